@@ -1,0 +1,55 @@
+# One command each on a fresh Debian machine:
+#   make demo   installs what is missing, builds and runs the headless game on the sample data
+#   make test   installs what is missing, builds and runs the whole suite (ASan + UBSan, then the
+#               threaded suites under ThreadSanitizer)
+#   make bench  builds the benchmarks in a Release build and runs them
+SHELL := /bin/bash
+JOBS ?= $(shell nproc)
+GEN := -G Ninja
+BUILD_DEBUG := build/asan
+BUILD_TSAN := build/tsan
+BUILD_RELEASE := build/release
+BUILD_DEMO := build/demo
+
+.PHONY: deps demo test test-asan test-tsan bench fuzz clean
+
+deps:
+	@missing=$$(grep -v '^\s*#' deps.txt | grep -v '^\s*$$' | while read -r p; do \
+	    dpkg-query -W -f='$${Status}' "$$p" 2>/dev/null | grep -q "install ok installed" || echo "$$p"; done); \
+	if [ -n "$$missing" ]; then \
+	    echo "installing: $$missing"; \
+	    SUDO=; [ "$$(id -u)" -eq 0 ] || SUDO=sudo; \
+	    $$SUDO apt-get update -qq && \
+	    DEBIAN_FRONTEND=noninteractive $$SUDO apt-get install -y -qq --no-install-recommends $$missing; \
+	fi
+
+demo: deps
+	cmake -S . -B $(BUILD_DEMO) $(GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake --build $(BUILD_DEMO) -j $(JOBS) --target game_host
+	$(BUILD_DEMO)/app/game_host --package $(BUILD_DEMO)/package --script data/demo.script --out $(BUILD_DEMO)/out
+
+test: deps test-asan test-tsan
+
+test-asan:
+	cmake -S . -B $(BUILD_DEBUG) $(GEN) -DCMAKE_BUILD_TYPE=Debug -DGAME_SANITIZE=address
+	cmake --build $(BUILD_DEBUG) -j $(JOBS)
+	cd $(BUILD_DEBUG) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
+	    ctest --output-on-failure -j $(JOBS)
+
+test-tsan:
+	cmake -S . -B $(BUILD_TSAN) $(GEN) -DCMAKE_BUILD_TYPE=Debug -DGAME_SANITIZE=thread -DGAME_THREAD_TESTS_ONLY=ON
+	cmake --build $(BUILD_TSAN) -j $(JOBS)
+	cd $(BUILD_TSAN) && TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure -j $(JOBS) -L threads --no-tests=ignore
+
+bench: deps
+	cmake -S . -B $(BUILD_RELEASE) $(GEN) -DCMAKE_BUILD_TYPE=Release -DGAME_BENCH=ON
+	cmake --build $(BUILD_RELEASE) -j $(JOBS)
+	@for b in $$(find $(BUILD_RELEASE)/bench -maxdepth 2 -type f -executable -name 'bench_*' | sort); do \
+	    echo "== $$b"; $$b || exit 1; done
+
+fuzz: deps
+	cmake -S . -B build/fuzz $(GEN) -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DGAME_FUZZ=ON -DGAME_SANITIZE=address
+	cmake --build build/fuzz -j $(JOBS)
+
+clean:
+	rm -rf build

@@ -1,0 +1,96 @@
+# Build helpers shared by every area. An area is a folder with its own CMakeLists.txt; the root
+# adds them all, so a new area needs no edit outside its folder.
+
+set(GAME_WARNINGS -Wall -Wextra -Werror -Wno-unused-parameter)
+
+if(GAME_SANITIZE STREQUAL "address")
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+elseif(GAME_SANITIZE STREQUAL "thread")
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+endif()
+
+# Headers are included by area: "Common/...", "engine/...", "clock/...".
+include_directories(${CMAKE_SOURCE_DIR}/Classes ${CMAKE_SOURCE_DIR}/platform ${CMAKE_SOURCE_DIR})
+
+# Folder holding the packed sample game, built from data/ by the packer.
+set(GAME_PACKAGE_DIR ${CMAKE_BINARY_DIR}/package CACHE PATH "Package folder the host runs on")
+
+function(game_add_areas root)
+  file(GLOB children LIST_DIRECTORIES true ${CMAKE_SOURCE_DIR}/${root}/*)
+  list(SORT children)
+  foreach(child ${children})
+    if(IS_DIRECTORY ${child} AND EXISTS ${child}/CMakeLists.txt)
+      add_subdirectory(${child})
+    endif()
+  endforeach()
+endfunction()
+
+# game_library(NAME [DIRS dir...] [DEPS lib...] [SYSTEM_DEPS lib...])
+# A static library from every .cpp/.c below the given folders (default: this folder).
+function(game_library name)
+  cmake_parse_arguments(A "" "" "DIRS;DEPS;SYSTEM_DEPS" ${ARGN})
+  if(NOT A_DIRS)
+    set(A_DIRS ${CMAKE_CURRENT_SOURCE_DIR})
+  endif()
+  set(srcs)
+  foreach(d ${A_DIRS})
+    file(GLOB_RECURSE s CONFIGURE_DEPENDS ${d}/*.cpp ${d}/*.c)
+    list(APPEND srcs ${s})
+  endforeach()
+  add_library(${name} STATIC ${srcs})
+  target_compile_options(${name} PRIVATE ${GAME_WARNINGS})
+  target_link_libraries(${name} PUBLIC ${A_DEPS} ${A_SYSTEM_DEPS} Threads::Threads)
+endfunction()
+
+# game_test(NAME [LIBS lib...] [THREADS])
+# One GoogleTest binary from every .cpp in this folder, registered with ctest as NAME.
+# THREADS marks a suite that the ThreadSanitizer build runs too.
+function(game_test name)
+  cmake_parse_arguments(A "THREADS" "" "LIBS;SOURCES" ${ARGN})
+  if(GAME_THREAD_TESTS_ONLY AND NOT A_THREADS)
+    return()
+  endif()
+  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  add_executable(${name} ${srcs} ${A_SOURCES})
+  target_compile_options(${name} PRIVATE ${GAME_WARNINGS})
+  target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
+  add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
+  set_tests_properties(${name} PROPERTIES
+    ENVIRONMENT "TZ=UTC;GAME_SOURCE_DIR=${CMAKE_SOURCE_DIR};GAME_PACKAGE_DIR=${GAME_PACKAGE_DIR}"
+    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  if(A_THREADS)
+    set_tests_properties(${name} PROPERTIES LABELS threads)
+  endif()
+endfunction()
+
+# game_fuzz(NAME SOURCE file [LIBS lib...])
+# With GAME_FUZZ a libFuzzer binary; otherwise a plain test that replays corpus/ beside the source.
+function(game_fuzz name)
+  cmake_parse_arguments(A "" "SOURCE" "LIBS" ${ARGN})
+  if(GAME_THREAD_TESTS_ONLY)
+    return()
+  endif()
+  if(GAME_FUZZ)
+    add_executable(${name} ${A_SOURCE})
+    target_compile_options(${name} PRIVATE -fsanitize=fuzzer ${GAME_WARNINGS})
+    target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  else()
+    add_executable(${name} ${A_SOURCE} ${CMAKE_SOURCE_DIR}/fuzz/replay_main.cpp)
+    target_compile_options(${name} PRIVATE ${GAME_WARNINGS})
+    add_test(NAME ${name} COMMAND ${name} ${CMAKE_CURRENT_SOURCE_DIR}/corpus)
+  endif()
+  target_link_libraries(${name} PRIVATE ${A_LIBS} Threads::Threads)
+endfunction()
+
+# game_bench(NAME [LIBS lib...])
+# One Google Benchmark binary from every .cpp in this folder.
+function(game_bench name)
+  cmake_parse_arguments(A "" "" "LIBS" ${ARGN})
+  find_package(benchmark REQUIRED)
+  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  add_executable(${name} ${srcs})
+  target_link_libraries(${name} PRIVATE ${A_LIBS} benchmark::benchmark benchmark::benchmark_main Threads::Threads)
+  set_property(GLOBAL APPEND PROPERTY GAME_BENCHES ${name})
+endfunction()
