@@ -1,10 +1,37 @@
-// Headless host: plays the phone's part for the game.
+// Headless host: plays the phone's part for the game (see Host.h).
+//   game_host --package DIR [--script FILE] [--out DIR] [--quiet]
 #include <cstdio>
+#include <cstring>
+#include <string>
 
-#include "clock/Clock.h"
+#include "Host.h"
 
 int main(int argc, char** argv) {
-    platform::clock::useSimulated();
-    std::printf("host: started, no scene yet\n");
-    return 0;
+    host::Options opt;
+    opt.echo = true;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        auto value = [&](std::string* out) {
+            if (i + 1 >= argc) {
+                std::fprintf(stderr, "game_host: %s needs a value\n", a.c_str());
+                return false;
+            }
+            *out = argv[++i];
+            return true;
+        };
+        bool ok = true;
+        if (a == "--package") ok = value(&opt.packageDir);
+        else if (a == "--script") ok = value(&opt.scriptPath);
+        else if (a == "--out") ok = value(&opt.outDir);
+        else if (a == "--quiet") opt.echo = false;
+        else {
+            std::fprintf(stderr, "usage: game_host --package DIR [--script FILE] [--out DIR] [--quiet]\n");
+            return 2;
+        }
+        if (!ok) return 2;
+    }
+    host::Host h;
+    int rc = h.run(opt);
+    if (!opt.outDir.empty()) std::printf("trace written to %s/trace.txt\n", opt.outDir.c_str());
+    return rc;
 }

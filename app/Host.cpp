@@ -1,0 +1,198 @@
+#include "Host.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <sstream>
+
+#include "clock/Clock.h"
+#include "engine/AppEntry.h"
+#include "engine/Director.h"
+#include "engine/FileUtils.h"
+#include "engine/GLView.h"
+#include "engine/InputScript.h"
+#include "engine/Log.h"
+#include "engine/MessageBox.h"
+#include "engine/Scene.h"
+#include "engine/SimpleAudioEngine.h"
+
+namespace host {
+namespace {
+// 2026-01-01 00:00:00 UTC: every run starts at the same wall time.
+constexpr int64_t kWallStart = 1767225600LL * 1000000;
+
+bool makeDirs(const std::string& path) {
+    std::string cur;
+    std::stringstream ss(path);
+    if (!path.empty() && path[0] == '/') cur = "/";
+    for (std::string part; std::getline(ss, part, '/');) {
+        if (part.empty()) continue;
+        cur += part + "/";
+        if (::mkdir(cur.c_str(), 0755) != 0 && errno != EEXIST) return false;
+    }
+    return true;
+}
+
+size_t countNodes(const engine::Node* n) {
+    size_t c = 1;
+    for (const engine::Node* k : n->getChildren()) c += countNodes(k);
+    return c;
+}
+}  // namespace
+
+void Host::note(const std::string& what) {
+    char head[64];
+    std::snprintf(head, sizeof head, "[frame %d t=%llu] ", _frame,
+                  static_cast<unsigned long long>(platform::clock::monotonicMillis()));
+    _trace.push_back(head + what);
+    if (_echo) std::printf("%s\n", _trace.back().c_str());
+}
+
+void Host::background(engine::Application* app) {
+    if (_inBackground) return;
+    _inBackground = true;
+    note("app goes to the background");
+    if (app) {
+        app->applicationDidEnterBackground();
+    } else {
+        engine::Director::getInstance()->stopAnimation();
+        engine::SimpleAudioEngine::getInstance()->pauseBackgroundMusic();
+    }
+}
+
+void Host::foreground(engine::Application* app) {
+    if (!_inBackground) return;
+    _inBackground = false;
+    note("app comes back to the foreground");
+    if (app) {
+        app->applicationWillEnterForeground();
+    } else {
+        engine::Director::getInstance()->startAnimation();
+        engine::SimpleAudioEngine::getInstance()->resumeBackgroundMusic();
+    }
+}
+
+int Host::run(const Options& opt) {
+    _trace.clear();
+    _frame = 0;
+    _echo = opt.echo;
+    _inBackground = false;
+    platform::clock::useSimulated(kWallStart, 0);
+
+    std::string scriptText = opt.scriptText;
+    if (!opt.scriptPath.empty()) {
+        std::ifstream in(opt.scriptPath, std::ios::binary);
+        if (!in) {
+            note("input script '" + opt.scriptPath + "' cannot be read; running without input");
+        } else {
+            std::ostringstream ss;
+            ss << in.rdbuf();
+            scriptText = ss.str();
+        }
+    }
+    engine::InputScript script = engine::InputScript::parse(scriptText);
+    for (const std::string& e : script.errors) note("script " + e + " (line skipped)");
+    std::srand(script.seed);
+
+    std::string writable;
+    if (!opt.outDir.empty()) {
+        writable = opt.outDir + "/writable";
+        if (!makeDirs(writable)) {
+            std::fprintf(stderr, "host: cannot create %s\n", writable.c_str());
+            return 1;
+        }
+    }
+    delete engine::FileUtils::getInstance();  // the default instance is replaced by the package folder
+    engine::FileUtils::setDelegate(new engine::FileUtilsFolder(opt.packageDir, writable));
+    struct stat st;
+    if (opt.packageDir.empty() || ::stat(opt.packageDir.c_str(), &st) != 0)
+        note("package folder '" + opt.packageDir + "' is missing; no game file can be read");
+
+    auto oldSink = engine::setLogSink([this](const std::string& line) { note("log: " + line); });
+    auto oldBox = engine::setMessageBoxHandler([this](const engine::MessageBoxRecord& r) {
+        note("message box [" + r.title + "] " + r.message);
+    });
+
+    engine::Director* director = engine::Director::getInstance();
+    director->setOpenGLView(
+        engine::GLView::createWithRect("game", engine::Rect(0, 0, script.frameWidth, script.frameHeight)));
+    note("screen " + std::to_string(static_cast<int>(script.frameWidth)) + " x " +
+         std::to_string(static_cast<int>(script.frameHeight)));
+
+    std::unique_ptr<engine::Application> app(engine::createGameApplication());
+    int rc = 0;
+    if (app) {
+        note("launch");
+        if (!app->applicationDidFinishLaunching()) {
+            note("launch failed");
+            rc = 1;
+        }
+    } else {
+        note("no game linked: running an empty scene");
+        director->runWithScene(engine::Scene::create());
+    }
+
+    long step = script.stepMicros;
+    if (step <= 0) step = std::lround(director->getAnimationInterval() * 1e6);
+    if (step <= 0) step = 16667;
+    if (rc == 0) note("frames of " + std::to_string(step) + " us, at most " + std::to_string(script.maxFrames));
+
+    size_t next = 0;
+    bool quit = false;
+    for (int f = 1; rc == 0 && f <= script.maxFrames && !quit; ++f) {
+        _frame = f;
+        for (; next < script.commands.size() && script.commands[next].frame <= f; ++next) {
+            const engine::InputCommand& c = script.commands[next];
+            using K = engine::InputCommand::Kind;
+            if (c.kind == K::Quit) {
+                note("quit");
+                quit = true;
+                break;
+            }
+            if (c.kind == K::Background) {
+                background(app.get());
+            } else if (c.kind == K::Foreground) {
+                foreground(app.get());
+            } else {
+                note("input: " + c.text);
+            }
+        }
+        if (quit) break;
+        platform::clock::advanceMicros(static_cast<uint64_t>(step));
+        director->mainLoop(static_cast<float>(step) / 1e6f);
+        if (director->isEnded()) {
+            note("the director has ended");
+            break;
+        }
+    }
+    if (rc == 0) {
+        engine::Scene* s = director->getRunningScene();
+        note("stopped after " + std::to_string(_frame) + " frames; " +
+             (s ? "running scene has " + std::to_string(countNodes(s)) + " nodes" : std::string("no running scene")));
+    }
+
+    engine::Director::destroyInstance();
+    app.reset();
+    engine::FileUtils::destroyInstance();
+    engine::SimpleAudioEngine::end();
+    engine::setMessageBoxHandler(oldBox);
+    engine::setLogSink(oldSink);
+
+    if (!opt.outDir.empty()) {
+        std::ofstream out(opt.outDir + "/trace.txt", std::ios::binary | std::ios::trunc);
+        for (const std::string& l : _trace) out << l << "\n";
+        if (!out) {
+            std::fprintf(stderr, "host: cannot write %s/trace.txt\n", opt.outDir.c_str());
+            return 1;
+        }
+    }
+    return rc;
+}
+
+}  // namespace host
