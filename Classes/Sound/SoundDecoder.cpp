@@ -1,0 +1,379 @@
+#include "Sound/SoundDecoder.h"
+
+#include <vorbis/vorbisfile.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+
+namespace {
+
+void SetError(std::string* error, const std::string& text) {
+    if (error) *error = text;
+}
+
+uint32_t ReadU32(const uint8_t* p) {
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+uint16_t ReadU16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
+
+std::string ChunkName(const uint8_t* p) {
+    std::string s;
+    for (int i = 0; i < 4; ++i) s += (p[i] >= 0x20 && p[i] < 0x7f) ? char(p[i]) : '?';
+    return s;
+}
+
+// ---------------------------------------------------------------------------------------------
+// WAV
+
+class WavDecoder final : public SoundDecoder {
+public:
+    WavDecoder(SoundBytes bytes, size_t dataOffset, size_t frames, int channels, int rate, int bits)
+        : m_bytes(std::move(bytes)), m_data(m_bytes->data() + dataOffset), m_frames(frames), m_bits(bits) {
+        m_channels = channels;
+        m_rate = rate;
+    }
+
+    int Read(int16_t* out, int maxFrames) override {
+        if (maxFrames <= 0) return 0;
+        size_t n = std::min<size_t>(size_t(maxFrames), m_frames - m_next);
+        size_t samples = n * size_t(m_channels);
+        if (m_bits == 16) {
+            const uint8_t* p = m_data + m_next * size_t(m_channels) * 2;
+            for (size_t i = 0; i < samples; ++i) out[i] = int16_t(ReadU16(p + 2 * i));
+        } else {
+            const uint8_t* p = m_data + m_next * size_t(m_channels);
+            for (size_t i = 0; i < samples; ++i) out[i] = int16_t((int(p[i]) - 128) * 256);
+        }
+        m_next += n;
+        return int(n);
+    }
+
+    bool Rewind() override {
+        m_next = 0;
+        return true;
+    }
+
+private:
+    SoundBytes m_bytes;
+    const uint8_t* m_data;
+    size_t m_frames;
+    size_t m_next = 0;
+    int m_bits;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Ogg Vorbis
+
+// The bytes as libvorbisfile's data source.
+struct MemoryFile {
+    const uint8_t* data = nullptr;
+    size_t size = 0;
+    size_t pos = 0;
+};
+
+size_t MemRead(void* ptr, size_t size, size_t nmemb, void* source) {
+    auto* f = static_cast<MemoryFile*>(source);
+    if (size == 0 || nmemb == 0 || f->pos >= f->size) return 0;
+    size_t items = std::min(nmemb, (f->size - f->pos) / size);
+    std::memcpy(ptr, f->data + f->pos, items * size);
+    f->pos += items * size;
+    return items;
+}
+
+int MemSeek(void* source, ogg_int64_t offset, int whence) {
+    auto* f = static_cast<MemoryFile*>(source);
+    ogg_int64_t base;
+    switch (whence) {
+        case SEEK_SET: base = 0; break;
+        case SEEK_CUR: base = ogg_int64_t(f->pos); break;
+        case SEEK_END: base = ogg_int64_t(f->size); break;
+        default: return -1;
+    }
+    if ((offset > 0 && base > std::numeric_limits<ogg_int64_t>::max() - offset)) return -1;
+    ogg_int64_t target = base + offset;
+    if (target < 0 || uint64_t(target) > f->size) return -1;
+    f->pos = size_t(target);
+    return 0;
+}
+
+int MemClose(void*) { return 0; }  // the bytes belong to the decoder's shared buffer
+
+long MemTell(void* source) { return long(static_cast<MemoryFile*>(source)->pos); }
+
+class OggDecoder final : public SoundDecoder {
+public:
+    explicit OggDecoder(SoundBytes bytes) : m_bytes(std::move(bytes)) {
+        m_file.data = m_bytes->data();
+        m_file.size = m_bytes->size();
+    }
+    ~OggDecoder() override {
+        if (m_open) ov_clear(&m_vf);
+    }
+
+    bool Open(std::string* error) {
+        ov_callbacks cb{MemRead, MemSeek, MemClose, MemTell};
+        int rc = ov_open_callbacks(&m_file, &m_vf, nullptr, 0, cb);
+        if (rc < 0) {
+            SetError(error, "not a readable Ogg Vorbis stream (code " + std::to_string(rc) + ")");
+            return false;
+        }
+        m_open = true;
+        vorbis_info* vi = ov_info(&m_vf, -1);
+        if (!vi) {
+            SetError(error, "Ogg Vorbis stream without stream information");
+            return false;
+        }
+        if (vi->channels < 1 || vi->channels > 2) {
+            SetError(error, "Ogg Vorbis stream with " + std::to_string(vi->channels) + " channels (1 or 2 play)");
+            return false;
+        }
+        if (vi->rate < SD_MIN_RATE || vi->rate > SD_MAX_RATE) {
+            SetError(error, "Ogg Vorbis stream at " + std::to_string(vi->rate) + " Hz");
+            return false;
+        }
+        m_channels = vi->channels;
+        m_rate = int(vi->rate);
+        return true;
+    }
+
+    int Read(int16_t* out, int maxFrames) override {
+        if (m_failed) return -1;
+        if (m_ended || maxFrames <= 0) return 0;
+        const int frameBytes = 2 * m_channels;
+        int got = 0;
+        int holes = 0;
+        while (got < maxFrames) {
+            int section = 0;
+            int want = std::min(maxFrames - got, 4096) * frameBytes;
+            long rc = ov_read(&m_vf, reinterpret_cast<char*>(out + size_t(got) * m_channels), want, 0, 2, 1, &section);
+            if (rc == OV_HOLE) {
+                // A gap in the data: libvorbisfile resynchronises on the next page.
+                if (++holes > 64) return Fail(got);
+                continue;
+            }
+            if (rc < 0) return Fail(got);
+            if (rc == 0) {
+                m_ended = true;
+                break;
+            }
+            vorbis_info* vi = ov_info(&m_vf, section);
+            if (!vi || vi->channels != m_channels || vi->rate != m_rate || rc % frameBytes != 0) {
+                // A chained stream whose later part has another layout: play up to there.
+                m_ended = true;
+                break;
+            }
+            got += int(rc / frameBytes);
+        }
+        return got;
+    }
+
+    bool Rewind() override {
+        if (m_failed) return false;
+        if (ov_raw_seek(&m_vf, 0) != 0) return false;
+        m_ended = false;
+        return true;
+    }
+
+private:
+    int Fail(int got) {
+        m_failed = true;
+        return got > 0 ? got : -1;
+    }
+
+    SoundBytes m_bytes;
+    MemoryFile m_file;
+    OggVorbis_File m_vf{};
+    bool m_open = false;
+    bool m_ended = false;
+    bool m_failed = false;
+};
+
+}  // namespace
+
+std::unique_ptr<SoundDecoder> OpenWavDecoder(const SoundBytes& bytes, std::string* error) {
+    if (!bytes || bytes->size() < 12) {
+        SetError(error, "WAV file shorter than its RIFF header");
+        return nullptr;
+    }
+    const uint8_t* p = bytes->data();
+    const size_t size = bytes->size();
+    if (std::memcmp(p, "RIFF", 4) != 0 || std::memcmp(p + 8, "WAVE", 4) != 0) {
+        SetError(error, "not a RIFF WAVE file");
+        return nullptr;
+    }
+    uint32_t riffSize = ReadU32(p + 4);
+    if (riffSize < 4 || riffSize > size - 8) {
+        SetError(error, "RIFF size " + std::to_string(riffSize) + " does not fit the file of " +
+                            std::to_string(size) + " bytes");
+        return nullptr;
+    }
+    const size_t end = 8 + size_t(riffSize);
+
+    bool haveFmt = false, haveData = false;
+    int tag = 0, channels = 0, bits = 0, blockAlign = 0;
+    uint32_t rate = 0;
+    size_t dataOffset = 0, dataSize = 0;
+    size_t pos = 12;
+    while (end - pos >= 8) {
+        const uint8_t* c = p + pos;
+        uint32_t chunkSize = ReadU32(c + 4);
+        if (chunkSize > end - pos - 8) {
+            SetError(error, "chunk '" + ChunkName(c) + "' of " + std::to_string(chunkSize) + " bytes runs past the end");
+            return nullptr;
+        }
+        if (std::memcmp(c, "fmt ", 4) == 0) {
+            if (haveFmt) {
+                SetError(error, "second 'fmt ' chunk");
+                return nullptr;
+            }
+            if (chunkSize < 16) {
+                SetError(error, "'fmt ' chunk of " + std::to_string(chunkSize) + " bytes (16 at least)");
+                return nullptr;
+            }
+            haveFmt = true;
+            tag = ReadU16(c + 8);
+            channels = ReadU16(c + 10);
+            rate = ReadU32(c + 12);
+            blockAlign = ReadU16(c + 20);
+            bits = ReadU16(c + 22);
+        } else if (std::memcmp(c, "data", 4) == 0) {
+            if (haveData) {
+                SetError(error, "second 'data' chunk");
+                return nullptr;
+            }
+            haveData = true;
+            dataOffset = pos + 8;
+            dataSize = chunkSize;
+        }
+        size_t step = 8 + size_t(chunkSize) + (chunkSize & 1);  // chunks are padded to even sizes
+        if (step > end - pos) break;
+        pos += step;
+    }
+    if (!haveFmt || !haveData) {
+        SetError(error, haveFmt ? "no 'data' chunk" : "no 'fmt ' chunk");
+        return nullptr;
+    }
+    if (tag != 1) {
+        SetError(error, "WAV format tag " + std::to_string(tag) + " (only PCM, 1, plays)");
+        return nullptr;
+    }
+    if (channels != 1 && channels != 2) {
+        SetError(error, "WAV with " + std::to_string(channels) + " channels (1 or 2 play)");
+        return nullptr;
+    }
+    if (bits != 8 && bits != 16) {
+        SetError(error, "WAV with " + std::to_string(bits) + " bits a sample (8 or 16 play)");
+        return nullptr;
+    }
+    if (rate < uint32_t(SD_MIN_RATE) || rate > uint32_t(SD_MAX_RATE)) {
+        SetError(error, "WAV at " + std::to_string(rate) + " Hz");
+        return nullptr;
+    }
+    if (blockAlign != channels * bits / 8) {
+        SetError(error, "WAV block size " + std::to_string(blockAlign) + " does not match its format");
+        return nullptr;
+    }
+    // A partial last frame is dropped.
+    size_t frames = dataSize / size_t(blockAlign);
+    return std::make_unique<WavDecoder>(bytes, dataOffset, frames, channels, int(rate), bits);
+}
+
+std::unique_ptr<SoundDecoder> OpenOggDecoder(const SoundBytes& bytes, std::string* error) {
+    if (!bytes || bytes->size() < 4) {
+        SetError(error, "Ogg file too short");
+        return nullptr;
+    }
+    auto decoder = std::make_unique<OggDecoder>(bytes);
+    if (!decoder->Open(error)) return nullptr;
+    return decoder;
+}
+
+std::unique_ptr<SoundDecoder> OpenSoundDecoder(const SoundBytes& bytes, std::string* error) {
+    if (!bytes || bytes->size() < 4) {
+        SetError(error, "sound file too short");
+        return nullptr;
+    }
+    if (std::memcmp(bytes->data(), "RIFF", 4) == 0) return OpenWavDecoder(bytes, error);
+    if (std::memcmp(bytes->data(), "OggS", 4) == 0) return OpenOggDecoder(bytes, error);
+    SetError(error, "unknown sound format (neither WAV nor Ogg Vorbis)");
+    return nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------
+// SoundSource
+
+SoundSource::SoundSource(std::unique_ptr<SoundDecoder> decoder, bool loop)
+    : m_decoder(std::move(decoder)), m_loop(loop) {
+    if (!m_decoder) {
+        m_finished = true;
+        return;
+    }
+    if (m_decoder->Rate() != kOutRate) {
+        m_resample = true;
+        m_step = (uint64_t(m_decoder->Rate()) << 32) / kOutRate;
+        m_in.resize(2 * 1026);
+    }
+}
+
+int SoundSource::ReadStereo(int16_t* out, int frames) {
+    const int channels = m_decoder->Channels();
+    int got = 0;
+    while (got < frames) {
+        int n;
+        if (channels == 2) {
+            n = m_decoder->Read(out + 2 * got, frames - got);
+        } else {
+            int want = std::min(frames - got, 2048);
+            m_raw.resize(size_t(want));
+            n = m_decoder->Read(m_raw.data(), want);
+            for (int i = 0; i < n; ++i) out[2 * (got + i)] = out[2 * (got + i) + 1] = m_raw[size_t(i)];
+        }
+        if (n > 0) {
+            got += n;
+            m_sinceRewind += n;
+            continue;
+        }
+        // The end (or broken data). A loop goes round again unless the last round gave nothing.
+        if (n == 0 && m_loop && m_sinceRewind > 0 && m_decoder->Rewind()) {
+            m_sinceRewind = 0;
+            continue;
+        }
+        break;
+    }
+    return got;
+}
+
+int SoundSource::Produce(int16_t* out, int frames) {
+    if (m_finished || frames <= 0) return 0;
+    if (!m_resample) {
+        int n = ReadStereo(out, frames);
+        if (n < frames) m_finished = true;
+        return n;
+    }
+    int made = 0;
+    while (made < frames) {
+        uint64_t i = m_pos >> 32;
+        if (i + 1 >= uint64_t(m_inFrames)) {
+            // Keep the frames from i on (at most two) and read more behind them.
+            int keep = m_inFrames - int(std::min<uint64_t>(i, uint64_t(m_inFrames)));
+            if (keep > 0) std::memmove(m_in.data(), m_in.data() + 2 * (m_inFrames - keep), size_t(keep) * 4);
+            m_pos -= uint64_t(m_inFrames - keep) << 32;
+            int n = ReadStereo(m_in.data() + 2 * keep, int(m_in.size() / 2) - keep);
+            m_inFrames = keep + n;
+            if (n == 0) {
+                m_finished = true;
+                break;
+            }
+            continue;
+        }
+        const int16_t* a = m_in.data() + 2 * i;
+        int64_t frac = int64_t((m_pos & 0xffffffffu) >> 16);  // 16-bit fraction
+        out[2 * made] = int16_t(a[0] + (((int64_t(a[2]) - a[0]) * frac) >> 16));
+        out[2 * made + 1] = int16_t(a[1] + (((int64_t(a[3]) - a[1]) * frac) >> 16));
+        ++made;
+        m_pos += m_step;
+    }
+    return made;
+}
