@@ -1,0 +1,457 @@
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <string>
+
+#include "Common/NewFileReadSLK.h"
+#include "Common/TableFileRead.h"
+#include "tests/common_table/SylkText.h"
+
+namespace {
+
+// Parses text the way LoadFromFile hands it over: the bytes and a zero byte after them.
+bool parse(NewFileReadSLK& r, const std::string& text, const char* key = nullptr, bool convert = true) {
+    std::vector<char> bytes(text.begin(), text.end());
+    bytes.push_back(0);
+    r.setCharsetConvert(convert);
+    r.setKeyColumnName(key);
+    return r.GetInfoFromMemory(bytes.data(), unsigned(bytes.size()));
+}
+
+std::string textAt(NewFileReadSLK& r, unsigned row, unsigned col) {
+    TSLKValue* v = r.GetValue(row, col);
+    return v ? v->ToString() : "<none>";
+}
+
+// In-memory files for LoadFromFile / OptimizeRead.
+std::map<std::string, std::string> g_files;
+int g_reads = 0;
+unsigned char* memoryRead(const char* path, unsigned* size) {
+    auto it = g_files.find(path);
+    if (it == g_files.end()) return nullptr;
+    ++g_reads;
+    auto* buf = static_cast<unsigned char*>(std::malloc(it->second.size() + 1));
+    std::memcpy(buf, it->second.data(), it->second.size());
+    buf[it->second.size()] = 0;
+    *size = unsigned(it->second.size() + 1);
+    return buf;
+}
+
+struct MemoryFiles {
+    MemoryFiles() {
+        g_files.clear();
+        g_reads = 0;
+        SetTableFileRead(&memoryRead);
+    }
+    ~MemoryFiles() {
+        SetTableFileRead(nullptr);
+        NewFileReadSLK::OptimizeReleaseAll();
+    }
+};
+
+}  // namespace
+
+// One cell of the data row that follows a name row and a lead row, written as a raw record.
+TEST(SlkReader, CellValues) {
+    struct Case {
+        const char* record;  // the record of the cell at file row 3, column 1
+        int asInt;
+        float asFloat;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"C;Y3;X1;K\"plain\"", 0, 0.0f, "plain"},
+        {"C;Y3;X1;K\"a;;b\"", 0, 0.0f, "a;b"},                  // two semicolons read as one
+        {"C;Y3;X1;K\";;;;;\"", 0, 0.0f, ";;;"},                 // 1st, 3rd, 5th kept
+        {"C;Y3;X1;K\"say \"hi\"\"", 0, 0.0f, "say \"hi\""},     // inner quotes stay
+        {"C;Y3;X1;K\"line\\nbreak\"", 0, 0.0f, "line\nbreak"},   // backslash-n is a newline
+        {"C;Y3;X1;K\"crlf\"\r", 0, 0.0f, "crlf"},               // a CR before the LF
+        {"C;Y3;X1;K12abc", 12, 12.0f, "12"},                    // a number field ends at the 'a'
+        {"C;Y3;X1;K\"12abc\"", 12, 12.0f, "12abc"},
+        {"C;Y3;X1;K1.5", 1, 1.5f, "1.5"},
+        {"C;Y3;X1;K1e3", 1, 1000.0f, "1e3"},
+        {"C;Y3;X1;K-7", -7, -7.0f, "-7"},
+        {"C;Y3;X1;K\"  -8\"", -8, -8.0f, "  -8"},
+        {"C;Y3;X1;K\"inf\"", 0, HUGE_VALF, "inf"},
+        {"C;Y3;X1;K123456789012345678901234567890123456789012345678901234567890", INT_MAX, HUGE_VALF,
+         "123456789012345678901234567890123456789012345678901234567890"},
+        {"C;Y3;X1;K-99999999999", INT_MIN, -99999999999.0f, "-99999999999"},
+        {"C;Y3;X1;K\"\"", 0, 0.0f, ""},
+        {"C;Y3;X1;K\"", 0, 0.0f, ""},
+        {"C;Y3;X1;K\"unclosed", 0, 0.0f, "unclosed"},
+        {"C;Y3;X1;K7;ER", 7, 7.0f, "7"},                         // fields go on after a number
+        {"C;Y3;X1;N;K5", 5, 5.0f, "5"},                          // unknown fields are passed over
+    };
+    for (const Case& c : cases) {
+        NewFileReadSLK r;
+        std::string file = std::string("ID;PWXL\nC;Y1;X1;K\"Name\"\nC;Y2;X1;K0\n") + c.record + "\nE\n";
+        ASSERT_TRUE(parse(r, file)) << c.record;
+        ASSERT_EQ(r.RowCount(), 2u) << c.record;
+        ASSERT_EQ(r.GetSecondRow(), 1);
+        TSLKValue* v = r.GetData("Name");
+        ASSERT_NE(v, nullptr) << c.record;
+        EXPECT_EQ(v->ToInt32(), c.asInt) << c.record;
+        EXPECT_EQ(v->ToFlt64(), c.asFloat) << c.record;
+        EXPECT_STREQ(v->ToString(), c.text) << c.record;
+    }
+}
+
+TEST(SlkReader, ValuesThatMakeNoCell) {
+    // A 'K' with neither a text nor a number (a logical or error value) is no cell.
+    NewFileReadSLK r;
+    ASSERT_TRUE(parse(r, "C;Y1;X1;K\"Name\"\nC;Y2;X1;K0\nC;Y3;X1;KTRUE\nC;Y3;X2;K#N/A\n"));
+    EXPECT_EQ(r.RowCount(), 1u);  // the lead row only: file row 3 carries no cell
+    EXPECT_EQ(r.ColumnCount(), 1u);
+}
+
+TEST(SlkReader, RowsColumnsAndLimits) {
+    struct Case {
+        const char* name;
+        std::string file;
+        unsigned rows, cols;
+        unsigned row, col;  // a cell to look at
+        const char* text;
+    };
+    const Case cases[] = {
+        // Y and X carry over from record to record; an F record sets them too.
+        {"carried", "C;Y1;X1;K\"a\"\nC;X2;K\"b\"\nC;Y2;K\"lead\"\nC;Y3;X1;K\"r1\"\nF;X2\nC;K\"r1b\"\n", 2, 2, 1, 1,
+         "r1b"},
+        // Empty file rows 2 and 3 are squeezed out: file row 4 is the lead row.
+        {"squeezed", "C;Y1;X1;K\"n\"\nC;Y4;X1;K\"lead\"\nC;Y5;X1;K\"first\"\n", 2, 1, 1, 0, "first"},
+        // File row 5001 and column 201 are the last ones read.
+        {"limits", "C;Y1;X1;K\"n\"\nC;Y5001;X201;K\"far\"\nC;Y5002;X1;K\"no\"\nC;Y5001;X202;K\"no\"\n", 1, 201, 0,
+         200, "far"},
+        // Row or column 0, negative or beyond 32 bits: ignored.
+        {"zero", "C;Y1;X1;K\"n\"\nC;Y0;X1;K\"no\"\nC;Y2;X0;K\"no\"\nC;Y-3;X1;K\"no\"\nC;Y99999999999;X1;K\"no\"\n"
+                 "C;Y2;X99999999999999999999999999999;K\"no\"\nC;Y2;X1;K\"yes\"\n",
+         1, 1, 0, 0, "yes"},
+        // A cell that goes back to an earlier row is dropped.
+        {"backwards", "C;Y1;X1;K\"n\"\nC;Y3;X1;K\"lead\"\nC;Y2;X1;K\"back\"\nC;Y3;X2;K\"same row\"\n", 1, 2, 0, 1,
+         "same row"},
+        // A later cell at the same place replaces the earlier one.
+        {"replaced", "C;Y1;X1;K\"n\"\nC;Y2;X1;K\"old\"\nC;Y2;X1;K\"new\"\n", 1, 1, 0, 0, "new"},
+        // 'E' ends the table, and so does a zero byte.
+        {"end", "C;Y1;X1;K\"n\"\nC;Y2;X1;K\"a\"\nE\nC;Y3;X1;K\"after\"\n", 1, 1, 0, 0, "a"},
+        {"zero byte", std::string("C;Y1;X1;K\"n\"\nC;Y2;X1;K\"a\"\n\0C;Y3;X1;K\"after\"\n", 40), 1, 1, 0, 0, "a"},
+        // Lines that are not C or F records are passed over whole, even when they hold fields.
+        {"other records", "ID;PWXL;N;E\nP;PGeneral\nB;Y9;X9\nO;L;D\nCX;Y3;K\"no\"\nC;Y1;X1;K\"n\"\nC;Y2;K1\n", 1, 1,
+         0, 0, "1"},
+        // CRLF throughout reads like LF.
+        {"crlf", sylk_text::fromGrid({{"id", "txt"}, {"=0", ""}, {"=1", "x;y"}}, "\r\n"), 2, 2, 1, 1, "x;y"},
+        // A text keeps 2047 characters.
+        {"long text", "C;Y1;X1;K\"n\"\nC;Y2;X1;K\"" + std::string(3000, 'w') + "\"\n", 1, 1, 0, 0, nullptr},
+    };
+    for (const Case& c : cases) {
+        NewFileReadSLK r;
+        ASSERT_TRUE(parse(r, c.file)) << c.name;
+        EXPECT_EQ(r.RowCount(), c.rows) << c.name;
+        EXPECT_EQ(r.ColumnCount(), c.cols) << c.name;
+        if (c.text)
+            EXPECT_EQ(textAt(r, c.row, c.col), c.text) << c.name;
+        else
+            EXPECT_EQ(textAt(r, c.row, c.col), std::string(2047, 'w')) << c.name;
+    }
+}
+
+TEST(SlkReader, ColumnNames) {
+    NewFileReadSLK r;
+    std::string longName(200, 'n');
+    ASSERT_TRUE(parse(r, "C;Y1;X1;K\"id\"\nC;X2;K\"" + longName + "\"\nC;X4;K\"\xb5\xc8\"\nC;Y2;X5;K1\n"));
+    EXPECT_STREQ(r.ColumnName(0), "id");
+    EXPECT_EQ(std::string(r.ColumnName(1)), longName.substr(0, 127));
+    EXPECT_STREQ(r.ColumnName(2), "Column002");  // no name in file column 3
+    EXPECT_STREQ(r.ColumnName(3), "\xb5\xc8");    // names are used as they stand, untagged
+    EXPECT_STREQ(r.ColumnName(4), "Column004");
+    EXPECT_EQ(r.GetColByName("id"), 0);
+    EXPECT_EQ(r.GetColByName("ID"), -1);  // exact, case-sensitive
+    EXPECT_EQ(r.ColumnName(5), nullptr);
+}
+
+TEST(SlkReader, CursorAndLeadRow) {
+    NewFileReadSLK r;
+    ASSERT_TRUE(parse(r, sylk_text::fromGrid({{"id", "v"}, {"=0", "lead"}, {"=1", "a"}, {"=2", "b"}})));
+    EXPECT_EQ(r.RowCount(), 3u);
+    std::vector<int> seen;
+    for (int row = r.GetSecondRow(); row != -1; row = r.GetNextRow()) seen.push_back(r.GetData("id")->ToInt32());
+    EXPECT_EQ(seen, (std::vector<int>{1, 2}));
+    EXPECT_EQ(r.GetFirstRow(), 0);
+    EXPECT_STREQ(r.GetData("v")->ToString(), "lead");
+    EXPECT_EQ(r.GetLastRow(), 2);
+    EXPECT_EQ(r.GetNextRow(), -1);
+    EXPECT_EQ(r.GetData("missing"), nullptr);
+    EXPECT_EQ(r.GetInt("missing"), 0);
+    EXPECT_STREQ(r.GetString("missing"), "");
+    EXPECT_EQ(r.GetData(7u), nullptr);
+
+    // Only the name row and the lead row: no data rows.
+    NewFileReadSLK lead;
+    ASSERT_TRUE(parse(lead, sylk_text::fromGrid({{"id"}, {"=0"}})));
+    EXPECT_EQ(lead.GetSecondRow(), -1);
+    EXPECT_EQ(lead.GetFirstRow(), 0);
+    EXPECT_EQ(lead.GetNextRow(), -1);
+
+    // An empty table: every cursor operation says -1 and there are no cells.
+    NewFileReadSLK empty;
+    for (const char* file : {"", "ID;PWXL\nE\n", "C;Y1;X1;K\"only names\"\n"}) {
+        ASSERT_TRUE(parse(empty, file));
+        EXPECT_EQ(empty.GetFirstRow(), -1) << file;
+        EXPECT_EQ(empty.GetSecondRow(), -1) << file;
+        EXPECT_EQ(empty.GetLastRow(), -1) << file;
+        EXPECT_EQ(empty.GetNextRow(), -1) << file;
+        EXPECT_EQ(empty.GetIndexRow(0), -1) << file;
+        EXPECT_EQ(empty.GetData("only names"), nullptr) << file;
+    }
+    EXPECT_FALSE(empty.GetInfoFromMemory(nullptr, 10));
+}
+
+TEST(SlkReader, KeyGroups) {
+    NewFileReadSLK r;
+    ASSERT_TRUE(parse(r,
+                      sylk_text::fromGrid({{"stageID", "obj"}, {"=0", "lead"}, {"=3", "a"}, {"=3", "b"},
+                                           {"=5", "c"}, {"=3", "d"}, {"=7", "e"}}),
+                      "stageID"));
+    // The first row of key 3 remembers the last row that carried 3, even past another key.
+    EXPECT_EQ(r.GetIndexRow(5), 3);
+    EXPECT_EQ(r.GetNextRow(), -1);
+    EXPECT_EQ(r.GetIndexRow(3), 1);
+    std::string objs = r.GetData("obj")->ToString();
+    while (r.GetNextRow() != -1) objs += r.GetData("obj")->ToString();
+    EXPECT_EQ(objs, "abcd");
+    EXPECT_EQ(r.GetIndexRow(4), -1);
+    EXPECT_EQ(r.CursorRow(), 4u);  // an absent key leaves the cursor
+    EXPECT_EQ(r.GetIndexRow(0), 0);  // the lead row's key counts too
+
+    NewFileReadSLK noKey;
+    ASSERT_TRUE(parse(noKey, sylk_text::fromGrid({{"stageID"}, {"=0"}, {"=3"}})));
+    EXPECT_EQ(noKey.GetIndexRow(3), -1);
+}
+
+TEST(SlkReader, Lists) {
+    NewFileReadSLK r;
+    ASSERT_TRUE(parse(r, sylk_text::fromGrid({{"a", "b", "c", "d"},
+                                              {"=0"},
+                                              {"[1,2]", "3,4,5", "[1,2],[3,4]", ""},
+                                              {"[1.5,2]", std::string(60, '9') + ",7", "x", "y"}})));
+    ASSERT_EQ(r.GetSecondRow(), 1);
+    struct Case { const char* column; std::vector<std::string> items; };
+    for (const Case& c : {Case{"a", {"1", "2"}}, Case{"b", {"3", "4", "5"}}, Case{"c", {"1", "2", "", "3", "4"}},
+                          Case{"d", {}}, Case{"none", {}}}) {
+        r.SetArrayData(c.column);
+        std::vector<std::string> got;
+        std::string item;
+        while (r.GetNextArrayItem(item)) got.push_back(item);
+        EXPECT_EQ(got, c.items) << c.column;
+    }
+    r.SetArrayData("c");
+    int v[5] = {9, 9, 9, 9, 9};
+    for (int& x : v) ASSERT_TRUE(r.GetNextArrayItem(&x));
+    EXPECT_EQ(v[2], 0);  // an empty item reads as 0
+    EXPECT_EQ(v[4], 4);
+    EXPECT_FALSE(r.GetNextArrayItem(&v[0]));
+
+    // Joined from named cells, and from a column range; the first missing name stops the join.
+    r.SetArrayData(3, "a", "d", "b");
+    std::string joined;
+    std::string item;
+    while (r.GetNextArrayItem(item)) joined += item + "|";
+    EXPECT_EQ(joined, "1|2||3|4|5|");
+    r.SetArrayData(2, "b", "nope");
+    joined.clear();
+    while (r.GetNextArrayItem(item)) joined += item + "|";
+    EXPECT_EQ(joined, "3|4|5|");
+    r.SetArrayData(1u, 2u);
+    joined.clear();
+    while (r.GetNextArrayItem(item)) joined += item + "|";
+    EXPECT_EQ(joined, "3|4|5|1|2||3|4|");
+    r.SetArrayData(2u, 1u);
+    EXPECT_FALSE(r.GetNextArrayItem(item));
+
+    ASSERT_EQ(r.GetNextRow(), 2);
+    r.SetArrayData(0u);
+    float f = 0;
+    ASSERT_TRUE(r.GetNextArrayItem(&f));
+    EXPECT_FLOAT_EQ(f, 1.5f);
+    // A 60-digit item is cut at 49 characters and reads without overflow.
+    r.SetArrayData("b");
+    int big = 0;
+    ASSERT_TRUE(r.GetNextArrayItem(&big));
+    EXPECT_EQ(big, INT_MAX);
+    ASSERT_TRUE(r.GetNextArrayItem(&big));
+    EXPECT_EQ(big, 7);
+}
+
+TEST(SlkReader, LongJoinsAreCut) {
+    std::vector<std::string> names, values;
+    for (int i = 0; i < 10; ++i) {
+        names.push_back("c" + std::to_string(i));
+        values.push_back(std::string(40, char('a' + i)));
+    }
+    NewFileReadSLK r;
+    ASSERT_TRUE(parse(r, sylk_text::fromGrid({names, {"=0"}, values})));
+    ASSERT_EQ(r.GetSecondRow(), 1);
+    r.SetArrayData(0u, 9u);
+    std::string item, all;
+    int items = 0;
+    while (r.GetNextArrayItem(item)) {
+        all += item;
+        ++items;
+    }
+    EXPECT_EQ(items, 7);  // 255 characters hold six whole items and part of the seventh
+    EXPECT_EQ(all.size(), 255u - 6u);
+}
+
+TEST(SlkReader, GbkAgainstUtf8Marker) {
+    MemoryFiles files;
+    const std::string body = "ID;PWXL\nC;Y1;X1;K\"t\"\nC;Y2;X1;K\"lead\"\nC;Y3;X1;K\"\xc4\xe3\xba\xc3\"\n";
+    g_files["gbk.slk"] = body;
+    g_files["utf.slk"] = "UTF8" + body;
+    NewFileReadSLK gbk;
+    ASSERT_TRUE(gbk.LoadFromFile("gbk.slk"));
+    EXPECT_TRUE(gbk.CharsetConvert());
+    ASSERT_EQ(gbk.GetSecondRow(), 1);
+    TSLKValue* cell = gbk.GetData("t");
+    EXPECT_EQ(cell->cellText[0], 'G');
+    char* first = cell->ToString();
+    EXPECT_STREQ(first, "\xe4\xbd\xa0\xe5\xa5\xbd");
+    EXPECT_EQ(cell->cellText[0], 'U');  // converted once, kept converted
+    EXPECT_EQ(cell->ToString(), first);
+
+    NewFileReadSLK utf;
+    ASSERT_TRUE(utf.LoadFromFile("utf.slk"));
+    EXPECT_FALSE(utf.CharsetConvert());
+    ASSERT_EQ(utf.GetSecondRow(), 1);
+    EXPECT_STREQ(utf.GetData("t")->ToString(), "\xc4\xe3\xba\xc3");  // used as it stands
+
+    // The same reader switches back when the next file has no marker.
+    ASSERT_TRUE(utf.LoadFromFile("gbk.slk"));
+    EXPECT_TRUE(utf.CharsetConvert());
+    EXPECT_FALSE(utf.LoadFromFile("missing.slk"));
+    EXPECT_EQ(utf.RowCount(), 0u);
+}
+
+TEST(SlkReader, SetValueCopiesAndUnescapes) {
+    NewFileReadSLK r;
+    ASSERT_TRUE(parse(r, sylk_text::fromGrid({{"a", "b"}, {"=0", "x"}})));
+    TSLKValue src;
+    char text[] = "Ua\\nb";
+    src.cellInt = 4;
+    src.cellFloat = 4.5f;
+    src.cellText = text;
+    ASSERT_EQ(r.GetFirstRow(), 0);
+    TSLKValue* dst = r.GetData("b");
+    ASSERT_NE(dst, nullptr);
+    // Rows are reached through the reader; write through a row made over the same cells.
+    TSLKRow view;
+    view.cells = r.GetValue(0, 0);
+    EXPECT_TRUE(view.SetValue(1, &src));
+    EXPECT_EQ(dst->ToInt32(), 4);
+    EXPECT_STREQ(dst->ToString(), "a\nb");
+    TSLKValue none;
+    EXPECT_TRUE(view.SetValue(1, &none));
+    EXPECT_EQ(dst->cellText, nullptr);
+    EXPECT_STREQ(dst->ToString(), "");
+    src.cellText = nullptr;
+}
+
+TEST(SlkReader, ResidentTables) {
+    MemoryFiles files;
+    const std::string table = sylk_text::fromGrid({{"id"}, {"=0"}, {"=1"}});
+    g_files["game_field/config/mutualObj_town.slk"] = table;
+    g_files["game_field/config/objTypeData.slk"] = table;
+    g_files["objTypeData.slk"] = table;
+    g_files["game_field/config/other.slk"] = table;
+
+    NewFileReadSLK* a = NewFileReadSLK::OptimizeRead("game_field/config/mutualObj_town.slk");
+    ASSERT_NE(a, nullptr);
+    NewFileReadSLK* b = NewFileReadSLK::OptimizeRead("game_field/config/mutualObj_town.slk", "id");
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(g_reads, 1);  // parsed once
+    NewFileReadSLK::OptimizeClose(a);  // resident: not deleted
+    EXPECT_EQ(NewFileReadSLK::OptimizeRead("game_field/config/mutualObj_town.slk"), a);
+
+    NewFileReadSLK* types = NewFileReadSLK::OptimizeRead("game_field/config/objTypeData.slk");
+    EXPECT_EQ(NewFileReadSLK::OptimizeRead("game_field/config/objTypeData.slk"), types);
+    EXPECT_EQ(g_reads, 2);
+    EXPECT_EQ(NewFileReadSLK::ResidentCount(), 2u);
+
+    // Without a '/' a table is never resident, not even the object types.
+    NewFileReadSLK* plain = NewFileReadSLK::OptimizeRead("objTypeData.slk");
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(plain->ResidentIndex(), -1);
+    NewFileReadSLK::OptimizeClose(plain);
+    NewFileReadSLK* other = NewFileReadSLK::OptimizeRead("game_field/config/other.slk");
+    EXPECT_EQ(other->ResidentIndex(), -1);
+    NewFileReadSLK::OptimizeClose(other);
+    EXPECT_EQ(NewFileReadSLK::OptimizeRead("game_field/config/mutualObj_missing.slk"), nullptr);
+
+    NewFileReadSLK::OptimizeReleaseAll();
+    EXPECT_EQ(NewFileReadSLK::ResidentCount(), 0u);
+    g_reads = 0;
+    NewFileReadSLK* again = NewFileReadSLK::OptimizeRead("game_field/config/mutualObj_town.slk");
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(g_reads, 1);  // parsed again after the release
+    EXPECT_GE(again->ResidentIndex(), 1);
+    NewFileReadSLK::OptimizeClose(nullptr);
+}
+
+TEST(SlkReader, AHundredResidentNamesAtMost) {
+    MemoryFiles files;
+    const std::string table = sylk_text::fromGrid({{"id"}, {"=0"}});
+    for (int i = 0; i < 120; ++i) g_files["cfg/mutualObj_" + std::to_string(i) + ".slk"] = table;
+    std::vector<NewFileReadSLK*> readers;
+    for (int i = 0; i < 120; ++i) {
+        NewFileReadSLK* r = NewFileReadSLK::OptimizeRead(("cfg/mutualObj_" + std::to_string(i) + ".slk").c_str());
+        ASSERT_NE(r, nullptr);
+        readers.push_back(r);
+    }
+    EXPECT_EQ(NewFileReadSLK::ResidentNames().size(), 100u);
+    // Names beyond the list are plain readers that their user deletes.
+    int notResident = 0;
+    for (NewFileReadSLK* r : readers)
+        if (r->ResidentIndex() < 0) {
+            ++notResident;
+            NewFileReadSLK::OptimizeClose(r);
+        }
+    EXPECT_GE(notResident, 20);
+}
+
+TEST(SlkReader, ReloadReplacesTheTable) {
+    NewFileReadSLK r;
+    ASSERT_TRUE(parse(r, sylk_text::fromGrid({{"a"}, {"=0"}, {"\xc4\xe3"}})));
+    ASSERT_EQ(r.GetSecondRow(), 1);
+    r.GetData("a")->ToString();  // a converted text of its own, freed with the table
+    ASSERT_TRUE(parse(r, sylk_text::fromGrid({{"b"}, {"=0"}})));
+    EXPECT_EQ(r.GetColByName("a"), -1);
+    EXPECT_EQ(r.RowCount(), 1u);
+    r.ReleaseMemory();
+    EXPECT_EQ(r.ColumnCount(), 0u);
+    EXPECT_EQ(r.GetFirstRow(), -1);
+}
+
+TEST(SlkReader, HostileInputs) {
+    // None of these may read or write out of place (run under the sanitizers).
+    std::vector<std::string> inputs = {
+        "C;", "C;Y", "C;K", "C;K\"", "C;Y1;X1;K", ";;;;", "F;", "C;X201;Y5001;K\"x\"",
+        std::string("C;Y1;X1;K\"a\0b\"", 14), std::string(5000, ';'), "C;Y1;X1;K" + std::string(5000, '9'),
+        "C;Y1;X1;K\"" + std::string(10000, ';') + "\"", "C;Y1;X1;K-\nC;Y2;X1;K+.eE\n", "E", "\n\n\r\r",
+        "C;Y2;X1;K1\nC;Y1;X1;K2\nC;Y3;X1;K\"a\\\"\n", "C;Y1;X1;K\"[\"\nC;Y3;X1;K\"[,]]\"\n",
+    };
+    for (const std::string& in : inputs) {
+        NewFileReadSLK r;
+        // Exactly the bytes, without a zero byte after them.
+        std::vector<char> exact(in.begin(), in.end());
+        ASSERT_TRUE(r.GetInfoFromMemory(exact.empty() ? reinterpret_cast<void*>(&r) : exact.data(),
+                                        unsigned(exact.size())));
+        for (int row = r.GetFirstRow(); row != -1; row = r.GetNextRow())
+            for (unsigned c = 0; c < r.ColumnCount(); ++c) {
+                r.GetData(c)->ToString();
+                r.SetArrayData(c);
+                std::string item;
+                while (r.GetNextArrayItem(item)) {
+                }
+            }
+    }
+}
