@@ -2,11 +2,51 @@
 
 #include <cstring>
 
+#include "Common/NewFileReadSLK.h"
+
 AchieveMgr::AchieveMgr() {
+    m_sSingleton = this;
+    loadSlk();
     m_zip.setRebuild(true);
 }
 
-AchieveMgr::~AchieveMgr() = default;
+AchieveMgr::~AchieveMgr() {
+    if (m_sSingleton == this) m_sSingleton = nullptr;
+}
+
+bool AchieveMgr::loadSlk(const char* path) {
+    NewFileReadSLK table;
+    const bool read = table.LoadFromFile(path);
+    loadSlk(table);  // an unread table is empty: no achievements
+    return read;
+}
+
+void AchieveMgr::loadSlk(NewFileReadSLK& table) {
+    m_items.clear();
+    m_slots.fill(nullptr);
+    m_queue.clear();
+    for (int r = table.GetSecondRow(); r != -1; r = table.GetNextRow()) {
+        const int id = table.GetInt("achieveID");
+        const int slot = table.GetInt("serialID");
+        const int sum = table.GetInt("progressSum");
+        // Ids and targets are 16-bit and slots 8-bit in the save: a row whose numbers do not fit
+        // would land on another achievement's place.
+        if (id < INT16_MIN || id > INT16_MAX) continue;
+        AchieveItem item(int16_t(id), slot >= 0 && slot <= 255 ? uint8_t(slot) : AchieveItem::kNoSlot,
+                         int16_t(sum < INT16_MIN ? INT16_MIN : sum > INT16_MAX ? INT16_MAX : sum),
+                         table.GetInt("ifRepeat") > 0);
+        item.icon = table.GetString("icon");
+        item.secret = table.GetInt("ifSecret") > 0;
+        table.SetArrayData("lang_idx");
+        int word = -1;
+        if (table.GetNextArrayItem(&word)) item.titleWord = word;
+        if (table.GetNextArrayItem(&word)) item.descWord = word;
+        item.title = table.GetString("title");
+        item.desc = table.GetString("desc");
+        AddItem(item);
+    }
+    m_zip.setRebuild(true);
+}
 
 bool AchieveMgr::AddItem(const AchieveItem& item) {
     auto [it, added] = m_items.try_emplace(item.achieveID, nullptr);

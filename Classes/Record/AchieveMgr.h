@@ -11,18 +11,34 @@
 #include <memory>
 #include <vector>
 
+#include "Common/TSingleton.h"
 #include "Record/AchieveItem.h"
 #include "Record/AchieveZip.h"
 
-class AchieveMgr {
+class NewFileReadSLK;
+
+// The process-wide instance is TSingleton<AchieveMgr>::m_sSingleton; the boot task deletes and
+// recreates it at every start.
+class AchieveMgr : public TSingleton<AchieveMgr> {
 public:
+    static constexpr const char* kTablePath = "game_field/config/achievement.slk";
     // What nextQueue gives when no completed achievement waits.
     static constexpr uint16_t kQueueEmpty = 0xFFFF;
     // Script reports of ids up to this one are ignored: the stage model counts them itself.
     static constexpr int kLastEmbeddedId = 106;
 
+    // Becomes the instance and reads the table.
     AchieveMgr();
     ~AchieveMgr();
+
+    // Replaces the achievements with those of a table file; a file that cannot be read leaves
+    // none, and every report is then ignored. False when the file cannot be read.
+    bool loadSlk(const char* path = kTablePath);
+    // The same from a parsed table: one achievement per row from the second row on. Columns:
+    // achieveID, serialID, icon, ifSecret, progressSum, ifRepeat, lang_idx ("title,description"
+    // word ids, a missing entry -1), title, desc. The first row of an id wins.
+    void loadSlk(NewFileReadSLK& table);
+
     AchieveMgr(const AchieveMgr&) = delete;
     AchieveMgr& operator=(const AchieveMgr&) = delete;
 

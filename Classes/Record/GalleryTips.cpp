@@ -20,9 +20,13 @@ void appendI16(std::vector<uint8_t>& b, size_t v) {
 
 }  // namespace
 
-GalleryTips::GalleryTips() = default;
+GalleryTips::GalleryTips() {
+    m_sSingleton = this;
+}
 
-GalleryTips::~GalleryTips() = default;
+GalleryTips::~GalleryTips() {
+    if (m_sSingleton == this) m_sSingleton = nullptr;
+}
 
 int GalleryTips::stageSlot(int stage) {
     if (stage >= 2 && stage <= 7) return stage - 2;

@@ -21,7 +21,11 @@
 #include <set>
 #include <vector>
 
-class GalleryTips {
+#include "Common/TSingleton.h"
+
+// The process-wide instance is TSingleton<GalleryTips>::m_sSingleton; the boot task recreates it
+// at every start.
+class GalleryTips : public TSingleton<GalleryTips> {
 public:
     static constexpr int kSlotCount = 7;
     static constexpr size_t kMaxLength = 32767;
@@ -31,6 +35,7 @@ public:
     // The achievement the stage model counts when every discovery of a stage is found.
     static constexpr short kAllFoundAchieve = 106;
 
+    // Becomes the instance: empty maps, found counter 0, no blob.
     GalleryTips();
     virtual ~GalleryTips();
     GalleryTips(const GalleryTips&) = delete;

@@ -228,3 +228,11 @@ TEST(GalleryTips, NewStageClearsTheMaps) {
     g.FinishStage(2);  // nothing new since the stage began
     EXPECT_EQ(blobOf(g), kEmpty);
 }
+
+TEST(GalleryTips, InstanceRegistersItself) {
+    {
+        GalleryTips g;
+        EXPECT_EQ(TSingleton<GalleryTips>::m_sSingleton, &g);
+    }
+    EXPECT_EQ(TSingleton<GalleryTips>::m_sSingleton, nullptr);
+}
