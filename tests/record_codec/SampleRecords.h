@@ -1,0 +1,121 @@
+// Small records for the codec's own tests: one of each field kind, the key-value pairs and
+// vectors the worked examples use, a union with a sibling selector, and a packet envelope whose
+// body union is selected by a field of its nested head.
+#pragma once
+
+#include "Record/TesselRecord.h"
+
+namespace sample {
+
+#define SAMPLE_FIELDS_Vec2(F) \
+    F(VALUE, float, x, 1)     \
+    F(VALUE, float, y, 2)
+TESSEL_RECORD(Vec2, SAMPLE_FIELDS_Vec2)
+
+#define SAMPLE_FIELDS_KeyValue(F) \
+    F(VALUE, int32_t, iKey, 1)    \
+    F(VALUE, int32_t, iValue, 2)
+TESSEL_RECORD(KeyValue, SAMPLE_FIELDS_KeyValue)
+
+#define SAMPLE_FIELDS_ShortKeyValue(F) \
+    F(VALUE, int32_t, iKey, 1)         \
+    F(VALUE, int16_t, nValue, 2)
+TESSEL_RECORD(ShortKeyValue, SAMPLE_FIELDS_ShortKeyValue)
+
+#define SAMPLE_FIELDS_Report(F)                          \
+    F(VALUE, int32_t, iSid, 1)                           \
+    F(VALUE, int16_t, nPhase, 2)                         \
+    F(VALUE, int32_t, iEndTime, 3)                       \
+    F(VALUE, int32_t, iObjQue_size, 4)                   \
+    F(VALUE, int16_t, nSumupQue, 5)                      \
+    F(ARRAY, int32_t, objQue, 6, 40, iObjQue_size)
+TESSEL_RECORD(Report, SAMPLE_FIELDS_Report)
+
+// Counts that live in a nested record, away from their arrays.
+#define SAMPLE_FIELDS_Sizes(F)          \
+    F(VALUE, uint16_t, wShorts_size, 1) \
+    F(VALUE, uint16_t, wBytes_size, 3)
+TESSEL_RECORD(Sizes, SAMPLE_FIELDS_Sizes)
+
+#define SAMPLE_FIELDS_AllKinds(F)                              \
+    F(RECORD, Sizes, stSizes, 0)                               \
+    F(VALUE, int8_t, chByte, 1)                                \
+    F(VALUE, uint8_t, bByte, 2)                                \
+    F(VALUE, int16_t, nShort, 3)                               \
+    F(VALUE, uint16_t, wShort, 4)                              \
+    F(VALUE, int32_t, iInt, 5)                                 \
+    F(VALUE, uint32_t, dwInt, 6)                               \
+    F(VALUE, int64_t, llLong, 7)                               \
+    F(VALUE, uint64_t, ullLong, 8)                             \
+    F(VALUE, float, fFloat, 9)                                 \
+    F(VALUE, double, dDouble, 10)                              \
+    F(STRING, szName, 11, 7)                                   \
+    F(RECORD, Vec2, stPos, 12)                                 \
+    F(FIXED, int32_t, aFixed, 13, 3)                           \
+    F(VALUE, int32_t, iPairs_size, 14)                         \
+    F(ARRAY, KeyValue, astPairs, 15, 4, iPairs_size)           \
+    F(ARRAY, int16_t, nShorts, 17, 5, stSizes.wShorts_size)    \
+    F(ARRAY, int8_t, szBytes, 18, 6, stSizes.wBytes_size)      \
+    F(FIXED, Vec2, astCorners, 19, 2)                          \
+    F(VALUE, int16_t, nCells_size, 20)                         \
+    F(ARRAY, int32_t, aCellKey, 21, 8, nCells_size)            \
+    F(ARRAY, int16_t, aCellHits, 22, 8, nCells_size)
+TESSEL_RECORD(AllKinds, SAMPLE_FIELDS_AllKinds)
+
+// A union of eight scalar kinds and the typed variable that selects one of them.
+#define SAMPLE_MEMBERS_Any(M)        \
+    M(VALUE, int8_t, vBool, 1)       \
+    M(VALUE, int32_t, vInt32, 2)     \
+    M(VALUE, uint32_t, vUInt32, 3)   \
+    M(VALUE, int64_t, vInt64, 4)     \
+    M(VALUE, uint64_t, vUInt64, 5)   \
+    M(VALUE, float, vFloat, 6)       \
+    M(CHARS, vStr, 7, 128)           \
+    M(CHARS, vBin, 8, 1024)
+TESSEL_UNION(Any, SAMPLE_MEMBERS_Any)
+
+#define SAMPLE_FIELDS_Var(F)     \
+    F(VALUE, int32_t, id, 1)     \
+    F(VALUE, int32_t, type, 2)   \
+    F(UNION, Any, val, 3, type)
+TESSEL_MESSAGE(Var, SAMPLE_FIELDS_Var)
+
+#define SAMPLE_FIELDS_Vars(F)    \
+    F(VALUE, int32_t, count, 1)  \
+    F(ARRAY, Var, vars, 2, 256, count)
+TESSEL_MESSAGE(Vars, SAMPLE_FIELDS_Vars)
+
+// A byte buffer.
+#define SAMPLE_FIELDS_Buf8192(F) \
+    F(VALUE, int32_t, len, 1)    \
+    F(ARRAY, char, buf, 2, 8192, len)
+TESSEL_MESSAGE(Buf8192, SAMPLE_FIELDS_Buf8192)
+
+// A packet: a head and a body union selected by the head's command id.
+#define SAMPLE_FIELDS_PkgHead(F) \
+    F(VALUE, int32_t, version, 1) \
+    F(VALUE, int32_t, seq, 2)     \
+    F(VALUE, int32_t, cmd, 3)     \
+    F(VALUE, int32_t, len, 4)     \
+    F(VALUE, int32_t, headl, 5)   \
+    F(VALUE, int32_t, bodyl, 6)
+TESSEL_MESSAGE(PkgHead, SAMPLE_FIELDS_PkgHead)
+
+#define SAMPLE_FIELDS_Ping(F) F(VALUE, int32_t, arg1, 1)
+TESSEL_MESSAGE(Ping, SAMPLE_FIELDS_Ping)
+
+#define SAMPLE_MEMBERS_PkgBody(M)  \
+    M(RECORD, KeyValue, pair, 337) \
+    M(RECORD, Ping, c2SPing, 4361)
+TESSEL_UNION(PkgBody, SAMPLE_MEMBERS_PkgBody)
+
+#define SAMPLE_FIELDS_Pkg(F)     \
+    F(RECORD, PkgHead, head, 1)  \
+    F(UNION, PkgBody, body, 2, head.cmd)
+TESSEL_MESSAGE(Pkg, SAMPLE_FIELDS_Pkg)
+
+static_assert(kiln9_tessel::maxPackedSize<Vec2>(true) == 23 && kiln9_tessel::maxPackedSize<Vec2>(false) == 23);
+static_assert(kiln9_tessel::maxPackedSize<KeyValue>(true) == 25 && kiln9_tessel::maxPackedSize<KeyValue>(false) == 23);
+static_assert(kiln9_tessel::maxPackedSize<Report>(true) == 260 && kiln9_tessel::maxPackedSize<Report>(false) == 215);
+
+}  // namespace sample
