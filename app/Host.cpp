@@ -16,6 +16,7 @@
 #include "engine/Director.h"
 #include "engine/FileUtils.h"
 #include "engine/GLView.h"
+#include "engine/InputDriver.h"
 #include "engine/InputScript.h"
 #include "engine/Log.h"
 #include "engine/MessageBox.h"
@@ -145,8 +146,10 @@ int Host::run(const Options& opt) {
 
     size_t next = 0;
     bool quit = false;
+    auto driver = std::make_unique<engine::InputDriver>();
     for (int f = 1; rc == 0 && f <= script.maxFrames && !quit; ++f) {
         _frame = f;
+        driver->beginFrame();
         for (; next < script.commands.size() && script.commands[next].frame <= f; ++next) {
             const engine::InputCommand& c = script.commands[next];
             using K = engine::InputCommand::Kind;
@@ -161,6 +164,7 @@ int Host::run(const Options& opt) {
                 foreground(app.get());
             } else {
                 note("input: " + c.text);
+                driver->apply(c);
             }
         }
         if (quit) break;
@@ -177,6 +181,7 @@ int Host::run(const Options& opt) {
              (s ? "running scene has " + std::to_string(countNodes(s)) + " nodes" : std::string("no running scene")));
     }
 
+    driver.reset();
     engine::Director::destroyInstance();
     app.reset();
     engine::FileUtils::destroyInstance();

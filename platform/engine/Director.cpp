@@ -1,6 +1,7 @@
 #include "engine/Director.h"
 
 #include "engine/ActionManager.h"
+#include "engine/EventDispatcher.h"
 #include "engine/GLView.h"
 #include "engine/Scene.h"
 #include "engine/Scheduler.h"
@@ -28,6 +29,7 @@ void Director::destroyInstance() {
 Director::Director() {
     _scheduler = new Scheduler();
     _actionManager = new ActionManager();
+    _eventDispatcher = new EventDispatcher();
     _scheduler->scheduleUpdate(_actionManager, Scheduler::PRIORITY_SYSTEM, false);
 }
 
@@ -38,6 +40,7 @@ Director::~Director() {
         _actionManager->release();
     }
     if (_scheduler) _scheduler->release();
+    if (_eventDispatcher) _eventDispatcher->release();
 }
 
 void Director::setOpenGLView(GLView* view) {

@@ -6,6 +6,7 @@
 #include "engine/Action.h"
 #include "engine/ActionManager.h"
 #include "engine/Director.h"
+#include "engine/EventDispatcher.h"
 #include "engine/Log.h"
 #include "engine/Scene.h"
 
@@ -21,6 +22,8 @@ Node::Node() {
     _scheduler->retain();
     _actionManager = d->getActionManager();
     _actionManager->retain();
+    _eventDispatcher = d->getEventDispatcher();
+    _eventDispatcher->retain();
 }
 
 Node::~Node() {
@@ -34,6 +37,10 @@ Node::~Node() {
     if (_scheduler) {
         _scheduler->unscheduleAllForTarget(this);
         _scheduler->release();
+    }
+    if (_eventDispatcher) {
+        _eventDispatcher->removeEventListenersForTarget(this);
+        _eventDispatcher->release();
     }
     if (_userObject) _userObject->release();
 }
@@ -396,11 +403,21 @@ void Node::unscheduleAllCallbacks() { _scheduler->unscheduleAllForTarget(this); 
 void Node::pause() {
     _scheduler->pauseTarget(this);
     _actionManager->pauseTarget(this);
+    _eventDispatcher->pauseEventListenersForTarget(this);
 }
 
 void Node::resume() {
     _scheduler->resumeTarget(this);
     _actionManager->resumeTarget(this);
+    _eventDispatcher->resumeEventListenersForTarget(this);
+}
+
+void Node::setEventDispatcher(EventDispatcher* dispatcher) {
+    if (!dispatcher || dispatcher == _eventDispatcher) return;
+    _eventDispatcher->removeEventListenersForTarget(this);
+    dispatcher->retain();
+    _eventDispatcher->release();
+    _eventDispatcher = dispatcher;
 }
 
 // ---- actions ----

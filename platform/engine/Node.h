@@ -31,6 +31,7 @@ namespace engine {
 
 class Action;
 class ActionManager;
+class EventDispatcher;
 class Scene;
 
 class Node : public Ref {
@@ -219,6 +220,10 @@ public:
     size_t getNumberOfRunningActions() const;
     size_t getNumberOfRunningActionsByTag(int tag) const;
 
+    // ---- events ----
+    EventDispatcher* getEventDispatcher() const { return _eventDispatcher; }
+    void setEventDispatcher(EventDispatcher* dispatcher);
+
     // ---- drawing ----
     // Walks the visible subtree in draw order; the renderer that comes later hooks in here.
     virtual void visit(const std::function<void(Node*, const AffineTransform& world)>& fn,
@@ -264,6 +269,7 @@ protected:
 
     Scheduler* _scheduler = nullptr;
     ActionManager* _actionManager = nullptr;
+    EventDispatcher* _eventDispatcher = nullptr;
 };
 
 }  // namespace engine
