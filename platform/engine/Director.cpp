@@ -5,6 +5,8 @@
 #include "engine/GLView.h"
 #include "engine/Scene.h"
 #include "engine/Scheduler.h"
+#include "engine/Sprite.h"
+#include "engine/Texture2D.h"
 
 namespace engine {
 namespace {
@@ -21,6 +23,7 @@ void Director::destroyInstance() {
     Director* d = g_director;
     d->purge();
     AutoreleasePool::getInstance()->clear();
+    SpriteFrameCache::destroyInstance();
     g_director = nullptr;
     delete d;
     AutoreleasePool::getInstance()->clear();
@@ -30,6 +33,7 @@ Director::Director() {
     _scheduler = new Scheduler();
     _actionManager = new ActionManager();
     _eventDispatcher = new EventDispatcher();
+    _textureCache = new TextureCache();
     _scheduler->scheduleUpdate(_actionManager, Scheduler::PRIORITY_SYSTEM, false);
 }
 
@@ -41,6 +45,7 @@ Director::~Director() {
     }
     if (_scheduler) _scheduler->release();
     if (_eventDispatcher) _eventDispatcher->release();
+    if (_textureCache) _textureCache->release();
 }
 
 void Director::setOpenGLView(GLView* view) {

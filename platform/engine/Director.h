@@ -27,6 +27,7 @@ class GLView;
 class Node;
 class Scene;
 class Scheduler;
+class TextureCache;
 
 class Director {
 public:
@@ -69,6 +70,7 @@ public:
     ActionManager* getActionManager() const { return _actionManager; }
     void setActionManager(ActionManager* m);
     EventDispatcher* getEventDispatcher() const { return _eventDispatcher; }
+    TextureCache* getTextureCache() const { return _textureCache; }
 
     void mainLoop(float dt);
     unsigned getTotalFrames() const { return _totalFrames; }
@@ -109,6 +111,7 @@ private:
     Scheduler* _scheduler = nullptr;
     ActionManager* _actionManager = nullptr;
     EventDispatcher* _eventDispatcher = nullptr;
+    TextureCache* _textureCache = nullptr;
     double _animationInterval = 1.0 / 60.0;
     float _contentScale = 1.f;
     float _deltaTime = 0.f;
