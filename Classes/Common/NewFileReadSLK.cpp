@@ -1,5 +1,6 @@
 #include "Common/NewFileReadSLK.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -17,6 +18,8 @@ constexpr char kOwnedMark = '\x5a';
 constexpr char kTagGbk = 'G';
 constexpr char kTagUtf8 = 'U';
 char g_emptyText[1] = {0};
+// Heap texts alive in all tables; while there are none, a release need not look at every cell.
+std::atomic<size_t> g_ownedTexts{0};
 
 struct CharClass {
     bool number[256] = {};
@@ -37,11 +40,15 @@ char* newOwnedText(char tag, const char* chars, size_t length) {
     block[1] = tag;
     if (length) std::memcpy(block + 2, chars, length);
     block[length + 2] = 0;
+    g_ownedTexts.fetch_add(1, std::memory_order_relaxed);
     return block + 1;
 }
 
 void freeText(char* text) {
-    if (text && text[-1] == kOwnedMark) std::free(text - 1);
+    if (text && text[-1] == kOwnedMark) {
+        std::free(text - 1);
+        g_ownedTexts.fetch_sub(1, std::memory_order_relaxed);
+    }
 }
 
 // "\n" (backslash, n) becomes a newline, in place. Returns the new length.
@@ -63,6 +70,7 @@ size_t unescapeNewlines(char* s, size_t length) {
     return size_t(out - s);
 }
 
+const float kPow10f[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
 const double kPow10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
 
 inline bool isDigit(char c) { return c >= '0' && c <= '9'; }
@@ -70,7 +78,7 @@ inline char lower(char c) { return char(c | 0x20); }
 
 // The integer and float readings of a cell's characters (terminated), exactly as atoi and atof
 // (narrowed) give them, without their undefined cases.
-void readNumbers(const char* s, int32_t& asInt, float& asFloat) {
+[[gnu::always_inline]] inline void readNumbers(const char* s, int32_t& asInt, float& asFloat) {
     char c = s[0];
     if (isDigit(c) || c == '-' || c == '+' || c == '.') {
         // Fast path: [sign] digits [. digits] with at most 15 significant digits. The mantissa
@@ -97,8 +105,14 @@ void readNumbers(const char* s, int32_t& asInt, float& asFloat) {
         bool special = isDigit(next) || lower(next) == 'e' || lower(next) == 'x';
         if (intDigits + fracDigits > 0 && intDigits <= 9 && !special) {
             asInt = neg ? -int32_t(intPart) : int32_t(intPart);
-            double d = double(m) / kPow10[fracDigits];
-            asFloat = float(neg ? -d : d);
+            if (m < (1u << 24) && fracDigits <= 10) {
+                // Both exact as floats: one float division rounds as atof's double narrowed does.
+                float f = float(m) / kPow10f[fracDigits];
+                asFloat = neg ? -f : f;
+            } else {
+                double d = double(m) / kPow10[fracDigits];
+                asFloat = float(neg ? -d : d);
+            }
             return;
         }
     } else if (lower(c) == 'i' || lower(c) == 'n') {
@@ -136,6 +150,7 @@ char* TSLKValue::ToString() {
         size_t length = std::strlen(cellText + 1);
         char* block = static_cast<char*>(std::malloc(3 * length + 3));
         if (block) {
+            g_ownedTexts.fetch_add(1, std::memory_order_relaxed);
             block[0] = kOwnedMark;
             block[1] = kTagUtf8;
             gbkToUtf8Into(cellText + 1, length, block + 2, 3 * length + 1);
@@ -172,12 +187,15 @@ NewFileReadSLK::NewFileReadSLK() = default;
 NewFileReadSLK::~NewFileReadSLK() { ReleaseMemory(); }
 
 void NewFileReadSLK::FreeTable() {
-    if (cellBlock) {
-        size_t n = size_t(rowCount) * columnCount;
+    if (cellBlock && g_ownedTexts.load(std::memory_order_relaxed) != 0) {
+        size_t n = size_t(rowsCap) * stride;
         for (size_t i = 0; i < n; ++i) freeText(cellBlock[i].cellText);
     }
-    delete[] cellBlock;
+    std::free(cellBlock);
     cellBlock = nullptr;
+    stride = rowsCap = 0;
+    keyColumn = -1;
+    groupEnds.clear();
     delete[] rows;
     rows = nullptr;
     delete[] columnNames;
@@ -244,9 +262,10 @@ bool NewFileReadSLK::IsNumberChar(char c) { return isNum(static_cast<unsigned ch
 bool NewFileReadSLK::GetInfoFromMemory(void* data, unsigned size) {
     if (!data) return false;
     FreeTable();
+    // The data ends at `size` bytes or at a zero byte before that; the record loop watches for
+    // the zero byte itself, so the bytes are read once.
     const char* begin = static_cast<const char*>(data);
-    const char* nul = static_cast<const char*>(std::memchr(begin, 0, size));
-    const char* end = nul ? nul : begin + size;
+    const char* end = begin + size;
 
     // Every kept character comes from a field at least as long as itself plus its tag and NUL,
     // so the file's length (and a leading pad byte) bounds the store.
@@ -258,160 +277,302 @@ bool NewFileReadSLK::GetInfoFromMemory(void* data, unsigned size) {
     }
     textStore[0] = 0;
     textStoreUsed = 1;
-    parsedCells.reserve(size_t(end - begin) / 24 + 16);
-
+    bytesLeft = size_t(end - begin);
     ParseRecords(begin, end);
     BuildTable();
     return true;
 }
 
+namespace {
+// Non-zero when some byte of v equals b. The lowest flagged byte is always a true match (false
+// flags can only follow a true one).
+inline uint64_t hasByte(uint64_t v, char b) {
+    uint64_t x = v ^ (0x0101010101010101ull * static_cast<unsigned char>(b));
+    return (x - 0x0101010101010101ull) & ~x & 0x8080808080808080ull;
+}
+
+// The row or column number of a Y or X field: the run of number characters read like atoi (at
+// most 63 kept), minus one. Unsigned: a number of 0 (or none, or a negative one) lands far out
+// of range.
+inline uint32_t zeroBasedIndex(const char* run, size_t n) {
+    if (n > 0 && n <= 5) {
+        uint32_t value = 0;
+        size_t i = 0;
+        for (; i < n && isDigit(run[i]); ++i) value = value * 10 + uint32_t(run[i] - '0');
+        if (i == n) return value - 1u;
+    }
+    return uint32_t(boundedAtoi(run, n < NewFileReadSLK::kMaxNumber ? n : NewFileReadSLK::kMaxNumber)) - 1u;
+}
+}  // namespace
+
+// The record loop. Its state lives in locals: the text copies write through char pointers, which
+// could alias any member, so members would be reread after every copy.
 void NewFileReadSLK::ParseRecords(const char* begin, const char* end) {
-    curY = curX = skippedRows = lastCellRow = tableRows = 0;
+    uint32_t y = 0, x = 0, skipped = 0, lastRow = 0;
+    uint32_t rowsSeen = 0, cols = 0;
+    char* const store = textStore;
+    const size_t storeSize = textStoreSize;
+    size_t used = textStoreUsed;
+    const bool convert = charsetConvert;
+    TSLKValue* block = nullptr;
+    uint32_t blockStride = 0, blockRows = 0;
+    int64_t key = -1;
+    bool started = false;
+
+    auto sync = [&] {
+        textStoreUsed = used;
+        tableRows = rowsSeen;
+        columnCount = cols;
+        curY = y;
+        curX = x;
+        skippedRows = skipped;
+        lastCellRow = lastRow;
+    };
+    auto reload = [&] {
+        block = cellBlock;
+        blockStride = stride;
+        blockRows = rowsCap;
+        key = keyColumn;
+    };
+    // Whether a cell at (y, x) is taken, and its table row.
+    auto accept = [&](uint32_t& tableRow) __attribute__((always_inline)) -> bool {
+        if (y > kMaxRow || x > kMaxColumn) return false;
+        // A cell that goes back to an earlier row would land before the rows already numbered.
+        if (y < lastRow) return false;
+        if (y > lastRow + 1) skipped += y - lastRow - 1;
+        lastRow = y;
+        tableRow = y - skipped;
+        return true;
+    };
+    auto push = [&](uint32_t tableRow, char* text, size_t length, bool backslash) __attribute__((always_inline)) {
+        char* chars = tableRow != 0 ? text + 1 : text;
+        int32_t asInt;
+        float asFloat;
+        readNumbers(chars, asInt, asFloat);
+        if (tableRow == 0) {
+            parsedCells.push_back(_TSLKValue{0, x, asInt, asFloat, text});
+            if (rowsSeen == 0) rowsSeen = 1;
+            if (x + 1 > cols) cols = x + 1;
+            return;
+        }
+        uint32_t r = tableRow - 1;
+        if (!started || r >= blockRows || x >= blockStride) {
+            sync();
+            if (!started) StartData(x);
+            started = true;
+            bool room = r < rowsCap && x < stride;
+            if (!room) room = GrowCells(r + 1, x + 1);
+            reload();
+            if (!room) return;
+        }
+        if (backslash) unescapeNewlines(chars, length);
+        TSLKValue& dst = block[size_t(r) * blockStride + x];
+        dst.cellInt = asInt;
+        dst.cellFloat = asFloat;
+        dst.cellText = text;  // in the store: nothing to free when a later cell replaces it
+        if (x == key) {
+            auto it = keyIndex.try_emplace(asInt, r).first;
+            groupEnds[it->second] = r;
+        }
+        if (tableRow + 1 > rowsSeen) rowsSeen = tableRow + 1;
+        if (x + 1 > cols) cols = x + 1;
+    };
+
+    // Passes over the rest of a line; false at the end of the data (a zero byte included).
+    auto skipLine = [&](const char*& from) -> bool {
+        const char* nl = static_cast<const char*>(std::memchr(from, '\n', size_t(end - from)));
+        const char* stop = nl ? nl : end;
+        if (std::memchr(from, 0, size_t(stop - from)) || !nl) return false;
+        from = nl + 1;
+        return true;
+    };
+
     const char* p = begin;
     while (p < end) {
         char kind = *p;
-        if ((kind == 'C' || kind == 'F') && p + 1 < end && p[1] == ';') {
-            p = ParseFields(p + 1, end);
+        if (!((kind == 'C' || kind == 'F') && p + 1 < end && p[1] == ';')) {
+            if (kind == 'E' || kind == 0 || !skipLine(p)) break;
             continue;
         }
-        if (kind == 'E') break;
-        const char* nl = static_cast<const char*>(std::memchr(p, '\n', size_t(end - p)));
-        if (!nl) break;
-        p = nl + 1;
-    }
-}
-
-// `p` is at the ';' in front of the first field of a record; returns the start of the next line.
-const char* NewFileReadSLK::ParseFields(const char* p, const char* end) {
-    for (;;) {
-        ++p;  // past the ';'
-        if (p >= end) return end;
-        char letter = *p;
-        if (letter == '\n') return p + 1;
-        if (letter == ';') continue;  // an empty field: the next one starts here
-        ++p;
-        if (letter == 'Y' || letter == 'X') {
-            const char* run = p;
-            while (p < end && isNum(static_cast<unsigned char>(*p))) ++p;
-            size_t n = size_t(p - run);
-            // Unsigned arithmetic: a number of 0 (or none, or a negative one) lands far out of range.
-            uint32_t zeroBased = uint32_t(boundedAtoi(run, n < kMaxNumber ? n : kMaxNumber)) - 1u;
-            if (letter == 'Y')
-                curY = zeroBased;
-            else
-                curX = zeroBased;
-        } else if (letter == 'K' && p < end) {
-            if (*p == '"') return AddTextCell(p + 1, end);  // a text runs to the end of its line
-            if (isNum(static_cast<unsigned char>(*p))) {
+        ++p;  // at the ';' in front of the first field
+        for (;;) {
+            ++p;  // past the ';'
+            if (p >= end) break;
+            char letter = *p;
+            if (letter == '\n') {
+                ++p;
+                break;
+            }
+            if (letter == 0) {
+                p = end;
+                break;
+            }
+            if (letter == ';') continue;  // an empty field: the next one starts here
+            ++p;
+            if (letter == 'Y' || letter == 'X') {
                 const char* run = p;
                 while (p < end && isNum(static_cast<unsigned char>(*p))) ++p;
-                AddNumberCell(run, size_t(p - run));
+                uint32_t index = zeroBasedIndex(run, size_t(p - run));
+                if (letter == 'Y')
+                    y = index;
+                else
+                    x = index;
+            } else if (letter == 'K' && p < end && *p == '"') {
+                // A text runs to the end of its line.
+                const char* src = p + 1;
+                uint32_t tableRow;
+                if (!accept(tableRow) || storeSize - used < 2) {
+                    p = src;
+                    if (!skipLine(p)) p = end;
+                    break;
+                }
+                char* text = store + used;
+                char* chars = text + (tableRow != 0 ? 1 : 0);
+                size_t limit = storeSize - used - 2;
+                if (limit > kMaxText) limit = kMaxText;
+                // Eight bytes at a time up to the first byte that needs a look: the line end,
+                // ';' or '\r'. Bytes above 0x7f and backslashes are only noted.
+                size_t n = 0;
+                uint64_t highBits = 0;
+                bool backslash = false, lastKeptSemicolon = false;
+                const char* q = src;
+                while (q < end) {
+                    while (q + 8 <= end && n + 8 <= limit) {
+                        uint64_t v;
+                        std::memcpy(&v, q, 8);
+                        uint64_t stop = hasByte(v, '\n') | hasByte(v, ';') | hasByte(v, '\r') | hasByte(v, 0);
+                        std::memcpy(chars + n, &v, 8);
+                        if (stop) {
+                            size_t at = size_t(__builtin_ctzll(stop)) / 8;
+                            if (at) {
+                                uint64_t keep = ~0ull >> (64 - 8 * at);
+                                highBits |= v & keep;
+                                if (hasByte(v & keep, '\\')) backslash = true;
+                                lastKeptSemicolon = false;
+                                n += at;
+                                q += at;
+                            }
+                            break;
+                        }
+                        highBits |= v;
+                        if (hasByte(v, '\\')) backslash = true;
+                        n += 8;
+                        q += 8;
+                        lastKeptSemicolon = false;
+                    }
+                    if (q >= end) break;
+                    char c = *q++;
+                    if (c == '\n') break;
+                    if (c == 0) {  // the end of the data
+                        q = end;
+                        break;
+                    }
+                    if (c == '\r') {  // a '\r' is never kept
+                        lastKeptSemicolon = false;
+                        continue;
+                    }
+                    if (c == ';') {
+                        if (lastKeptSemicolon) {  // ";;" in the file is one ';' of the text
+                            lastKeptSemicolon = false;
+                            continue;
+                        }
+                        lastKeptSemicolon = true;
+                    } else {
+                        lastKeptSemicolon = false;
+                    }
+                    if (n < limit) {
+                        chars[n++] = c;
+                        highBits |= static_cast<unsigned char>(c);
+                        if (c == '\\') backslash = true;
+                    }
+                }
+                if (n > 0 && chars[n - 1] == '"') --n;  // the closing quote
+                chars[n] = 0;
+                if (tableRow != 0)
+                    text[0] = (convert && (highBits & 0x8080808080808080ull)) ? kTagGbk : kTagUtf8;
+                used += size_t(chars - text) + n + 1;
+                push(tableRow, text, n, backslash);
+                p = q;
+                break;
+            } else if (letter == 'K' && p < end && isNum(static_cast<unsigned char>(*p))) {
+                const char* run = p;
+                while (p < end && isNum(static_cast<unsigned char>(*p))) ++p;
+                uint32_t tableRow;
+                size_t length = size_t(p - run);
+                if (length > kMaxNumber) length = kMaxNumber;
+                if (accept(tableRow) && used + length + 2 <= storeSize) {
+                    char* text = store + used;
+                    char* chars = text;
+                    if (tableRow != 0) *chars++ = kTagUtf8;  // digits need no conversion
+                    std::memcpy(chars, run, length);
+                    chars[length] = 0;
+                    used += size_t(chars - text) + length + 1;
+                    push(tableRow, text, length, false);
+                }
+            }
+            // On to the next ';' of the record, or the end of its line.
+            while (p < end && *p != ';' && *p != '\n' && *p != 0) ++p;
+            if (p >= end || *p == 0) {
+                p = end;
+                break;
+            }
+            if (*p == '\n') {
+                ++p;
+                break;
             }
         }
-        while (p < end && *p != ';' && *p != '\n') ++p;
-        if (p >= end) return end;
-        if (*p == '\n') return p + 1;
     }
+    sync();
 }
 
-// Whether a cell at (curY, curX) is taken, and its table row.
-bool NewFileReadSLK::AcceptCell(uint32_t& tableRow) {
-    if (curY > kMaxRow || curX > kMaxColumn) return false;
-    uint32_t r = curY;
-    // A cell that goes back to an earlier row would land before the rows already numbered.
-    if (r < lastCellRow) return false;
-    if (r > lastCellRow + 1) skippedRows += r - lastCellRow - 1;
-    lastCellRow = r;
-    tableRow = r - skippedRows;
-    return true;
+// The first data cell: the name row is complete, so the key column and the width are known.
+void NewFileReadSLK::StartData(uint32_t column) {
+    if (keyColumnName)
+        for (const _TSLKValue& name : parsedCells)
+            if (std::strncmp(keyColumnName, name.cellText, kNameSize - 1) == 0 &&
+                std::strlen(keyColumnName) < kNameSize)
+                keyColumn = name.column;
+    uint32_t width = columnCount > column + 1 ? columnCount : column + 1;
+    // Room for as many rows as the rest of the data could hold (a row takes at least 5 bytes);
+    // zeroed pages that no row reaches are never touched.
+    size_t rowsGuess = bytesLeft / 5 + 1;
+    if (rowsGuess > kMaxRow) rowsGuess = kMaxRow;
+    GrowCells(uint32_t(rowsGuess), width);
 }
 
-void NewFileReadSLK::AddNumberCell(const char* run, size_t length) {
-    uint32_t tableRow;
-    if (!AcceptCell(tableRow)) return;
-    if (length > kMaxNumber) length = kMaxNumber;
-    if (textStoreUsed + length + 2 > textStoreSize) return;
-    char* text = textStore + textStoreUsed;
-    char* chars = text;
-    if (tableRow != 0) *chars++ = kTagUtf8;  // digits need no conversion
-    std::memcpy(chars, run, length);
-    chars[length] = 0;
-    textStoreUsed += size_t(chars - text) + length + 1;
-    PushCell(tableRow, text, length, false);
-}
-
-namespace {
-enum : uint8_t { kPlain = 0, kHigh, kSemicolon, kReturn, kNewline, kBackslash };
-struct TextClass {
-    uint8_t kind[256];
-    TextClass() {
-        for (int c = 0; c < 256; ++c) kind[c] = c >= 0x80 ? kHigh : kPlain;
-        kind[int(';')] = kSemicolon;
-        kind[int('\r')] = kReturn;
-        kind[int('\n')] = kNewline;
-        kind[int('\\')] = kBackslash;
+// Makes room for `needRows` rows of `needColumns` cells; the width at least doubles when it
+// grows, so a file that widens row after row costs few moves.
+bool NewFileReadSLK::GrowCells(uint32_t needRows, uint32_t needColumns) {
+    uint32_t newStride = stride, newRows = rowsCap;
+    if (needColumns > newStride) {
+        newStride = stride ? stride * 2 : needColumns;
+        if (newStride < needColumns) newStride = needColumns;
+        if (newStride > kMaxColumn + 1) newStride = kMaxColumn + 1;
     }
-};
-const TextClass kText;
-}  // namespace
-
-const char* NewFileReadSLK::AddTextCell(const char* src, const char* end) {
-    uint32_t tableRow;
-    if (!AcceptCell(tableRow) || textStoreSize - textStoreUsed < 2) {
-        const char* nl = static_cast<const char*>(std::memchr(src, '\n', size_t(end - src)));
-        return nl ? nl + 1 : end;
+    if (needRows > newRows) {
+        newRows = rowsCap ? rowsCap * 2 : needRows;
+        if (newRows < needRows) newRows = needRows;
+        if (newRows > kMaxRow) newRows = kMaxRow;
     }
-    char* text = textStore + textStoreUsed;
-    char* chars = text + (tableRow != 0 ? 1 : 0);
-    size_t limit = textStoreSize - textStoreUsed - 2;
-    if (limit > kMaxText) limit = kMaxText;
-    size_t n = 0;
-    bool high = false, backslash = false, lastKeptSemicolon = false;
-    const char* q = src;
-    for (; q < end; ++q) {
-        unsigned char c = static_cast<unsigned char>(*q);
-        switch (kText.kind[c]) {
-            case kPlain: break;
-            case kNewline: goto done;
-            case kReturn:  // a '\r' is never kept
-                lastKeptSemicolon = false;
-                continue;
-            case kSemicolon:
-                if (lastKeptSemicolon) {  // ";;" in the file is one ';' of the text
-                    lastKeptSemicolon = false;
-                    continue;
-                }
-                if (n < limit) {
-                    chars[n++] = ';';
-                    lastKeptSemicolon = true;
-                }
-                continue;
-            case kHigh: high = true; break;
-            case kBackslash: backslash = true; break;
+    if (newStride == stride && newRows == rowsCap) return needRows <= rowsCap && needColumns <= stride;
+    auto* block = static_cast<TSLKValue*>(std::calloc(size_t(newRows) * newStride, sizeof(TSLKValue)));
+    if (!block) return false;
+    uint32_t usedRows = tableRows > 1 ? tableRows - 1 : 0;
+    if (usedRows > rowsCap) usedRows = rowsCap;
+    for (uint32_t r = 0; r < usedRows; ++r)
+        for (uint32_t c = 0; c < stride; ++c) {
+            const TSLKValue& from = cellBlock[size_t(r) * stride + c];
+            TSLKValue& to = block[size_t(r) * newStride + c];
+            to.cellInt = from.cellInt;
+            to.cellFloat = from.cellFloat;
+            to.cellText = from.cellText;
         }
-        lastKeptSemicolon = false;
-        if (n < limit) chars[n++] = char(c);
-    }
-done:
-    if (n > 0 && chars[n - 1] == '"') --n;  // the closing quote
-    chars[n] = 0;
-    if (tableRow != 0) text[0] = (charsetConvert && high) ? kTagGbk : kTagUtf8;
-    textStoreUsed += size_t(chars - text) + n + 1;
-    PushCell(tableRow, text, n, backslash);
-    return q < end ? q + 1 : end;
-}
-
-void NewFileReadSLK::PushCell(uint32_t tableRow, char* text, size_t length, bool backslash) {
-    _TSLKValue cell;
-    cell.row = tableRow;
-    cell.column = curX;
-    char* chars = tableRow != 0 ? text + 1 : text;
-    readNumbers(chars, cell.cellInt, cell.cellFloat);
-    if (tableRow != 0 && backslash) unescapeNewlines(chars, length);
-    cell.cellText = text;
-    parsedCells.push_back(cell);
-    if (tableRow + 1 > tableRows) tableRows = tableRow + 1;
-    if (curX + 1 > columnCount) columnCount = curX + 1;
+    std::free(cellBlock);
+    cellBlock = block;
+    stride = newStride;
+    rowsCap = newRows;
+    groupEnds.resize(newRows, 0);
+    return needRows <= rowsCap && needColumns <= stride;
 }
 
 void NewFileReadSLK::BuildTable() {
@@ -423,31 +584,35 @@ void NewFileReadSLK::BuildTable() {
     rowCount = tableRows - 1;
     columnNames = new char[columnCount][kNameSize];
     for (uint32_t i = 0; i < columnCount; ++i) std::snprintf(columnNames[i], kNameSize, "Column%03u", i);
-    if (rowCount) {
-        rows = new TSLKRow[rowCount];
-        cellBlock = new TSLKValue[size_t(rowCount) * columnCount];
-        for (uint32_t r = 0; r < rowCount; ++r) rows[r].cells = cellBlock + size_t(r) * columnCount;
-    }
-    int64_t keyColumn = -1;
-    for (const _TSLKValue& cell : parsedCells) {
-        if (cell.row == 0) {
-            if (!cell.cellText) continue;
-            std::snprintf(columnNames[cell.column], kNameSize, "%s", cell.cellText);
-            if (keyColumnName && std::strcmp(keyColumnName, columnNames[cell.column]) == 0)
-                keyColumn = cell.column;
-            continue;
-        }
-        uint32_t r = cell.row - 1;
-        TSLKValue& dst = rows[r].cells[cell.column];
-        dst.cellInt = cell.cellInt;
-        dst.cellFloat = cell.cellFloat;
-        dst.cellText = cell.cellText;  // in the store: nothing to free when replaced
-        if (int64_t(cell.column) == keyColumn) {
-            auto it = keyIndex.try_emplace(cell.cellInt, r).first;
-            rows[it->second].groupEnd = r;
-        }
-    }
+    for (const _TSLKValue& cell : parsedCells)
+        if (cell.cellText) std::snprintf(columnNames[cell.column], kNameSize, "%s", cell.cellText);
     parsedCells.clear();
+    if (rowCount == 0) return;
+    // Rows sit `columnCount` cells apart from here on; close up a wider block in place.
+    if (stride != columnCount) {
+        for (uint32_t r = 0; r < rowCount; ++r)
+            for (uint32_t c = 0; c < columnCount; ++c) {
+                const TSLKValue& from = cellBlock[size_t(r) * stride + c];
+                TSLKValue& to = cellBlock[size_t(r) * columnCount + c];
+                to.cellInt = from.cellInt;
+                to.cellFloat = from.cellFloat;
+                to.cellText = from.cellText;
+            }
+        size_t used = size_t(rowCount) * columnCount, all = size_t(rowsCap) * stride;
+        for (size_t i = used; i < all; ++i) cellBlock[i].cellText = nullptr;
+    }
+    // Keep only the rows the table has.
+    rowsCap = rowCount;
+    stride = columnCount;
+    if (void* shrunk = std::realloc(cellBlock, size_t(rowCount) * columnCount * sizeof(TSLKValue)))
+        cellBlock = static_cast<TSLKValue*>(shrunk);
+    rows = new TSLKRow[rowCount];
+    for (uint32_t r = 0; r < rowCount; ++r) {
+        rows[r].cells = cellBlock + size_t(r) * columnCount;
+        rows[r].groupEnd = groupEnds[r];
+    }
+    groupEnds.clear();
+    groupEnds.shrink_to_fit();
 }
 
 // ---- resident tables ---------------------------------------------------------------------------

@@ -26,10 +26,13 @@ class NewFileReadSLK;
 // One cell. Its text, when it has one, starts with a charset tag: 'G' still GBK (converted on the
 // first ToString), 'U' UTF-8 or to be used unchanged. Cells belong to their reader and are not
 // copied out of it: read their values instead.
+//
+// The default constructor leaves the fields alone (the reader makes its cells in zeroed blocks);
+// write `TSLKValue v{}` for an empty cell of your own.
 struct TSLKValue {
-    int32_t cellInt = 0;
-    float cellFloat = 0.0f;
-    char* cellText = nullptr;
+    int32_t cellInt;
+    float cellFloat;
+    char* cellText;
 
     TSLKValue() = default;
     TSLKValue(const TSLKValue&) = delete;
@@ -154,11 +157,8 @@ public:
 private:
     void FreeTable();
     void ParseRecords(const char* begin, const char* end);
-    const char* ParseFields(const char* p, const char* end);
-    bool AcceptCell(uint32_t& tableRow);
-    void AddNumberCell(const char* run, size_t length);
-    const char* AddTextCell(const char* text, const char* end);
-    void PushCell(uint32_t tableRow, char* text, size_t length, bool backslash);
+    void StartData(uint32_t column);
+    bool GrowCells(uint32_t needRows, uint32_t needColumns);
     void BuildTable();
     void JoinNamedCells(int count, const char* const* names, size_t given);
     TSLKValue* CellOfCurrent(unsigned column);
@@ -171,10 +171,16 @@ private:
     uint32_t curY = 0, curX = 0;
     uint32_t skippedRows = 0, lastCellRow = 0;
     uint32_t tableRows = 0;  // while loading: table rows seen, the name row included
+    // While loading, data cells go straight into cellBlock, `stride` cells a row, room for
+    // `rowsCap` rows; the name row's cells wait in parsedCells.
+    uint32_t stride = 0, rowsCap = 0;
+    int64_t keyColumn = -1;
+    size_t bytesLeft = 0;
+    std::vector<uint32_t> groupEnds;
 
     uint32_t rowCount = 0;
     uint32_t columnCount = 0;
-    std::vector<_TSLKValue> parsedCells;
+    std::vector<_TSLKValue> parsedCells;  // the name row's cells
     char (*columnNames)[kNameSize] = nullptr;
     TSLKRow* rows = nullptr;
     TSLKValue* cellBlock = nullptr;  // all rows' cells, row after row

@@ -1,7 +1,7 @@
 // The table reader against the floor of reading the same bytes: a memchr scan of the lines.
 //
 // The table is 5000 rows x 40 columns (about 5 MB) as a spreadsheet exports it: ids, small
-// numbers, decimals, short ASCII texts and some GBK texts.
+// numbers, decimals, ASCII texts (with an escaped ';') and GBK texts.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -25,15 +25,17 @@ const std::vector<char>& tableBytes() {
         auto next = [&seed] { return seed = seed * 1103515245u + 12345u, (seed >> 8) & 0xffff; };
         for (int y = 2; y <= 5001; ++y) {
             for (int x = 1; x <= 40; ++x) {
-                int n = snprintf(buf, sizeof buf, x == 1 ? "C;Y%d;X%d;K" : "C;X%d;K", x == 1 ? y : x, x);
-                if (x == 1) n = snprintf(buf, sizeof buf, "C;Y%d;X1;K", y);
+                int n = x == 1 ? snprintf(buf, sizeof buf, "C;Y%d;X1;K", y) : snprintf(buf, sizeof buf, "C;X%d;K", x);
                 out.append(buf, size_t(n));
                 switch (x % 5) {
                     case 0: n = snprintf(buf, sizeof buf, "%d\n", y * 100 + x); break;
                     case 1: n = snprintf(buf, sizeof buf, "%u\n", next() % 1000); break;
                     case 2: n = snprintf(buf, sizeof buf, "%u.%02u\n", next() % 100, next() % 100); break;
-                    case 3: n = snprintf(buf, sizeof buf, "\"item_%u_text;;%u\"\n", next(), next() % 7); break;
-                    default: n = snprintf(buf, sizeof buf, "\"\xc4\xe3\xba\xc3 %u\xca\xc0\xbd\xe7\"\n", next()); break;
+                    case 3: n = snprintf(buf, sizeof buf, "\"item_%u_text_of_the_sample;;%u\"\n", next(), next() % 7); break;
+                    default:  // GBK: "hello ... world of words"
+                        n = snprintf(buf, sizeof buf, "\"\xc4\xe3\xba\xc3\xc4\xe3\xba\xc3\xc4\xe3\xba\xc3 %u "
+                                     "\xca\xc0\xbd\xe7\xb5\xc4\xce\xc4\xd7\xd6\xca\xc0\xbd\xe7\"\n", next());
+                        break;
                 }
                 out.append(buf, size_t(n));
             }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -99,6 +100,32 @@ TEST(SlkReader, CellValues) {
     }
 }
 
+// The integer and float readings agree with the C library's atoi (saturated) and atof
+// (narrowed) over many generated numbers and texts.
+TEST(SlkReader, ReadingsMatchTheCLibrary) {
+    unsigned seed = 7;
+    auto next = [&seed](unsigned n) { return seed = seed * 1103515245u + 12345u, (seed >> 8) % n; };
+    const char* pieces[] = {"0", "1", "7", "9", "12", "00", "123456789", "16777217", "3.", ".5", "-", "+", ".",
+                            "e", "E", "e-", "e+3", "x", "inf", "nan", " ", "0x1f", "a", "\xb5", "999999999999"};
+    for (int i = 0; i < 20000; ++i) {
+        std::string v;
+        for (unsigned k = 0, parts = 1 + next(4); k < parts; ++k) v += pieces[next(sizeof pieces / sizeof *pieces)];
+        NewFileReadSLK r;
+        ASSERT_TRUE(parse(r, "C;Y1;X1;K\"n\"\nC;Y2;X1;K\"" + v + "\"\n"));
+        ASSERT_EQ(r.GetFirstRow(), 0);
+        const TSLKValue* cell = r.GetData("n");
+        long l = std::strtol(v.c_str(), nullptr, 10);
+        int expectInt = l > INT_MAX ? INT_MAX : l < INT_MIN ? INT_MIN : int(l);
+        double d = std::strtod(v.c_str(), nullptr);
+        float expectFloat = std::isnan(d) ? NAN : d > FLT_MAX ? HUGE_VALF : d < -FLT_MAX ? -HUGE_VALF : float(d);
+        EXPECT_EQ(cell->ToInt32(), expectInt) << v;
+        if (std::isnan(expectFloat))
+            EXPECT_TRUE(std::isnan(cell->ToFlt64())) << v;
+        else
+            EXPECT_EQ(std::memcmp(&expectFloat, &cell->cellFloat, sizeof(float)), 0) << v;  // -0 included
+    }
+}
+
 TEST(SlkReader, ValuesThatMakeNoCell) {
     // A 'K' with neither a text nor a number (a logical or error value) is no cell.
     NewFileReadSLK r;
@@ -136,6 +163,9 @@ TEST(SlkReader, RowsColumnsAndLimits) {
         // 'E' ends the table, and so does a zero byte.
         {"end", "C;Y1;X1;K\"n\"\nC;Y2;X1;K\"a\"\nE\nC;Y3;X1;K\"after\"\n", 1, 1, 0, 0, "a"},
         {"zero byte", std::string("C;Y1;X1;K\"n\"\nC;Y2;X1;K\"a\"\n\0C;Y3;X1;K\"after\"\n", 40), 1, 1, 0, 0, "a"},
+        {"zero in a text", std::string("C;Y1;X1;K\"n\"\nC;Y2;X1;K\"abcdefghijk\0lmn\"\nC;Y3;X1;K1\n", 48), 1, 1, 0, 0,
+         "abcdefghijk"},
+        {"zero in a field", std::string("C;Y1;X1;K\"n\"\nC;Y2;X1;K12\0;X2;K\"no\"\nC;Y3;K1\n", 40), 1, 1, 0, 0, "12"},
         // Lines that are not C or F records are passed over whole, even when they hold fields.
         {"other records", "ID;PWXL;N;E\nP;PGeneral\nB;Y9;X9\nO;L;D\nCX;Y3;K\"no\"\nC;Y1;X1;K\"n\"\nC;Y2;K1\n", 1, 1,
          0, 0, "1"},
@@ -335,7 +365,7 @@ TEST(SlkReader, GbkAgainstUtf8Marker) {
 TEST(SlkReader, SetValueCopiesAndUnescapes) {
     NewFileReadSLK r;
     ASSERT_TRUE(parse(r, sylk_text::fromGrid({{"a", "b"}, {"=0", "x"}})));
-    TSLKValue src;
+    TSLKValue src{};
     char text[] = "Ua\\nb";
     src.cellInt = 4;
     src.cellFloat = 4.5f;
@@ -349,7 +379,7 @@ TEST(SlkReader, SetValueCopiesAndUnescapes) {
     EXPECT_TRUE(view.SetValue(1, &src));
     EXPECT_EQ(dst->ToInt32(), 4);
     EXPECT_STREQ(dst->ToString(), "a\nb");
-    TSLKValue none;
+    TSLKValue none{};
     EXPECT_TRUE(view.SetValue(1, &none));
     EXPECT_EQ(dst->cellText, nullptr);
     EXPECT_STREQ(dst->ToString(), "");
