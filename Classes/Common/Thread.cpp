@@ -69,5 +69,6 @@ void CThread::THStop() {
 
 void CThread::LockMutex() { pthread_mutex_lock(&mutex_); }
 void CThread::UnlockMutex() { pthread_mutex_unlock(&mutex_); }
+bool CThread::TryLockMutex() { return pthread_mutex_trylock(&mutex_) == 0; }
 
 pthread_t CThread::GetExecThreadID() { return pthread_self(); }

@@ -40,6 +40,8 @@ public:
     // The recursive mutex: the same thread may lock it again and unlocks it as often.
     void LockMutex();
     void UnlockMutex();
+    // Takes the mutex only when it is free (or already held by this thread).
+    bool TryLockMutex();
 
     // The calling thread's id.
     static pthread_t GetExecThreadID();

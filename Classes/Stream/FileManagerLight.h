@@ -1,0 +1,224 @@
+#pragma once
+// CFileManagerLight: the game's own file system. Every read of game data and every read or write
+// of per-user files goes through it.
+//
+// - Packaged files: read by relative path through the platform file access (BaseFileSystem).
+// - Cache files below the writable directory (player record, stage snapshot, lists, copies),
+//   read and written by name, optionally scrambled with a key derived from the name's digest,
+//   and optionally stored under a hidden name (the "dark" form): write path + "Indiv/" + 32
+//   hexadecimal digits + ".bin". Each name's index entry records which form it has.
+// - Synchronous reads: ReadFileSync / ReadCacheSync return a read id and keep the manager's lock
+//   held until the caller takes the data (GetReadFileSize) or closes the read (CloseReadFileLock).
+//   Prefer the guard forms (SyncRead), which release the lock on every path.
+// - The pack index (PackIndex.h) maps names to entries; see ReadSystemIndex.
+//
+// Ids are non-zero; 0 always means failure. Buffers the manager allocates pass to the caller when
+// it takes the data and are freed with free().
+//
+// Cache-file write modes: -1 replace (no data: delete file and entry), -2 append, 0 or more write
+// at that byte offset. A non-zero key is only accepted with -1 (a scrambled file is written whole),
+// and the caller's buffer is scrambled in place.
+//
+// Durability. A replace (-1) never leaves a moment without a whole file under the name: the data
+// goes to a temporary file beside it ("<file>.tmp~"), which is flushed, synced and renamed over
+// the old file, and the directory is synced; only then is a copy under the other name form (plain
+// or dark) removed. A failed replace leaves the old file as it was. Every other write reports a
+// short write, a failed flush or a failed close as a failed write. Cache writes are refused while
+// the write path is empty. Tests inject write faults through stream_fault (FileFault.h).
+//
+// Threads: one recursive mutex (the CThread base's) serialises every file operation of every
+// thread. The file thread ("SST_FileManager") is started by ReadSystemStart; its body here only
+// idles until it is stopped (the asynchronous task table is built on top of this class).
+#include <cstdint>
+#include <cstdio>
+
+#include "Common/CommonDOVLib.h"
+#include "Common/Thread.h"
+#include "Stream/BaseFileSystem.h"
+#include "Stream/PackIndex.h"
+
+enum IO_OPERATION_RESULT {
+    IO_READ_DONE = 0,
+    IO_READ_FAILED = 1,
+    IO_WRITE_DONE = 2,
+    IO_WRITE_FAILED = 3,
+    IO_CUSTOM_DONE = 4,
+};
+
+// The one file operation being carried out.
+struct StandardTask {
+    char path[1024];           // full path, '/' separators
+    uint32_t offset;           // 0xFFFFFFFF in a write: the end of the file
+    uint32_t length;           // read: bytes to read (0 = to the end); write: truncation length
+    void* data;                // buffer read into or written from
+    uint8_t ownership;         // 0 the caller's, 1 the manager's (malloc), 2 handed to the caller
+    int file;                  // descriptor of a write (closed when the write ends), -1 none
+    uint8_t direction;         // 0 read, 1 write
+    uint32_t count;            // read: zero bytes appended; write: bytes to write
+    uint32_t id;
+    bool hasKey;
+    unsigned char key[16];     // copy of the key digest
+    uint8_t keyKind;           // 0 none, 1/2 MD5XORBig (whole false/true), 3 ExtraInterCross
+    bool replace;              // write: atomic replace of the whole file
+    uint32_t resultSize;
+    IO_OPERATION_RESULT result;
+};
+
+class CFileManagerLight;
+
+// A synchronous read that owns the manager's lock while it is valid. Take() hands over the data
+// and releases the lock; the destructor releases it when nothing was taken.
+class SyncRead {
+public:
+    SyncRead(CFileManagerLight* fm, unsigned id) : fm_(fm), id_(id) {}
+    SyncRead(SyncRead&& o) noexcept : fm_(o.fm_), id_(o.id_) { o.id_ = 0; }
+    SyncRead& operator=(SyncRead&&) = delete;
+    SyncRead(const SyncRead&) = delete;
+    ~SyncRead();
+
+    unsigned id() const { return id_; }
+    explicit operator bool() const { return id_ != 0; }
+    // The size read (extra bytes included); with data given, the buffer (the caller frees a
+    // buffer the manager allocated). 0 and nothing when the read failed.
+    unsigned Take(void** data);
+
+private:
+    CFileManagerLight* fm_;
+    unsigned id_;
+};
+
+class CFileManagerLight : public CommonDOVLib, public CThread {
+public:
+    CFileManagerLight();
+    ~CFileManagerLight() override;
+
+    // --- start and end ---
+    bool ReadSystemStart();
+    // Frees the index and loads "common/xHash.bin"; returns the resource version value (0 when
+    // the file was missing or invalid: then the default index is in place).
+    virtual uint32_t ReadSystemIndex();
+    void ReadSystemRelease();
+
+    // --- synchronous operations ---
+    virtual unsigned ReadFileSync(const char* path, void* buffer, unsigned offset, unsigned size, unsigned extra);
+    unsigned ReadCacheSync(const char* name, void* buffer, unsigned offset, unsigned size, unsigned extra,
+                           unsigned char key);
+    SyncRead ReadFileSyncGuarded(const char* path, void* buffer, unsigned offset, unsigned size, unsigned extra) {
+        return SyncRead(this, ReadFileSync(path, buffer, offset, size, extra));
+    }
+    SyncRead ReadCacheSyncGuarded(const char* name, void* buffer, unsigned offset, unsigned size, unsigned extra,
+                                  unsigned char key) {
+        return SyncRead(this, ReadCacheSync(name, buffer, offset, size, extra, key));
+    }
+    virtual unsigned GetReadFileSize(unsigned readId, void** data);
+    virtual void CloseReadFileLock(unsigned readId);
+    void CloseFileImmediately(unsigned readId);
+    virtual unsigned GetReadFileSizeCommon(bool& handedOver, unsigned readId, void** data);
+    // Returns the write's id, 0xFFFFFFFF for a completed delete, 0 on failure.
+    unsigned WriteCacheSync(const char* name, void* data, unsigned size, unsigned char key, int mode);
+
+    // --- lower-level operations (the caller holds the lock) ---
+    virtual unsigned ReadFileCommon(const char* path, void* buffer, unsigned offset, unsigned size, unsigned extra);
+    unsigned ReadCacheCommon(const char* name, void* buffer, unsigned offset, unsigned size, unsigned extra,
+                             unsigned char key);
+    unsigned WriteFileCommon(unsigned short entry, const char* name, void* data, unsigned size, unsigned char key,
+                             int mode);
+    unsigned short WriteFilePrepare(const char* name, bool keep);
+    unsigned EraseHashFileIntelligence(unsigned short entry, const char* name);
+    unsigned RemoveFileCommon(const char* path);
+    unsigned TaskAdd(const char* path, void* data, unsigned offset, unsigned length, char direction, unsigned count,
+                     char ownership);
+    void ExecNextStandardTask();
+    void ExecReadTask();
+    void AddCTask(unsigned size, IO_OPERATION_RESULT result);
+    void DeleteCTask();
+    unsigned GetNextTaskNumber();
+    void SetNextMD5(const unsigned char* digest);
+    void SetNextCryptKey(unsigned char kind);
+    void OpenGlobalDark(bool on);
+    void OpenNextDark(bool on);
+    void UpgradeDarkState();
+    unsigned _TestFileSync_(const char* path, void** data);
+    virtual void ExecNextCustomTask() {}
+
+    // Path handling. dst holds 1024 bytes; false when the result does not fit.
+    static bool FilePathRegular(char* dst, const char* src, bool lower);
+    static void LinuxPathFormat(char* path);
+    void SpecialDirCreate(const char* base, const char* relative);
+
+    const char* getWritePath() const { return m_writePath; }
+    const char* getLocalDirectory() const { return m_localDir; }
+
+    // --- the pack index (the caller holds the lock where noted) ---
+    uint32_t StartFileSystem(const char* path);
+    void InitDefFileSystem() { m_index.InitDefault(); }
+    void CleanFileSystem() { m_index.Clean(); }
+    // Looks a name up (null: the current digest) and keeps its digest as the current digest.
+    uint32_t ConformityFileAnalyze(const char* name, bool* found);
+    unsigned short CalcFileHashOffset(uint32_t slot) { return m_index.Add(slot, m_currentDigest); }
+    void EraseHashItem(unsigned short entry) { m_index.Erase(entry); }
+    // Under the lock.
+    void MapRebuildExecute();
+    void HashRebuildExecute() { m_index.GrowEntriesIfFull(); }
+    static uint32_t BuildHashValue(const unsigned char* digest, uint32_t slotCount, int probe) {
+        return pack_index::BuildHashValue(digest, slotCount, probe);
+    }
+    // Under the lock: the slot of the name's entry and its duplicate number; 0xFFFFFFFF when the
+    // name has no entry or there is no index.
+    virtual uint32_t GetFileHash(const char* name, uint32_t* duplicate);
+    PackIndex& index() { return m_index; }
+    const unsigned char* currentDigest() const { return m_currentDigest; }
+
+    int getDynamicVersion() const { return 674 + (int)(m_versionValue & 0xFF); }
+    const char* getDisplayVersion() const;
+    int getNetworkVersion() const { return getDynamicVersion() << 16; }
+    uint32_t getVersionValue() const { return m_versionValue; }
+
+    // --- the device id (main thread) ---
+    // With an override: keeps up to 64 characters of it from then on. Otherwise the engine's
+    // device UUID; one of 61 characters or more has the 32 characters from position 28 replaced
+    // by the hexadecimal digest of the whole UUID and is cut to 63 characters.
+    static const char* getDeviceStr(bool unused = false, const char* override = nullptr);
+    // The device string without '-', as bytes (two hexadecimal digits each, up to the first other
+    // character); a standard UUID gives 16 bytes. The buffer holds 32 bytes, zero after the last.
+    static const unsigned char* getDeviceUUID();
+
+    void setReadLog(bool, bool) {}
+    void pushReadLog(const char*, ...) {}
+    void pushReadLogEx(unsigned, const char*, ...) {}
+
+    // Dark state, readable for tests.
+    bool globalDark() const { return m_darkGlobal; }
+    bool currentDark() const { return m_darkCurrent; }
+    const StandardTask& currentTask() const { return m_task; }
+
+    static constexpr const char* kIndexFile = "common/xHash.bin";
+    static constexpr const char* kTempSuffix = ".tmp~";
+
+protected:
+    void THExecute() override;
+
+    // Where a cache name lives: dark form or plain form (write path + regularised name).
+    bool DarkPath(char* out, const unsigned char* digest);
+    bool PlainPath(char* out, const char* name);
+    void CreateWritePathDirectories();
+    bool WriteInPlace();
+    bool WriteReplace();
+    void scramble(uint64_t offset);
+
+    StandardTask m_task;
+    PackIndex m_index;
+    uint32_t m_nextTaskId = 1;
+    const unsigned char* m_nextKey = nullptr;
+    unsigned char m_nextKeyCopy[16];
+    uint8_t m_nextKeyKind = 0;
+    bool m_nextReplace = false;
+    unsigned char m_currentDigest[16];
+    bool m_darkGlobal = true;
+    bool m_darkOneShot = false;
+    bool m_darkCurrent = true;
+    BaseFileSystem* m_fs = nullptr;
+    char m_localDir[BaseFileSystem::kDirectorySize];
+    char m_writePath[BaseFileSystem::kDirectorySize];
+    uint32_t m_versionValue = 0;
+};
