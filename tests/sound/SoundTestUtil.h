@@ -20,7 +20,9 @@ inline void PutU16(std::vector<uint8_t>& v, uint16_t x) {
     v.push_back(uint8_t(x));
     v.push_back(uint8_t(x >> 8));
 }
-inline void PutTag(std::vector<uint8_t>& v, const char* t) { v.insert(v.end(), t, t + 4); }
+inline void PutTag(std::vector<uint8_t>& v, const char* t) {
+    for (int i = 0; i < 4; ++i) v.push_back(uint8_t(t[i]));
+}
 
 // A RIFF PCM file of the given sample bytes (already in the file's layout).
 inline std::vector<uint8_t> MakeWavRaw(const std::vector<uint8_t>& data, int channels, int rate, int bits) {
