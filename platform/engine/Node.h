@@ -33,6 +33,7 @@ class Action;
 class ActionManager;
 class EventDispatcher;
 class Scene;
+class Touch;
 
 class Node : public Ref {
 public:
@@ -89,6 +90,8 @@ public:
     // Relative to the anchor point: node points are measured from anchorInPoints.
     Vec2 convertToNodeSpaceAR(const Vec2& worldPoint) const;
     Vec2 convertToWorldSpaceAR(const Vec2& nodePoint) const;
+    Vec2 convertTouchToNodeSpace(const Touch* touch) const;
+    Vec2 convertTouchToNodeSpaceAR(const Touch* touch) const;
     // The content rectangle in the parent's space.
     Rect getBoundingBox() const;
 
