@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "GameRender/Map/Map45LayerDrawView.h"
 #include "GameRender/Map/Map45SpaceView.h"
 #include "engine/Director.h"
 #include "engine/MessageBox.h"
@@ -100,6 +101,13 @@ TEST_F(MapViewTest, ConfigLayersAndGeometry) {
         EXPECT_EQ(v->getChildren().at(size_t(k - 1)), v->getLayer(k)) << "layers in the order of k";
     }
     EXPECT_EQ(v->getLayer(13), nullptr);
+    auto* draw = dynamic_cast<Map45LayerDrawView*>(v->getLayer(12)->getChildren().at(0));
+    ASSERT_NE(draw, nullptr);
+    EXPECT_FALSE(draw->isVisible());
+    draw->setLocRc(v->convert_Locs_to_PosRect(Loc(0, 0), Loc(1, 1)));
+    EXPECT_EQ(draw->getLocRc()[2], v->convert_Loc_to_PosL(Loc(1, 1)));
+    draw->reset_locRc();
+    EXPECT_EQ(draw->getLocRc()[2], PosL());
     EXPECT_EQ(v->getLayer(-1), nullptr);
     EXPECT_EQ(v->getPlayCanvasSize(), v->getContentSize());
     v->setPlayCanvasSize(engine::Size(1600.f, 900.f));
@@ -283,7 +291,7 @@ TEST_F(MapViewTest, DrawingStartsOffAndScratchIsBounded) {
     EXPECT_EQ(drawn, 0);
     v->setIsEnableVisit(true);
     v->visit(count, engine::AffineTransform::IDENTITY);
-    EXPECT_EQ(drawn, 13);
+    EXPECT_EQ(drawn, 13) << "the view and its twelve layers; the hidden debug layer draws nothing";
 
     std::string longName(1000, 'x');
     const char* s = v->formatScratch("move %s failed", longName.c_str());

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <unordered_map>
 
+#include "GameRender/Map/Map45LayerDrawView.h"
 #include "engine/Log.h"
 #include "engine/MessageBox.h"
 
@@ -63,6 +64,7 @@ bool Map45SpaceView::init_with_config(const Config& c) {
             layer->setTag(kLayerTagBase + k);
             _layers[size_t(k)] = layer;
         }
+        _layers[kLayer_DebugDraw]->addChild(Map45LayerDrawView::create());
         scheduleUpdateWithPriority(1);
         _configured = true;
     } else {

@@ -4,7 +4,7 @@
 // space, the depth sort of the map objects and node picking.
 //
 // Layers: layer k (1..12) is a child node tagged 10000 + k, in the order of k; layer 0 is the view
-// itself. A node tagged with setLayerIndex goes into its layer when it is added to the view.
+// itself. The first child of layer 12 is the debug draw layer (Map45LayerDrawView). A node tagged with setLayerIndex goes into its layer when it is added to the view.
 // Each frame (update priority 1, after the stage's own step) the children of layer 4 that are map
 // objects get the local z-order int(-10 * (PosL(x, y).y - (z + depth offset) * s)), so objects
 // lower on the screen, or raised higher on one ground point, draw in front.
