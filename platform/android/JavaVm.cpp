@@ -89,6 +89,7 @@ struct Vm::Impl {
     pthread_t mainThread;
     std::map<std::string, ClassDef> classes;
     std::deque<std::unique_ptr<MethodEntry>> allMethods;  // ids stay valid for the whole run
+    std::unordered_set<const MethodEntry*> methodIds;
     std::unordered_set<Ref*> liveRefs;
     std::unordered_set<EnvImpl*> envs;
     std::unordered_set<const void*> pinned;  // chars and elements handed out and not released
@@ -292,10 +293,7 @@ MethodEntry* methodOf(jclass cls, jmethodID id, const char* fn) {
     auto* m = reinterpret_cast<MethodEntry*>(id);
     {
         std::lock_guard<std::recursive_mutex> lock(gImpl->mutex);
-        bool known = false;
-        for (auto& p : gImpl->allMethods)
-            if (p.get() == m) known = true;
-        if (!known) fatal("%s: unknown method id", fn);
+        if (!gImpl->methodIds.count(m)) fatal("%s: unknown method id", fn);
     }
     if (m->cls != c->text) fatal("%s: method %s of %s called on class %s", fn, m->name.c_str(), m->cls.c_str(), c->text.c_str());
     return m;
@@ -708,6 +706,7 @@ void Vm::defineStaticMethod(const std::string& path, const std::string& name, co
     m->fn = std::move(fn);
     std::lock_guard<std::recursive_mutex> lock(impl_->mutex);
     impl_->classes[path].methods[{name, sig}] = m.get();
+    impl_->methodIds.insert(m.get());
     impl_->allMethods.push_back(std::move(m));
 }
 
