@@ -116,9 +116,20 @@ SoundStream::SoundStream() : m_lockAdapter(*this), m_mixer(&m_lockAdapter) {
     std::strncpy(m_threadName, "SST_SoundStream", sizeof m_threadName - 1);
 }
 
+namespace {
+std::atomic<bool> g_frameDrivenTicks{false};
+// Most ticks one Vsync mixes when frame-driven (a second of sound).
+constexpr int kMaxDrivenTicks = 50;
+}  // namespace
+
+void SoundStream::SetFrameDrivenTicks(bool on) { g_frameDrivenTicks.store(on); }
+bool SoundStream::FrameDrivenTicks() { return g_frameDrivenTicks.load(); }
+
 bool SoundStream::Start() {
     if (m_destroyed) return false;
     if (IsTHStarted()) return true;
+    m_frameDriven.store(g_frameDrivenTicks.load());
+    m_nextTick = platform::clock::monotonicMicros();
     m_output.Open();
     if (THStart(0)) return true;
     engine::log("sound: the mixer thread could not start");
@@ -137,6 +148,11 @@ void SoundStream::Destroy() {
 
 void SoundStream::THExecute() {
     namespace clk = platform::clock;
+    if (m_frameDriven.load()) {
+        // Vsync mixes; the thread only waits for its end.
+        while (!IsTHTerminated()) clk::sleepMicros(uint64_t(SD_TICK_MS) * 1000);
+        return;
+    }
     uint64_t deadline = clk::monotonicMicros();
     while (!IsTHTerminated()) {
         m_mixer.MixTick(m_output);
@@ -154,7 +170,17 @@ void SoundStream::THExecute() {
     }
 }
 
-void SoundStream::Vsync() { m_mixer.Vsync(); }
+void SoundStream::Vsync() {
+    if (m_frameDriven.load() && IsTHStarted()) {
+        const uint64_t now = platform::clock::monotonicMicros();
+        for (int i = 0; i < kMaxDrivenTicks && now >= m_nextTick; ++i) {
+            m_mixer.MixTick(m_output);
+            m_nextTick += uint64_t(SD_TICK_MS) * 1000;
+        }
+        if (now >= m_nextTick) m_nextTick = now;  // far behind: start afresh
+    }
+    m_mixer.Vsync();
+}
 void SoundStream::PauseAll(bool pause) { m_mixer.PauseAll(pause); }
 void SoundStream::StopSd(int handle) { m_mixer.StopSd(handle); }
 void SoundStream::StopSdGroup(int handle) { m_mixer.StopSdGroup(handle); }

@@ -13,6 +13,7 @@
 // effect channel when playing and every effect channel in group calls.
 #include <jni.h>
 
+#include <atomic>
 #include <cstdint>
 
 #include "Common/Thread.h"
@@ -28,6 +29,12 @@ public:
     // Opens the nine output tracks and starts the mixer thread. False when the thread cannot
     // start (the channels then play to nowhere) or after Destroy.
     bool Start();
+
+    // Frame-driven ticks, for a host that runs faster or slower than real time and wants the same
+    // sound from the same frames: the ticks that fall due on the platform clock are then mixed by
+    // Vsync on the calling thread, and the mixer thread only idles. Read when a stream starts.
+    static void SetFrameDrivenTicks(bool on);
+    static bool FrameDrivenTicks();
 
     // The main-thread pass: frees ended channels and refills every channel's queue. Called every
     // frame, and once more when the app goes to the background so that a pause takes effect.
@@ -97,4 +104,6 @@ private:
     SoundMixer m_mixer;
     JavaTracks m_output;
     bool m_destroyed = false;
+    std::atomic<bool> m_frameDriven{false};
+    uint64_t m_nextTick = 0;  // frame-driven: the deadline of the next tick (main thread)
 };

@@ -261,3 +261,34 @@ TEST_F(EnvelopeTest, MixerThreadTicksOnAbsoluteDeadlinesOfTheClock) {
     platform::clock::useReal();
     sound = nullptr;
 }
+
+TEST_F(EnvelopeTest, FrameDrivenTicksGiveTheSameSoundForTheSameFrames) {
+    SoundEnvelope::destoryInstance();
+    platform::clock::useSimulated();
+    SoundStream::SetFrameDrivenTicks(true);
+    auto run = [&] {
+        android::JavaSide::get().audio().reset();
+        auto memory = std::make_shared<android::MemorySink>();
+        android::JavaSide::get().audio().setSink(memory, android::AudioDrive::OnWrite);
+        PlatInitRand(77);
+        SoundEnvelope s;
+        s.ReloadAudioList(list.c_str());
+        s.PlayEnve("BGM_MainCity", 0, SD_LOOP | SD_TAKE_OVER);
+        for (int frame = 0; frame < 120; ++frame) {
+            if (frame % 20 == 5) s.PlayEnve("die_man", 10, SD_TAKE_OVER);
+            if (frame == 50) s.PlayEnve("ritual_of_rozuz", 1, 0x440);
+            platform::clock::advanceMicros(16667);
+            s.Vsync();
+        }
+        EXPECT_EQ(s.Mixer().Ticks(), uint64_t(120 * 16667 / 20000 + 1));
+        s.Destroy();
+        return memory->samples();
+    };
+    auto first = run();
+    auto second = run();
+    SoundStream::SetFrameDrivenTicks(false);
+    platform::clock::useReal();
+    sound = nullptr;
+    EXPECT_GT(first.size(), size_t(90 * SD_TICK_FRAMES * 2));
+    EXPECT_EQ(first, second);
+}
