@@ -1,40 +1,39 @@
 #include "Common/TableFileRead.h"
 
-#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+
+#include "engine/FileUtils.h"
 
 namespace {
 TableFileReadFn g_read = nullptr;
 }
 
 void SetTableFileRead(TableFileReadFn fn) { g_read = fn; }
-TableFileReadFn GetTableFileRead() { return g_read ? g_read : &TableFileReadHost; }
+TableFileReadFn GetTableFileRead() { return g_read ? g_read : &TableFileReadEngine; }
 
 unsigned char* TableFileRead(const char* path, unsigned* size) {
     if (size) *size = 0;
-    if (!path || !size) return nullptr;
+    if (!path || !*path || !size) return nullptr;
     return GetTableFileRead()(path, size);
 }
 
-unsigned char* TableFileReadHost(const char* path, unsigned* size) {
+unsigned char* TableFileReadEngine(const char* path, unsigned* size) {
     if (size) *size = 0;
     if (!path || !*path || !size) return nullptr;
-    FILE* f = std::fopen(path, "rb");
-    if (!f) return nullptr;
-    unsigned char* buf = nullptr;
-    long len = -1;
-    if (std::fseek(f, 0, SEEK_END) == 0) len = std::ftell(f);
+    ssize_t length = 0;
+    unsigned char* data = engine::FileUtils::getInstance()->getFileData(path, "rb", &length);
     // Tables are small; anything that does not fit a 32-bit size is refused.
-    if (len >= 0 && len < 0x7fffffffL && std::fseek(f, 0, SEEK_SET) == 0) {
-        buf = static_cast<unsigned char*>(std::malloc(size_t(len) + 1));
-        if (buf && std::fread(buf, 1, size_t(len), f) == size_t(len)) {
-            buf[len] = 0;
-            *size = unsigned(len) + 1;
-        } else {
-            std::free(buf);
-            buf = nullptr;
-        }
+    if (!data || length < 0 || length >= 0x7fffffff) {
+        std::free(data);
+        return nullptr;
     }
-    std::fclose(f);
+    auto* buf = static_cast<unsigned char*>(std::realloc(data, size_t(length) + 1));
+    if (!buf) {
+        std::free(data);
+        return nullptr;
+    }
+    buf[length] = 0;
+    *size = unsigned(length) + 1;
     return buf;
 }

@@ -9,6 +9,7 @@
 
 #include "Common/NewFileReadSLK.h"
 #include "Common/TableFileRead.h"
+#include "tests/common_table/MemoryFiles.h"
 #include "tests/common_table/SylkText.h"
 
 namespace {
@@ -27,31 +28,11 @@ std::string textAt(NewFileReadSLK& r, unsigned row, unsigned col) {
     return v ? v->ToString() : "<none>";
 }
 
-// In-memory files for LoadFromFile / OptimizeRead.
-std::map<std::string, std::string> g_files;
-int g_reads = 0;
-unsigned char* memoryRead(const char* path, unsigned* size) {
-    auto it = g_files.find(path);
-    if (it == g_files.end()) return nullptr;
-    ++g_reads;
-    auto* buf = static_cast<unsigned char*>(std::malloc(it->second.size() + 1));
-    std::memcpy(buf, it->second.data(), it->second.size());
-    buf[it->second.size()] = 0;
-    *size = unsigned(it->second.size() + 1);
-    return buf;
-}
-
-struct MemoryFiles {
-    MemoryFiles() {
-        g_files.clear();
-        g_reads = 0;
-        SetTableFileRead(&memoryRead);
-    }
-    ~MemoryFiles() {
-        SetTableFileRead(nullptr);
-        NewFileReadSLK::OptimizeReleaseAll();
-    }
+struct MemoryFiles : memory_files::Scope {
+    ~MemoryFiles() { NewFileReadSLK::OptimizeReleaseAll(); }
 };
+std::map<std::string, std::string>& g_files = memory_files::files();
+int& g_reads = memory_files::reads();
 
 }  // namespace
 
