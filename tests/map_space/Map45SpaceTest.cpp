@@ -20,6 +20,9 @@ TEST(Map45Space, GeometryFields) {
     EXPECT_EQ(s.getCenterX(), 240);
     EXPECT_EQ(s.getCenterY(), 3);
     EXPECT_NEAR(s.getHeightScale(), std::sqrt(64.f * 64.f + 32.f * 32.f) / 0.7905694f, 1e-3);
+    // the play map's cells (9 x sqrt 2 by 4.5 x sqrt 2) rise 9 pixels per unit of height
+    Map45Space play = space(480, 480, 12.7279215f, 6.363961f);
+    EXPECT_NEAR(play.getHeightScale(), 9.f, 1e-4);
 }
 
 TEST(Map45Space, GroundRoundTripProperty) {
