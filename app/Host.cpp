@@ -11,6 +11,9 @@
 #include <memory>
 #include <sstream>
 
+#include "Platform/Android/JniBridge.h"
+#include "android/JavaSide.h"
+#include "android/JavaVm.h"
 #include "clock/Clock.h"
 #include "engine/AppEntry.h"
 #include "engine/Director.h"
@@ -120,6 +123,18 @@ int Host::run(const Options& opt) {
         note("message box [" + r.title + "] " + r.message);
     });
 
+    // The Java side of the phone: its file reader serves the package folder; then the library's
+    // load hook runs, as when the runtime loads the game's native library.
+    android::JavaSide::get().reset();
+    android::JavaSide::get().with([&](android::JavaState& j) {
+        j.packageDir = opt.packageDir;
+        j.filesDir = writable;
+    });
+    JavaVM* vm = android::Vm::get().javaVm();
+    JNI_OnLoad(vm, nullptr);
+    note("native library loaded (JNI_OnLoad)");
+    int stopsBefore = android::JavaSide::get().with([](android::JavaState& j) { return j.stopCalls; });
+
     engine::Director* director = engine::Director::getInstance();
     director->setOpenGLView(
         engine::GLView::createWithRect("game", engine::Rect(0, 0, script.frameWidth, script.frameHeight)));
@@ -174,6 +189,10 @@ int Host::run(const Options& opt) {
             note("the director has ended");
             break;
         }
+        if (android::JavaSide::get().with([](android::JavaState& j) { return j.stopCalls; }) != stopsBefore) {
+            note("the Java side was asked to stop the application");
+            break;
+        }
     }
     if (rc == 0) {
         engine::Scene* s = director->getRunningScene();
@@ -186,6 +205,7 @@ int Host::run(const Options& opt) {
     app.reset();
     engine::FileUtils::destroyInstance();
     engine::SimpleAudioEngine::end();
+    JNI_OnUnload(vm, nullptr);
     engine::setMessageBoxHandler(oldBox);
     engine::setLogSink(oldSink);
 

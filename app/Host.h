@@ -2,12 +2,13 @@
 // The headless host: plays the phone's part for the game.
 //
 // run() sets up the simulated clock (and seeds the C library's rand), the package folder as the
-// engine's file utilities (writable folder OUT/writable), the director with a view of the
-// script's frame size, then calls the game's launch callback (or runs an empty scene when no
+// engine's file utilities (writable folder OUT/writable), the Java side's stand-ins (their file
+// reader over the package folder) and the library's load hook JNI_OnLoad, the director with a
+// view of the script's frame size, then calls the game's launch callback (or runs an empty scene when no
 // game is linked). It then runs frames at a fixed step: at the start of each frame the script's
 // commands for that frame are applied, then the simulated clock moves by the step and the
-// director runs one frame. It stops at "quit", at the script's frame limit, or when the director
-// has ended. Every event goes into the trace (OUT/trace.txt), one line each:
+// director runs one frame. It stops at "quit", at the script's frame limit, when the director
+// has ended, or when the game asked the Java side to stop the application. Every event goes into the trace (OUT/trace.txt), one line each:
 //   [frame F t=MS] what happened
 #include <string>
 #include <vector>
