@@ -2,6 +2,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <thread>
 #include <vector>
 
 namespace engine {
@@ -10,6 +11,8 @@ LogSink& sink() {
     static LogSink s;
     return s;
 }
+// Static initialisation runs on the thread that starts the program.
+const std::thread::id g_mainThread = std::this_thread::get_id();
 }  // namespace
 
 void log(const char* format, ...) {
@@ -20,7 +23,9 @@ void log(const char* format, ...) {
     va_end(ap);
     if (n < 0) return;
     std::string line(buf, static_cast<size_t>(n) < sizeof buf ? static_cast<size_t>(n) : sizeof buf - 1);
-    if (sink()) {
+    if (std::this_thread::get_id() != g_mainThread) {
+        std::fprintf(stderr, "%s\n", line.c_str());
+    } else if (sink()) {
         sink()(line);
     } else {
         std::fprintf(stderr, "%s\n", line.c_str());

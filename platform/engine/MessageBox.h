@@ -1,6 +1,7 @@
 #pragma once
 // The engine's message box. Nothing is shown: every box is recorded (the tests read the record)
 // and handed to a handler (the host prints it into its trace). The game goes on at once.
+// Main thread only, as the engine's UI is.
 #include <functional>
 #include <string>
 #include <vector>

@@ -1,10 +1,12 @@
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "EngineFixture.h"
 #include "engine/Application.h"
 #include "engine/Device.h"
 #include "engine/GLView.h"
+#include "engine/Log.h"
 #include "engine/MessageBox.h"
 #include "engine/Scene.h"
 #include "engine/SimpleAudioEngine.h"
@@ -142,4 +144,13 @@ TEST_F(DirectorTest, ApplicationDeviceAudioAndMessageBox) {
     EXPECT_EQ(seen, ":");
     setMessageBoxHandler(old);
     clearMessageBoxes();
+}
+
+TEST(Log, SinkGetsMainThreadLinesOnly) {
+    std::vector<std::string> lines;
+    auto old = setLogSink([&](const std::string& l) { lines.push_back(l); });
+    log("frame %d", 3);
+    std::thread([] { log("from another thread"); }).join();
+    setLogSink(old);
+    EXPECT_EQ(lines, (std::vector<std::string>{"frame 3"}));
 }
