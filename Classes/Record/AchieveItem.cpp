@@ -1,6 +1,7 @@
 #include "Record/AchieveItem.h"
 
 #include "Record/AchieveZip.h"
+#include "Stream/LanguageWord.h"
 
 AchieveItem::AchieveItem(int16_t id, uint8_t slot, int16_t sum, bool rep)
     : serialID(slot), achieveID(id), progressSum(sum), repeat(rep || sum == 1) {}
@@ -21,6 +22,13 @@ void AchieveItem::cleanProgress() {
     progress = 0;
     completed = false;
     counted.clear();
+}
+
+void AchieveItem::freshLanguage() {
+    CLanguageWord* words = CLanguageWord::m_sSingleton;
+    if (!words) return;
+    if (titleWord >= 0) title = words->GetRelativeWord(titleWord);
+    if (descWord >= 0) desc = words->GetRelativeWord(descWord);
 }
 
 void AchieveItem::Serialize(AchieveZip& zip) const {

@@ -21,6 +21,8 @@ public:
     int updateProgress(int value);
     // Progress 0, not completed, no counted values.
     void cleanProgress();
+    // Title and description from the language table for each word id that is not negative.
+    void freshLanguage();
 
     // Writes the slot's data: progress, repeat bit, and for a non-repeat achievement the counted
     // values in ascending order.

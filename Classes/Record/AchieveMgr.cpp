@@ -62,6 +62,10 @@ bool AchieveMgr::AddItem(const AchieveItem& item) {
     return true;
 }
 
+void AchieveMgr::readTexts() {
+    for (auto& [id, p] : m_items) p->freshLanguage();
+}
+
 const AchieveItem* AchieveMgr::getItem(int id) const {
     if (id < INT16_MIN || id > INT16_MAX) return nullptr;
     auto it = m_items.find(int16_t(id));

@@ -38,6 +38,8 @@ public:
     // achieveID, serialID, icon, ifSecret, progressSum, ifRepeat, lang_idx ("title,description"
     // word ids, a missing entry -1), title, desc. The first row of an id wins.
     void loadSlk(NewFileReadSLK& table);
+    // Titles and descriptions from the language table for every word id that is not negative.
+    void readTexts();
 
     AchieveMgr(const AchieveMgr&) = delete;
     AchieveMgr& operator=(const AchieveMgr&) = delete;

@@ -1,12 +1,32 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "Common/NewFileReadSLK.h"
+#include "Common/TableFileRead.h"
 #include "Record/AchieveMgr.h"
+#include "Stream/LanguageWord.h"
 
 namespace {
+
+// The language table the texts test reads, served from memory.
+const char kLanguage[] =
+    "ID;PWXL;N;E\n"
+    "C;Y1;X1;K\"Name\"\nC;X2;K\"CHS\"\nC;X4;K\"EN\"\n"
+    "C;Y2;X1;K0\n"
+    "C;Y3;X1;K12\nC;X4;K\"Night owl\"\n"
+    "C;Y4;X1;K13\nC;X4;K\"Play after midnight\"\n"
+    "E\n";
+
+unsigned char* readLanguage(const char* path, unsigned* size) {
+    if (std::string(path) != "lang.slk") return nullptr;
+    auto* buf = static_cast<unsigned char*>(std::malloc(sizeof(kLanguage)));
+    std::memcpy(buf, kLanguage, sizeof(kLanguage));
+    *size = unsigned(sizeof(kLanguage));
+    return buf;
+}
 
 std::string sampleTable() {
     const char* root = std::getenv("GAME_SOURCE_DIR");
@@ -76,6 +96,34 @@ TEST(AchieveTable, WordIdsAndOddRows) {
     EXPECT_EQ(m.getItem(2)->descWord, -1);
     EXPECT_FALSE(m.getItem(2)->repeat);
     EXPECT_EQ(m.getItem(3)->serialID, AchieveItem::kNoSlot);
+}
+
+TEST(AchieveTable, TextsFromTheLanguageTable) {
+    SetTableFileRead(&readLanguage);
+    AchieveMgr m;
+    AchieveItem worded(1, 0, 2, true);
+    worded.titleWord = 12;
+    worded.descWord = 13;
+    worded.title = "fallback";
+    AchieveItem plain(2, 1, 2, true);
+    plain.titleWord = -1;
+    plain.descWord = 99;  // a word the table lacks reads as the empty text
+    plain.title = "Own title";
+    plain.desc = "Own text";
+    m.AddItem(worded);
+    m.AddItem(plain);
+    m.readTexts();  // without a language table nothing changes
+    EXPECT_EQ(m.getItem(1)->title, "fallback");
+    {
+        CLanguageWord words;
+        words.Initialize("lang.slk");
+        m.readTexts();
+    }
+    SetTableFileRead(nullptr);
+    EXPECT_EQ(m.getItem(1)->title, "Night owl");
+    EXPECT_EQ(m.getItem(1)->desc, "Play after midnight");
+    EXPECT_EQ(m.getItem(2)->title, "Own title");
+    EXPECT_EQ(m.getItem(2)->desc, "");
 }
 
 TEST(AchieveTable, MissingTableLeavesNoAchievements) {
