@@ -13,18 +13,30 @@ bool MapGridAStar::init(const InitConfig& config) {
         _width = _height = 0;
         return false;
     }
-    _nodes.assign(size_t(_width) * size_t(_height), Node{0, -1, 0});
+    _nodes.assign(size_t(_width) * size_t(_height), Node{0, 0});
         return true;
 }
 
 void MapGridAStar::onEnter_LocEnd(const Loc& cell) { _open.clear(); }
+
+namespace {
+// Steps 0..3 straight (left, right, down, up), 4..7 diagonal (left-down, left-up, right-down, right-up).
+constexpr int kStepDx[8] = {-1, 1, 0, 0, -1, -1, 1, 1};
+constexpr int kStepDy[8] = {0, 0, -1, 1, -1, 1, -1, 1};
+}  // namespace
+
+int MapGridAStar::parentOf(int index) const {
+    const uint32_t dir = _nodes[size_t(index)].mark & 15u;
+    if (dir >= kNoParent) return -1;
+    return index - (kStepDy[dir] * _width + kStepDx[dir]);
+}
 
 void MapGridAStar::buildPath(int endIndex, const SearchParam& param, std::vector<Locf>& path) const {
     // cells from the end back to (not including) the start
     std::vector<int32_t>& chain = _scratch;
     chain.clear();
     const int startIndex = int(param.start.y) * _width + int(param.start.x);
-    for (int i = endIndex; i != startIndex && i >= 0; i = _nodes[size_t(i)].parent) chain.push_back(i);
+    for (int i = endIndex; i != startIndex && i >= 0; i = parentOf(i)) chain.push_back(i);
     path.push_back(param.startPos);
     const int goalIndex = int(param.end.y) * _width + int(param.end.x);
     for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
@@ -51,18 +63,18 @@ bool MapGridAStar::find(const SearchParam& param, std::vector<Locf>& path, int& 
         return true;
     }
 
-    if (++_generation >= 0x7fffffffu) {
+    if (++_generation >= (1u << 27)) {
         for (Node& n : _nodes) n.mark = 0;
         _generation = 1;
     }
-    const uint32_t openMark = _generation * 2;
-    const uint32_t takenMark = openMark + 1;
+    const uint32_t gen = _generation;
+    const uint32_t takenKey = (gen << 1) | 1u;  // mark >> 4 of a taken cell
     _open.clear();
 
     const int W = _width;
     auto hOf = [&](int x, int y) { return uint32_t(heuristic(std::abs(x - ex), std::abs(y - ey))); };
     const int startIndex = sy * W + sx;
-    _nodes[size_t(startIndex)] = Node{0, -1, openMark};
+    _nodes[size_t(startIndex)] = Node{0, (gen << 5) | kNoParent};
     _open.push(hOf(sx, sy), uint32_t(startIndex));
 
     int endIndex = -1;
@@ -73,16 +85,15 @@ bool MapGridAStar::find(const SearchParam& param, std::vector<Locf>& path, int& 
     auto reached = [&](const Loc* c) -> int {
         if (!c || c->x < 0 || c->y < 0 || c->x >= _width || c->y >= _height) return -1;
         const int i = int(c->y) * W + int(c->x);
-        const uint32_t m = _nodes[size_t(i)].mark;
-        return (m == openMark || m == takenMark) ? i : -1;
+        return (_nodes[size_t(i)].mark >> 5) == gen ? i : -1;
     };
 
     while (!_open.empty()) {
         const uint64_t key = _open.pop();
         const int index = int(uint32_t(key));
         Node& node = _nodes[size_t(index)];
-        if (node.mark == takenMark) continue;
-        node.mark = takenMark;
+        if ((node.mark >> 4) == takenKey) continue;
+        node.mark |= kTaken;
         ++expansions;
         const int x = index % W;
         const int y = index / W;
@@ -97,38 +108,36 @@ bool MapGridAStar::find(const SearchParam& param, std::vector<Locf>& path, int& 
             break;
         }
         const uint32_t g = node.g;
-        auto open = [&](int nx, int ny, uint32_t step) {
+        auto open = [&](int nx, int ny, uint32_t step, uint32_t dir) {
             const int ni = ny * W + nx;
             Node& n = _nodes[size_t(ni)];
             const uint32_t ng = g + step;
-            if (n.mark == takenMark) return;
-            if (n.mark != openMark || ng < n.g) {
+            if ((n.mark >> 4) == takenKey) return;
+            if ((n.mark >> 5) != gen || ng < n.g) {
                 n.g = ng;
-                n.parent = index;
-                n.mark = openMark;
+                n.mark = (gen << 5) | dir;
                 _open.push(ng + hOf(nx, ny), uint32_t(ni));
             }
         };
         // straight neighbours: left, right, down, up
         bool pass[4] = {false, false, false, false};
-        static constexpr int kDx[4] = {-1, 1, 0, 0};
-        static constexpr int kDy[4] = {0, 0, -1, 1};
         for (int k = 0; k < 4; ++k) {
-            const int nx = x + kDx[k], ny = y + kDy[k];
+            const int nx = x + kStepDx[k], ny = y + kStepDy[k];
             if (!inBounds(nx, ny)) continue;
             if (!param.walkCondition(Loc(int16_t(nx), int16_t(ny)))) continue;
             pass[k] = true;
-            open(nx, ny, kStepCost);
+            open(nx, ny, kStepCost, uint32_t(k));
         }
         if (diagonal) {
             for (int a = 0; a < 2; ++a) {      // left / right
                 for (int b = 2; b < 4; ++b) {  // down / up
                     if (!pass[a] || !pass[b]) continue;
-                    const int nx = x + kDx[a], ny = y + kDy[b];
+                    const uint32_t dir = 4u + uint32_t(a) * 2u + uint32_t(b - 2);
+                    const int nx = x + kStepDx[dir], ny = y + kStepDy[dir];
                     const int ni = ny * W + nx;
-                    if (_nodes[size_t(ni)].mark == takenMark) continue;
+                    if ((_nodes[size_t(ni)].mark >> 4) == takenKey) continue;
                     if (!param.walkCondition(Loc(int16_t(nx), int16_t(ny)))) continue;
-                    open(nx, ny, kDiagonalCost);
+                    open(nx, ny, kDiagonalCost, dir);
                 }
             }
         }

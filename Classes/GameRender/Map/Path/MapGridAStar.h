@@ -77,11 +77,15 @@ public:
     uint64_t getLastExpansions() const { return _lastExpansions; }
 
 private:
+    // 8 bytes a cell: the cost so far, and generation << 5 | taken << 4 | the step from the
+    // parent (0..7; 8: none). A cell belongs to the running search when its generation is current.
     struct Node {
         uint32_t g;
-        int32_t parent;
-        uint32_t mark;  // 2 * generation: open; 2 * generation + 1: taken
+        uint32_t mark;
     };
+    static constexpr uint32_t kTaken = 16;
+    static constexpr uint32_t kNoParent = 8;
+    int parentOf(int index) const;
 
     void buildPath(int endIndex, const SearchParam& param, std::vector<Locf>& path) const;
 
