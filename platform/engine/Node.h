@@ -31,6 +31,9 @@ namespace engine {
 
 class Action;
 class ActionManager;
+class GLProgram;
+class GLProgramState;
+class Renderer;
 class EventDispatcher;
 class Scene;
 class Touch;
@@ -231,6 +234,16 @@ public:
     // Walks the visible subtree in draw order; the renderer that comes later hooks in here.
     virtual void visit(const std::function<void(Node*, const AffineTransform& world)>& fn,
                        const AffineTransform& parentToWorld);
+    // Queues the node's own picture with the renderer (the renderer's visitor calls it for every
+    // visited node; a plain node queues nothing). Defined with the renderer.
+    virtual void draw(Renderer* renderer, const AffineTransform& transform, uint32_t flags);
+    // The program state the node draws with (retained; null: the renderer's default). Defined
+    // with the program states.
+    virtual void setGLProgramState(GLProgramState* state);
+    GLProgramState* getGLProgramState() const;
+    // Gives the node a fresh state of the program.
+    virtual void setGLProgram(GLProgram* program);
+    GLProgram* getGLProgram() const;
 
 protected:
     Node();
@@ -272,6 +285,7 @@ protected:
 
     Scheduler* _scheduler = nullptr;
     ActionManager* _actionManager = nullptr;
+    RefPtr<Ref> _glProgramState;
     EventDispatcher* _eventDispatcher = nullptr;
 };
 

@@ -21,6 +21,7 @@
 #include <string>
 
 #include "engine/Node.h"
+#include "engine/RenderTypes.h"
 #include "engine/Texture2D.h"
 
 namespace engine {
@@ -126,6 +127,9 @@ public:
     Color4B getQuadColor() const { return _quadColor; }
     void setHsvEdge(const SpriteHsvEdge& p) { _hsvEdge = p; }
     const SpriteHsvEdge& getHsvEdge() const { return _hsvEdge; }
+    // How the sprite's pixels combine with what lies below (textures hold straight alpha).
+    void setBlendFunc(const BlendFunc& f) { _blendFunc = f; }
+    const BlendFunc& getBlendFunc() const { return _blendFunc; }
 
     Sprite() = default;
 
@@ -139,6 +143,7 @@ protected:
     bool _flippedX = false, _flippedY = false;
     Color4B _quadColor = Color4B::WHITE;
     SpriteHsvEdge _hsvEdge;
+    BlendFunc _blendFunc = BlendFunc::ALPHA_NON_PREMULTIPLIED;
 };
 
 }  // namespace engine

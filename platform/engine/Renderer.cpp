@@ -1,0 +1,464 @@
+#include "engine/Renderer.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/Director.h"
+#include "engine/FileUtils.h"
+#include "engine/GLProgram.h"
+#include "engine/GLView.h"
+#include "engine/Log.h"
+#include "engine/Node.h"
+#include "engine/Scene.h"
+#include "engine/Scheduler.h"
+#include "engine/Sprite.h"
+
+namespace engine {
+
+namespace {
+Renderer* s_renderer = nullptr;
+
+struct RGBA {
+    float r, g, b, a;
+};
+
+float factor(uint32_t f, const RGBA& s, const RGBA& d, int ch) {
+    const float sc[4] = {s.r, s.g, s.b, s.a};
+    const float dc[4] = {d.r, d.g, d.b, d.a};
+    switch (f) {
+        case gl::ZERO: return 0.f;
+        case gl::ONE: return 1.f;
+        case gl::SRC_COLOR: return sc[ch];
+        case gl::ONE_MINUS_SRC_COLOR: return 1.f - sc[ch];
+        case gl::SRC_ALPHA: return s.a;
+        case gl::ONE_MINUS_SRC_ALPHA: return 1.f - s.a;
+        case gl::DST_ALPHA: return d.a;
+        case gl::ONE_MINUS_DST_ALPHA: return 1.f - d.a;
+        case gl::DST_COLOR: return dc[ch];
+        case gl::ONE_MINUS_DST_COLOR: return 1.f - dc[ch];
+        default: return ch == 3 ? 1.f : 0.f;
+    }
+}
+
+uint8_t toByte(float v) { return static_cast<uint8_t>(std::lround(std::clamp(v, 0.f, 1.f) * 255.f)); }
+
+RGBA texel(const Texture2D* t, int x, int y, bool repeat) {
+    int w = t->getPixelsWide(), h = t->getPixelsHigh();
+    if (repeat) {
+        x %= w;
+        if (x < 0) x += w;
+        y %= h;
+        if (y < 0) y += h;
+    } else {
+        x = std::clamp(x, 0, w - 1);
+        y = std::clamp(y, 0, h - 1);
+    }
+    const uint8_t* p = t->getPixels().data() + (static_cast<size_t>(y) * w + x) * 4;
+    return {p[0] / 255.f, p[1] / 255.f, p[2] / 255.f, p[3] / 255.f};
+}
+
+RGBA sample(const Texture2D* t, float u, float v, bool repeat) {
+    int w = t->getPixelsWide(), h = t->getPixelsHigh();
+    float x = u * static_cast<float>(w), y = v * static_cast<float>(h);
+    if (!t->isAntialias()) return texel(t, static_cast<int>(std::floor(x)), static_cast<int>(std::floor(y)), repeat);
+    x -= 0.5f;
+    y -= 0.5f;
+    int x0 = static_cast<int>(std::floor(x)), y0 = static_cast<int>(std::floor(y));
+    float fx = x - static_cast<float>(x0), fy = y - static_cast<float>(y0);
+    RGBA a = texel(t, x0, y0, repeat), b = texel(t, x0 + 1, y0, repeat);
+    RGBA c = texel(t, x0, y0 + 1, repeat), d = texel(t, x0 + 1, y0 + 1, repeat);
+    auto mix = [&](float p, float q, float r, float s) {
+        return (p * (1 - fx) + q * fx) * (1 - fy) + (r * (1 - fx) + s * fx) * fy;
+    };
+    return {mix(a.r, b.r, c.r, d.r), mix(a.g, b.g, c.g, d.g), mix(a.b, b.b, c.b, d.b), mix(a.a, b.a, c.a, d.a)};
+}
+
+// The effect values of a command: the draw's own record first, then the program's uniforms.
+struct Effect {
+    bool on = false;
+    float saturation = 0.f, value = 0.f, edgeFactor = 0.f, edgeAlphaLimit = 0.f;
+};
+
+Effect effectOf(const RenderCommand& c) {
+    Effect e;
+    GLProgramState* st = c.getGLProgramState();
+    GLProgram* prog = st ? st->getGLProgram() : nullptr;
+    GLProgram::Effect kind = prog ? prog->getEffect() : GLProgram::Effect::Plain;
+    bool programEffect = kind == GLProgram::Effect::Saturation || kind == GLProgram::Effect::Edge;
+    auto pick = [&](float recordValue, const char* uniform, float* out) {
+        if (HSVEdgeRecord::isSet(recordValue)) {
+            *out = recordValue;
+            e.on = true;
+        } else if (programEffect && st) {
+            float v;
+            if (st->getUniformFloat(uniform, &v)) {
+                *out = v;
+                e.on = true;
+            }
+        }
+    };
+    pick(c.hsv.saturation, "u_saturation", &e.saturation);
+    pick(c.hsv.value, "u_value", &e.value);
+    if (kind == GLProgram::Effect::Edge || HSVEdgeRecord::isSet(c.hsv.edgeFactor)) {
+        pick(c.hsv.edgeFactor, "u_edgeFactor", &e.edgeFactor);
+        pick(c.hsv.edgeAlphaLimit, "u_edgeAlphaLimit", &e.edgeAlphaLimit);
+    }
+    e.saturation = std::clamp(e.saturation, -1.f, 1.f);
+    e.value = std::clamp(e.value, -1.f, 1.f);
+    e.edgeFactor = std::clamp(e.edgeFactor, 0.f, 1.f);
+    e.edgeAlphaLimit = std::clamp(e.edgeAlphaLimit, 0.f, 1.f);
+    return e;
+}
+
+void applyEffect(const Effect& e, RGBA* c) {
+    float grey = 0.299f * c->r + 0.587f * c->g + 0.114f * c->b;
+    float k = 1.f + e.saturation;
+    c->r = std::clamp(grey + (c->r - grey) * k, 0.f, 1.f);
+    c->g = std::clamp(grey + (c->g - grey) * k, 0.f, 1.f);
+    c->b = std::clamp(grey + (c->b - grey) * k, 0.f, 1.f);
+    if (e.value < 0.f) {
+        c->r *= 1.f + e.value;
+        c->g *= 1.f + e.value;
+        c->b *= 1.f + e.value;
+    } else if (e.value > 0.f) {
+        c->r += (1.f - c->r) * e.value;
+        c->g += (1.f - c->g) * e.value;
+        c->b += (1.f - c->b) * e.value;
+    }
+    if (e.edgeFactor > 0.f && c->a > 0.f && c->a < e.edgeAlphaLimit) {
+        c->r += (1.f - c->r) * e.edgeFactor;
+        c->g += (1.f - c->g) * e.edgeFactor;
+        c->b += (1.f - c->b) * e.edgeFactor;
+    }
+}
+
+struct PixelVertex {
+    float x, y;  // target pixels, y down
+    RGBA color;
+    float u, v;
+};
+
+// Top-left rule: a pixel centre exactly on an edge belongs to the triangle only for top and
+// left edges, so two triangles sharing an edge cover each pixel once.
+bool topLeft(const PixelVertex& a, const PixelVertex& b) {
+    float dy = b.y - a.y, dx = b.x - a.x;
+    return (dy == 0.f && dx > 0.f) || dy < 0.f;
+}
+
+void drawTriangle(PixelVertex a, PixelVertex b, PixelVertex c, const RenderCommand& cmd, const Effect& fx,
+                  Image* img) {
+    float area = (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
+    if (area == 0.f || !std::isfinite(area)) return;
+    if (area < 0.f) {
+        std::swap(b, c);
+        area = -area;
+    }
+    const int W = img->getWidth(), H = img->getHeight();
+    float minX = std::min({a.x, b.x, c.x}), maxX = std::max({a.x, b.x, c.x});
+    float minY = std::min({a.y, b.y, c.y}), maxY = std::max({a.y, b.y, c.y});
+    int x0 = std::max(0, static_cast<int>(std::floor(minX))), x1 = std::min(W - 1, static_cast<int>(std::ceil(maxX)));
+    int y0 = std::max(0, static_cast<int>(std::floor(minY))), y1 = std::min(H - 1, static_cast<int>(std::ceil(maxY)));
+    if (x0 > x1 || y0 > y1) return;
+    const bool tlA = topLeft(b, c), tlB = topLeft(c, a), tlC = topLeft(a, b);
+    const Texture2D* tex = cmd.texture.get();
+    bool repeat = false;
+    if (tex) {
+        for (const PixelVertex* p : {&a, &b, &c})
+            if (p->u < -1e-4f || p->u > 1.0001f || p->v < -1e-4f || p->v > 1.0001f) repeat = true;
+        if (tex->getPixelsWide() <= 0 || tex->getPixelsHigh() <= 0 || tex->getPixels().empty()) tex = nullptr;
+    }
+    std::vector<uint8_t>& px = img->data();
+    auto edge = [](const PixelVertex& p, const PixelVertex& q, float x, float y) {
+        return (q.x - p.x) * (y - p.y) - (q.y - p.y) * (x - p.x);
+    };
+    for (int y = y0; y <= y1; ++y) {
+        float cy = static_cast<float>(y) + 0.5f;
+        for (int x = x0; x <= x1; ++x) {
+            float cx = static_cast<float>(x) + 0.5f;
+            float w0 = edge(b, c, cx, cy), w1 = edge(c, a, cx, cy), w2 = edge(a, b, cx, cy);
+            if (w0 < 0.f || w1 < 0.f || w2 < 0.f) continue;
+            if ((w0 == 0.f && !tlA) || (w1 == 0.f && !tlB) || (w2 == 0.f && !tlC)) continue;
+            float l0 = w0 / area, l1 = w1 / area, l2 = 1.f - l0 - l1;
+            RGBA s{a.color.r * l0 + b.color.r * l1 + c.color.r * l2, a.color.g * l0 + b.color.g * l1 + c.color.g * l2,
+                   a.color.b * l0 + b.color.b * l1 + c.color.b * l2, a.color.a * l0 + b.color.a * l1 + c.color.a * l2};
+            if (tex) {
+                RGBA t = sample(tex, a.u * l0 + b.u * l1 + c.u * l2, a.v * l0 + b.v * l1 + c.v * l2, repeat);
+                s = {s.r * t.r, s.g * t.g, s.b * t.b, s.a * t.a};
+            }
+            if (fx.on) applyEffect(fx, &s);
+            uint8_t* p = px.data() + (static_cast<size_t>(y) * W + x) * 4;
+            RGBA d{p[0] / 255.f, p[1] / 255.f, p[2] / 255.f, p[3] / 255.f};
+            const float sc[4] = {s.r, s.g, s.b, s.a};
+            const float dc[4] = {d.r, d.g, d.b, d.a};
+            for (int ch = 0; ch < 4; ++ch)
+                p[ch] = toByte(sc[ch] * factor(cmd.blend.src, s, d, ch) + dc[ch] * factor(cmd.blend.dst, s, d, ch));
+        }
+    }
+}
+
+}  // namespace
+
+Renderer* Renderer::getInstance() {
+    if (!s_renderer) s_renderer = new Renderer();
+    return s_renderer;
+}
+
+void Renderer::destroyInstance() {
+    delete s_renderer;
+    s_renderer = nullptr;
+}
+
+Renderer::~Renderer() { detach(); }
+
+void Renderer::attach(Director* director) {
+    detach();
+    _director = director;
+    _scheduler = director->getScheduler();
+    _scheduler->retain();
+    _scheduler->scheduleUpdate(this, Scheduler::PRIORITY_SYSTEM, false, [this](float dt) { onFrameStart(dt); });
+    director->setDrawHook(visitor());
+}
+
+void Renderer::detach() {
+    if (_scheduler) {
+        _scheduler->unscheduleUpdate(this);
+        _scheduler->release();
+        _scheduler = nullptr;
+    }
+    _director = nullptr;
+    _frame.clear();
+    _last = nullptr;
+    _captures.clear();
+    _targets.clear();
+    _collectingFrame = 0;
+}
+
+std::function<void(Node*, const AffineTransform&)> Renderer::visitor() {
+    return [this](Node* n, const AffineTransform& world) {
+        if (_targets.empty()) beginFrameIfNew();
+        n->draw(this, world, 0);
+    };
+}
+
+void Renderer::beginFrameIfNew() {
+    if (!_director) return;
+    unsigned f = _director->getTotalFrames();
+    if (f == _collectingFrame) return;
+    _collectingFrame = f;
+    _frame.clear();
+    _last = nullptr;
+    for (Capture& c : _captures) c.armed = true;
+}
+
+void Renderer::visitNode(Node* node, const AffineTransform& parentToWorld) {
+    if (!node) return;
+    node->visit([this](Node* n, const AffineTransform& world) { n->draw(this, world, 0); }, parentToWorld);
+}
+
+void Renderer::flushImmediate() {
+    if (!_immediatePending || _targets.empty()) return;
+    _immediatePending = false;
+    rasterize(_immediate, _targets.back());
+}
+
+RenderCommand* Renderer::addCommand(RenderCommand command) {
+    if (!_targets.empty()) {
+        // Drawn when the next command comes or the target ends, so the caller may still adjust
+        // the command it gets back (a sprite's HSV record).
+        flushImmediate();
+        _immediate = std::move(command);
+        _immediatePending = true;
+        _last = &_immediate;
+        return _last;
+    }
+    _frame.push_back(std::move(command));
+    _last = &_frame.back();
+    return _last;
+}
+
+RenderCommand* Renderer::addQuad(Node* node, const V2F_C4B_T2F quad[4], Texture2D* texture, const BlendFunc& blend) {
+    RenderCommand c;
+    c.vertices.assign(quad, quad + 4);
+    c.indices = {0, 1, 2, 3, 2, 1};
+    c.texture.reset(texture);
+    c.blend = blend;
+    c.node = node;
+    if (node) {
+        c.programState.reset(node->getGLProgramState());
+        c.globalZOrder = node->getGlobalZOrder();
+    }
+    return addCommand(std::move(c));
+}
+
+void Renderer::pushTarget(const RenderTarget& target) {
+    flushImmediate();
+    _targets.push_back(target);
+}
+
+void Renderer::popTarget() {
+    flushImmediate();
+    if (!_targets.empty()) _targets.pop_back();
+    _last = nullptr;
+}
+
+RenderTarget Renderer::screenTarget(int* width, int* height) {
+    RenderTarget t;
+    Director* d = Director::getInstance();
+    if (GLView* v = d->getOpenGLView()) {
+        *width = static_cast<int>(std::lround(v->getFrameSize().width));
+        *height = static_cast<int>(std::lround(v->getFrameSize().height));
+        t.scaleX = v->getScaleX();
+        t.scaleY = v->getScaleY();
+        t.originX = v->getViewPortRect().origin.x;
+        t.originY = v->getViewPortRect().origin.y;
+    } else {
+        Size s = d->getWinSize();
+        *width = static_cast<int>(std::lround(s.width));
+        *height = static_cast<int>(std::lround(s.height));
+    }
+    *width = std::clamp(*width, 1, Image::MAX_SIDE);
+    *height = std::clamp(*height, 1, Image::MAX_SIDE);
+    return t;
+}
+
+void Renderer::rasterize(const RenderCommand& cmd, const RenderTarget& target) {
+    Image* img = target.image;
+    if (!img || img->getWidth() <= 0 || img->getHeight() <= 0) return;
+    Effect fx = effectOf(cmd);
+    const float H = static_cast<float>(img->getHeight());
+    auto toPixel = [&](const V2F_C4B_T2F& v) {
+        PixelVertex p;
+        p.x = target.originX + v.vertices.x * target.scaleX;
+        p.y = H - (target.originY + v.vertices.y * target.scaleY);
+        p.color = {v.colors.r / 255.f, v.colors.g / 255.f, v.colors.b / 255.f, v.colors.a / 255.f};
+        p.u = v.texCoords.x;
+        p.v = v.texCoords.y;
+        return p;
+    };
+    const size_t n = cmd.vertices.size();
+    auto tri = [&](size_t i, size_t j, size_t k) {
+        if (i >= n || j >= n || k >= n) return;
+        drawTriangle(toPixel(cmd.vertices[i]), toPixel(cmd.vertices[j]), toPixel(cmd.vertices[k]), cmd, fx, img);
+    };
+    if (cmd.indices.empty()) {
+        for (size_t i = 0; i + 2 < n; i += 3) tri(i, i + 1, i + 2);
+    } else {
+        for (size_t i = 0; i + 2 < cmd.indices.size(); i += 3) tri(cmd.indices[i], cmd.indices[i + 1], cmd.indices[i + 2]);
+    }
+}
+
+Image* Renderer::renderFrame() {
+    int w = 0, h = 0;
+    RenderTarget t = screenTarget(&w, &h);
+    auto* img = new Image();
+    img->initWithSize(w, h);
+    std::vector<uint8_t>& px = img->data();
+    for (size_t i = 3; i < px.size(); i += 4) px[i] = 255;  // opaque black
+    t.image = img;
+    for (const RenderCommand& c : _frame) rasterize(c, t);
+    for (size_t i = 3; i < px.size(); i += 4) px[i] = 255;  // the screen has no transparency
+    img->autorelease();
+    return img;
+}
+
+bool Renderer::saveFrame(const std::string& path) {
+    Image* img = renderFrame();
+    bool ok = img->saveToFile(path, false);
+    if (!ok) log("renderer: cannot write the frame picture '%s'", path.c_str());
+    return ok;
+}
+
+void Renderer::captureScreen(std::function<void(bool, const std::string&)> done, const std::string& filename) {
+    FileUtils* fu = FileUtils::getInstance();
+    Capture c;
+    c.done = std::move(done);
+    c.path = fu->isAbsolutePath(filename) ? filename : fu->getWritablePath() + filename;
+    _captures.push_back(std::move(c));
+}
+
+void Renderer::onFrameStart(float) {
+    if (_captures.empty()) return;
+    std::vector<Capture> ready;
+    for (auto it = _captures.begin(); it != _captures.end();) {
+        if (it->armed) {
+            ready.push_back(std::move(*it));
+            it = _captures.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    if (ready.empty()) return;
+    Image* img = renderFrame();
+    img->retain();
+    for (Capture& c : ready) {
+        bool ok = !c.path.empty() && img->saveToFile(c.path, false);
+        if (!ok) log("screen capture: cannot write '%s'", c.path.c_str());
+        if (c.done) c.done(ok, c.path);
+    }
+    img->release();
+}
+
+// ---- the default pictures of the engine's own nodes ----
+
+void Node::draw(Renderer* renderer, const AffineTransform& transform, uint32_t flags) {
+    if (!renderer) return;
+    if (auto* layer = dynamic_cast<LayerColor*>(this)) {
+        const Size& s = layer->getContentSize();
+        Color4B c = layer->getDisplayedColor4B();
+        V2F_C4B_T2F q[4];
+        const Vec2 corners[4] = {{0.f, 0.f}, {s.width, 0.f}, {0.f, s.height}, {s.width, s.height}};
+        for (int i = 0; i < 4; ++i) q[i] = {transform.apply(corners[i]), c, Vec2()};
+        renderer->addQuad(this, q, nullptr, BlendFunc::ALPHA_NON_PREMULTIPLIED);
+        return;
+    }
+    if (auto* sprite = dynamic_cast<Sprite*>(this)) {
+        Texture2D* tex = sprite->getTexture();
+        if (!tex || tex->getPixelsWide() <= 0 || tex->getPixelsHigh() <= 0) return;
+        const Rect& r = sprite->getTextureRect();
+        const Size& cs = sprite->getContentSize();
+        const Vec2& off = sprite->getOffsetPosition();
+        float w = r.size.width, h = r.size.height;
+        float x1 = (cs.width - w) * 0.5f + off.x, y1 = (cs.height - h) * 0.5f + off.y;
+        float x2 = x1 + w, y2 = y1 + h;
+        float tw = static_cast<float>(tex->getPixelsWide()), th = static_cast<float>(tex->getPixelsHigh());
+        Vec2 bl, br, tl, tr;  // texture coordinates of the quad's corners
+        if (sprite->isTextureRectRotated()) {
+            float left = r.origin.x / tw, right = (r.origin.x + h) / tw;
+            float top = r.origin.y / th, bottom = (r.origin.y + w) / th;
+            if (sprite->isFlippedX()) std::swap(top, bottom);
+            if (sprite->isFlippedY()) std::swap(left, right);
+            bl = {left, top};
+            br = {left, bottom};
+            tl = {right, top};
+            tr = {right, bottom};
+        } else {
+            float left = r.origin.x / tw, right = (r.origin.x + w) / tw;
+            float top = r.origin.y / th, bottom = (r.origin.y + h) / th;
+            if (sprite->isFlippedX()) std::swap(left, right);
+            if (sprite->isFlippedY()) std::swap(top, bottom);
+            bl = {left, bottom};
+            br = {right, bottom};
+            tl = {left, top};
+            tr = {right, top};
+        }
+        Color4B c = sprite->getQuadColor();
+        V2F_C4B_T2F q[4] = {{transform.apply({x1, y1}), c, bl},
+                            {transform.apply({x2, y1}), c, br},
+                            {transform.apply({x1, y2}), c, tl},
+                            {transform.apply({x2, y2}), c, tr}};
+        RenderCommand* cmd = renderer->addQuad(this, q, tex, sprite->getBlendFunc());
+        const SpriteHsvEdge& e = sprite->getHsvEdge();
+        cmd->hsv.hue = e.hue;
+        cmd->hsv.saturation = e.saturation;
+        cmd->hsv.value = e.value;
+        cmd->hsv.edgeFactor = e.edge;
+    }
+}
+
+namespace utils {
+void captureScreen(const std::function<void(bool, const std::string&)>& afterCaptured, const std::string& filename) {
+    Renderer::getInstance()->captureScreen(afterCaptured, filename);
+}
+}  // namespace utils
+
+}  // namespace engine

@@ -1,0 +1,261 @@
+#include <string>
+#include <vector>
+
+#include "RenderFixture.h"
+#include "engine/DrawNode.h"
+#include "engine/GLProgramState.h"
+#include "engine/GLView.h"
+#include "engine/Image.h"
+#include "engine/ParticleSystem.h"
+#include "engine/Scene.h"
+#include "engine/Texture2D.h"
+
+using namespace engine;
+
+namespace {
+
+class RendererTest : public RenderTest {
+protected:
+    void SetUp() override {
+        RenderTest::SetUp();
+        GLView* view = GLView::createWithRect("test", Rect(0, 0, 40, 40));
+        view->setDesignResolutionSize(40, 40, ResolutionPolicy::EXACT_FIT);
+        Director::getInstance()->setOpenGLView(view);
+        scene = Scene::create();
+        Director::getInstance()->runWithScene(scene);
+    }
+    // A texture of w x h pixels from a list of RGBA colours, row by row from the top.
+    Texture2D* texture(int w, int h, const std::vector<Color4B>& px, bool nearest = true) {
+        Image* img = new Image();
+        img->initWithSize(w, h);
+        for (size_t i = 0; i < px.size(); ++i) {
+            img->data()[i * 4] = px[i].r;
+            img->data()[i * 4 + 1] = px[i].g;
+            img->data()[i * 4 + 2] = px[i].b;
+            img->data()[i * 4 + 3] = px[i].a;
+        }
+        Texture2D* t = Director::getInstance()->getTextureCache()->addImage(img, "t" + std::to_string(++serial));
+        img->release();
+        if (nearest) t->setAliasTexParameters();
+        return t;
+    }
+    // The last frame's pixel at column x, row y (rows from the top).
+    Color4B pixel(int x, int y) {
+        Image* img = Renderer::getInstance()->renderFrame();
+        const uint8_t* p = img->getData().data() + (static_cast<size_t>(y) * img->getWidth() + x) * 4;
+        return Color4B(p[0], p[1], p[2], p[3]);
+    }
+    Scene* scene = nullptr;
+    int serial = 0;
+};
+
+const Color4B kRed(255, 0, 0, 255), kGreen(0, 255, 0, 255), kBlue(0, 0, 255, 255), kWhite(255, 255, 255, 255);
+
+}  // namespace
+
+TEST_F(RendererTest, KnownSceneRendersToTheExpectedPixels) {
+    scene->addChild(LayerColor::create(kBlue, 40, 40));
+    // A 2 x 1 picture (red | green) shown 20 x 10 and turned 90 degrees clockwise: red on top.
+    Sprite* turned = Sprite::createWithTexture(texture(2, 1, {kRed, kGreen}));
+    turned->setScale(10.f);
+    turned->setRotation(90.f);
+    turned->setPosition(10.f, 30.f);
+    scene->addChild(turned);
+    // White at half opacity over the blue.
+    Sprite* half = Sprite::createWithTexture(texture(1, 1, {kWhite}));
+    half->setScale(10.f);
+    half->setPosition(30.f, 10.f);
+    half->setOpacity(128);
+    scene->addChild(half);
+    frames(1);
+
+    EXPECT_EQ(Renderer::getInstance()->getFrameCommands().size(), 3u);
+    EXPECT_EQ(pixel(0, 39), kBlue);
+    EXPECT_EQ(pixel(39, 0), kBlue);
+    for (int x : {5, 14}) {
+        EXPECT_EQ(pixel(x, 0), kRed) << x;
+        EXPECT_EQ(pixel(x, 9), kRed) << x;
+        EXPECT_EQ(pixel(x, 10), kGreen) << x;
+        EXPECT_EQ(pixel(x, 19), kGreen) << x;
+    }
+    EXPECT_EQ(pixel(4, 5), kBlue);
+    EXPECT_EQ(pixel(15, 15), kBlue);
+    EXPECT_EQ(pixel(10, 20), kBlue);
+    EXPECT_EQ(pixel(30, 30), Color4B(128, 128, 255, 255));  // covered once, also along the diagonal
+    EXPECT_EQ(pixel(25, 34), Color4B(128, 128, 255, 255));
+    EXPECT_EQ(pixel(34, 25), Color4B(128, 128, 255, 255));
+    EXPECT_EQ(pixel(24, 30), kBlue);
+
+    // Hidden nodes and their children draw nothing; the colour of a parent cascades when asked.
+    half->setVisible(false);
+    frames(1);
+    EXPECT_EQ(pixel(30, 30), kBlue);
+    EXPECT_EQ(Renderer::getInstance()->getFrameCommands().size(), 2u);
+}
+
+TEST_F(RendererTest, NearestAndLinearSampling) {
+    Texture2D* t = texture(2, 1, {kRed, kGreen}, false);
+    Sprite* s = Sprite::createWithTexture(t);
+    s->setScale(20.f, 40.f);
+    s->setPosition(20.f, 20.f);
+    scene->addChild(s);
+    frames(1);
+    EXPECT_EQ(pixel(0, 20), kRed);    // clamped at the edge
+    EXPECT_EQ(pixel(39, 20), kGreen);
+    Color4B mid = pixel(20, 20);       // halfway between the two texel centres
+    EXPECT_NEAR(mid.r, 121, 8);
+    EXPECT_NEAR(mid.g, 134, 8);
+    t->setAliasTexParameters();
+    EXPECT_EQ(pixel(19, 20), kRed);
+    EXPECT_EQ(pixel(20, 20), kGreen);
+}
+
+TEST_F(RendererTest, BlendFunctionsColourAndHsvRecord) {
+    scene->addChild(LayerColor::create(kBlue, 40, 40));
+    Texture2D* red = texture(1, 1, {kRed});
+    auto place = [&](float x, float y) {
+        Sprite* s = Sprite::createWithTexture(red);
+        s->setScale(10.f);
+        s->setPosition(x, y);
+        scene->addChild(s);
+        return s;
+    };
+    Sprite* eraser = place(5, 5);
+    eraser->setBlendFunc(BlendFunc{gl::ZERO, gl::ONE_MINUS_SRC_ALPHA});
+    Sprite* additive = place(15, 5);
+    additive->setBlendFunc(BlendFunc::ADDITIVE);
+    Sprite* tinted = place(25, 5);
+    tinted->setColor(Color3B(0, 255, 0));  // red x green = black
+    Sprite* grey = place(35, 5);
+    SpriteHsvEdge e;
+    e.saturation = -1.f;
+    grey->setHsvEdge(e);
+    Sprite* darker = place(5, 35);
+    GLProgramState* st = GLProgramState::getOrCreateWithGLProgramName(GLProgram::SHADER_NAME_SATURATION_NO_MVP, red);
+    st->setUniformFloat("u_saturation", 0.f);
+    st->setUniformFloat("u_value", -0.5f);
+    darker->setGLProgramState(st);
+    frames(1);
+    EXPECT_EQ(pixel(5, 35), Color4B(0, 0, 0, 255));      // erased down to nothing (black screen)
+    EXPECT_EQ(pixel(15, 35), Color4B(255, 0, 255, 255)); // added
+    EXPECT_EQ(pixel(25, 35), Color4B(0, 0, 0, 255));
+    EXPECT_EQ(pixel(35, 35), Color4B(76, 76, 76, 255));  // fully grey
+    EXPECT_EQ(pixel(5, 5), Color4B(128, 0, 0, 255));     // value -0.5 from its program state
+    const RenderCommand& cmd = Renderer::getInstance()->getFrameCommands()[4];
+    EXPECT_EQ(cmd.hsv.saturation, -1.f);
+    EXPECT_EQ(cmd.hsv.value, HSVEdgeRecord::UNSET);
+}
+
+TEST_F(RendererTest, ProgramsAndTheirUniforms) {
+    EXPECT_EQ(GLProgram::createWithByteArrays("", "void main() {}"), nullptr);
+    EXPECT_EQ(GLProgram::createWithByteArrays("void main() {}", "void mainly() {}"), nullptr);
+    EXPECT_EQ(GLProgram::createWithByteArrays("void main() {", "void main() {}"), nullptr);
+    EXPECT_EQ(GLProgram::createWithByteArrays(nullptr, "void main() {}"), nullptr);
+    EXPECT_EQ(GLProgram::createWithFilenames("missing.vert", "missing.frag"), nullptr);
+    GLProgram* p = GLProgram::createWithByteArrays(
+        "uniform mat4 u_mvp;\nvoid main() { }",
+        "uniform lowp vec2 u_center, u_resolution;\nuniform sampler2D u_texture1;\nuniform float u_k[4];\n"
+        "void main() { }");
+    ASSERT_NE(p, nullptr);
+    std::vector<std::string> names;
+    for (const auto& u : p->getUniforms()) names.push_back(u.type + " " + u.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"mat4 u_mvp", "vec2 u_center", "vec2 u_resolution",
+                                               "sampler2D u_texture1", "float u_k"}));
+
+    GLProgramCache* cache = GLProgramCache::getInstance();
+    EXPECT_EQ(cache->getGLProgram("nothing"), nullptr);
+    GLProgram* sat = cache->getGLProgram(GLProgram::SHADER_NAME_SATURATION);
+    ASSERT_NE(sat, nullptr);
+    EXPECT_EQ(sat->getEffect(), GLProgram::Effect::Saturation);
+    EXPECT_TRUE(sat->usesModelView());
+    EXPECT_FALSE(cache->getGLProgram(GLProgram::SHADER_NAME_EDGE_NO_MVP)->usesModelView());
+    EXPECT_TRUE(sat->hasUniform("u_saturation"));
+    cache->addGLProgram(p, "mine");
+    EXPECT_EQ(cache->getGLProgram("mine"), p);
+
+    // Two states of one program keep their own values.
+    GLProgramState* a = GLProgramState::getOrCreateWithGLProgram(sat);
+    GLProgramState* b = GLProgramState::getOrCreateWithGLProgram(sat);
+    ASSERT_NE(a, b);
+    a->setUniformFloat("u_saturation", 0.25f);
+    a->setUniformVec2("u_center", Vec2(1, 2));
+    a->setUniformVec4("u_weatherColor1", Vec4(1, 0.5f, 0.25f, 1));
+    Texture2D* tex = Director::getInstance()->getTextureCache()->addImage("missing.png");
+    EXPECT_EQ(tex, nullptr);
+    a->setUniformFloat("u_saturation", 0.5f);  // replaced
+    float f = 0;
+    EXPECT_TRUE(a->getUniformFloat("u_saturation", &f));
+    EXPECT_EQ(f, 0.5f);
+    EXPECT_FALSE(b->getUniformFloat("u_saturation", &f));
+    Vec2 v;
+    EXPECT_FALSE(a->getUniformVec2("u_saturation", &v));  // another type
+    EXPECT_TRUE(a->getUniformVec2("u_center", &v));
+    EXPECT_EQ(v, Vec2(1, 2));
+    Vec4 w;
+    EXPECT_TRUE(a->getUniformVec4("u_weatherColor1", &w));
+    EXPECT_EQ(w, Vec4(1, 0.5f, 0.25f, 1));
+    EXPECT_EQ(a->getUniformCount(), 3u);
+    EXPECT_EQ(GLProgramState::getOrCreateWithGLProgramName("nothing"), nullptr);
+
+    Node* n = Node::create();
+    n->setGLProgram(sat);
+    ASSERT_NE(n->getGLProgramState(), nullptr);
+    EXPECT_EQ(n->getGLProgram(), sat);
+    n->setGLProgramState(a);
+    EXPECT_EQ(n->getGLProgramState(), a);
+}
+
+TEST_F(RendererTest, DrawNodeRecordsAndDrawsShapes) {
+    DrawNode* d = DrawNode::create(2);
+    scene->addChild(d);
+    d->setLineWidth(1);
+    d->drawSolidRect(Vec2(0, 0), Vec2(10, 10), Color4F(1, 0, 0, 1));
+    d->drawLine(Vec2(0, 20.5f), Vec2(40, 20.5f), Color4F(0, 1, 0, 1));
+    d->drawSolidCircle(Vec2(30, 30), 5, 0, 32, Color4F(0, 0, 1, 0.5f));
+    d->drawRect(Vec2(20, 0), Vec2(30, 10), Color4F(1, 1, 1, 1));
+    Vec2 tri[3] = {{0, 30}, {10, 40}, {0, 40}};
+    d->drawPolygon(tri, 3, Color4F(1, 1, 0, 1), 0, Color4F());
+    ASSERT_EQ(d->getShapes().size(), 5u);
+    EXPECT_EQ(d->getShapes()[0].kind, DrawNode::Shape::Kind::SolidPolygon);
+    EXPECT_EQ(d->getShapes()[1].width, 1.f);
+    EXPECT_EQ(d->getShapes()[2].points.size(), 32u);
+    frames(1);
+    EXPECT_EQ(pixel(5, 35), Color4B(255, 0, 0, 255));
+    EXPECT_EQ(pixel(20, 19), Color4B(0, 255, 0, 255));
+    EXPECT_EQ(pixel(20, 17), Color4B(0, 0, 0, 255));
+    EXPECT_EQ(pixel(30, 10), Color4B(0, 0, 128, 255));
+    EXPECT_EQ(pixel(25, 35), Color4B(0, 0, 0, 255));  // inside the outline
+    EXPECT_EQ(pixel(2, 2), Color4B(255, 255, 0, 255));
+    d->setOpacity(0);
+    d->clear();
+    EXPECT_TRUE(d->getShapes().empty());
+}
+
+TEST_F(RendererTest, ParticleSystemsKeepTheirSettings) {
+    write("game_field/par/spark.plist", R"({"format": "isogame-particle", "version": 1, "duration": 0.5,
+        "life": 0.25, "emissionRate": 10, "startColor": [1, 0, 0, 1], "positionType": "relative",
+        "blendSource": 770, "blendDestination": 771, "texture": "none.png"})");
+    write("game_field/par/foreign.plist", R"(<plist><dict></dict></plist>)");
+    EXPECT_EQ(ParticleSystemQuad::create("game_field/par/foreign.plist"), nullptr);
+    EXPECT_EQ(ParticleSystemQuad::create("game_field/par/missing.plist"), nullptr);
+    ASSERT_EQ(messageBoxes().size(), 2u);
+    EXPECT_EQ(messageBoxes()[0].title, "error");
+
+    ParticleSystem* p = ParticleSystemQuad::create("game_field/par/spark.plist");
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->getPositionType(), ParticleSystem::PositionType::RELATIVE);
+    EXPECT_FALSE(p->isBlendAdditive());
+    p->setBlendAdditive(true);
+    EXPECT_TRUE(p->isBlendAdditive());
+    EXPECT_EQ(p->getStartColor().g, 0.f);
+    EXPECT_EQ(p->getTexture(), nullptr);
+    p->setAutoRemoveOnFinish(true);
+    scene->addChild(p);
+    frames(29);
+    EXPECT_TRUE(p->isActive());
+    frames(2);  // 0.5 s: emitting stops; what is alive lives on for 0.25 s
+    EXPECT_FALSE(p->isActive());
+    EXPECT_EQ(scene->getChildrenCount(), 1u);
+    frames(16);
+    EXPECT_EQ(scene->getChildrenCount(), 0u);
+}
