@@ -12,7 +12,8 @@
 
 namespace kiln9_tessel {
 
-// Per-record choices where the record families differ. Specialise for a record type.
+// Per-record choices where the record families differ. Specialise for a record type before the
+// TESSEL_DEFINE_... line that defines its operations.
 template <class R>
 struct RecordOptions {
     // Result of an array field whose length is 0 (the packer never writes one).
@@ -694,6 +695,34 @@ inline int printScalar(TesselWriteBuf& b, uint64_t v) { return b.textize("%llu",
 inline int printScalar(TesselWriteBuf& b, float v) { return b.textize("%f", static_cast<double>(v)); }
 inline int printScalar(TesselWriteBuf& b, double v) { return b.textize("%f", v); }
 
+// A value as printf takes it.
+template <class T>
+inline auto promoted(T v) {
+    if constexpr (std::is_floating_point_v<T>)
+        return static_cast<double>(v);
+    else if constexpr (sizeof(T) < 4)
+        return static_cast<int>(v);
+    else if constexpr (sizeof(T) == 4)
+        return v;
+    else if constexpr (std::is_signed_v<T>)
+        return static_cast<long long>(v);
+    else
+        return static_cast<unsigned long long>(v);
+}
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+template <class T>
+inline int printFormatted(TesselWriteBuf& b, const char* fmt, T v) {
+    return b.textize(fmt, promoted(v));
+}
+#pragma GCC diagnostic pop
+
+template <class F>
+constexpr bool hasFormat() {
+    return requires { F::format; };
+}
+
 template <class T>
 inline int printElements(TesselWriteBuf& b, const T* e, uint64_t n) {
     for (uint64_t i = 0; i < n; ++i) {
@@ -709,7 +738,11 @@ inline int visualizeField(const R& r, TesselWriteBuf& b, int indent, char sep) {
     int rc;
     if constexpr (F::kind == Kind::Value) {
         if ((rc = TesselBufUtil::printVariable(b, indent, sep, F::label, false))) return rc;
-        if ((rc = printScalar(b, F::get(r)))) return rc;
+        if constexpr (hasFormat<F>())
+            rc = printFormatted(b, F::format, F::get(r));
+        else
+            rc = printScalar(b, F::get(r));
+        if (rc) return rc;
         return TesselBufUtil::printSeparator(b, sep);
     } else if constexpr (F::kind == Kind::String) {
         const char* s = F::get(r);
@@ -732,7 +765,13 @@ inline int visualizeField(const R& r, TesselWriteBuf& b, int indent, char sep) {
         const T* e = F::get(r);
         if constexpr (std::is_arithmetic_v<T>) {
             if ((rc = TesselBufUtil::printArray(b, indent, F::label, static_cast<long long>(n)))) return rc;
-            if ((rc = printElements(b, e, n))) return rc;
+            if constexpr (hasFormat<F>()) {
+                for (uint64_t i = 0; i < n; ++i) {
+                    if ((rc = printFormatted(b, F::format, e[i]))) return rc;
+                }
+            } else if ((rc = printElements(b, e, n))) {
+                return rc;
+            }
             return TesselBufUtil::printSeparator(b, sep);
         } else {
             for (uint64_t i = 0; i < n; ++i) {

@@ -20,6 +20,9 @@
 //                                      "stSizes.wList_size"); several arrays may share one count
 //   FIXED(type, name, id, CAP)         a fixed array: always CAP elements
 // Array elements are scalars (a byte array of int8_t or char is a byte buffer) or records.
+// VALUE_FMT(type, name, id, format), ARRAY_FMT(type, name, id, CAP, count, format) and
+// FIXED_FMT(type, name, id, CAP, format) are the same fields with a text-form format of their own
+// in place of the type's ("%d" for a value, " %d" with its blank for each array element).
 //
 // A union is declared the same way with TESSEL_UNION; its members are VALUE, STRING, CHARS or
 // RECORD fields whose ids are the selector values.
@@ -169,6 +172,9 @@ constexpr uint64_t maxPackedSize(bool varint) {
 #define TESSEL_MEMBER_UNION(T, nm, fid, sel) T nm;
 #define TESSEL_MEMBER_ARRAY(T, nm, fid, CAP, cnt) T nm[CAP];
 #define TESSEL_MEMBER_FIXED(T, nm, fid, CAP) T nm[CAP];
+#define TESSEL_MEMBER_VALUE_FMT(T, nm, fid, fmt) T nm;
+#define TESSEL_MEMBER_ARRAY_FMT(T, nm, fid, CAP, cnt, fmt) T nm[CAP];
+#define TESSEL_MEMBER_FIXED_FMT(T, nm, fid, CAP, fmt) T nm[CAP];
 
 #define TESSEL_X_COUNT(kind, ...) +1
 
@@ -207,6 +213,25 @@ constexpr uint64_t maxPackedSize(bool varint) {
     };
 #define TESSEL_DESC_FIXED(T, nm, fid, CAP) \
     struct TesselF_##nm : ::kiln9_tessel::detail::FixedField<T, fid, CAP> { TESSEL_DESC_HEAD(nm) };
+#define TESSEL_DESC_VALUE_FMT(T, nm, fid, fmt)                           \
+    struct TesselF_##nm : ::kiln9_tessel::detail::ValueField<T, fid> {   \
+        TESSEL_DESC_HEAD(nm)                                             \
+        static constexpr const char* format = fmt;                       \
+    };
+#define TESSEL_DESC_ARRAY_FMT(T, nm, fid, CAP, cnt, fmt)                      \
+    struct TesselF_##nm : ::kiln9_tessel::detail::ArrayField<T, fid, CAP> {   \
+        TESSEL_DESC_HEAD(nm)                                                  \
+        static constexpr const char* format = fmt;                            \
+        template <class TesselS>                                              \
+        static auto& count(TesselS& s) {                                      \
+            return s.cnt;                                                     \
+        }                                                                     \
+    };
+#define TESSEL_DESC_FIXED_FMT(T, nm, fid, CAP, fmt)                           \
+    struct TesselF_##nm : ::kiln9_tessel::detail::FixedField<T, fid, CAP> {   \
+        TESSEL_DESC_HEAD(nm)                                                  \
+        static constexpr const char* format = fmt;                            \
+    };
 
 #define TESSEL_X_REF(kind, ...) TESSEL_REF_##kind(__VA_ARGS__)
 #define TESSEL_REF_VALUE(T, nm, fid) , TesselF_##nm
@@ -216,6 +241,9 @@ constexpr uint64_t maxPackedSize(bool varint) {
 #define TESSEL_REF_UNION(T, nm, fid, sel) , TesselF_##nm
 #define TESSEL_REF_ARRAY(T, nm, fid, CAP, cnt) , TesselF_##nm
 #define TESSEL_REF_FIXED(T, nm, fid, CAP) , TesselF_##nm
+#define TESSEL_REF_VALUE_FMT(T, nm, fid, fmt) , TesselF_##nm
+#define TESSEL_REF_ARRAY_FMT(T, nm, fid, CAP, cnt, fmt) , TesselF_##nm
+#define TESSEL_REF_FIXED_FMT(T, nm, fid, CAP, fmt) , TesselF_##nm
 
 // ------------------------------------------------------------------------------------------------
 // Operations of a record.

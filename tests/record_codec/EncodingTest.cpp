@@ -256,3 +256,47 @@ TEST(Encoding, MaxPackedSizes) {
     s.getTLVMaxPackedSize(&n, false);
     EXPECT_EQ(21u, n);
 }
+
+TEST(Encoding, UnionOnItsOwn) {
+    Any a;
+    a.construct(7);
+    EXPECT_STREQ("", a.vStr);
+    std::strcpy(a.vStr, "hi");
+    a.construct(99);  // names no member: nothing changes
+    EXPECT_STREQ("hi", a.vStr);
+    uint8_t buf[64];
+    uint64_t used = 0;
+    ASSERT_EQ(0, a.packTLV(7, buf, sizeof buf, &used, true));
+    EXPECT_EQ("AA 00 00 00 0C 75 00 00 00 02 68 69", bytesHex(buf, used));
+    Any back;
+    back.construct(7);
+    int64_t sel = 0;
+    ASSERT_EQ(0, back.unpackTLV(sel, buf, 12, &used));
+    EXPECT_EQ(7, sel);
+    EXPECT_STREQ("hi", back.vStr);
+    char text[64];
+    ASSERT_EQ(0, back.visualize(7, text, sizeof text, &used, 1, '\n'));
+    EXPECT_EQ("    [vStr]: hi\n", std::string(text, used));
+    ASSERT_EQ(0, back.visualize(9, text, sizeof text, &used, 0, '\n'));
+    EXPECT_EQ(0u, used);
+    EXPECT_EQ(-33, a.packTLV(0, buf, sizeof buf, &used, true));
+    // An empty union body holds no member.
+    EXPECT_EQ(-34, back.unpackTLV(sel, buf, used, &used));
+}
+
+TEST(Encoding, FormatAndEmptyArrayChoicesOfARecord) {
+    BinBlock b;
+    b.construct();
+    b.decryptKey = 65535;
+    b.binLen = 2;
+    b.binData[0] = 0x80;
+    b.binData[1] = 0xFF;
+    EXPECT_EQ("AA 00 00 00 12 10 FF FF 03 20 04 35 00 00 00 02 80 FF", packHex(b, true));
+    EXPECT_EQ("99 00 00 00 14 12 FF FF 23 00 00 00 02 35 00 00 00 02 80 FF", packHex(b, false));
+    char text[128];
+    uint64_t used = 0;
+    ASSERT_EQ(0, b.visualize(text, sizeof text, &used, 0, '\n'));
+    EXPECT_EQ("[decryptKey]: 65535\n[binLen]: 2\n[binData][0 : 1]: 128 255\n", std::string(text, used));
+    std::vector<uint8_t> empty = hexBytes("AA 00 00 00 0A 35 00 00 00 00");
+    EXPECT_EQ(-34, b.unpackTLV(empty.data(), empty.size(), nullptr));
+}

@@ -2,6 +2,11 @@
 
 #include "Record/TesselEngine.h"
 
+template <>
+struct kiln9_tessel::RecordOptions<sample::BinBlock> {
+    static constexpr int emptyArrayError = kiln9_tessel::TesselError::ERR_LENGTH_MISMATCH;
+};
+
 namespace sample {
 TESSEL_DEFINE_RECORD(Vec2)
 TESSEL_DEFINE_RECORD(KeyValue)
@@ -17,4 +22,5 @@ TESSEL_DEFINE_MESSAGE(PkgHead)
 TESSEL_DEFINE_MESSAGE(Ping)
 TESSEL_DEFINE_UNION(PkgBody)
 TESSEL_DEFINE_MESSAGE(Pkg)
+TESSEL_DEFINE_MESSAGE(BinBlock)
 }  // namespace sample

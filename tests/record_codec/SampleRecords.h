@@ -114,6 +114,14 @@ TESSEL_UNION(PkgBody, SAMPLE_MEMBERS_PkgBody)
     F(UNION, PkgBody, body, 2, head.cmd)
 TESSEL_MESSAGE(Pkg, SAMPLE_FIELDS_Pkg)
 
+// A record whose byte array prints its bytes in decimal and whose empty array reads as a length
+// mismatch, as some message families want.
+#define SAMPLE_FIELDS_BinBlock(F)                          \
+    F(VALUE, uint16_t, decryptKey, 1)                      \
+    F(VALUE_FMT, int32_t, binLen, 2, "%d")                 \
+    F(ARRAY_FMT, uint8_t, binData, 3, 16, binLen, " %d")
+TESSEL_MESSAGE(BinBlock, SAMPLE_FIELDS_BinBlock)
+
 static_assert(kiln9_tessel::maxPackedSize<Vec2>(true) == 23 && kiln9_tessel::maxPackedSize<Vec2>(false) == 23);
 static_assert(kiln9_tessel::maxPackedSize<KeyValue>(true) == 25 && kiln9_tessel::maxPackedSize<KeyValue>(false) == 23);
 static_assert(kiln9_tessel::maxPackedSize<Report>(true) == 260 && kiln9_tessel::maxPackedSize<Report>(false) == 215);
