@@ -229,6 +229,7 @@ void Renderer::detach() {
     _frame.clear();
     _last = nullptr;
     _captures.clear();
+    _nextFrame.clear();  // not run: the frame they waited for never comes
     _targets.clear();
     _collectingFrame = 0;
 }
@@ -376,7 +377,21 @@ void Renderer::captureScreen(std::function<void(bool, const std::string&)> done,
     _captures.push_back(std::move(c));
 }
 
+void Renderer::runNextFrame(std::function<void()> fn) {
+    if (!fn) return;
+    if (!_scheduler) {
+        fn();
+        return;
+    }
+    _nextFrame.push_back(std::move(fn));
+}
+
 void Renderer::onFrameStart(float) {
+    if (!_nextFrame.empty()) {
+        std::vector<std::function<void()>> run;
+        run.swap(_nextFrame);
+        for (auto& fn : run) fn();
+    }
     if (_captures.empty()) return;
     std::vector<Capture> ready;
     for (auto it = _captures.begin(); it != _captures.end();) {

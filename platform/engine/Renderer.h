@@ -103,6 +103,8 @@ public:
 
     void captureScreen(std::function<void(bool, const std::string&)> done, const std::string& filename);
     size_t pendingCaptures() const { return _captures.size(); }
+    // Runs the function at the start of the next frame (at once when not attached).
+    void runNextFrame(std::function<void()> fn);
 
     // Render-texture targets (RenderTexture calls these).
     void pushTarget(const RenderTarget& target);
@@ -134,6 +136,7 @@ private:
     RenderCommand* _last = nullptr;
     std::vector<RenderTarget> _targets;
     std::vector<Capture> _captures;
+    std::vector<std::function<void()>> _nextFrame;
     Scheduler* _scheduler = nullptr;  // retained while attached
     Director* _director = nullptr;
     unsigned _collectingFrame = 0;

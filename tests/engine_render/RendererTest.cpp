@@ -7,6 +7,7 @@
 #include "engine/GLView.h"
 #include "engine/Image.h"
 #include "engine/ParticleSystem.h"
+#include "engine/RenderTexture.h"
 #include "engine/Scene.h"
 #include "engine/Texture2D.h"
 
@@ -258,4 +259,105 @@ TEST_F(RendererTest, ParticleSystemsKeepTheirSettings) {
     EXPECT_EQ(scene->getChildrenCount(), 1u);
     frames(16);
     EXPECT_EQ(scene->getChildrenCount(), 0u);
+}
+
+TEST_F(RendererTest, RenderTextureDrawsAtOnceAndShowsThroughItsSprite) {
+    RenderTexture* rt = RenderTexture::create(4, 4);
+    ASSERT_NE(rt, nullptr);
+    EXPECT_EQ(RenderTexture::create(0, 4), nullptr);
+    Texture2D* red = texture(1, 1, {kRed});
+    Sprite* paint = Sprite::createWithTexture(red);
+    paint->setAnchorPoint(Vec2());
+    paint->setScale(2.f);
+    Sprite* eraser = Sprite::createWithTexture(red);
+    eraser->setAnchorPoint(Vec2());
+    eraser->setPosition(1.f, 1.f);
+    eraser->setBlendFunc(BlendFunc{gl::ZERO, gl::ONE_MINUS_SRC_ALPHA});
+    rt->beginWithClear(0.5f, 0.5f, 0.5f, 0.5f);
+    Renderer::getInstance()->visitNode(paint);
+    Renderer::getInstance()->visitNode(eraser);
+    rt->end();
+    EXPECT_TRUE(Renderer::getInstance()->getFrameCommands().empty());  // nothing reached the screen list
+
+    Image* img = rt->newImage();
+    auto at = [&](Image* im, int x, int y) {
+        const uint8_t* p = im->getData().data() + (static_cast<size_t>(y) * im->getWidth() + x) * 4;
+        return Color4B(p[0], p[1], p[2], p[3]);
+    };
+    // Over the half-grey clear, red at full alpha: (1 x 1 + 0.5 x 0) and alpha 1 x 1 + 0.5 x 0.
+    EXPECT_EQ(at(img, 0, 3), Color4B(255, 0, 0, 255));
+    EXPECT_EQ(at(img, 1, 2), Color4B(0, 0, 0, 0));        // erased
+    EXPECT_EQ(at(img, 0, 0), Color4B(128, 128, 128, 128)); // the clear colour
+    // The texture keeps the bottom row first.
+    const std::vector<uint8_t>& tex = rt->getTexture()->getPixels();
+    EXPECT_EQ(Color4B(tex[0], tex[1], tex[2], tex[3]), Color4B(255, 0, 0, 255));
+
+    // Its own sprite shows it the right way up; a plain sprite of its texture upside down.
+    rt->clear(0, 0, 0, 0);
+    rt->begin();
+    Renderer::getInstance()->visitNode(paint);
+    rt->end();
+    rt->setPosition(20.f, 20.f);
+    rt->setScale(5.f);
+    scene->addChild(rt);
+    Sprite* plain = Sprite::createWithTexture(rt->getTexture());
+    plain->setAnchorPoint(Vec2());
+    plain->setScale(2.f);
+    scene->addChild(plain);
+    frames(1);
+    EXPECT_EQ(pixel(12, 27), kRed);                    // bottom-left quarter of the texture's sprite
+    EXPECT_EQ(pixel(12, 12), Color4B(0, 0, 0, 255));
+    EXPECT_EQ(pixel(1, 33), kRed);                     // the plain sprite (points 0..8): red on top
+    EXPECT_EQ(pixel(1, 37), Color4B(0, 0, 0, 255));
+    EXPECT_EQ(pixel(5, 33), Color4B(0, 0, 0, 255));
+}
+
+TEST_F(RendererTest, RenderTextureSavesAndCallsBackNextFrame) {
+    RenderTexture* rt = RenderTexture::create(2, 2);
+    rt->clear(0, 1, 0, 1);
+    std::string saved;
+    EXPECT_TRUE(rt->saveToFile("canvas.png", true, [&](RenderTexture* r, const std::string& path) {
+        EXPECT_EQ(r, rt);
+        saved = path;
+    }));
+    EXPECT_EQ(saved, "");
+    frames(1);
+    EXPECT_EQ(saved, dir + "/canvas.png");
+    Image* back = new Image();
+    ASSERT_TRUE(back->initWithImageFile(saved));
+    EXPECT_EQ(back->getData()[1], 255);
+    back->release();
+}
+
+TEST_F(RendererTest, CaptureCompletesOnTheNextFrameAndCanFail) {
+    LayerColor* layer = LayerColor::create(kGreen, 40, 40);
+    scene->addChild(layer);
+    frames(1);
+    std::vector<std::string> done;
+    // As a button handler does it: change the picture, then ask for it, in one update.
+    scene->scheduleOnce(
+        [&](float) {
+            layer->setColor(Color3B(255, 0, 0));
+            utils::captureScreen([&](bool ok, const std::string& path) { done.push_back((ok ? "ok " : "failed ") + path); },
+                                 "shot.png");
+            utils::captureScreen([&](bool ok, const std::string& path) { done.push_back((ok ? "ok " : "failed ") + path); },
+                                 "/nonexistent-folder/shot.png");
+        },
+        0.f, "capture");
+    frames(1);
+    EXPECT_TRUE(done.empty());
+    EXPECT_EQ(Renderer::getInstance()->pendingCaptures(), 2u);
+    layer->setColor(Color3B(0, 0, 255));  // too late for the picture
+    frames(1);
+    ASSERT_EQ(done.size(), 2u);
+    EXPECT_EQ(done[0], "ok " + dir + "/shot.png");
+    EXPECT_EQ(done[1], "failed /nonexistent-folder/shot.png");
+    Image* shot = new Image();
+    ASSERT_TRUE(shot->initWithImageFile(dir + "/shot.png"));
+    EXPECT_EQ(shot->getWidth(), 40);
+    EXPECT_EQ(shot->getData()[0], 255);
+    EXPECT_EQ(shot->getData()[2], 0);
+    shot->release();
+    frames(3);
+    EXPECT_EQ(done.size(), 2u);
 }
