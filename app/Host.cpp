@@ -1,6 +1,7 @@
 #include "Host.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cmath>
@@ -23,6 +24,7 @@
 #include "engine/InputScript.h"
 #include "engine/Log.h"
 #include "engine/MessageBox.h"
+#include "engine/Renderer.h"
 #include "engine/Scene.h"
 #include "engine/SimpleAudioEngine.h"
 
@@ -56,6 +58,26 @@ void Host::note(const std::string& what) {
                   static_cast<unsigned long long>(platform::clock::monotonicMillis()));
     _trace.push_back(head + what);
     if (_echo) std::printf("%s\n", _trace.back().c_str());
+}
+
+// The picture of the frame just drawn, as the software renderer composes it.
+void Host::writePicture(const std::string& outDir) {
+    if (outDir.empty()) {
+        note("picture not written: no output folder");
+        return;
+    }
+    std::string folder = outDir + "/frames";
+    if (folder[0] != '/') {
+        char cwd[4096];
+        if (::getcwd(cwd, sizeof cwd)) folder = std::string(cwd) + "/" + folder;
+    }
+    char name[32];
+    std::snprintf(name, sizeof name, "frame_%05d.png", _frame);
+    if (!makeDirs(folder) || !engine::Renderer::getInstance()->saveFrame(folder + "/" + name)) {
+        note(std::string("picture ") + name + " cannot be written");
+        return;
+    }
+    note(std::string("picture frames/") + name);
 }
 
 void Host::background(engine::Application* app) {
@@ -136,6 +158,7 @@ int Host::run(const Options& opt) {
     int stopsBefore = android::JavaSide::get().with([](android::JavaState& j) { return j.stopCalls; });
 
     engine::Director* director = engine::Director::getInstance();
+    engine::Renderer::getInstance()->attach(director);
     director->setOpenGLView(
         engine::GLView::createWithRect("game", engine::Rect(0, 0, script.frameWidth, script.frameHeight)));
     note("screen " + std::to_string(static_cast<int>(script.frameWidth)) + " x " +
@@ -162,9 +185,11 @@ int Host::run(const Options& opt) {
     size_t next = 0;
     bool quit = false;
     auto driver = std::make_unique<engine::InputDriver>();
+    const int picturesEvery = opt.picturesEvery >= 0 ? opt.picturesEvery : script.picturesEvery;
     for (int f = 1; rc == 0 && f <= script.maxFrames && !quit; ++f) {
         _frame = f;
         driver->beginFrame();
+        bool wantPicture = false;
         for (; next < script.commands.size() && script.commands[next].frame <= f; ++next) {
             const engine::InputCommand& c = script.commands[next];
             using K = engine::InputCommand::Kind;
@@ -173,7 +198,9 @@ int Host::run(const Options& opt) {
                 quit = true;
                 break;
             }
-            if (c.kind == K::Background) {
+            if (c.kind == K::Picture) {
+                wantPicture = true;
+            } else if (c.kind == K::Background) {
                 background(app.get());
             } else if (c.kind == K::Foreground) {
                 foreground(app.get());
@@ -189,6 +216,7 @@ int Host::run(const Options& opt) {
             note("the director has ended");
             break;
         }
+        if (wantPicture || (picturesEvery > 0 && f % picturesEvery == 0)) writePicture(opt.outDir);
         if (android::JavaSide::get().with([](android::JavaState& j) { return j.stopCalls; }) != stopsBefore) {
             note("the Java side was asked to stop the application");
             break;
@@ -201,6 +229,7 @@ int Host::run(const Options& opt) {
     }
 
     driver.reset();
+    engine::Renderer::destroyInstance();
     engine::Director::destroyInstance();
     app.reset();
     engine::FileUtils::destroyInstance();

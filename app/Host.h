@@ -25,6 +25,8 @@ struct Options {
     std::string scriptText;  // used instead of the file when scriptPath is empty
     std::string outDir;      // empty: no files written
     bool echo = false;       // also print the trace on stdout
+    int picturesEvery = -1;  // write every N-th frame's picture (OUT/frames/frame_F.png); -1: as the
+                             // script says ("pictures N"); "picture" commands add single frames
 };
 
 class Host {
@@ -38,6 +40,7 @@ private:
     void note(const std::string& what);
     void background(engine::Application* app);
     void foreground(engine::Application* app);
+    void writePicture(const std::string& outDir);
 
     std::vector<std::string> _trace;
     int _frame = 0;

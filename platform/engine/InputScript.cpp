@@ -22,6 +22,7 @@ const Spec kSpecs[] = {
     {"pinch", Kind::Pinch, "ffffn"},   {"key", Kind::Key, "io"},        {"keydown", Kind::KeyDown, "i"},
     {"keyup", Kind::KeyUp, "i"},       {"scroll", Kind::Scroll, "ffff"}, {"background", Kind::Background, ""},
     {"foreground", Kind::Foreground, ""}, {"quit", Kind::Quit, ""},
+    {"picture", Kind::Picture, ""},
 };
 
 bool toInt(const std::string& s, long lo, long hi, long* out) {
@@ -128,6 +129,9 @@ InputScript InputScript::parse(const std::string& text) {
         } else if (w[0] == "frames") {
             if (w.size() != 2 || !toInt(w[1], 1, 100000000, &n)) { fail("expected: frames COUNT"); continue; }
             script.maxFrames = static_cast<int>(n);
+        } else if (w[0] == "pictures") {
+            if (w.size() != 2 || !toInt(w[1], 0, 100000000, &n)) { fail("expected: pictures EVERY_N_FRAMES"); continue; }
+            script.picturesEvery = static_cast<int>(n);
         } else if (w[0] == "at") {
             sawAt = true;
             if (w.size() < 3 || !toInt(w[1], 1, 100000000, &n)) { fail("expected: at FRAME COMMAND ..."); continue; }

@@ -6,6 +6,7 @@
 //   step MICROS               frame step in microseconds (default: the director's frame interval)
 //   seed N                    seed of the C library's rand (default 1)
 //   frames N                  stop after N frames at the latest (default 600)
+//   pictures N                the picture of every N-th frame is written (default 0: none)
 //   at F COMMAND ...          COMMAND happens at the start of frame F (frames count from 1)
 //
 // Commands after "at F" (coordinates are design points, y up; ids are finger numbers 0..9):
@@ -18,6 +19,7 @@
 //   mouse down|up|move X Y [BUTTON]    BUTTON 0 left (default), 1 right, 2 middle
 //   scroll X Y DX DY
 //   background | foreground   the app leaves / re-enters the foreground
+//   picture                   the picture of frame F is written once it is drawn
 //   quit                      the run ends before frame F
 // Key codes are the numbers of engine::KeyCode (EventKeyboard.h): 6 is the back key.
 #include <string>
@@ -28,7 +30,7 @@ namespace engine {
 struct InputCommand {
     enum class Kind {
         Tap, Down, Move, Up, Cancel, Drag, Pinch, Key, KeyDown, KeyUp,
-        MouseDown, MouseUp, MouseMove, Scroll, Background, Foreground, Quit
+        MouseDown, MouseUp, MouseMove, Scroll, Background, Foreground, Quit, Picture
     };
     int frame = 0;
     Kind kind = Kind::Quit;
@@ -45,6 +47,7 @@ struct InputScript {
     long stepMicros = 0;  // 0: the director's frame interval
     unsigned seed = 1;
     int maxFrames = 600;
+    int picturesEvery = 0;  // 0: only the frames a "picture" command names
     std::vector<InputCommand> commands;  // sorted by frame, ties in script order
     std::vector<std::string> errors;     // "line N: ..." for every line that was skipped
 
