@@ -27,13 +27,16 @@ const MovementData* AnimationData::getMovement(const std::string& movementName) 
 namespace {
 
 using Value = rapidjson::Value;
+// Coordinates, angles and scales beyond this are refused as the default: nothing the editor
+// exports comes near it, and it keeps every product finite.
+constexpr double kMaxMagnitude = 1e7;
 
 float num(const Value& o, const char* key, float def) {
     if (!o.IsObject()) return def;
     auto it = o.FindMember(key);
     if (it == o.MemberEnd() || !it->value.IsNumber()) return def;
     double d = it->value.GetDouble();
-    return std::isfinite(d) ? static_cast<float>(d) : def;
+    return std::isfinite(d) && std::fabs(d) <= kMaxMagnitude ? static_cast<float>(d) : def;
 }
 
 int integer(const Value& o, const char* key, int def) {
@@ -74,7 +77,8 @@ void numbers(const Value& o, const char* key, float* out, size_t n) {
     if (!a) return;
     for (rapidjson::SizeType i = 0; i < a->Size() && i < n; ++i) {
         const Value& v = (*a)[i];
-        if (v.IsNumber() && std::isfinite(v.GetDouble())) out[i] = static_cast<float>(v.GetDouble());
+        if (v.IsNumber() && std::isfinite(v.GetDouble()) && std::fabs(v.GetDouble()) <= kMaxMagnitude)
+            out[i] = static_cast<float>(v.GetDouble());
     }
 }
 

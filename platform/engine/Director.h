@@ -24,6 +24,7 @@ namespace engine {
 class ActionManager;
 class EventDispatcher;
 class GLView;
+class Renderer;
 class Node;
 class Scene;
 class Scheduler;
@@ -77,6 +78,8 @@ public:
     float getDeltaTime() const { return _deltaTime; }
     using DrawHook = std::function<void(Node*, const AffineTransform& world)>;
     void setDrawHook(DrawHook hook) { _drawHook = std::move(hook); }
+    // The software renderer (Renderer::getInstance(); defined with the renderer).
+    Renderer* getRenderer() const;
 
     // Switches of the engine extensions the game sets once at launch. The engine parts that honour
     // them (texture loading, armatures) read them here.

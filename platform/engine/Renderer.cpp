@@ -470,6 +470,8 @@ void Node::draw(Renderer* renderer, const AffineTransform& transform, uint32_t f
     }
 }
 
+Renderer* Director::getRenderer() const { return Renderer::getInstance(); }
+
 namespace utils {
 void captureScreen(const std::function<void(bool, const std::string&)>& afterCaptured, const std::string& filename) {
     Renderer::getInstance()->captureScreen(afterCaptured, filename);

@@ -87,8 +87,11 @@ public:
 
     // Queues a command (or draws it at once into the render texture being drawn).
     RenderCommand* addCommand(RenderCommand command);
-    // The command queued last (null when none yet in this frame).
+    // The command queued last (null when none yet in this frame). A node that adjusts its own
+    // command after queuing it checks that the command's node is itself (a node without a
+    // picture queues nothing).
     RenderCommand* getLastCommand() { return _last; }
+    RenderCommand* getLastCommandOf(const Node* node) { return _last && _last->node == node ? _last : nullptr; }
     // Solid and textured quads (corners bottom-left, bottom-right, top-left, top-right).
     RenderCommand* addQuad(Node* node, const V2F_C4B_T2F quad[4], Texture2D* texture, const BlendFunc& blend);
 

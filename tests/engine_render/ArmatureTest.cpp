@@ -340,3 +340,27 @@ TEST_F(ArmatureTest, RemovingFilesKeepsLiveArmaturesWorking) {
     EXPECT_TRUE(a->getAnimation()->isComplete());
     a->release();
 }
+
+TEST_F(ArmatureTest, FrameSkipStepsLessOftenButKeepsTheTime) {
+    Scene* scene = Scene::create();
+    Armature* a = Armature::create("hero");
+    scene->addChild(a);
+    Director::getInstance()->runWithScene(scene);
+    Director::FrameSkip& skip = Director::getInstance()->frameSkip;
+    skip.installed = true;
+    skip.level = 1;
+    skip.framesPerStep = 3;
+    a->getAnimation()->play("die#0#1");
+    frames(1);
+    EXPECT_EQ(a->getAnimation()->getCurrentFrameIndex(), 0);  // waits for its third frame
+    frames(2);
+    EXPECT_EQ(a->getAnimation()->getCurrentFrameIndex(), 3);
+    frames(6);
+    EXPECT_FALSE(a->getAnimation()->isComplete());
+    frames(3);  // 12 frames: the step at frame 12 covers 10 and more
+    EXPECT_TRUE(a->getAnimation()->isComplete());
+    skip.level = 2;  // every frame again
+    a->getAnimation()->play("die#0#1");
+    frames(10);
+    EXPECT_TRUE(a->getAnimation()->isComplete());
+}
