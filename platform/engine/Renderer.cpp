@@ -40,33 +40,63 @@ float factor(uint32_t f, const RGBA& s, const RGBA& d, int ch) {
     }
 }
 
-uint8_t toByte(float v) { return static_cast<uint8_t>(std::lround(std::clamp(v, 0.f, 1.f) * 255.f)); }
+uint8_t toByte(float v) { return static_cast<uint8_t>(std::clamp(v, 0.f, 1.f) * 255.f + 0.5f); }
 
-RGBA texel(const Texture2D* t, int x, int y, bool repeat) {
-    int w = t->getPixelsWide(), h = t->getPixelsHigh();
-    if (repeat) {
-        x %= w;
-        if (x < 0) x += w;
-        y %= h;
-        if (y < 0) y += h;
-    } else {
-        x = std::clamp(x, 0, w - 1);
-        y = std::clamp(y, 0, h - 1);
+// The blend of one fragment into one pixel; the common factor pairs skip the general switch.
+void blendInto(uint8_t* p, const RGBA& s, const BlendFunc& f) {
+    constexpr float k = 1.f / 255.f;
+    RGBA d{p[0] * k, p[1] * k, p[2] * k, p[3] * k};
+    if (f.src == gl::SRC_ALPHA && f.dst == gl::ONE_MINUS_SRC_ALPHA) {
+        float ia = 1.f - s.a;
+        p[0] = toByte(s.r * s.a + d.r * ia);
+        p[1] = toByte(s.g * s.a + d.g * ia);
+        p[2] = toByte(s.b * s.a + d.b * ia);
+        p[3] = toByte(s.a * s.a + d.a * ia);
+        return;
     }
-    const uint8_t* p = t->getPixels().data() + (static_cast<size_t>(y) * w + x) * 4;
-    return {p[0] / 255.f, p[1] / 255.f, p[2] / 255.f, p[3] / 255.f};
+    if (f.src == gl::ONE && f.dst == gl::ONE_MINUS_SRC_ALPHA) {
+        float ia = 1.f - s.a;
+        p[0] = toByte(s.r + d.r * ia);
+        p[1] = toByte(s.g + d.g * ia);
+        p[2] = toByte(s.b + d.b * ia);
+        p[3] = toByte(s.a + d.a * ia);
+        return;
+    }
+    const float sc[4] = {s.r, s.g, s.b, s.a};
+    const float dc[4] = {d.r, d.g, d.b, d.a};
+    for (int ch = 0; ch < 4; ++ch) p[ch] = toByte(sc[ch] * factor(f.src, s, d, ch) + dc[ch] * factor(f.dst, s, d, ch));
 }
 
-RGBA sample(const Texture2D* t, float u, float v, bool repeat) {
-    int w = t->getPixelsWide(), h = t->getPixelsHigh();
-    float x = u * static_cast<float>(w), y = v * static_cast<float>(h);
-    if (!t->isAntialias()) return texel(t, static_cast<int>(std::floor(x)), static_cast<int>(std::floor(y)), repeat);
+struct TexView {
+    const uint8_t* px = nullptr;
+    int w = 0, h = 0;
+    bool linear = false, repeat = false;
+};
+
+RGBA texel(const TexView& t, int x, int y) {
+    if (t.repeat) {
+        x %= t.w;
+        if (x < 0) x += t.w;
+        y %= t.h;
+        if (y < 0) y += t.h;
+    } else {
+        x = x < 0 ? 0 : (x >= t.w ? t.w - 1 : x);
+        y = y < 0 ? 0 : (y >= t.h ? t.h - 1 : y);
+    }
+    const uint8_t* p = t.px + (static_cast<size_t>(y) * t.w + x) * 4;
+    constexpr float k = 1.f / 255.f;
+    return {p[0] * k, p[1] * k, p[2] * k, p[3] * k};
+}
+
+RGBA sample(const TexView& t, float u, float v) {
+    float x = u * static_cast<float>(t.w), y = v * static_cast<float>(t.h);
+    if (!t.linear) return texel(t, static_cast<int>(std::floor(x)), static_cast<int>(std::floor(y)));
     x -= 0.5f;
     y -= 0.5f;
     int x0 = static_cast<int>(std::floor(x)), y0 = static_cast<int>(std::floor(y));
     float fx = x - static_cast<float>(x0), fy = y - static_cast<float>(y0);
-    RGBA a = texel(t, x0, y0, repeat), b = texel(t, x0 + 1, y0, repeat);
-    RGBA c = texel(t, x0, y0 + 1, repeat), d = texel(t, x0 + 1, y0 + 1, repeat);
+    RGBA a = texel(t, x0, y0), b = texel(t, x0 + 1, y0);
+    RGBA c = texel(t, x0, y0 + 1), d = texel(t, x0 + 1, y0 + 1);
     auto mix = [&](float p, float q, float r, float s) {
         return (p * (1 - fx) + q * fx) * (1 - fy) + (r * (1 - fx) + s * fx) * fy;
     };
@@ -161,37 +191,44 @@ void drawTriangle(PixelVertex a, PixelVertex b, PixelVertex c, const RenderComma
     if (x0 > x1 || y0 > y1) return;
     const bool tlA = topLeft(b, c), tlB = topLeft(c, a), tlC = topLeft(a, b);
     const Texture2D* tex = cmd.texture.get();
-    bool repeat = false;
+    TexView view;
     if (tex) {
         for (const PixelVertex* p : {&a, &b, &c})
-            if (p->u < -1e-4f || p->u > 1.0001f || p->v < -1e-4f || p->v > 1.0001f) repeat = true;
-        if (tex->getPixelsWide() <= 0 || tex->getPixelsHigh() <= 0 || tex->getPixels().empty()) tex = nullptr;
+            if (p->u < -1e-4f || p->u > 1.0001f || p->v < -1e-4f || p->v > 1.0001f) view.repeat = true;
+        view.w = tex->getPixelsWide();
+        view.h = tex->getPixelsHigh();
+        view.linear = tex->isAntialias();
+        view.px = tex->getPixels().data();
+        if (view.w <= 0 || view.h <= 0 || tex->getPixels().size() < static_cast<size_t>(view.w) * view.h * 4) tex = nullptr;
     }
     std::vector<uint8_t>& px = img->data();
     auto edge = [](const PixelVertex& p, const PixelVertex& q, float x, float y) {
         return (q.x - p.x) * (y - p.y) - (q.y - p.y) * (x - p.x);
     };
+    const bool flat = !tex && a.color.r == b.color.r && a.color.r == c.color.r && a.color.g == b.color.g &&
+                      a.color.g == c.color.g && a.color.b == b.color.b && a.color.b == c.color.b &&
+                      a.color.a == b.color.a && a.color.a == c.color.a && !fx.on;
     for (int y = y0; y <= y1; ++y) {
         float cy = static_cast<float>(y) + 0.5f;
         for (int x = x0; x <= x1; ++x) {
             float cx = static_cast<float>(x) + 0.5f;
             float w0 = edge(b, c, cx, cy), w1 = edge(c, a, cx, cy), w2 = edge(a, b, cx, cy);
             if (w0 < 0.f || w1 < 0.f || w2 < 0.f) continue;
+            if (flat) {
+                if ((w0 == 0.f && !tlA) || (w1 == 0.f && !tlB) || (w2 == 0.f && !tlC)) continue;
+                blendInto(px.data() + (static_cast<size_t>(y) * W + x) * 4, a.color, cmd.blend);
+                continue;
+            }
             if ((w0 == 0.f && !tlA) || (w1 == 0.f && !tlB) || (w2 == 0.f && !tlC)) continue;
             float l0 = w0 / area, l1 = w1 / area, l2 = 1.f - l0 - l1;
             RGBA s{a.color.r * l0 + b.color.r * l1 + c.color.r * l2, a.color.g * l0 + b.color.g * l1 + c.color.g * l2,
                    a.color.b * l0 + b.color.b * l1 + c.color.b * l2, a.color.a * l0 + b.color.a * l1 + c.color.a * l2};
             if (tex) {
-                RGBA t = sample(tex, a.u * l0 + b.u * l1 + c.u * l2, a.v * l0 + b.v * l1 + c.v * l2, repeat);
+                RGBA t = sample(view, a.u * l0 + b.u * l1 + c.u * l2, a.v * l0 + b.v * l1 + c.v * l2);
                 s = {s.r * t.r, s.g * t.g, s.b * t.b, s.a * t.a};
             }
             if (fx.on) applyEffect(fx, &s);
-            uint8_t* p = px.data() + (static_cast<size_t>(y) * W + x) * 4;
-            RGBA d{p[0] / 255.f, p[1] / 255.f, p[2] / 255.f, p[3] / 255.f};
-            const float sc[4] = {s.r, s.g, s.b, s.a};
-            const float dc[4] = {d.r, d.g, d.b, d.a};
-            for (int ch = 0; ch < 4; ++ch)
-                p[ch] = toByte(sc[ch] * factor(cmd.blend.src, s, d, ch) + dc[ch] * factor(cmd.blend.dst, s, d, ch));
+            blendInto(px.data() + (static_cast<size_t>(y) * W + x) * 4, s, cmd.blend);
         }
     }
 }

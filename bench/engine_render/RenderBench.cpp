@@ -1,0 +1,98 @@
+// Costs of the software renderer: composing a 1280 x 720 picture of a full-screen colour layer
+// and N textured sprites, and one frame of N playing armatures.
+#include <benchmark/benchmark.h>
+
+#include "engine/Armature.h"
+#include "engine/ArmatureDataManager.h"
+#include "engine/Director.h"
+#include "engine/GLView.h"
+#include "engine/Image.h"
+#include "engine/Log.h"
+#include "engine/Renderer.h"
+#include "engine/Scene.h"
+#include "engine/Sprite.h"
+#include "engine/Texture2D.h"
+
+using namespace engine;
+
+namespace {
+Scene* freshScene() {
+    Renderer::destroyInstance();
+    Director::destroyInstance();
+    Director* d = Director::getInstance();
+    GLView* v = GLView::createWithRect("bench", Rect(0, 0, 1280, 720));
+    v->setDesignResolutionSize(1280, 720, ResolutionPolicy::EXACT_FIT);
+    d->setOpenGLView(v);
+    Renderer::getInstance()->attach(d);
+    Scene* s = Scene::create();
+    d->runWithScene(s);
+    d->mainLoop(0.f);
+    return s;
+}
+
+Texture2D* picture(int side, bool linear) {
+    Image* img = new Image();
+    img->initWithSize(side, side);
+    for (size_t i = 0; i < img->data().size(); ++i) img->data()[i] = static_cast<uint8_t>(i * 7);
+    Texture2D* t = Director::getInstance()->getTextureCache()->addImage(img, "bench" + std::to_string(side));
+    img->release();
+    if (!linear) t->setAliasTexParameters();
+    return t;
+}
+}  // namespace
+
+// Rasterizing one frame: the layer plus N sprites of 64 x 64 (scaled 2x, half of them turned).
+static void BM_RenderFrame(benchmark::State& state) {
+    Scene* s = freshScene();
+    s->addChild(LayerColor::create(Color4B(40, 80, 120, 255), 1280, 720));
+    Texture2D* t = picture(64, state.range(1) != 0);
+    for (int i = 0; i < state.range(0); ++i) {
+        Sprite* sp = Sprite::createWithTexture(t);
+        sp->setPosition(static_cast<float>((i * 97) % 1280), static_cast<float>((i * 53) % 720));
+        sp->setScale(2.f);
+        if (i % 2) sp->setRotation(30.f);
+        sp->setOpacity(i % 3 ? 255 : 128);
+        s->addChild(sp);
+    }
+    Director::getInstance()->mainLoop(1.f / 60.f);
+    for (auto _ : state) {
+        Image* img = Renderer::getInstance()->renderFrame();
+        benchmark::DoNotOptimize(img->getData().data());
+        AutoreleasePool::getInstance()->clear();
+    }
+    state.SetItemsProcessed(state.iterations() * 1280 * 720);
+    Renderer::destroyInstance();
+    Director::destroyInstance();
+}
+BENCHMARK(BM_RenderFrame)->Args({0, 0})->Args({100, 0})->Args({100, 1})->Unit(benchmark::kMillisecond);
+
+// One director frame (update and draw list, no picture) with N armatures of 4 bones playing.
+static void BM_ArmatureFrame(benchmark::State& state) {
+    setLogSink([](const std::string&) {});
+    Scene* s = freshScene();
+    ArmatureFile file;
+    std::string error;
+    std::string json = R"({"format": "isogame-armature", "version": 1, "textures": [],
+      "armatures": [{"name": "b", "bones": [{"name": "a"}, {"name": "b", "parent": "a"}, {"name": "c", "parent": "b"},
+                                            {"name": "d"}]}],
+      "animations": [{"name": "b", "movements": [{"name": "walk#0#1", "frames": 24, "loop": true,
+        "events": [{"frame": 12, "name": "step"}],
+        "bones": {"a": [{"frame": 0}, {"frame": 23, "x": 5, "rotation": 30}],
+                  "b": [{"frame": 0}, {"frame": 12, "rotation": 20}, {"frame": 23}]}}]}]})";
+    FILE* f = std::fopen("/tmp/bench_armature.ExportJson", "w");
+    std::fputs(json.c_str(), f);
+    std::fclose(f);
+    ArmatureDataManager::getInstance()->addArmatureFileInfo("/tmp/bench_armature.ExportJson");
+    for (int i = 0; i < state.range(0); ++i) {
+        Armature* a = Armature::create("b");
+        a->getAnimation()->play("walk#0#1");
+        s->addChild(a);
+    }
+    for (auto _ : state) Director::getInstance()->mainLoop(1.f / 60.f);
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+    Renderer::destroyInstance();
+    Director::destroyInstance();
+    ArmatureDataManager::destroyInstance();
+    std::remove("/tmp/bench_armature.ExportJson");
+}
+BENCHMARK(BM_ArmatureFrame)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
