@@ -175,8 +175,12 @@ bool topLeft(const PixelVertex& a, const PixelVertex& b) {
     return (dy == 0.f && dx > 0.f) || dy < 0.f;
 }
 
+struct PixelClip {
+    int x0, y0, x1, y1;  // inclusive pixel bounds
+};
+
 void drawTriangle(PixelVertex a, PixelVertex b, PixelVertex c, const RenderCommand& cmd, const Effect& fx,
-                  Image* img) {
+                  Image* img, const PixelClip& clip) {
     float area = (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
     if (area == 0.f || !std::isfinite(area)) return;
     if (area < 0.f) {
@@ -186,8 +190,12 @@ void drawTriangle(PixelVertex a, PixelVertex b, PixelVertex c, const RenderComma
     const int W = img->getWidth(), H = img->getHeight();
     float minX = std::min({a.x, b.x, c.x}), maxX = std::max({a.x, b.x, c.x});
     float minY = std::min({a.y, b.y, c.y}), maxY = std::max({a.y, b.y, c.y});
-    int x0 = std::max(0, static_cast<int>(std::floor(minX))), x1 = std::min(W - 1, static_cast<int>(std::ceil(maxX)));
-    int y0 = std::max(0, static_cast<int>(std::floor(minY))), y1 = std::min(H - 1, static_cast<int>(std::ceil(maxY)));
+    int x0 = std::max(clip.x0, static_cast<int>(std::floor(minX)));
+    int x1 = std::min(clip.x1, static_cast<int>(std::ceil(maxX)));
+    int y0 = std::max(clip.y0, static_cast<int>(std::floor(minY)));
+    int y1 = std::min(clip.y1, static_cast<int>(std::ceil(maxY)));
+    (void)W;
+    (void)H;
     if (x0 > x1 || y0 > y1) return;
     const bool tlA = topLeft(b, c), tlB = topLeft(c, a), tlC = topLeft(a, b);
     const Texture2D* tex = cmd.texture.get();
@@ -266,6 +274,7 @@ void Renderer::detach() {
     _frame.clear();
     _last = nullptr;
     _captures.clear();
+    _clips.clear();
     _nextFrame.clear();  // not run: the frame they waited for never comes
     _targets.clear();
     _collectingFrame = 0;
@@ -299,7 +308,26 @@ void Renderer::flushImmediate() {
     rasterize(_immediate, _targets.back());
 }
 
+void Renderer::pushClip(const Rect& r) {
+    Rect c = r;
+    if (!_clips.empty()) {
+        const Rect& o = _clips.back();
+        float x0 = std::max(c.getMinX(), o.getMinX()), y0 = std::max(c.getMinY(), o.getMinY());
+        float x1 = std::min(c.getMaxX(), o.getMaxX()), y1 = std::min(c.getMaxY(), o.getMaxY());
+        c = Rect(x0, y0, std::max(0.f, x1 - x0), std::max(0.f, y1 - y0));
+    }
+    _clips.push_back(c);
+}
+
+void Renderer::popClip() {
+    if (!_clips.empty()) _clips.pop_back();
+}
+
 RenderCommand* Renderer::addCommand(RenderCommand command) {
+    if (!_clips.empty() && !command.clipped) {
+        command.clipped = true;
+        command.clipRect = _clips.back();
+    }
     if (!_targets.empty()) {
         // Drawn when the next command comes or the target ends, so the caller may still adjust
         // the command it gets back (a sprite's HSV record).
@@ -373,10 +401,25 @@ void Renderer::rasterize(const RenderCommand& cmd, const RenderTarget& target) {
         p.v = v.texCoords.y;
         return p;
     };
+    PixelClip clip{0, 0, img->getWidth() - 1, img->getHeight() - 1};
+    if (cmd.clipped) {
+        // Pixels whose centres lie inside the clip rectangle.
+        float l = target.originX + cmd.clipRect.getMinX() * target.scaleX;
+        float r = target.originX + cmd.clipRect.getMaxX() * target.scaleX;
+        float top = H - (target.originY + cmd.clipRect.getMaxY() * target.scaleY);
+        float bottom = H - (target.originY + cmd.clipRect.getMinY() * target.scaleY);
+        auto lo = [](float v) { return static_cast<int>(std::ceil(std::clamp(v - 0.5f, -1.f, 1e7f))); };
+        auto hi = [](float v) { return static_cast<int>(std::ceil(std::clamp(v - 0.5f, -1.f, 1e7f))) - 1; };
+        clip.x0 = std::max(clip.x0, lo(l));
+        clip.x1 = std::min(clip.x1, hi(r));
+        clip.y0 = std::max(clip.y0, lo(top));
+        clip.y1 = std::min(clip.y1, hi(bottom));
+        if (clip.x0 > clip.x1 || clip.y0 > clip.y1) return;
+    }
     const size_t n = cmd.vertices.size();
     auto tri = [&](size_t i, size_t j, size_t k) {
         if (i >= n || j >= n || k >= n) return;
-        drawTriangle(toPixel(cmd.vertices[i]), toPixel(cmd.vertices[j]), toPixel(cmd.vertices[k]), cmd, fx, img);
+        drawTriangle(toPixel(cmd.vertices[i]), toPixel(cmd.vertices[j]), toPixel(cmd.vertices[k]), cmd, fx, img, clip);
     };
     if (cmd.indices.empty()) {
         for (size_t i = 0; i + 2 < n; i += 3) tri(i, i + 1, i + 2);
@@ -393,7 +436,13 @@ Image* Renderer::renderFrame() {
     std::vector<uint8_t>& px = img->data();
     for (size_t i = 3; i < px.size(); i += 4) px[i] = 255;  // opaque black
     t.image = img;
-    for (const RenderCommand& c : _frame) rasterize(c, t);
+    std::vector<const RenderCommand*> order;
+    order.reserve(_frame.size());
+    for (const RenderCommand& c : _frame) order.push_back(&c);
+    std::stable_sort(order.begin(), order.end(), [](const RenderCommand* a, const RenderCommand* b) {
+        return a->globalZOrder < b->globalZOrder;
+    });
+    for (const RenderCommand* c : order) rasterize(*c, t);
     for (size_t i = 3; i < px.size(); i += 4) px[i] = 255;  // the screen has no transparency
     img->autorelease();
     return img;

@@ -13,7 +13,8 @@
 // texel x vertex colour, then the program's effect (saturation/value, edge) is applied, then it is
 // blended with the target by the command's blend function (GL factors, on all four channels).
 // The screen picture is the GL view's frame size, cleared to opaque black; design points map to
-// it through the view's scale and viewport.
+// it through the view's scale and viewport. Commands draw in queue order, except that a command
+// with a higher global z-order draws after those with lower ones (stable, as the engine sorts).
 //
 // Render textures draw at once: between begin() and end() every queued command goes into the
 // texture instead of the list (see RenderTexture.h). render() is kept for callers that ask the
@@ -56,6 +57,8 @@ struct RenderCommand {
     HSVEdgeRecord hsv;                  // the HSV and edge record of a sprite's draw
     float globalZOrder = 0.f;
     Node* node = nullptr;               // who queued it (not retained; for tests)
+    bool clipped = false;               // drawn only inside clipRect (world space)
+    Rect clipRect;
 
     GLProgramState* getGLProgramState() const { return programState.get(); }
     HSVEdgeRecord& getHSVEdgeRecord() { return hsv; }
@@ -96,6 +99,13 @@ public:
     RenderCommand* addQuad(Node* node, const V2F_C4B_T2F quad[4], Texture2D* texture, const BlendFunc& blend);
 
     void render() {}
+
+    // Clipping: commands queued while a clip is pushed draw only inside it (world space, design
+    // points); nested clips intersect. A clipping node pushes in its visit and pops after its
+    // children.
+    void pushClip(const Rect& worldRect);
+    void popClip();
+    bool isClipping() const { return !_clips.empty(); }
 
     // The commands of the last drawn frame, in draw order.
     const std::deque<RenderCommand>& getFrameCommands() const { return _frame; }
@@ -138,6 +148,7 @@ private:
     bool _immediatePending = false;
     RenderCommand* _last = nullptr;
     std::vector<RenderTarget> _targets;
+    std::vector<Rect> _clips;
     std::vector<Capture> _captures;
     std::vector<std::function<void()>> _nextFrame;
     Scheduler* _scheduler = nullptr;  // retained while attached

@@ -361,3 +361,43 @@ TEST_F(RendererTest, CaptureCompletesOnTheNextFrameAndCanFail) {
     frames(3);
     EXPECT_EQ(done.size(), 2u);
 }
+
+TEST_F(RendererTest, ClipsGlobalZAndRotatedFrames) {
+    // A clipping node as a panel does it: push in its visit, pop after its children.
+    class Clipper : public Node {
+    public:
+        void visit(const std::function<void(Node*, const AffineTransform&)>& fn, const AffineTransform& parent) override {
+            Renderer::getInstance()->pushClip(Rect(10, 10, 10, 10));
+            Node::visit(fn, parent);
+            Renderer::getInstance()->popClip();
+        }
+    };
+    auto* clipper = new Clipper();
+    clipper->init();
+    clipper->autorelease();
+    scene->addChild(clipper);
+    clipper->addChild(LayerColor::create(kRed, 40, 40));
+    LayerColor* top = LayerColor::create(kGreen, 5, 5);
+    top->setGlobalZOrder(1.f);  // drawn after the blue layer queued later
+    scene->addChild(top);
+    scene->addChild(LayerColor::create(kBlue, 3, 3));
+    // A 2 x 1 frame stored turned a quarter clockwise (1 x 2 in the sheet: red over green).
+    Sprite* turned = Sprite::createWithSpriteFrame(
+        SpriteFrame::createWithTexture(texture(1, 2, {kRed, kGreen}), Rect(0, 0, 2, 1), true, Vec2(), Size(2, 1)));
+    turned->setAnchorPoint(Vec2());
+    turned->setPosition(30, 30);
+    turned->setScale(4.f);
+    scene->addChild(turned);
+    frames(1);
+    EXPECT_EQ(pixel(10, 29), kRed);
+    EXPECT_EQ(pixel(19, 20), kRed);
+    EXPECT_EQ(pixel(9, 25), Color4B(0, 0, 0, 255));
+    EXPECT_EQ(pixel(20, 25), Color4B(0, 0, 0, 255));
+    EXPECT_EQ(pixel(15, 30), Color4B(0, 0, 0, 255));
+    EXPECT_EQ(pixel(1, 38), kGreen);  // over the blue square although queued before it
+    // Turned back: the sheet's top row is the frame's left column.
+    EXPECT_EQ(pixel(31, 8), kRed);
+    EXPECT_EQ(pixel(36, 8), kGreen);
+    EXPECT_EQ(pixel(36, 4), Color4B(0, 0, 0, 255));
+    EXPECT_FALSE(Renderer::getInstance()->isClipping());
+}
