@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "engine/Director.h"
 #include "engine/FileUtils.h"
@@ -216,15 +217,39 @@ void drawTriangle(PixelVertex a, PixelVertex b, PixelVertex c, const RenderComma
     const bool flat = !tex && a.color.r == b.color.r && a.color.r == c.color.r && a.color.g == b.color.g &&
                       a.color.g == c.color.g && a.color.b == b.color.b && a.color.b == c.color.b &&
                       a.color.a == b.color.a && a.color.a == c.color.a && !fx.on;
+    // An opaque flat colour under the usual blends replaces the pixel outright.
+    const bool opaqueCopy = flat && a.color.a >= 1.f &&
+                            (cmd.blend == BlendFunc::ALPHA_NON_PREMULTIPLIED || cmd.blend == BlendFunc::ALPHA_PREMULTIPLIED ||
+                             cmd.blend == BlendFunc::DISABLE);
+    const uint8_t solid[4] = {toByte(a.color.r), toByte(a.color.g), toByte(a.color.b), 255};
+    const PixelVertex* ev[3][2] = {{&b, &c}, {&c, &a}, {&a, &b}};
     for (int y = y0; y <= y1; ++y) {
         float cy = static_cast<float>(y) + 0.5f;
-        for (int x = x0; x <= x1; ++x) {
+        // The span of the row inside all three edges (each edge function is linear in x), one
+        // pixel wider on each side; the exact test below decides.
+        float lo = -1e30f, hi = 1e30f;
+        bool empty = false;
+        for (const auto& e : ev) {
+            const PixelVertex& p = *e[0];
+            const PixelVertex& q = *e[1];
+            float k = -(q.y - p.y), c0 = (q.x - p.x) * (cy - p.y) + (q.y - p.y) * p.x;
+            if (k > 0.f) lo = std::max(lo, -c0 / k);
+            else if (k < 0.f) hi = std::min(hi, -c0 / k);
+            else if (c0 < 0.f) empty = true;
+        }
+        if (empty || lo > hi) continue;
+        int sx0 = x0, sx1 = x1;
+        if (lo > -1e29f) sx0 = std::max(x0, static_cast<int>(std::floor(lo - 0.5f)) - 1);
+        if (hi < 1e29f) sx1 = std::min(x1, static_cast<int>(std::ceil(hi - 0.5f)) + 1);
+        for (int x = sx0; x <= sx1; ++x) {
             float cx = static_cast<float>(x) + 0.5f;
             float w0 = edge(b, c, cx, cy), w1 = edge(c, a, cx, cy), w2 = edge(a, b, cx, cy);
             if (w0 < 0.f || w1 < 0.f || w2 < 0.f) continue;
             if (flat) {
                 if ((w0 == 0.f && !tlA) || (w1 == 0.f && !tlB) || (w2 == 0.f && !tlC)) continue;
-                blendInto(px.data() + (static_cast<size_t>(y) * W + x) * 4, a.color, cmd.blend);
+                uint8_t* p = px.data() + (static_cast<size_t>(y) * W + x) * 4;
+                if (opaqueCopy) std::memcpy(p, solid, 4);
+                else blendInto(p, a.color, cmd.blend);
                 continue;
             }
             if ((w0 == 0.f && !tlA) || (w1 == 0.f && !tlB) || (w2 == 0.f && !tlC)) continue;
