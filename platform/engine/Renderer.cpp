@@ -130,7 +130,8 @@ Effect effectOf(const RenderCommand& c) {
     };
     pick(c.hsv.saturation, "u_saturation", &e.saturation);
     pick(c.hsv.value, "u_value", &e.value);
-    if (kind == GLProgram::Effect::Edge || HSVEdgeRecord::isSet(c.hsv.edgeFactor)) {
+    // Only the edge program reads the edge values (the plain and saturation programs ignore them).
+    if (kind == GLProgram::Effect::Edge) {
         pick(c.hsv.edgeFactor, "u_edgeFactor", &e.edgeFactor);
         pick(c.hsv.edgeAlphaLimit, "u_edgeAlphaLimit", &e.edgeAlphaLimit);
     }

@@ -10,7 +10,9 @@
 // Rasterizing (to the screen picture, or into a render texture): triangles cover the pixels
 // whose centres lie inside them (shared edges are drawn once), texture coordinates and colours
 // are interpolated, textures are sampled nearest or linear as the texture is set, the fragment is
-// texel x vertex colour, then the program's effect (saturation/value, edge) is applied, then it is
+// texel x vertex colour, then the effect is applied (saturation and value from the draw's record
+// when set, else from the uniforms of a saturation or edge program; the edge values only under the
+// edge program, which reads them as the other programs would not), then it is
 // blended with the target by the command's blend function (GL factors, on all four channels).
 // The screen picture is the GL view's frame size, cleared to opaque black; design points map to
 // it through the view's scale and viewport. Commands draw in queue order, except that a command

@@ -131,6 +131,11 @@ TEST_F(RendererTest, BlendFunctionsColourAndHsvRecord) {
     SpriteHsvEdge e;
     e.saturation = -1.f;
     grey->setHsvEdge(e);
+    Sprite* edged = place(15, 35);  // an edge value on the plain program changes nothing
+    SpriteHsvEdge edge;
+    edge.edge = 1.f;
+    edged->setHsvEdge(edge);
+    edged->setOpacity(128);
     Sprite* darker = place(5, 35);
     GLProgramState* st = GLProgramState::getOrCreateWithGLProgramName(GLProgram::SHADER_NAME_SATURATION_NO_MVP, red);
     st->setUniformFloat("u_saturation", 0.f);
@@ -142,6 +147,7 @@ TEST_F(RendererTest, BlendFunctionsColourAndHsvRecord) {
     EXPECT_EQ(pixel(25, 35), Color4B(0, 0, 0, 255));
     EXPECT_EQ(pixel(35, 35), Color4B(76, 76, 76, 255));  // fully grey
     EXPECT_EQ(pixel(5, 5), Color4B(128, 0, 0, 255));     // value -0.5 from its program state
+    EXPECT_EQ(pixel(15, 5), Color4B(128, 0, 127, 255));
     const RenderCommand& cmd = Renderer::getInstance()->getFrameCommands()[4];
     EXPECT_EQ(cmd.hsv.saturation, -1.f);
     EXPECT_EQ(cmd.hsv.value, HSVEdgeRecord::UNSET);
