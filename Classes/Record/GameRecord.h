@@ -1,0 +1,221 @@
+#pragma once
+// CGameRecord: the player record, the player's whole progress outside a stage in play: chapter
+// progress, settings, one ranking table per stage, name and device id, achievement and gallery
+// progress, the play history waiting for upload and the marks of what the online services still
+// have to send.
+//
+// The files. The record alternates between "sysSave1.bin" and "sysSave2.bin": every save raises
+// saveCount and goes to "sysSave2.bin" when the count is odd, else "sysSave1.bin"; at start the
+// valid file with the higher count wins (equal counts: the first). A file is
+//
+//   0       _SAVE_INFO (35,121 bytes, GameRecordImage.h)
+//   35,121  int16 L = page address length + 2, then the address (L - 2 bytes, no NUL)
+//   ...     achievement blob (its first int16 is its length A, at least 6)
+//   ...     gallery blob (its first int16 is its length G, at least 2)
+//   ...     uint8 n (0 to 99), then n _STAGE_PLAY entries, oldest first
+//
+// and is exactly that long. The check value covers bytes 9 to the end and is stored at byte 3;
+// bytes 7 to the end are then scrambled (ExtraPileUp under kSaveRecordScrambleKey). A file is
+// checked for its size first, then unscrambled and summed, then every length of the tail is
+// checked against its place, and only then taken.
+//
+// A save never goes over the only valid copy: the record remembers which file holds its last
+// verified copy (the file it was loaded from, or the last one written), and when the parity of
+// the raised count would pick that file, the count is raised once more. The loader does not look
+// at parity, so every older file still loads. The write replaces the file atomically and its
+// result is returned.
+//
+// All operations run on the main thread.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "Common/CommonDOVLib.h"
+#include "Common/TSingleton.h"
+#include "Record/GameRecordImage.h"
+
+// sysFlags bits (bit 0 is the least significant bit of the 64-bit word).
+namespace sys_flags {
+inline constexpr uint64_t kUnlockPending = 1ull << 0;
+inline constexpr uint64_t kFullScreen = 1ull << 1;
+inline constexpr uint64_t kNameToSend = 1ull << 2;
+inline constexpr uint64_t kScoresToSend = 1ull << 3;
+inline constexpr int kWindowShift = 4;        // 2 bits
+inline constexpr int kMusicShift = 6;         // 4 bits
+inline constexpr int kEffectShift = 10;       // 4 bits
+inline constexpr uint64_t kMusicMuted = 1ull << 14;
+inline constexpr uint64_t kEffectMuted = 1ull << 15;
+inline constexpr uint64_t kAchieveToSend = 1ull << 16;
+inline constexpr uint64_t kGuidedPlayDone = 1ull << 17;
+inline constexpr uint64_t kStage9Unlocked = 1ull << 18;
+inline constexpr int kNewGoalShift = 19;      // 3 bits
+inline constexpr int kChoiceShift = 22;       // 2 bits
+inline constexpr int kWebCountdownShift = 24; // 2 bits
+inline constexpr uint64_t kSound3DOff = 1ull << 31;
+inline constexpr int kLanguageShift = 32;     // 5 bits, 31 = none chosen
+inline constexpr int kBonus2Shift = 37;       // 2 bits
+inline constexpr uint64_t kResetMark = 1ull << 39;
+inline constexpr uint64_t kOfficeShown = 1ull << 40;
+inline constexpr int kSnapshotStageShift = 41;  // 4 bits
+inline constexpr int kPrivacyShift = 45;      // 4 bits
+inline constexpr uint64_t kNewPlayer = 0x9F00002203ull;
+
+inline uint64_t field(uint64_t flags, int shift, int bits) { return (flags >> shift) & ((1ull << bits) - 1); }
+inline uint64_t withField(uint64_t flags, int shift, int bits, uint64_t value) {
+    const uint64_t mask = ((1ull << bits) - 1) << shift;
+    return (flags & ~mask) | ((value << shift) & mask);
+}
+}  // namespace sys_flags
+
+class CGameRecord : public CommonDOVLib, public TSingleton<CGameRecord> {
+public:
+    static constexpr uint8_t kVersion = 29;
+    static constexpr uint8_t kFutureVersion = 30;
+    static constexpr size_t kImageSize = sizeof(_SAVE_INFO);
+    static constexpr size_t kPageBufferSize = 512;
+    static constexpr int kRingSlots = 100;
+    static constexpr int kMaxHistory = kRingSlots - 1;
+    static constexpr int kTables = 12;
+    static constexpr int kTotalTable = 8;
+    static constexpr int kMinAchieveBlob = 6;
+    static constexpr int kMinGalleryBlob = 2;
+    // The shortest and the longest file the layout allows.
+    static constexpr size_t kMinFileSize = kImageSize + 2 + kMinAchieveBlob + kMinGalleryBlob + 1;
+    static constexpr size_t kMaxFileSize = kImageSize + (kPageBufferSize + 1) + 32767 + 32767 + 1 + 22 * kMaxHistory;
+    static constexpr const char* kFileNames[2] = {"sysSave1.bin", "sysSave2.bin"};
+
+    // Becomes the instance, picks the newest valid file (or makes a new player) and computes the
+    // to-send flags.
+    CGameRecord();
+    ~CGameRecord() override;
+
+    // ---- the file -------------------------------------------------------------------------
+    // With data null: reads file number `size` (1 or 2). With data: takes that malloc'd buffer of
+    // `size` bytes (an online copy), and frees it in every case. True when the record was
+    // replaced.
+    bool Loading(unsigned char* data, unsigned size);
+    // Writes the record; sync false is written the same way before returning (the record's
+    // writes are synchronous). True when the file was written; false when nothing was written
+    // (not ready, saving blocked, no file manager) or the write failed: the record in memory is
+    // kept, and the file of its last verified copy is untouched.
+    bool Saving(bool sync);
+    // Resets progress; makes a new player when no record was loaded.
+    void CleanAll();
+    _SAVE_INFO* getSysSave() { return &m_save; }
+    const _SAVE_INFO* getSysSave() const { return &m_save; }
+    // Sets the future-save state to 0 when the buffer's first byte is 30 or more; returns size.
+    unsigned Compatible(unsigned char** data, unsigned size);
+
+    // ---- start-up -------------------------------------------------------------------------
+    void CloudLoad();
+    // Checks the stage snapshot file against the record (defined with the snapshot file).
+    void LoadInstantSnap();
+    void UpdateStageInfo(bool start);
+    void IniManage(bool flag) {}
+    void UpdateNetState(bool hourly);
+
+    // ---- stage play -----------------------------------------------------------------------
+    void iDataStart();
+    void iDataClick();
+    void iDataPunch();
+    void iDataRelease();
+    bool CheckIDataPlaying() const;
+    void StageOver();
+    // Appends a ready-made entry to the history, refreshes the flags and saves; nothing when the
+    // history is full.
+    void iDataException(const _STAGE_PLAY& entry, bool sync);
+    void GMSetStage(int chapter);
+
+    // ---- names ----------------------------------------------------------------------------
+    void RollName();
+    void CompleteChangeName(const char* name);
+
+    // ---- online services ------------------------------------------------------------------
+    const _STAGE_PLAY* GainNextIDataHistory(bool take);
+    // The cloud copy of the achievements: byte 0 = 29, then the blob. Returns its length, 0 when
+    // there is no blob to give (then nothing is marked as offered).
+    int GainSysAchieveBin(std::vector<uint8_t>& out);
+    int GainSysAchieveBin(uint8_t* out, size_t capacity);
+    bool PushSysAchieveBin(const uint8_t* data, size_t size);
+    void CommitAchieve(bool uploaded);
+    void CompleteNetScore(int table, int score);
+    void CompleteNetUpdate(int slot);
+    const char* GetPlatformOpenID();
+
+    // ---- front-end screens ----------------------------------------------------------------
+    // A cached copy of one table; an index above 11, or negative, gives the total ranking (8).
+    const _SAVE_INFO::_SAVE_EVALUTION* LockEvalution(int table);
+    void UnlockAllEvalution();
+    void MarkStageSelect();
+    bool CheckUserPrivacy(bool accept);
+    int16_t ExecFutureProtect(bool allow, bool mark);
+    float ExecWindowModeSacle(float scale);
+    void GM_EraseAchieve();
+
+    // ---- the pieces of the above, open for the stage selection and tests ------------------
+    // Ranking update of table t after its best score was raised to b.
+    void UpdateRanking(int table, int32_t best);
+    // Closes the open entry (iDataOver) and appends it; false when the history was full.
+    bool iDataOver();
+    // Finds the slot for a new entry (FragmentClean) and writes it; false when full.
+    bool appendHistory(const _STAGE_PLAY& entry);
+    void refreshFlags();
+    // The table a stage's results go to.
+    static int tableOfStage(int stageId);
+    // Number of consecutive grade marks (killCount values from the third on) that kills reach.
+    static uint8_t gradeOf(const std::vector<int>& killCounts, int kills);
+
+    // ---- state ----------------------------------------------------------------------------
+    bool isReady() const { return m_ready; }
+    bool isLoaded() const { return m_loaded; }
+    int16_t futureSaveState() const { return m_futureSave; }
+    // The file (1 or 2) that holds the last verified copy, 0 for none.
+    int verifiedFile() const { return m_verifiedFile; }
+    const char* pageUrl() const { return m_pageUrl; }
+    // Keeps at most 511 bytes.
+    void setPageUrl(const char* url);
+    bool hasOpenEntry() const { return m_open != nullptr; }
+    const _STAGE_PLAY* openEntry() const { return m_open.get(); }
+    int historyHead() const;
+    int historyTail() const;
+    int historyPending() const { return historyTail() - historyHead(); }
+    const _STAGE_PLAY* historyEntry(int slot) const;
+    // Blobs read from the file and not yet handed over (empty: none).
+    const std::vector<uint8_t>& heldAchieveBlob() const { return m_achieveBlob; }
+    const std::vector<uint8_t>& heldGalleryBlob() const { return m_galleryBlob; }
+
+    // Run-time flags.
+    bool updateDue = false, rankingDue = false, nameDue = false, scoreDue = false, achieveDue = false,
+         historyDue = false;
+    bool stageViewReturn = false;
+    bool finalVideoDue = false;
+    bool achieveErased = false;
+    bool achieveOffered = false;
+
+private:
+    void hourRule();
+    void refreshSteps2to5();
+    bool acceptBuffer(unsigned char* data, unsigned size);
+    void applyLanguage();
+    void makeRing();
+    _STAGE_PLAY* ringSlot(int i) { return &m_ring[size_t(i)]; }
+    void setHead(int v);
+    void setTail(int v);
+    uint64_t flags() const { return m_save.sysFlags; }
+    void setFlags(uint64_t f) { m_save.sysFlags = f; }
+
+    _SAVE_INFO m_save{};
+    bool m_ready = false;
+    bool m_loaded = false;
+    int16_t m_futureSave = -1;
+    int m_verifiedFile = 0;
+    char m_pageUrl[kPageBufferSize] = {};
+    std::vector<uint8_t> m_achieveBlob;
+    std::vector<uint8_t> m_galleryBlob;
+    std::unique_ptr<_STAGE_PLAY[]> m_ring;  // kRingSlots slots; slot 0 holds head and tail
+    std::unique_ptr<_STAGE_PLAY> m_open;
+    std::unique_ptr<_SAVE_INFO::_SAVE_EVALUTION> m_locked[kTables];
+    bool m_openIdMade = false;
+    char m_openId[33] = {};
+};

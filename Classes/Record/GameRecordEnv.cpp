@@ -1,0 +1,18 @@
+#include "Record/GameRecordEnv.h"
+
+namespace game_record_env {
+namespace {
+GameRecordStageView* g_stage = nullptr;
+GameRecordPlatform g_defaultPlatform;
+GameRecordPlatform* g_platform = nullptr;
+CFileManagerLight* g_fileManager = nullptr;
+}  // namespace
+
+void setStageView(GameRecordStageView* view) { g_stage = view; }
+GameRecordStageView* stageView() { return g_stage; }
+void setPlatform(GameRecordPlatform* platform) { g_platform = platform; }
+GameRecordPlatform& platform() { return g_platform ? *g_platform : g_defaultPlatform; }
+void setFileManager(CFileManagerLight* fm) { g_fileManager = fm; }
+CFileManagerLight* fileManager() { return g_fileManager; }
+
+}  // namespace game_record_env
