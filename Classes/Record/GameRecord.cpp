@@ -120,6 +120,10 @@ bool CGameRecord::acceptBuffer(unsigned char* data, unsigned size) {
 
     m_loaded = true;
     std::memcpy(&m_save, data, kImageSize);
+    // Names are read as texts everywhere: each ends inside its 25 bytes.
+    m_save.playerName[sizeof m_save.playerName - 1] = 0;
+    for (auto& e : m_save.evalutions)
+        for (auto& row : e.rankNames) row[sizeof row - 1] = 0;
     std::memcpy(m_pageUrl, data + pageAt + 2, size_t(pageLen) - 2);
     m_pageUrl[pageLen - 2] = 0;
     m_achieveBlob.assign(data + achieveAt, data + achieveAt + achieveLen);

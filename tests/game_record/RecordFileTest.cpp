@@ -1,6 +1,7 @@
 #include <functional>
 
 #include "RecordFixture.h"
+#include "engine/Device.h"
 
 namespace {
 
@@ -317,4 +318,34 @@ TEST_F(RecordTest, CrashAtAnyByteOfASaveKeepsOldOrNewProgress) {
         EXPECT_EQ(fileBytes(1), oldBytes);  // the copy the save kept off
     }
     EXPECT_GT(stops, 0);
+}
+
+TEST_F(RecordTest, NamesWithoutTheirEndAreCutToTheirField) {
+    auto plain = plan(3, "x").plain();
+    std::memset(plain.data() + 106, 'n', 25);
+    std::memset(plain.data() + 153 + 2 * 2914 + 99 * 25, 'r', 25);  // table 2, row 100
+    putFile(1, sealed(plain));
+    restartFiles();
+    CGameRecord& r = boot(false);
+    EXPECT_EQ(std::string(r.getSysSave()->playerName), std::string(24, 'n'));
+    EXPECT_EQ(std::string(r.getSysSave()->evalutions[2].rankNames[99]), std::string(24, 'r'));
+}
+
+TEST_F(RecordTest, NewPlayerDeviceId) {
+    struct Case {
+        const char* uuid;
+        std::vector<uint8_t> bytes;
+    } cases[] = {
+        {"01234567-89ab-4cde-8f01-23456789abcd",
+         {0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0x4C, 0xDE, 0x8F, 0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD}},
+        {"abcd", {0xAB, 0xCD, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},  // short: padded with zeros
+        {"", std::vector<uint8_t>(16, 0)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.uuid);
+        engine::Device::state().uuid = c.uuid;
+        CGameRecord& r = boot(false);
+        EXPECT_EQ(std::vector<uint8_t>(r.getSysSave()->deviceId, r.getSysSave()->deviceId + 16), c.bytes);
+    }
+    engine::Device::reset();
 }
