@@ -8,6 +8,7 @@
 #include "engine/Image.h"
 #include "engine/ParticleSystem.h"
 #include "engine/RenderTexture.h"
+#include "engine/TextPicture.h"
 #include "engine/Scene.h"
 #include "engine/Texture2D.h"
 
@@ -406,4 +407,30 @@ TEST_F(RendererTest, ClipsGlobalZAndRotatedFrames) {
     EXPECT_EQ(pixel(36, 8), kGreen);
     EXPECT_EQ(pixel(36, 4), Color4B(0, 0, 0, 255));
     EXPECT_FALSE(Renderer::getInstance()->isClipping());
+}
+
+TEST_F(RendererTest, TextPicturesFollowTheFixedMetrics) {
+    EXPECT_EQ(text_picture::measure("ab", 10), Size(10, 12));
+    EXPECT_EQ(text_picture::measure("a\n\xE4\xB8\xAD\xE6\x96\x87", 10), Size(20, 24));  // two wide characters
+    EXPECT_EQ(text_picture::measure("", 10), Size(0, 12));
+
+    // A label as a widget would draw it: "1" at size 16, top-left at (0, 40).
+    class Label : public Node {
+    public:
+        void draw(Renderer* r, const AffineTransform& t, uint32_t) override {
+            text_picture::addText(r, this, t, "1\n?", 16, Color4B(255, 255, 255, 255), Vec2(0, 40));
+        }
+    };
+    auto* label = new Label();
+    label->init();
+    label->autorelease();
+    scene->addChild(label);
+    frames(1);
+    // Unit 2 points; the glyph starts 1 unit in and 0.3 x 16 = 4.8 points below the top.
+    // Row 0 of "1" lights only the middle column (x 3..5), row 4 all three (x 1..7).
+    EXPECT_EQ(pixel(4, 5), kWhite);
+    EXPECT_EQ(pixel(2, 5), Color4B(0, 0, 0, 255));
+    EXPECT_EQ(pixel(2, 13), kWhite);
+    EXPECT_EQ(pixel(8, 13), Color4B(0, 0, 0, 255));
+    EXPECT_EQ(pixel(2, 24), kWhite);  // the second line, 19.2 points lower
 }
