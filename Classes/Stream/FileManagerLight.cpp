@@ -106,10 +106,14 @@ CFileManagerLight::CFileManagerLight() {
     m_localDir[sizeof m_localDir - 1] = 0;
     m_writePath[sizeof m_writePath - 1] = 0;
     CreateWritePathDirectories();
+    std::memset(m_asyncTasks, 0, sizeof m_asyncTasks);
+    RegisterLive(this, true);
 }
 
 CFileManagerLight::~CFileManagerLight() {
     THStop();  // the thread must not outlive the members it works on
+    RegisterLive(this, false);
+    ReleaseAsyncTasks();
     DeleteCTask();
     BaseFileSystem::DeleteInstance(m_fs);
     m_fs = nullptr;
@@ -140,9 +144,6 @@ bool CFileManagerLight::ReadSystemStart() {
     return IsTHStarted();
 }
 
-void CFileManagerLight::THExecute() {
-    while (!IsTHTerminated()) platform::clock::sleepMicros(5000);
-}
 
 void CFileManagerLight::ReadSystemRelease() {
     THStop();
@@ -203,7 +204,14 @@ void CFileManagerLight::CloseFileImmediately(unsigned readId) {
 
 unsigned CFileManagerLight::WriteCacheSync(const char* name, void* data, unsigned size, unsigned char key, int mode) {
     UpgradeDarkState();
+    const bool dark = m_darkCurrent;
     CThreadLock lock(*this);
+    return WriteCacheLocked(name, data, size, key, mode, dark);
+}
+
+unsigned CFileManagerLight::WriteCacheLocked(const char* name, void* data, unsigned size, unsigned char key, int mode,
+                                             bool dark) {
+    m_writeDark = dark;
     if (key != 0 && mode != -1) return 0;
     if (mode < -2 || !m_writePath[0]) return 0;
     bool found = false;
@@ -215,7 +223,7 @@ unsigned CFileManagerLight::WriteCacheSync(const char* name, void* data, unsigne
     } else {
         entry = CalcFileHashOffset(slot);
         if (!entry) return 0;
-        m_index.entry(entry)->dark = m_darkCurrent ? 1 : 0;
+        m_index.entry(entry)->dark = dark ? 1 : 0;
     }
     return WriteFileCommon(entry, name, data, size, key, mode);
 }
@@ -309,7 +317,7 @@ unsigned CFileManagerLight::WriteFileCommon(unsigned short entry, const char* na
         length = size;
     }
     const uint8_t oldDark = e->dark;
-    if (mode == -1) e->dark = m_darkCurrent ? 1 : 0;
+    if (mode == -1) e->dark = m_writeDark ? 1 : 0;
     unsigned char digest[16];
     std::memcpy(digest, e->digest, 16);
     char path[stream_path::kPathSize];

@@ -27,23 +27,26 @@
 // the write path is empty. Tests inject write faults through stream_fault (FileFault.h).
 //
 // Threads: one recursive mutex (the CThread base's) serialises every file operation of every
-// thread. The file thread ("SST_FileManager") is started by ReadSystemStart; its body here only
-// idles until it is stopped (the asynchronous task table is built on top of this class).
+// thread. The file thread ("SST_FileManager") is started by ReadSystemStart and works off the
+// asynchronous task table (FileManagerAsync.cpp) in queue order.
+//
+// Asynchronous tasks: ReadFileAsync, ReadCacheAsync, WriteCacheAsyncAuto and ExecCustomTask queue
+// one entry of a 25-entry table and return its id (0: refused, nothing queued: a full table, a
+// name over 511 characters, a read or custom task without a callback, a caller's buffer without a
+// size). The file thread runs the entries; ReadSystemVsync (main thread, once a frame) hands the
+// finished ones to their callbacks in queue order, ManualReadCheckCallback one of them at once.
+// A queued write takes over its data (malloc'ed) and frees it whatever happens; its dark form is
+// the one current when it was queued.
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 
 #include "Common/CommonDOVLib.h"
 #include "Common/Thread.h"
 #include "Stream/BaseFileSystem.h"
+#include "Stream/FileCallback.h"
 #include "Stream/PackIndex.h"
 
-enum IO_OPERATION_RESULT {
-    IO_READ_DONE = 0,
-    IO_READ_FAILED = 1,
-    IO_WRITE_DONE = 2,
-    IO_WRITE_FAILED = 3,
-    IO_CUSTOM_DONE = 4,
-};
 
 // The one file operation being carried out.
 struct StandardTask {
@@ -139,7 +142,28 @@ public:
     void OpenNextDark(bool on);
     void UpgradeDarkState();
     unsigned _TestFileSync_(const char* path, void** data);
-    virtual void ExecNextCustomTask() {}
+
+    // --- asynchronous tasks (FileManagerAsync.cpp) ---
+    static constexpr int kMaxAsyncTasks = 25;
+    unsigned ReadFileAsync(const char* path, void* buffer, CFileCallback* callback, unsigned offset, unsigned size,
+                           unsigned extra, bool autoDeliver = true);
+    unsigned ReadCacheAsync(const char* name, void* buffer, CFileCallback* callback, unsigned offset, unsigned size,
+                            unsigned extra, unsigned char key);
+    unsigned WriteCacheAsyncAuto(const char* name, void* data, unsigned size, CFileCallback* callback, unsigned char key,
+                                 int mode);
+    unsigned ExecCustomTask(CFileCallback* callback, unsigned argument);
+    // Cancels every entry of the callback; waits for a custom task of it that is running.
+    void CancelAsyncTask(CFileCallback* callback);
+    bool CheckAsyncTaskFull();
+    void ManualReadCheckCallback(unsigned taskId);
+    // Once a frame on the main thread: the index rebuild when due, then the delivery pass.
+    virtual void ReadSystemVsync();
+    // One step of the file thread.
+    virtual void ExecNextCustomTask();
+    int AsyncTaskCount() const { return m_asyncCount.load(std::memory_order_acquire); }
+    int IdleCounter() const { return m_idleCounter.load(std::memory_order_relaxed); }
+    // Every live file manager (a destroyed CFileCallback cancels its entries in each).
+    static void CancelEverywhere(CFileCallback* callback);
 
     // Path handling. dst holds 1024 bytes; false when the result does not fit.
     static bool FilePathRegular(char* dst, const char* src, bool lower);
@@ -197,6 +221,19 @@ public:
 
 protected:
     void THExecute() override;
+    // Packaged reads of queued entries: the redirection captured when the entry is queued (main
+    // thread), and the read the file thread runs with it. The archive layer overrides both.
+    virtual int QueuedReadRedirect() { return -1; }
+    virtual unsigned ReadFileQueued(int redirect, const char* path, void* buffer, unsigned offset, unsigned size,
+                                    unsigned extra) {
+        return ReadFileCommon(path, buffer, offset, size, extra);
+    }
+    // The cache write steps under the lock, with the dark state to use.
+    unsigned WriteCacheLocked(const char* name, void* data, unsigned size, unsigned char key, int mode, bool dark);
+    unsigned QueueTask(const CustomTask& t);
+    void DeliveryPass();
+    void ReleaseAsyncTasks();
+    static void RegisterLive(CFileManagerLight* fm, bool add);
 
     // Where a cache name lives: dark form or plain form (write path + regularised name).
     bool DarkPath(char* out, const unsigned char* digest);
@@ -221,4 +258,14 @@ protected:
     char m_localDir[BaseFileSystem::kDirectorySize];
     char m_writePath[BaseFileSystem::kDirectorySize];
     uint32_t m_versionValue = 0;
+    bool m_writeDark = false;  // the dark state of the cache write under way (under the lock)
+
+    CustomTask m_asyncTasks[kMaxAsyncTasks];
+    std::atomic<int> m_asyncCount{0};
+    bool m_customRunning = false;
+    std::atomic<int> m_idleCounter{25};
+    // The callback whose custom task runs right now (outside the lock); see CancelAsyncTask.
+    std::atomic<CFileCallback*> m_runningCallback{nullptr};
+    std::atomic<pthread_t> m_fileThreadId{};
+    bool m_delivering = false;  // a delivery pass is under way (a callback's nested pass returns)
 };

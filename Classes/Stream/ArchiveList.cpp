@@ -1,0 +1,73 @@
+#include "Stream/ArchiveList.h"
+
+#include <rapidjson/document.h>
+#include <strings.h>
+
+#include "Common/UtilStr.h"
+
+namespace archive_list {
+namespace {
+// Files that the update's clean-up must never touch.
+const char* const kProtected[] = {"sysSave1.bin", "sysSave2.bin", "InstantSave.bin"};
+}  // namespace
+
+bool IsPlainName(const std::string& name) {
+    if (name.empty() || name.size() > kMaxName || name[0] == '.') return false;
+    if (name.find("..") != std::string::npos) return false;
+    for (unsigned char c : name)
+        if (c == '/' || c == '\\' || c < 0x20 || c == 0x7F) return false;
+    for (const char* p : kProtected)
+        if (strcasecmp(name.c_str(), p) == 0) return false;
+    return true;
+}
+
+bool Parse(const char* text, size_t size, std::vector<Item>& out) {
+    out.clear();
+    if (!text) return false;
+    rapidjson::Document doc;
+    doc.Parse(text, size);
+    if (doc.HasParseError() || !doc.IsObject()) return false;
+    auto list = doc.FindMember("filelist");
+    if (list == doc.MemberEnd() || !list->value.IsArray()) return false;
+    for (const auto& v : list->value.GetArray()) {
+        if (!v.IsObject()) continue;
+        auto url = v.FindMember("url");
+        auto name = v.FindMember("filename");
+        auto fsize = v.FindMember("filesize");
+        if (url == v.MemberEnd() || name == v.MemberEnd() || fsize == v.MemberEnd()) continue;
+        if (!url->value.IsString() || !name->value.IsString() || !fsize->value.IsUint64()) continue;
+        Item item;
+        item.url.assign(url->value.GetString(), url->value.GetStringLength());
+        item.filename.assign(name->value.GetString(), name->value.GetStringLength());
+        item.filesize = fsize->value.GetUint64();
+        if (!IsPlainName(item.filename)) continue;
+        out.push_back(std::move(item));
+    }
+    return true;
+}
+
+std::vector<std::string> SplitNames(const char* text, size_t size) {
+    std::vector<std::string> out;
+    if (!text) return out;
+    std::string line(text, size);
+    size_t nl = line.find('\n');
+    if (nl != std::string::npos) line.resize(nl);
+    size_t nul = line.find('\0');
+    if (nul != std::string::npos) line.resize(nul);
+    std::vector<std::string> parts;
+    strSplit(line, ",", parts);
+    for (std::string& p : parts)
+        if (IsPlainName(p)) out.push_back(std::move(p));
+    return out;
+}
+
+std::string JoinNames(const std::vector<std::string>& names) {
+    std::string s;
+    for (size_t i = 0; i < names.size(); i++) {
+        if (i) s += ",";
+        s += names[i];
+    }
+    return s + "\n";
+}
+
+}  // namespace archive_list

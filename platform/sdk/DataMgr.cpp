@@ -1,0 +1,148 @@
+#include "sdk/DataMgr.h"
+
+#include <rapidjson/document.h>
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "sdk/PlixArchive.h"
+
+namespace vantu {
+namespace {
+
+std::mutex g_mutex;
+DataMgrFaults g_faults;
+std::string g_lastConfig;
+
+struct FileRef {
+    const plix::ArchiveFile* archive;
+    const plix::Entry* entry;
+};
+
+class DataMgr final : public IDataMgr, public IDataQuery, public IDataReader {
+public:
+    bool Init(const void* block, unsigned size) override {
+        Uninit();
+        DataMgrFaults faults;
+        {
+            std::lock_guard<std::mutex> lock(g_mutex);
+            faults = g_faults;
+        }
+        if (!block || size < 5) return false;
+        const auto* b = static_cast<const unsigned char*>(block);
+        uint32_t declared = (uint32_t)b[0] | ((uint32_t)b[1] << 8) | ((uint32_t)b[2] << 16) | ((uint32_t)b[3] << 24);
+        if (declared == 0 || declared > size - 4 || b[4 + declared - 1] != 0) return false;
+        const char* text = reinterpret_cast<const char*>(b + 4);
+        const size_t len = declared - 1;
+        {
+            std::lock_guard<std::mutex> lock(g_mutex);
+            g_lastConfig.assign(text, len);
+        }
+        if (faults.refuseInit) return false;
+        rapidjson::Document doc;
+        doc.Parse(text, len);
+        if (doc.HasParseError() || !doc.IsObject()) return false;
+        logError_ = doc.HasMember("log_error") && doc["log_error"].IsBool() && doc["log_error"].GetBool();
+        auto plixIt = doc.FindMember("plix");
+        if (plixIt == doc.MemberEnd() || !plixIt->value.IsObject()) return false;
+        auto listIt = plixIt->value.FindMember("filelist");
+        if (listIt == plixIt->value.MemberEnd() || !listIt->value.IsArray()) return false;
+        for (const auto& item : listIt->value.GetArray()) {
+            if (!item.IsObject()) continue;
+            auto pathIt = item.FindMember("filepath");
+            auto sizeIt = item.FindMember("filesize");
+            if (pathIt == item.MemberEnd() || !pathIt->value.IsString() || sizeIt == item.MemberEnd() ||
+                !sizeIt->value.IsUint64())
+                continue;
+            auto a = std::make_unique<plix::ArchiveFile>();
+            std::string err;
+            if (!a->Open(pathIt->value.GetString(), sizeIt->value.GetUint64(), &err)) {
+                if (logError_) std::fprintf(stderr, "plix: not mounted: %s\n", err.c_str());
+                continue;
+            }
+            archives_.push_back(std::move(a));
+        }
+        for (const auto& a : archives_) {
+            for (const plix::Entry& e : a->entries()) {
+                auto it = byPath_.find(e.path);
+                if (it != byPath_.end()) {
+                    files_[it->second] = FileRef{a.get(), &e};  // a later archive hides an earlier one
+                } else {
+                    byPath_.emplace(e.path, (unsigned)files_.size());
+                    files_.push_back(FileRef{a.get(), &e});
+                }
+            }
+        }
+        noQuery_ = faults.noQuery;
+        noReader_ = faults.noReader;
+        return !archives_.empty();
+    }
+    IDataQuery* GetDataQuery() override { return noQuery_ || archives_.empty() ? nullptr : this; }
+    IDataReader* GetDataReader() override { return noReader_ || archives_.empty() ? nullptr : this; }
+    void Uninit() override {
+        byPath_.clear();
+        files_.clear();
+        archives_.clear();
+    }
+    unsigned MountedCount() const override { return (unsigned)archives_.size(); }
+
+    unsigned GetFileID(const char* path) override {
+        if (!path) return 0xFFFFFFFFu;
+        auto it = byPath_.find(path);
+        return it == byPath_.end() ? 0xFFFFFFFFu : it->second;
+    }
+    unsigned long long GetFileSize(unsigned id) override { return id < files_.size() ? files_[id].entry->size : 0; }
+    bool ReadFile(unsigned id, unsigned long long offset, void* buffer, unsigned* size) override {
+        if (!size) return false;
+        unsigned want = *size;
+        *size = 0;
+        if (id >= files_.size() || !buffer || want == 0) return false;
+        const FileRef& f = files_[id];
+        if (offset >= f.entry->size) return false;
+        size_t n = f.archive->Read(*f.entry, offset, buffer, want);
+        if (n == 0) return false;
+        *size = (unsigned)n;
+        return true;
+    }
+
+private:
+    std::vector<std::unique_ptr<plix::ArchiveFile>> archives_;
+    std::vector<FileRef> files_;
+    std::unordered_map<std::string, unsigned> byPath_;
+    bool logError_ = false;
+    bool noQuery_ = false;
+    bool noReader_ = false;
+};
+
+}  // namespace
+
+void SetDataMgrFaults(const DataMgrFaults& f) {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    g_faults = f;
+}
+
+const char* LastDataMgrConfig() {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    return g_lastConfig.c_str();
+}
+
+}  // namespace vantu
+
+vantu::IDataMgr* CreateDataMgr() {
+    {
+        std::lock_guard<std::mutex> lock(vantu::g_mutex);
+        if (vantu::g_faults.refuseCreate) return nullptr;
+    }
+    return new vantu::DataMgr;
+}
+
+void ReleaseDataMgr(vantu::IDataMgr** mgr) {
+    if (!mgr) return;
+    delete *mgr;
+    *mgr = nullptr;
+}

@@ -1,0 +1,84 @@
+#pragma once
+// The version service of the maker group's SDK, scripted: it downloads nothing. A test (or the
+// host) sets a VersionScript; by default the version check reports no new version and the update
+// ends in success at once.
+//
+// Use: CreateVersionMgr, Init with the block {callback pointer (8 bytes), u32 length, the JSON
+// configuration (no terminator)}, CheckVersionUpdate, SetNextAction(true) to go on, then Poll
+// every frame until it returns false; Uninit, ReleaseVersionMgr. The callbacks are queued in the
+// SDK base layer (Nubin.h) and run at the end of Poll, or by Nubin_UpdateUIThread when manual
+// update is on.
+//
+// The work: the first Poll after the check reports the version information (first byte: a new
+// version exists). Once the information was reported and the caller went on, each Poll performs
+// one step of the script (progress, an action message, an error or success); an error or success
+// ends the work, and every later Poll returns false.
+#include <string>
+#include <vector>
+
+namespace vantu {
+
+struct _tagVersionMgrConfig {
+    char text[256];
+};
+
+class IVersionMgrCallback {
+public:
+    struct _tagVersionInfo {
+        unsigned char hasNewVersion;  // first byte: not 0 when a new version exists
+        unsigned char mustUpdate;
+        char versionText[30];
+        unsigned long long downloadSize;
+    };
+    enum VersionStage { VS_CheckVersion = 0, VS_DownloadPlix = 1, VS_InstallPlix = 2 };
+
+    virtual ~IVersionMgrCallback() = default;
+    virtual bool OnGetNewVersionInfo(_tagVersionInfo info) = 0;
+    virtual void OnProgress(VersionStage stage, unsigned long long total, unsigned long long done) = 0;
+    virtual void OnError(VersionStage stage, unsigned code) = 0;
+    virtual void OnSuccess() = 0;
+    virtual bool OnNoticeInstallApk(unsigned char* url) = 0;
+    virtual void SaveConfig(_tagVersionMgrConfig* config) = 0;
+    virtual bool OnActionMsgArrive(const char* message) = 0;
+};
+
+class IVersionMgr {
+public:
+    virtual ~IVersionMgr() = default;
+    virtual bool Init(const void* block, unsigned size) = 0;
+    // Starts the version check.
+    virtual bool CheckVersionUpdate() = 0;
+    // Go on with the update (true) or stop it (false).
+    virtual bool SetNextAction(bool goOn) = 0;
+    // One step of the work; false once it has ended.
+    virtual bool Poll() = 0;
+    virtual void Uninit() = 0;
+};
+
+struct VersionStep {
+    enum Kind { Progress, Message, Error, Success };
+    Kind kind = Success;
+    IVersionMgrCallback::VersionStage stage = IVersionMgrCallback::VS_DownloadPlix;
+    unsigned long long total = 0, done = 0;
+    unsigned code = 0;
+    std::string text;
+};
+
+struct VersionScript {
+    bool refuseCreate = false;
+    bool refuseInit = false;
+    bool newVersion = false;
+    std::vector<VersionStep> steps;  // after the caller went on; empty: one success
+};
+
+void SetVersionScript(const VersionScript& script);
+void ResetVersionScript();
+// What the last Init was configured with, and how often callers went on.
+std::string LastVersionConfig();
+int VersionGoOnCount();
+
+}  // namespace vantu
+
+vantu::IVersionMgr* CreateVersionMgr();
+// Deletes the version manager (its queued callbacks are dropped) and clears the pointer.
+void ReleaseVersionMgr(vantu::IVersionMgr** mgr);

@@ -1,0 +1,48 @@
+#pragma once
+// The packer: builds the package folder the game runs on from a data folder.
+//
+//   OUT/plix/common.plix        every file outside game_field/, the shared copies
+//                               "common/duplicate/N.bin" and the pack index
+//   OUT/plix/game_field_0.plix  the files below game_field/ (not multilang), first half by size
+//   OUT/plix/game_field_1.plix  the rest of them
+//   OUT/plix/multilang.plix     the files below game_field/multilang/
+//   OUT/plix/firstfilelist.json the four archives as the game expects them
+//   OUT/common/xHash.bin        the pack index (the same bytes as inside common.plix)
+//
+// Every regular file below the data folder is packed by its relative path. Files of identical
+// content (two or more, not empty) are stored once, as "common/duplicate/N.bin" (N = 1, 2, ... in
+// path order), and their index entries carry N. A data file named "common/xHash.bin" is replaced
+// by the index built here; one below "common/duplicate/" is refused. Every output file is written
+// to a temporary name and renamed, so an interrupted run leaves the previous package.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace packer {
+
+struct Options {
+    std::string dataDir;
+    std::string outDir;
+    uint32_t versionValue = 0;
+};
+
+struct Archive {
+    std::string filename;  // "common.plix"
+    uint64_t size = 0;
+    std::vector<std::string> paths;  // stored paths
+};
+
+struct Result {
+    bool ok = false;
+    std::string error;
+    size_t files = 0;                              // data files packed
+    std::vector<std::vector<std::string>> groups;  // duplicate groups, by copy number - 1
+    std::vector<Archive> archives;
+};
+
+Result Pack(const Options& options);
+
+inline constexpr const char* kArchiveNames[4] = {"common.plix", "game_field_0.plix", "game_field_1.plix",
+                                                 "multilang.plix"};
+
+}  // namespace packer
