@@ -4,6 +4,7 @@
 
 #include "Common/UtilStr.h"
 #include "engine/ActionEase.h"
+#include "engine/Armature.h"
 #include "engine/Actions.h"
 #include "engine/Director.h"
 #include "engine/Event.h"
@@ -226,15 +227,25 @@ void UtilNode::stopAction_Opacity(Node* node) {
 
 // ---- coordinates --------------------------------------------------------------------------------
 
-Vec2 UtilNode::convertToWorldSpace(const Node* node, const Vec2& point) { return node->convertToWorldSpace(point); }
+namespace {
+const engine::Armature* asArmature(const Node* node) { return dynamic_cast<const engine::Armature*>(node); }
+}  // namespace
+
+Vec2 UtilNode::convertToWorldSpace(const Node* node, const Vec2& point) {
+    if (asArmature(node)) return node->convertToWorldSpace(point - node->getAnchorPointInPoints());
+    return node->convertToWorldSpace(point);
+}
 
 Vec2 UtilNode::convertToNodeSpace(const Node* node, const Vec2& worldPoint) {
+    if (asArmature(node)) return node->convertToNodeSpace(worldPoint) + node->getAnchorPointInPoints();
     return node->convertToNodeSpace(worldPoint);
 }
 
 Vec2 UtilNode::convertToWorldSpaceAR(const Node* node, const Vec2& point) { return node->convertToWorldSpaceAR(point); }
 
 Vec2 UtilNode::convertToNodeSpaceAR(const Node* node, const Vec2& worldPoint) {
+    // For an armature the anchor added by convertToNodeSpace comes off again.
+    if (asArmature(node)) return node->convertToNodeSpace(worldPoint);
     return node->convertToNodeSpaceAR(worldPoint);
 }
 
@@ -331,23 +342,64 @@ void UtilNode::setTransformDirtyRecursive(Node* node) {
     }
 }
 
+namespace {
+void setFiltering(engine::Texture2D* texture, bool on) {
+    if (!texture) return;
+    if (on) texture->setAntiAliasTexParameters();
+    else texture->setAliasTexParameters();
+}
+
+engine::Texture2D* spriteTexture(const Node* node) {
+    auto* sprite = dynamic_cast<const engine::Sprite*>(node);
+    return sprite ? sprite->getTexture() : nullptr;
+}
+}  // namespace
+
 void UtilNode::setTextureAntiAliasRecursive(Node* node, bool on) {
     if (!node) return;
     for (Node* child : node->getChildren()) {
-        if (auto* sprite = dynamic_cast<engine::Sprite*>(child)) {
-            if (engine::Texture2D* texture = sprite->getTexture()) {
-                if (on) texture->setAntiAliasTexParameters();
-                else texture->setAliasTexParameters();
+        if (auto* armature = dynamic_cast<engine::Armature*>(child)) {
+            for (engine::Bone* bone : armature->getBones()) {
+                if (engine::Texture2D* texture = spriteTexture(bone->getDisplayRenderNode())) {
+                    setFiltering(texture, on);
+                    break;
+                }
             }
+            continue;
         }
+        setFiltering(spriteTexture(child), on);
         setTextureAntiAliasRecursive(child, on);
+    }
+}
+
+void UtilNode::setIsVisiableForArmatureRecursive(Node* node, bool visible) {
+    if (!node) return;
+    for (Node* child : node->getChildren()) {
+        if (dynamic_cast<engine::Armature*>(child)) child->setVisible(visible);
+        setIsVisiableForArmatureRecursive(child, visible);
     }
 }
 
 void UtilNode::setIsVisiableForSpriteRecursive(Node* node, bool visible) {
     if (!node) return;
     for (Node* child : node->getChildren()) {
+        if (dynamic_cast<engine::Armature*>(child)) continue;
         if (dynamic_cast<engine::Sprite*>(child)) child->setVisible(visible);
         setIsVisiableForSpriteRecursive(child, visible);
     }
+}
+
+void UtilNode::getArmatureTextureId_by_DisplayRenderNode(Node* node, std::set<int>& ids) {
+    auto* armature = dynamic_cast<engine::Armature*>(node);
+    if (!armature) return;
+    for (engine::Bone* bone : armature->getBones())
+        if (engine::Texture2D* texture = spriteTexture(bone->getDisplayRenderNode())) ids.insert(int(texture->getName()));
+}
+
+void UtilNode::getArmatureTextureId_by_DecorativeDisplayList(Node* node, std::set<int>& ids) {
+    auto* armature = dynamic_cast<engine::Armature*>(node);
+    if (!armature) return;
+    for (engine::Bone* bone : armature->getBones())
+        for (engine::DecorativeDisplay* display : bone->getDisplayManager()->getDecorativeDisplayList())
+            if (engine::Texture2D* texture = spriteTexture(display->getDisplay())) ids.insert(int(texture->getName()));
 }

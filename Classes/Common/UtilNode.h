@@ -112,9 +112,18 @@ public:
     static engine::Node* findNodeByPath(const std::string& path, engine::Node* start, int index = 0);
     // Moves every descendant by (1, 1) and back so that its transform is computed again.
     static void setTransformDirtyRecursive(engine::Node* node);
-    // Linear filtering (on) or nearest (off) for the textures of every sprite below the node.
+    // Linear filtering (on) or nearest (off) for the textures of every sprite below the node; for
+    // an armature, the texture of its first bone that shows a sprite with one (the bones of one
+    // armature share one sheet). An armature's own pictures count as the armature, not as sprites.
     static void setTextureAntiAliasRecursive(engine::Node* node, bool on);
+    // Shows or hides every armature below the node; other nodes keep their visibility.
+    static void setIsVisiableForArmatureRecursive(engine::Node* node, bool visible);
+    // The same for sprites (outside armatures).
     static void setIsVisiableForSpriteRecursive(engine::Node* node, bool visible);
+    // For an armature, the ids of the textures its bones show now, or of every sprite display in
+    // their display lists; other nodes add nothing.
+    static void getArmatureTextureId_by_DisplayRenderNode(engine::Node* node, std::set<int>& ids);
+    static void getArmatureTextureId_by_DecorativeDisplayList(engine::Node* node, std::set<int>& ids);
 
 private:
     static int sphereRelation(double distance, float r1, float r2);
