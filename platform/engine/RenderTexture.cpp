@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/Director.h"
 #include "engine/FileUtils.h"
 #include "engine/Log.h"
 
@@ -65,6 +66,14 @@ void RenderTexture::begin() {
     _drawing = true;
     RenderTarget t;
     t.image = _canvas;
+    if (_keepMatrix) {
+        // The screen's projection: the design area covers the whole texture.
+        Size win = Director::getInstance()->getWinSize();
+        if (win.width > 0.f && win.height > 0.f) {
+            t.scaleX = static_cast<float>(_canvas->getWidth()) / win.width;
+            t.scaleY = static_cast<float>(_canvas->getHeight()) / win.height;
+        }
+    }
     Renderer::getInstance()->pushTarget(t);
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // A texture to draw into. Between begin() and end() every node drawn (Renderer::visitNode, or a
 // node's visit while the director draws) goes into the texture at once, one pixel per point with
-// (0, 0) at the bottom left. The texture keeps its rows bottom first, as a GL texture would: a
+// (0, 0) at the bottom left (with keep-matrix on, the screen's mapping instead: the design area
+// covers the whole texture). The texture keeps its rows bottom first, as a GL texture would: a
 // sprite made from it without flipping shows the picture upside down; getSprite() is flipped so
 // that it shows the picture the right way up. newImage() and saveToFile() give the picture the
 // right way up.

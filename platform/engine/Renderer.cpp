@@ -68,6 +68,18 @@ void blendInto(uint8_t* p, const RGBA& s, const BlendFunc& f) {
     for (int ch = 0; ch < 4; ++ch) p[ch] = toByte(sc[ch] * factor(f.src, s, d, ch) + dc[ch] * factor(f.dst, s, d, ch));
 }
 
+// Float to int without overflow (NaN and huge values end up far outside any picture).
+int floorToInt(float v) {
+    if (!(v > -1e8f)) return -100000000;
+    if (v > 1e8f) return 100000000;
+    return static_cast<int>(std::floor(v));
+}
+int ceilToInt(float v) {
+    if (!(v > -1e8f)) return -100000000;
+    if (v > 1e8f) return 100000000;
+    return static_cast<int>(std::ceil(v));
+}
+
 struct TexView {
     const uint8_t* px = nullptr;
     int w = 0, h = 0;
@@ -91,10 +103,10 @@ RGBA texel(const TexView& t, int x, int y) {
 
 RGBA sample(const TexView& t, float u, float v) {
     float x = u * static_cast<float>(t.w), y = v * static_cast<float>(t.h);
-    if (!t.linear) return texel(t, static_cast<int>(std::floor(x)), static_cast<int>(std::floor(y)));
+    if (!t.linear) return texel(t, floorToInt(x), floorToInt(y));
     x -= 0.5f;
     y -= 0.5f;
-    int x0 = static_cast<int>(std::floor(x)), y0 = static_cast<int>(std::floor(y));
+    int x0 = floorToInt(x), y0 = floorToInt(y);
     float fx = x - static_cast<float>(x0), fy = y - static_cast<float>(y0);
     RGBA a = texel(t, x0, y0), b = texel(t, x0 + 1, y0);
     RGBA c = texel(t, x0, y0 + 1), d = texel(t, x0 + 1, y0 + 1);
@@ -192,10 +204,10 @@ void drawTriangle(PixelVertex a, PixelVertex b, PixelVertex c, const RenderComma
     const int W = img->getWidth(), H = img->getHeight();
     float minX = std::min({a.x, b.x, c.x}), maxX = std::max({a.x, b.x, c.x});
     float minY = std::min({a.y, b.y, c.y}), maxY = std::max({a.y, b.y, c.y});
-    int x0 = std::max(clip.x0, static_cast<int>(std::floor(minX)));
-    int x1 = std::min(clip.x1, static_cast<int>(std::ceil(maxX)));
-    int y0 = std::max(clip.y0, static_cast<int>(std::floor(minY)));
-    int y1 = std::min(clip.y1, static_cast<int>(std::ceil(maxY)));
+    int x0 = std::max(clip.x0, floorToInt(minX));
+    int x1 = std::min(clip.x1, ceilToInt(maxX));
+    int y0 = std::max(clip.y0, floorToInt(minY));
+    int y1 = std::min(clip.y1, ceilToInt(maxY));
     (void)W;
     (void)H;
     if (x0 > x1 || y0 > y1) return;
@@ -240,8 +252,8 @@ void drawTriangle(PixelVertex a, PixelVertex b, PixelVertex c, const RenderComma
         }
         if (empty || lo > hi) continue;
         int sx0 = x0, sx1 = x1;
-        if (lo > -1e29f) sx0 = std::max(x0, static_cast<int>(std::floor(lo - 0.5f)) - 1);
-        if (hi < 1e29f) sx1 = std::min(x1, static_cast<int>(std::ceil(hi - 0.5f)) + 1);
+        if (lo > -1e29f) sx0 = std::max(x0, floorToInt(lo - 0.5f) - 1);
+        if (hi < 1e29f) sx1 = std::min(x1, ceilToInt(hi - 0.5f) + 1);
         for (int x = sx0; x <= sx1; ++x) {
             float cx = static_cast<float>(x) + 0.5f;
             float w0 = edge(b, c, cx, cy), w1 = edge(c, a, cx, cy), w2 = edge(a, b, cx, cy);
@@ -486,6 +498,12 @@ void Renderer::captureScreen(std::function<void(bool, const std::string&)> done,
     Capture c;
     c.done = std::move(done);
     c.path = fu->isAbsolutePath(filename) ? filename : fu->getWritablePath() + filename;
+    if (!_scheduler) {
+        // No frames are drawn without the director: fail now rather than never.
+        log("screen capture: the renderer is not attached to the director; '%s' not written", c.path.c_str());
+        if (c.done) c.done(false, c.path);
+        return;
+    }
     _captures.push_back(std::move(c));
 }
 

@@ -24,7 +24,8 @@
 //
 // Screen capture: captureScreen() takes the picture of the first frame drawn after the request
 // (a request made in a frame's update shows that frame) and writes it as PNG; the completion
-// (success, full path) runs on the main thread at the start of the frame after that one.
+// (success, full path) runs on the main thread at the start of the frame after that one. Without
+// an attached renderer no frame comes, so the completion reports failure at once.
 #include <deque>
 #include <functional>
 #include <string>

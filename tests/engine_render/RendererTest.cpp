@@ -1,3 +1,4 @@
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -433,4 +434,43 @@ TEST_F(RendererTest, TextPicturesFollowTheFixedMetrics) {
     EXPECT_EQ(pixel(2, 13), kWhite);
     EXPECT_EQ(pixel(8, 13), Color4B(0, 0, 0, 255));
     EXPECT_EQ(pixel(2, 24), kWhite);  // the second line, 19.2 points lower
+}
+
+TEST_F(RendererTest, WildGeometryDrawsNothingHarmful) {
+    Texture2D* t = texture(1, 1, {kRed});
+    for (float scale : {1e12f, -1e30f, 1e-30f, std::numeric_limits<float>::quiet_NaN(),
+                        std::numeric_limits<float>::infinity()}) {
+        Sprite* s = Sprite::createWithTexture(t);
+        s->setScale(scale);
+        s->setPosition(20, 20);
+        s->setRotation(33.f);
+        scene->addChild(s);
+    }
+    Sprite* far = Sprite::createWithTexture(t);
+    far->setPosition(3e9f, -3e9f);
+    scene->addChild(far);
+    frames(1);
+    Renderer::getInstance()->renderFrame();
+
+    // Without the director's frames a capture fails at once.
+    Renderer::getInstance()->detach();
+    bool called = false, result = true;
+    utils::captureScreen([&](bool ok, const std::string&) { called = true; result = ok; }, "x.png");
+    EXPECT_TRUE(called);
+    EXPECT_FALSE(result);
+}
+
+TEST_F(RendererTest, KeepMatrixMapsTheDesignAreaOntoTheTexture) {
+    RenderTexture* rt = RenderTexture::create(80, 80);  // twice the 40 x 40 design
+    rt->setKeepMatrix(true);
+    LayerColor* quarter = LayerColor::create(kRed, 20, 20);
+    rt->beginWithClear(0, 0, 0, 0);
+    Renderer::getInstance()->visitNode(quarter);
+    rt->end();
+    Image* img = rt->newImage();
+    auto alpha = [&](int x, int y) { return img->getData()[(static_cast<size_t>(y) * 80 + x) * 4 + 3]; };
+    EXPECT_EQ(alpha(39, 79), 255);  // the bottom-left 40 x 40 pixels
+    EXPECT_EQ(alpha(39, 40), 255);
+    EXPECT_EQ(alpha(40, 79), 0);
+    EXPECT_EQ(alpha(39, 39), 0);
 }
