@@ -164,7 +164,8 @@ int Host::run(const Options& opt) {
     note("screen " + std::to_string(static_cast<int>(script.frameWidth)) + " x " +
          std::to_string(static_cast<int>(script.frameHeight)));
 
-    std::unique_ptr<engine::Application> app(engine::createGameApplication());
+    std::unique_ptr<engine::Application> app(opt.makeApplication ? opt.makeApplication()
+                                                                  : engine::createGameApplication());
     int rc = 0;
     if (app) {
         note("launch");

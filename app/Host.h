@@ -10,6 +10,7 @@
 // director runs one frame. It stops at "quit", at the script's frame limit, when the director
 // has ended, or when the game asked the Java side to stop the application. Every event goes into the trace (OUT/trace.txt), one line each:
 //   [frame F t=MS] what happened
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,8 @@ struct Options {
     bool echo = false;       // also print the trace on stdout
     int picturesEvery = -1;  // write every N-th frame's picture (OUT/frames/frame_F.png); -1: as the
                              // script says ("pictures N"); "picture" commands add single frames
+    // Makes the application instead of the game's createGameApplication() (demos and tests).
+    std::function<engine::Application*()> makeApplication;
 };
 
 class Host {
