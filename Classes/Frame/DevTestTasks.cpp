@@ -6,6 +6,8 @@
 #include <thread>
 
 #include "Sound/SoundEnvelope.h"
+#include "Stream/FileManagerLight.h"
+#include "Stream/FileUtilsPack.h"
 #include "engine/EventDispatcher.h"
 #include "engine/EventListener.h"
 #include "engine/Log.h"
@@ -96,14 +98,16 @@ void FileLibTest::IOFinish(IO_OPERATION_RESULT result, unsigned taskId, void* da
     // Only a completed read hands a buffer over; a failed read's buffer is still the caller's,
     // and writes and custom tasks bring none.
     if (result != IO_READ_DONE || !data) return;
-    if (g_fileManager) {
-        g_fileManager->OpenNextDark(false);
-        if (!g_fileManager->WriteCacheSync(kCloneName, data, size, 0, -1))
-            engine::log("FileLibTest: the clone '%s' could not be written", kCloneName);
-    } else {
+    CFileManagerLight* fm = g_fileManager ? g_fileManager : CCFileUtilsPack::subFileSys();
+    if (!fm) {
         engine::log("FileLibTest: no file manager; the clone is not written");
+        std::free(data);
+        return;
     }
-    std::free(data);
+    fm->OpenNextDark(false);
+    // The file manager owns the data from here on, also when it refuses the write.
+    if (!fm->WriteCacheAsyncAuto(kCloneName, data, size, nullptr, 0, -1))
+        engine::log("FileLibTest: the clone '%s' could not be queued", kCloneName);
 }
 
 void FileLibTest::test_android_platform() {

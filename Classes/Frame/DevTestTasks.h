@@ -14,7 +14,9 @@
 #include <cstdint>
 
 #include "Frame/ZanTask.h"
-#include "Stream/FileManagerLight.h"
+#include "Stream/FileCallback.h"
+
+class CFileManagerLight;
 
 namespace engine {
 class Sprite;
@@ -32,7 +34,7 @@ public:
     void Release() override {}
 };
 
-class FileLibTest : public CCZanScene {
+class FileLibTest : public CCZanScene, public CFileCallback {
 public:
     static constexpr const char* kCloneName = "filelib_clone.png";
 
@@ -42,15 +44,16 @@ public:
     void menuclickCallbak(engine::Ref* sender);
 
     // File completions (main thread). A successful read hands over a buffer the file manager
-    // allocated: it is written as the clone and freed. Anything else writes nothing; a failed
-    // read's buffer stays its owner's.
-    void IOFinish(IO_OPERATION_RESULT result, unsigned taskId, void* data, unsigned size);
-    void IODealThread(unsigned taskId, unsigned argument) {}
+    // allocated: it goes to the cache as the clone (a replace, no key, plain form), and the file
+    // manager frees it once written. Anything else writes nothing; a failed read's buffer stays
+    // its owner's.
+    void IOFinish(IO_OPERATION_RESULT result, unsigned taskId, void* data, unsigned size) override;
+    void IODealThread(unsigned taskId, unsigned argument) override {}
 
     // Starts a native thread that only prints and logs a line (never joined).
     static void test_android_platform();
 
-    // The file manager the clone is written through (none: the clone is not written).
+    // The file manager the clone is written through (null: the pack layer's).
     static void SetFileManager(CFileManagerLight* fileManager);
     static uint8_t MusicHandle();
     static void ResetMusicHandle();

@@ -1,6 +1,8 @@
 // The developer test tasks: a plain task under a parent, the test screen with its two sound
 // buttons, and its file completion.
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 #include <cstring>
 #include <memory>
 
@@ -8,6 +10,7 @@
 #include "FrameFixture.h"
 #include "Platform/Android/JniBridge.h"
 #include "Sound/SoundEnvelope.h"
+#include "Stream/FileManagerLight.h"
 #include "android/JavaSide.h"
 #include "android/JavaVm.h"
 
@@ -109,6 +112,7 @@ TEST_F(DevTasksTest, CompletionClonesOnlyASuccessfulRead) {
     CFileManagerLight fm;
     fm.OpenGlobalDark(false);
     fm.InitDefFileSystem();
+    ASSERT_TRUE(fm.ReadSystemStart());
     FileLibTest::SetFileManager(&fm);
     manager->Add("FileLibTest");
     Frames();
@@ -132,7 +136,10 @@ TEST_F(DevTasksTest, CompletionClonesOnlyASuccessfulRead) {
     char* data = static_cast<char*>(std::malloc(5));
     std::memcpy(data, "PNG!!", 5);
     lib->IOFinish(IO_READ_DONE, 4, data, 5);  // the buffer is the task's now
-    EXPECT_EQ(cloned(), "PNG!!");
+    // The write runs on the file thread.
+    std::string got;
+    for (int i = 0; i < 400 && (got = cloned()) == "<none>"; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(got, "PNG!!");
     EXPECT_FALSE(fm.currentDark());
 }
 
