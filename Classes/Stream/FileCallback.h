@@ -14,8 +14,10 @@ enum IO_OPERATION_RESULT {
 // IOFinish runs on the main thread (from the frame's delivery pass or a manual delivery) with the
 // file manager's lock held; IODealThread runs a custom task on the file thread without the lock.
 // Destroying the object cancels its queued tasks in every file manager and waits for a custom
-// task of it that is running right now, so no call reaches a destroyed object. Do not destroy it
-// while holding a synchronous read's lock when its IODealThread reads files itself.
+// task of it that is running right now, so no call reaches a destroyed object. The base destructor
+// runs after the derived class's members are gone: a class whose IODealThread uses its own members
+// calls CancelFileTasks() first thing in its own destructor. Do not destroy a callback while
+// holding a synchronous read's lock when its IODealThread reads files itself.
 class CFileCallback {
 public:
     CFileCallback() = default;
@@ -27,6 +29,10 @@ public:
     // and custom tasks (4): data null, size without meaning.
     virtual void IOFinish(IO_OPERATION_RESULT result, unsigned taskId, void* data, unsigned size) = 0;
     virtual void IODealThread(unsigned taskId, unsigned argument) = 0;
+
+protected:
+    // Cancels this object's entries everywhere and waits for its running custom task.
+    void CancelFileTasks();
 };
 
 // One entry of the asynchronous task table.

@@ -37,7 +37,9 @@ void freeOwned(CustomTask& t) {
 
 }  // namespace
 
-CFileCallback::~CFileCallback() { CFileManagerLight::CancelEverywhere(this); }
+CFileCallback::~CFileCallback() { CancelFileTasks(); }
+
+void CFileCallback::CancelFileTasks() { CFileManagerLight::CancelEverywhere(this); }
 
 void CFileManagerLight::RegisterLive(CFileManagerLight* fm, bool add) {
     std::lock_guard<std::mutex> lock(g_liveMutex);
