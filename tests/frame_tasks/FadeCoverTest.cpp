@@ -8,6 +8,9 @@
 #include "Common/PlatRandom.h"
 #include "FrameFixture.h"
 #include "Sound/SoundEnvelope.h"
+#include "engine/EventDispatcher.h"
+#include "engine/EventListener.h"
+#include "engine/InputDriver.h"
 #include "engine/Scene.h"
 #include "engine/Sprite.h"
 
@@ -233,6 +236,33 @@ TEST_F(FadeCoverTest, SwitchOfScreensBehindTheCover) {
     EXPECT_FALSE(c->TouchGuard()->isVisible());
     EXPECT_EQ(manager->GetPurgeCount(), 1);
     EXPECT_EQ(manager->GetRunningScene(), manager->GetUniqueTaskByName("Scene", "B"));
+}
+
+TEST_F(FadeCoverTest, TouchGuardSwallowsTouchesWhileAFadeRuns) {
+    CommonFadeScene* c = Cover();
+    manager->Add("Scene", "A");
+    Frames();
+    CCZanTask* a = manager->GetUniqueTaskByName("Scene", "A");
+    int touches = 0;
+    auto* listener = engine::EventListenerTouchOneByOne::create();
+    listener->onTouchBegan = [&](engine::Touch*, engine::Event*) {
+        ++touches;
+        return true;
+    };
+    a->getEventDispatcher()->addEventListenerWithSceneGraphPriority(listener, a);
+    engine::InputDriver input;
+    input.tap({640.f, 360.f});
+    EXPECT_EQ(touches, 1);
+    ASSERT_EQ(manager->LaunchFadeAnim(nullptr, 0.2f), 1);
+    for (int f = 0; f < 10; ++f) {
+        Frames();
+        input.tap({640.f, 360.f});
+    }
+    EXPECT_EQ(touches, 1);
+    while (manager->GetFadeState() != 0) Frames();
+    EXPECT_FALSE(c->TouchGuard()->isVisible());
+    input.tap({100.f, 100.f});
+    EXPECT_EQ(touches, 2);
 }
 
 TEST_F(FadeCoverTest, RemovedCoverIsForgotten) {
