@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cctype>
 
+#include "engine/Renderer.h"
+#include "engine/TextPicture.h"
+
 namespace engine {
 
 namespace {
@@ -184,6 +187,32 @@ void Label::setDimensions(float width, float height) {
 void Label::setMaxLineWidth(float w) {
     _maxLineWidth = std::max(0.f, w);
     relayout();
+}
+
+void Label::draw(Renderer* renderer, const AffineTransform& transform, uint32_t flags) {
+    if (!renderer || _text.empty()) return;
+    const float size = getRenderingFontSize(), lh = TextMetrics::lineHeight(size);
+    const float textH = static_cast<float>(_lines.size()) * lh;
+    float top = _contentSize.height;
+    if (_vAlign == TextVAlignment::CENTER) top -= (_contentSize.height - textH) / 2.f;
+    if (_vAlign == TextVAlignment::BOTTOM) top -= _contentSize.height - textH;
+    auto tint = [&](const Color4B& c) {
+        return Color4B(static_cast<uint8_t>(c.r * _displayedColor.r / 255), static_cast<uint8_t>(c.g * _displayedColor.g / 255),
+                       static_cast<uint8_t>(c.b * _displayedColor.b / 255), static_cast<uint8_t>(c.a * _displayedOpacity / 255));
+    };
+    for (int pass = _shadow ? 0 : 1; pass < 2; ++pass) {
+        Vec2 shift = pass == 0 ? Vec2(_shadowOffset.width, _shadowOffset.height) : Vec2();
+        Color4B color = tint(pass == 0 ? _shadowColor : _textColor);
+        float y = top;
+        for (const auto& line : _lines) {
+            float x = 0.f;
+            if (_hAlign == TextHAlignment::CENTER) x = (_contentSize.width - line.width) / 2.f;
+            if (_hAlign == TextHAlignment::RIGHT) x = _contentSize.width - line.width;
+            if (!line.text.empty())
+                text_picture::addText(renderer, this, transform, line.text, size, color, Vec2(x, y) + shift);
+            y -= lh;
+        }
+    }
 }
 
 void Label::relayout() {

@@ -119,6 +119,10 @@ public:
     TextHAlignment getHorizontalAlignment() const { return _hAlign; }
     TextVAlignment getVerticalAlignment() const { return _vAlign; }
 
+    // Queues the text's picture: each line in the text colour (times the displayed colour and
+    // opacity), aligned inside the label, with the shadow under it when one is on.
+    void draw(Renderer* renderer, const AffineTransform& transform, uint32_t flags) override;
+
 protected:
     Label() = default;
     void relayout();

@@ -1,11 +1,13 @@
 #include "engine/ui/Widget.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/Director.h"
 #include "engine/EventDispatcher.h"
 #include "engine/EventListener.h"
 #include "engine/Log.h"
+#include "engine/Renderer.h"
 #include "engine/Sprite.h"
 #include "engine/Texture2D.h"
 
@@ -378,6 +380,42 @@ void Layout::doLayout() {
             x += s.width;
         }
     }
+}
+
+void Layout::draw(Renderer* renderer, const AffineTransform& transform, uint32_t flags) {
+    if (!renderer || _colorType == BackGroundColorType::NONE) return;
+    const float w = _contentSize.width, h = _contentSize.height;
+    const uint8_t alpha = static_cast<uint8_t>(_bgOpacity * _displayedOpacity / 255);
+    auto tint = [&](const Color3B& c) {
+        return Color4B(static_cast<uint8_t>(c.r * _displayedColor.r / 255), static_cast<uint8_t>(c.g * _displayedColor.g / 255),
+                       static_cast<uint8_t>(c.b * _displayedColor.b / 255), alpha);
+    };
+    const Vec2 corners[4] = {{0.f, 0.f}, {w, 0.f}, {0.f, h}, {w, h}};
+    const Vec2 unit[4] = {{0.f, 0.f}, {1.f, 0.f}, {0.f, 1.f}, {1.f, 1.f}};
+    V2F_C4B_T2F q[4];
+    Vec2 v = _bgVector.getNormalized();
+    float reach = 0.5f * (std::fabs(v.x) + std::fabs(v.y));
+    for (int i = 0; i < 4; ++i) {
+        Color4B c = tint(_bgColor);
+        if (_colorType == BackGroundColorType::GRADIENT) {
+            // Along the vector from the start colour to the end colour.
+            float t = reach > 0.f ? std::clamp((unit[i] - Vec2(0.5f, 0.5f)).dot(v) / reach * 0.5f + 0.5f, 0.f, 1.f) : 0.f;
+            Color4B a = tint(_gradientStart), b = tint(_gradientEnd);
+            c = Color4B(static_cast<uint8_t>(a.r + (b.r - a.r) * t), static_cast<uint8_t>(a.g + (b.g - a.g) * t),
+                        static_cast<uint8_t>(a.b + (b.b - a.b) * t), alpha);
+        }
+        q[i] = {transform.apply(corners[i]), c, Vec2()};
+    }
+    renderer->addQuad(this, q, nullptr, BlendFunc::ALPHA_NON_PREMULTIPLIED);
+}
+
+void Layout::visit(const std::function<void(Node*, const AffineTransform&)>& fn, const AffineTransform& parentToWorld) {
+    if (!_visible) return;
+    Renderer* r = _clipping ? Renderer::getInstance() : nullptr;
+    bool clip = r && r->isAttached();
+    if (clip) r->pushClip((parentToWorld * getNodeToParentTransform()).applyRect(Rect(0.f, 0.f, _contentSize.width, _contentSize.height)));
+    Widget::visit(fn, parentToWorld);
+    if (clip) r->popClip();
 }
 
 Widget* Layout::createCloneInstance() const { return Layout::create(); }

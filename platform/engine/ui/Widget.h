@@ -203,6 +203,12 @@ public:
     virtual void doLayout();
     void requestDoLayout() { doLayout(); }
 
+    // The background colour's picture; a clipping panel clips what it and its children draw
+    // to its clipping rectangle while the renderer is attached.
+    void draw(Renderer* renderer, const AffineTransform& transform, uint32_t flags) override;
+    void visit(const std::function<void(Node*, const AffineTransform& world)>& fn,
+               const AffineTransform& parentToWorld) override;
+
 protected:
     Layout() = default;
     Widget* createCloneInstance() const override;
