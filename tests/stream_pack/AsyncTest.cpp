@@ -291,13 +291,18 @@ TEST_F(AsyncTest, ARunningCustomTaskHoldsBackEveryDelivery) {
 TEST_F(AsyncTest, DestroyingACallbackWaitsForItsRunningCustomTask) {
     open(true);
     auto* r = new Recorder;
-    r->workMicros = 30000;
+    r->gate = false;
     fm->ExecCustomTask(r, 1);
     while (!r->started) platform::clock::sleepMicros(100);
-    std::atomic<bool>* finished = &r->finished;
-    bool finishedBeforeDelete = finished->load();
+    std::atomic<bool> opened{false};
+    std::thread opener([&] {
+        platform::clock::sleepMicros(50000);
+        opened = true;
+        r->gate = true;  // the last touch of r: the delete below cannot have returned yet
+    });
     delete r;  // waits for IODealThread, then nothing of it is delivered
-    EXPECT_FALSE(finishedBeforeDelete);
+    EXPECT_TRUE(opened.load());
+    opener.join();
     for (int i = 0; i < 5; i++) {
         fm->ReadSystemVsync();
         platform::clock::sleepMicros(1000);
