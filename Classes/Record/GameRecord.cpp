@@ -11,6 +11,7 @@
 #include "Record/AchieveZip.h"
 #include "Record/GalleryTips.h"
 #include "Record/GameRecordEnv.h"
+#include "Stream/FileCallback.h"
 #include "Stream/FileManagerLight.h"
 #include "Stream/LanguageWord.h"
 #include "engine/Log.h"
@@ -53,6 +54,21 @@ std::vector<uint8_t> emptyGalleryBlob() {
     wr16(out.data(), int(out.size()));
     for (int s = 0; s < GalleryTips::kSlotCount; ++s) wr16(out.data() + 2 + 2 * s, 2);
     return out;
+}
+
+// Receives the results of the record's queued writes and passes them to the record of the moment.
+// It lives for the whole process: a record that is deleted does not cancel the saves it queued.
+class RecordWriteCallback : public CFileCallback {
+public:
+    void IOFinish(IO_OPERATION_RESULT result, unsigned taskId, void*, unsigned) override {
+        if (CGameRecord* r = CGameRecord::m_sSingleton) r->WriteFinished(taskId, result == IO_WRITE_DONE);
+    }
+    void IODealThread(unsigned, unsigned) override {}
+};
+
+CFileCallback* writeCallback() {
+    static CFileCallback* callback = new RecordWriteCallback;
+    return callback;
 }
 
 }  // namespace
@@ -190,8 +206,10 @@ bool CGameRecord::Saving(bool sync) {
     const int head = historyHead(), tail = historyTail();
     const size_t entries = m_ring && tail > head ? size_t(tail - head) : 0;
     const size_t total = kImageSize + pageLen + achieve.size() + gallery.size() + 1 + sizeof(_STAGE_PLAY) * entries;
-    std::vector<unsigned char> buf(total);
-    unsigned char* p = buf.data();
+    // malloc'ed: a queued write takes the buffer over.
+    unsigned char* const buf = static_cast<unsigned char*>(std::malloc(total));
+    if (!buf) return false;
+    unsigned char* p = buf;
     std::memcpy(p, &m_save, kImageSize);
     p += kImageSize;
     wr16(p, int(pageLen));
@@ -204,20 +222,49 @@ bool CGameRecord::Saving(bool sync) {
     *p++ = uint8_t(entries);
     if (entries) std::memcpy(p, ringSlot(head), sizeof(_STAGE_PLAY) * entries);
 
-    SetCRCFull(buf.data(), unsigned(total), 9, 3);
-    std::memcpy(&m_save.checksum, buf.data() + 3, 4);
-    ExtraPileUpEncrypt(unsigned(total - 7), reinterpret_cast<char*>(buf.data()) + 7,
-                       program_constants::kSaveRecordScrambleKey);
-    game_record_env::platform().SendOnlineSaving(buf.data(), int(total));
+    SetCRCFull(buf, unsigned(total), 9, 3);
+    std::memcpy(&m_save.checksum, buf + 3, 4);
+    ExtraPileUpEncrypt(unsigned(total - 7), reinterpret_cast<char*>(buf) + 7, program_constants::kSaveRecordScrambleKey);
+    game_record_env::platform().SendOnlineSaving(buf, int(total));
 
     const int file = fileOfCount(count);
     const char* name = kFileNames[file - 1];
-    if (fm->WriteCacheSync(name, buf.data(), unsigned(total), 0, -1) == 0) {
+    if (!sync && !fm->CheckAsyncTaskFull()) {
+        const unsigned id = fm->WriteCacheAsyncAuto(name, buf, unsigned(total), writeCallback(), 0, -1);
+        if (!id) {
+            engine::log("player record: queuing %s failed", name);
+            return false;
+        }
+        m_pendingWrites.emplace_back(id, file);
+        return true;
+    }
+    // Queued saves are older than this one: none of them may land after it.
+    if (!m_pendingWrites.empty()) {
+        fm->CancelAsyncTask(writeCallback());
+        m_pendingWrites.clear();
+    }
+    const bool written = fm->WriteCacheSync(name, buf, unsigned(total), 0, -1) != 0;
+    std::free(buf);
+    if (!written) {
         engine::log("player record: writing %s failed", name);
         return false;
     }
     m_verifiedFile = file;
     return true;
+}
+
+void CGameRecord::WriteFinished(unsigned taskId, bool written) {
+    for (auto it = m_pendingWrites.begin(); it != m_pendingWrites.end(); ++it) {
+        if (it->first != taskId) continue;
+        const int file = it->second;
+        m_pendingWrites.erase(it);
+        if (written) {
+            m_verifiedFile = file;
+        } else {
+            engine::log("player record: writing %s failed", kFileNames[file - 1]);
+        }
+        return;
+    }
 }
 
 // -------------------------------------------------------------------------------------- reset

@@ -22,13 +22,18 @@
 // A save never goes over the only valid copy: the record remembers which file holds its last
 // verified copy (the file it was loaded from, or the last one written), and when the parity of
 // the raised count would pick that file, the count is raised once more. The loader does not look
-// at parity, so every older file still loads. The write replaces the file atomically and its
-// result is returned.
+// at parity, so every older file still loads. The write replaces the file atomically. A
+// synchronous save returns its result; an asynchronous one is queued on the file thread, and its
+// result comes back with the frame's delivery of completed file tasks: only a written file becomes
+// the verified copy, and a failed write is logged. A synchronous save cancels the record's queued
+// writes first, so an older queued save can never land after it (they all go to the other file
+// than the verified copy, which therefore stays untouched whatever became of them).
 //
 // All operations run on the main thread.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "Common/CommonDOVLib.h"
@@ -95,11 +100,15 @@ public:
     // `size` bytes (an online copy), and frees it in every case. True when the record was
     // replaced.
     bool Loading(unsigned char* data, unsigned size);
-    // Writes the record; sync false is written the same way before returning (the record's
-    // writes are synchronous). True when the file was written; false when nothing was written
-    // (not ready, saving blocked, no file manager) or the write failed: the record in memory is
-    // kept, and the file of its last verified copy is untouched.
+    // Writes the record: sync true before returning, false on the file thread (written before
+    // returning when the task table is full). True when the file was written (sync) or queued;
+    // false when nothing was written (not ready, saving blocked, no file manager, a blob that would
+    // not read back) or the write failed: the record in memory is kept, and the file of its last
+    // verified copy is untouched.
     bool Saving(bool sync);
+    // The result of a queued write, from the file manager's delivery on the main thread.
+    void WriteFinished(unsigned taskId, bool written);
+    int pendingWrites() const { return int(m_pendingWrites.size()); }
     // Resets progress; makes a new player when no record was loaded.
     void CleanAll();
     _SAVE_INFO* getSysSave() { return &m_save; }
@@ -216,6 +225,7 @@ private:
     std::unique_ptr<_STAGE_PLAY[]> m_ring;  // kRingSlots slots; slot 0 holds head and tail
     std::unique_ptr<_STAGE_PLAY> m_open;
     std::unique_ptr<_SAVE_INFO::_SAVE_EVALUTION> m_locked[kTables];
+    std::vector<std::pair<unsigned, int>> m_pendingWrites;  // queued write id, file number
     bool m_openIdMade = false;
     char m_openId[33] = {};
 };

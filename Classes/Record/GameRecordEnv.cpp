@@ -1,5 +1,7 @@
 #include "Record/GameRecordEnv.h"
 
+#include "Stream/FileUtilsPack.h"
+
 namespace game_record_env {
 namespace {
 GameRecordStageView* g_stage = nullptr;
@@ -13,6 +15,6 @@ GameRecordStageView* stageView() { return g_stage; }
 void setPlatform(GameRecordPlatform* platform) { g_platform = platform; }
 GameRecordPlatform& platform() { return g_platform ? *g_platform : g_defaultPlatform; }
 void setFileManager(CFileManagerLight* fm) { g_fileManager = fm; }
-CFileManagerLight* fileManager() { return g_fileManager; }
+CFileManagerLight* fileManager() { return g_fileManager ? g_fileManager : CCFileUtilsPack::subFileSys(); }
 
 }  // namespace game_record_env

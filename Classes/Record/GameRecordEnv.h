@@ -2,8 +2,8 @@
 // What the player record reads from the rest of the game, as small interfaces: the stage model and
 // the stage hub's game time at a stage's end, the login manager's platform layer, and the file
 // manager. Whoever owns the real objects installs them here; until then the record works on the
-// defaults below (no stage in play, no online copy, English, no file manager: nothing is read or
-// written).
+// defaults below (no stage in play, no online copy, English, and the pack layer's file manager,
+// which is none before the pack layer is installed: then nothing is read or written).
 #include <cstdint>
 #include <vector>
 
@@ -59,6 +59,6 @@ GameRecordStageView* stageView();  // null while no stage model is installed
 void setPlatform(GameRecordPlatform* platform);
 GameRecordPlatform& platform();
 void setFileManager(CFileManagerLight* fm);
-CFileManagerLight* fileManager();  // null: the record reads and writes nothing
+CFileManagerLight* fileManager();  // the installed one, else the pack layer's; null: none
 
 }  // namespace game_record_env

@@ -93,6 +93,7 @@ TEST_F(RecordTest, FirstSavesOfANewPlayerAlternate) {
     // A record without history ends with the count byte 0.
     EXPECT_EQ(fileBytes(2).size(), CGameRecord::kImageSize + 2 + 6 + 16 + 1);
     ASSERT_TRUE(r.Saving(false));
+    settle();
     EXPECT_EQ(+s.saveCount, 2);
     EXPECT_TRUE(exists(1));
     EXPECT_EQ(r.verifiedFile(), 1);
@@ -285,7 +286,7 @@ TEST_F(RecordTest, CrashAtAnyByteOfASaveKeepsOldOrNewProgress) {
         std::filesystem::remove_all(root / "files");
         putFile(1, oldBytes);     // the newest copy, count 4
         putFile(2, olderBytes);   // the one before, count 3
-        restartFiles();
+        restartFiles(false);  // synchronous saves: no file thread needed
         CGameRecord& r = boot();
         ASSERT_STREQ(r.getSysSave()->playerName, "old");
         std::snprintf(r.getSysSave()->playerName, 25, "%s", "new");
@@ -299,7 +300,7 @@ TEST_F(RecordTest, CrashAtAnyByteOfASaveKeepsOldOrNewProgress) {
         stops += stopped;
 
         record.reset();
-        restartFiles();
+        restartFiles(false);
         CGameRecord& back = boot(false);
         const std::string name = back.getSysSave()->playerName;
         if (stopped) {

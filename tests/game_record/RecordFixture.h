@@ -151,16 +151,30 @@ protected:
         platform::clock::useReal();
         engine::setLogSink(previousSink);
     }
-    // A new file manager over the same directory (the restart after a crash).
-    void restartFiles() {
+    // A new file manager over the same directory (the restart after a crash), with its file
+    // thread running unless asked not to.
+    void restartFiles(bool fileThread = true) {
+        settle();
         game_record_env::setFileManager(nullptr);
+        fm.reset();
         fm = std::make_unique<CFileManagerLight>();
         fm->OpenGlobalDark(false);
         fm->InitDefFileSystem();
+        if (fileThread) fm->ReadSystemStart();
         game_record_env::setFileManager(fm.get());
+    }
+    // Lets the file thread finish the queued tasks and delivers their results, as frames would.
+    void settle() {
+        if (!fm || !fm->IsTHStarted()) return;
+        for (int i = 0; i < 4000 && fm->AsyncTaskCount() > 0; ++i) {
+            fm->ReadSystemVsync();
+            platform::clock::sleepMicros(500);
+        }
+        fm->ReadSystemVsync();
     }
     // A new record, started as the boot task starts it.
     CGameRecord& boot(bool ready = true) {
+        settle();
         record.reset();
         record = std::make_unique<CGameRecord>();
         record->CloudLoad();
