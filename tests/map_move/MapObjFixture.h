@@ -1,0 +1,95 @@
+#pragma once
+// A map view and map objects for the movement tests: an engine node that is a map object and
+// counts its animation replays, an actor behind a node, and a fixture that steps the action core.
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "GameRender/Map/ActionCoreMgr.h"
+#include "GameRender/Map/Map45SpaceView.h"
+#include "GameRender/Map/MapObjActor.h"
+#include "GameRender/Map/MapObjBase.h"
+#include "GameRender/Map/MoveComponent.h"
+#include "engine/Director.h"
+#include "engine/MessageBox.h"
+#include "engine/Node.h"
+#include "engine/Ref.h"
+
+namespace mapobj_test {
+
+class TestObj : public engine::Node, public MapObjBase {
+public:
+    static TestObj* create(Map45SpaceView* view) {
+        auto* o = new TestObj();
+        o->init();
+        o->autorelease();
+        o->setMapView(view);
+        o->setRender(o);
+        return o;
+    }
+    void playActMov() override { ++plays; }
+    int plays = 0;
+};
+
+class TestActor : public engine::Ref, public MapObjActor {
+public:
+    explicit TestActor(int vt) : villType(vt) {}
+    int32_t getMapObjVillType() const override { return villType; }
+    void getMapObjObstructRects(std::vector<LocRect>& out) const override { out = obstructs; }
+    int villType;
+    std::vector<LocRect> obstructs;
+};
+
+struct Event {
+    int type;
+    int id;
+    bool operator==(const Event& o) const { return type == o.type && id == o.id; }
+};
+
+inline std::ostream& operator<<(std::ostream& os, const Event& e) { return os << "{" << e.type << ", " << e.id << "}"; }
+
+class MapObjFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        engine::Director::destroyInstance();
+        live = engine::Ref::liveObjects();
+        engine::clearMessageBoxes();
+        ActionCoreMgr::destoryInstance();
+        ActionCoreMgr::getInstance()->init();
+        view = Map45SpaceView::create();
+        view->retain();
+        ASSERT_TRUE(view->init_with_config({20, 20, 64.f, 32.f}));
+    }
+    void TearDown() override {
+        view->release();
+        ActionCoreMgr::destoryInstance();
+        engine::Director::destroyInstance();
+        EXPECT_EQ(engine::Ref::liveObjects(), live) << "reference counts are not balanced";
+    }
+    // A running object on the action core whose move events are recorded.
+    TestObj* makeObj(LocRf3 at = {}) {
+        TestObj* o = TestObj::create(view);
+        o->setActionManager(ActionCoreMgr::getInstance()->getActionManager());
+        o->onEnter();
+        o->setLocRf3(at);
+        o->getMoveComponent()->setMoveComponentEventCallback(
+            [this](MoveComponent::eEventType e, engine::Node*, int32_t id) { events.push_back({int(e), id}); });
+        return o;
+    }
+    // Steps the action core n times by dt.
+    void step(float dt, int n = 1) {
+        for (int i = 0; i < n; ++i) ActionCoreMgr::getInstance()->update(dt);
+    }
+
+    long live = 0;
+    Map45SpaceView* view = nullptr;
+    std::vector<Event> events;
+};
+
+inline void expectNear(const LocRf3& a, const LocRf3& b, float eps = 1e-4f) {
+    EXPECT_NEAR(a.x, b.x, eps);
+    EXPECT_NEAR(a.y, b.y, eps);
+    EXPECT_NEAR(a.z, b.z, eps);
+}
+
+}  // namespace mapobj_test
