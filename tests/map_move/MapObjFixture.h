@@ -7,7 +7,7 @@
 
 #include "GameRender/Map/ActionCoreMgr.h"
 #include "GameRender/Map/Map45SpaceView.h"
-#include "GameRender/Map/MapObjActor.h"
+#include "GameRender/Map/MapObjCollideActor.h"
 #include "GameRender/Map/MapObjBase.h"
 #include "GameRender/Map/MoveComponent.h"
 #include "engine/Director.h"
@@ -31,14 +31,31 @@ public:
     int plays = 0;
 };
 
-class TestActor : public engine::Ref, public MapObjActor {
+// An actor as the movement sees one: an id, a kind of mover and its obstacles.
+class TestActor : public engine::Ref, public MapObjCollideActor {
 public:
-    explicit TestActor(int vt) : villType(vt) {}
-    int32_t getMapObjVillType() const override { return villType; }
+    TestActor(int32_t actorId, int vt) : id(actorId), villType(vt) {}
+    int32_t getCollideActorId() const override { return id; }
+    int getCollideVillType() const override { return villType; }
+    int getCollideRespMoveFail() const override { return respMoveFail; }
+    LocRect getCollideDamageRect() const override { return LocRect::INVALID; }
+    LocRect getCollideEffectRect() const override { return LocRect::INVALID; }
+    void findInterruptRepeat(MapGridCollideActor*, int) override {}
     void getMapObjObstructRects(std::vector<LocRect>& out) const override { out = obstructs; }
+    int32_t id;
     int villType;
+    int respMoveFail = 0;
     std::vector<LocRect> obstructs;
 };
+
+// Links a new actor to the object's render node (the node keeps it).
+inline TestActor* attachActor(TestObj* o, int32_t id, int villType) {
+    auto* a = new TestActor(id, villType);
+    a->setCollideMapObj(o);
+    o->setUserObject(a);
+    a->release();
+    return a;
+}
 
 struct Event {
     int type;

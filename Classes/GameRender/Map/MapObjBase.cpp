@@ -186,6 +186,15 @@ void MapObjBase::setMoveComponentEventCallback(const MoveEventFn& fn) {
         [fn](MoveComponent::eEventType e, engine::Node* node, int32_t id) { fn(int32_t(e), node, id); });
 }
 
+bool MapObjBase::siteTo(int32_t siteId, const LocRf3* endPoint, int32_t siteToType) {
+    if (!_siteComponent) return false;
+    return _siteComponent->siteTo(siteId, siteToType, endPoint != nullptr, endPoint ? *endPoint : LocRf3());
+}
+
+bool MapObjBase::findSitesByActionType(int32_t actionType, std::vector<MapSiteNode*>& out, bool excludeBlock0) {
+    return _siteComponent && _siteComponent->findSitesByActionType(actionType, out, excludeBlock0, -1);
+}
+
 void MapObjBase::setCurrentSiteId(int32_t id) {
     if (_siteComponent) _siteComponent->setCurrentSiteId(id);
 }
@@ -214,7 +223,7 @@ const Loc& MapObjBase::getCollide_Loc() const { return _collideComponent->getLoc
 void MapObjBase::setCollide_LocNext(const Loc& c) { _collideComponent->setLocNext(c); }
 const Loc& MapObjBase::getCollide_LocNext() const { return _collideComponent->getLocNext(); }
 void MapObjBase::setCollide_BoxSize(const Loc& size) { _collideComponent->setBoxSize(size.x, size.y); }
-const Loc& MapObjBase::getCollide_BoxSize() const { return _collideComponent->getBoxSize(); }
+Loc MapObjBase::getCollide_BoxSize() const { return _collideComponent->getBoxSize(); }
 void MapObjBase::setIsInfectObstructState(bool on) { _collideComponent->setIsInfectObstructState(on); }
 bool MapObjBase::getIsInfectObstructState() const { return _collideComponent->getIsInfectObstructState(); }
 void MapObjBase::setCollide_FaceAngle(const FaceAngle& face) { _collideComponent->setFaceAngle(face); }

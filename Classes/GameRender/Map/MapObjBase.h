@@ -105,6 +105,9 @@ public:
     int getMoveType() const;
     LocRf3PathToParam* getPathToParam() const;
     void setMoveComponentEventCallback(const MoveEventFn& fn);
+    // Starts a site walk (an end point replaces the goal site's point on the last leg).
+    bool siteTo(int32_t siteId, const LocRf3* endPoint, int32_t siteToType);
+    bool findSitesByActionType(int32_t actionType, std::vector<MapSiteNode*>& out, bool excludeBlock0);
     void setCurrentSiteId(int32_t id);
     int32_t getCurrentSiteId() const;
     int32_t getNextSiteId() const;
@@ -126,7 +129,7 @@ public:
     void setCollide_LocNext(const Loc& c);
     const Loc& getCollide_LocNext() const;
     void setCollide_BoxSize(const Loc& size);
-    const Loc& getCollide_BoxSize() const;
+    Loc getCollide_BoxSize() const;
     void setIsInfectObstructState(bool on);
     bool getIsInfectObstructState() const;
     void setCollide_FaceAngle(const FaceAngle& face);

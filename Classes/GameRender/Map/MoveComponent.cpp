@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "GameRender/Map/Map45SpaceView.h"
-#include "GameRender/Map/MapObjActor.h"
+#include "GameRender/Map/MapObjCollideActor.h"
 #include "GameRender/Map/MapObjBase.h"
 #include "GameRender/Map/Path/MapGridData.h"
 #include "engine/Director.h"
@@ -291,8 +291,8 @@ bool MoveComponent::find_path(const LocRf3& from, const LocRf3& to, bool avoid, 
     _tracker->reset();
 
     // An owner without an actor walks the cells of both kinds.
-    MapObjActor* actor = MapObjActor::fromNode(renderNode());
-    int32_t villType = actor ? actor->getMapObjVillType() : 0;
+    MapGridCollideActor* actor = MapObjCollideActor::collideActorOf(renderNode());
+    int32_t villType = actor ? actor->getCollideVillType() : 0;
     uint16_t movable = uint16_t(MapGridData::kBit_Movable1 | MapGridData::kBit_Movable2);
     if (villType == 1) movable = MapGridData::kBit_Movable1;
     if (villType == 2) movable = MapGridData::kBit_Movable2;

@@ -14,6 +14,10 @@ namespace engine {
 class Node;
 }
 class MapObjBase;
+class MapSiteLinkMgr;
+class MapSiteLinkAStar;
+class MapGridCollideActor;
+struct MapSiteNode;
 
 class MoveSiteComponent {
 public:
@@ -38,15 +42,47 @@ public:
 
     using EventFn = std::function<void(eEventType, engine::Node*, int32_t)>;
 
+    static constexpr int kZoneSide = 5;      // a custom end point's zone, and the ring's hole
+    static constexpr int kRingSide = 9;
+    static constexpr int kRetryPauses = 2;   // failed re-plans that pause before the walk restarts
+
     MoveSiteComponent() = default;
     void init(MapObjBase* owner) { _owner = owner; }
+    void setMapSiteLinkMgr(MapSiteLinkMgr* mgr) { _siteMgr = mgr; }
+    MapSiteLinkMgr* getMapSiteLinkMgr() const { return _siteMgr; }
+    void setMapSiteLinkAStar(MapSiteLinkAStar* astar) { _siteAStar = astar; }
+    MapSiteLinkAStar* getMapSiteLinkAStar() const { return _siteAStar; }
 
+    // Starts a walk to the goal site (a negative goal: the hub nearest the end point). False without
+    // an event when a negative goal finds no hub or has no end point; false with 205 when there is
+    // no site path or the first leg cannot start; true with 200 otherwise.
+    bool siteTo(int32_t goal, int32_t type, bool useCustomEnd, const LocRf3& customEnd);
+    bool siteTo(int32_t goal) { return siteTo(goal, kSiteTo_Zone, false, LocRf3()); }
     // Ends the walk and stops the running move (204 when a leg was running).
     void siteBreak();
+    // Re-plans the running leg around other objects; after two failed re-plans that pause the
+    // move, the third gives up (205) or starts the whole walk again.
+    bool reFindPath(bool giveUp);
+    // Plans and starts the leg at the leg index; with neither flag a leg has just ended.
+    bool goNextPos(bool firstLeg, bool replan);
+    bool find_path(int32_t from, int32_t to, std::vector<int32_t>& list, int& cost);
+    // The sites of the type reachable from the start site (-1: the current one), by cost.
+    bool findSitesByActionType(int32_t type, std::vector<MapSiteNode*>& out, bool excludeBlock0, int32_t start);
+    // Whether the object stands in the site's end zone.
+    bool checkIsInSiteLocEnd(int32_t siteId) const;
     // The walk's reset without a break.
     void reset();
     // The leg's move events (move id 1561564).
     void onMoveComponentCallback(int32_t event, engine::Node* node, int32_t moveId);
+
+    // Members kept for the editor and older callers.
+    void siteSeqTo(const std::vector<int32_t>& list) {}
+    int32_t goNextSite() { return -1; }
+    void onMoveSiteComponentCallback(eEventType type, engine::Node* node, int32_t value) {}
+    bool siteToNext(int32_t siteId, bool avoid, bool zone);
+    bool siteToNextLocRf3(const LocRf3& point, bool avoid, bool zone);
+    LocRf3 getNextLocRf3ByIndex(int i, const MapSiteNode* site) const;
+    MapGridCollideActor* getData() const;
 
     // State 0 also clears the retry count.
     void setState(int32_t state) {
@@ -71,10 +107,16 @@ public:
     // Called by the owner every frame; nothing to do.
     void update(float dt) {}
 
+    bool getUseCustomEnd() const { return _useCustomEnd; }
+    const LocRf3& getCustomEnd() const { return _customEnd; }
+    int32_t getLegIndex() const { return _legIndex; }
+
 private:
     void raise(eEventType type);
 
     MapObjBase* _owner = nullptr;
+    MapSiteLinkMgr* _siteMgr = nullptr;
+    MapSiteLinkAStar* _siteAStar = nullptr;
     bool _isStart = false;
     bool _isBreaking = false;
     int32_t _state = kState_Walking;
@@ -89,4 +131,6 @@ private:
     int32_t _legIndex = 0;
     int32_t _retryCount = 0;
     EventFn _eventFn;
+    // Counts the walks' resets, so a receiver that starts a new walk from inside an event is seen.
+    uint32_t _walkSerial = 0;
 };
