@@ -3,6 +3,11 @@
 // sizes, texture filtering for a layout's sheet, an image or a texture, tree walks, line files,
 // and the small stand-ins of this platform (clipboard, debug file).
 //
+// Style tail: a text widget's name may carry its label style after the first '+', a JSON object
+// with every double quote written as '/': 'lb_title+{/fill/:[255,230,120],/stroke/:[60,20,0],/r/:2}'
+// ("fill" and "stroke" [r, g, b], "r" the outline size). HandleCustomLabel renames the widget to
+// the part before the '+' and styles it; a tail that is not such an object leaves it unstyled.
+//
 // Custom tag (Node::getCustomTag): bits 0-9 a kind number, bits 10-30 flags, a negative tag has
 // no flags. A flag counts only on a tag whose kind bits are all clear: bit 20 marks a text that
 // uses the current TTF font, bit 21 a button that shows the light sweep.
@@ -15,12 +20,19 @@
 #include <string>
 #include <vector>
 
+#include <rapidjson/document.h>
+
 #include "engine/Types.h"
 
 namespace engine {
 class Armature;
+class Label;
 class Node;
 class Texture2D;
+namespace ui {
+class Text;
+class Widget;
+}  // namespace ui
 }  // namespace engine
 
 class UtilUI {
@@ -54,9 +66,62 @@ public:
     // The wanted scale, at most the largest one offered.
     static float chooseWindowScaleSupport(const engine::Size& screen, const engine::Size& design, float wanted);
 
+    static void setCustomFont(engine::ui::Text* text);
+    // Raises a text widget by FONT_POS_OFFSET.
+    static void setTextPositionOffset(engine::Node* text);
+
+    // ---- label styles --------------------------------------------------------------------------
+    // Anti-aliasing and a system font (the current one for an empty name); with a text widget its
+    // font name and integer size are set, else the label's. The label's scale becomes 1.
+    static void setLabelSystemFontIsAntiAliasStyle(engine::Label* label, bool antiAlias, bool flag, float fontSize,
+                                                   const std::string& fontName, engine::ui::Text* text = nullptr);
+    static void setLabelSystemFontIsAntiAliasStyle(engine::ui::Text* text, bool antiAlias, bool flag, float fontSize,
+                                                   const std::string& fontName);
+    // Anti-aliasing, an optional grey shadow, and a TTF configuration of the font file (the
+    // current one for an empty name) at the integer size, distance field exactly when not
+    // anti-aliased.
+    static void setLabelCustomFontIsAntiAliasStyle(engine::Label* label, bool antiAlias, bool shadow, float fontSize,
+                                                   const std::string& fontFile);
+    static void setLabelCustomFontIsAntiAliasStyle(engine::ui::Text* text, bool antiAlias, bool shadow, float fontSize,
+                                                   const std::string& fontFile);
+    // On a text widget: a fill with alpha becomes the text colour; an outline with alpha is
+    // enabled at the size (a negative size: the TTF configuration's).
+    static void setCustomLabelColor(engine::Node* node, const engine::Color4B& fill, const engine::Color4B& outline,
+                                    int outlineSize);
+    // Styles one text widget from its name's style tail and its custom tag.
+    static void HandleCustomLabel(engine::Node* node);
+    // The [r, g, b] member (the low byte of each integer); black when it is not such an array.
+    static engine::Color3B readColor3B(const rapidjson::Value& document, const char* name);
+
+    // ---- the light sweep on buttons ------------------------------------------------------------
+    // Shows (building it once) or hides the looping sweep "eff_stream_light" over the widget; a
+    // button shows it only while bright.
+    static void setCustomButtonEffectStreamLight(engine::ui::Widget* widget, bool on);
+    static void setEffectStreamLightEnabled(engine::ui::Widget* widget, bool on);
+    // The sweep on for a widget whose custom tag carries bit 21.
+    static void HandleCustomWidget(engine::Node* node);
+    // HandleCustomWidget and HandleCustomLabel over the node and its descendants, parents first.
+    static void fixCustomLabelRecursion(engine::Node* node);
+
+    // ---- layouts -------------------------------------------------------------------------------
+    // Moves a loaded layout's content (size, anchor, position, children in order and, onto a
+    // panel, the touch switch and background) onto the target.
+    static void takeUi(engine::Node* layout, engine::Node* target);
+    // Texture filtering of every picture widget below the node.
+    static void setIsEnableAntiAlias_node(engine::Node* node, bool on);
+
+    // An edit box of 200 x 40 with the texts, opened at once; its text when the call returns.
+    static std::string showInputEditBox(const std::string& text, const std::string& title,
+                                        const std::string& placeholder);
+    // An empty label (tag 98765, system font size 20, anchor (0, 1), at (0, 600)) on the parent at
+    // z-order 9999999.
+    static engine::Label* createDebugLabel(engine::Node* parent);
+
     // ---- custom tags ---------------------------------------------------------------------------
     // (bits & tag) > 0 on a tag with bit 31 and the kind bits clear.
     static bool findHasCustomTag(const engine::Node* node, int bits);
+    // The flag alone on a tag with bit 31 and the kind bits clear.
+    static bool hasCustomFlag(const engine::Node* node, int bit);
 
     // ---- texture filtering (linear when on, nearest when off) ---------------------------------
     // The first sheet of a layout or armature export: the path before its last '.' and "0.png".
