@@ -11,7 +11,8 @@
 
 namespace {
 void walk(engine::Node* n, int depth) {
-    if (depth > 100) __builtin_trap();
+    // Each scroll view adds its container as a level of its own.
+    if (depth > 2 * engine::ui::GUIReader::MAX_DEPTH + 2) __builtin_trap();
     const engine::Size& s = n->getContentSize();
     if (!(s.width >= 0.f) || !(s.height >= 0.f)) __builtin_trap();
     for (engine::Node* c : n->getChildren()) walk(c, depth + 1);

@@ -81,6 +81,10 @@ public:
     const std::string& getBackgroundFile() const { return _background; }
 
     void openKeyboard();
+    // A touch event of the box's own: the end of a touch opens the input.
+    void touchDownAction(Ref* sender, TouchEventType type) {
+        if (type == TouchEventType::ENDED) openKeyboard();
+    }
     void onTouchEnded(Touch* touch, Event* event) override;
     Label* getLabelRenderer() const { return _label; }
     Size getVirtualRendererSize() const override { return _contentSize; }

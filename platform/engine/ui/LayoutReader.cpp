@@ -20,6 +20,9 @@ namespace {
 using Value = rapidjson::Value;
 constexpr double kMaxMagnitude = 1e7;
 
+// The member of an object, or null (looked up without comparing member iterators).
+const Value* member(const Value& o, const char* key) { return o.IsObject() && o.HasMember(key) ? &o[key] : nullptr; }
+
 struct Refused {
     std::string why;
 };
@@ -38,10 +41,7 @@ public:
 private:
     [[noreturn]] void refuse(const std::string& where, const std::string& why) { throw Refused{where + ": " + why}; }
 
-    const Value* find(const Value& o, const char* key) {
-        auto it = o.FindMember(key);
-        return it == o.MemberEnd() ? nullptr : &it->value;
-    }
+    const Value* find(const Value& o, const char* key) { return member(o, key); }
     bool has(const Value& o, const char* key) { return find(o, key) != nullptr; }
 
     float number(const Value& o, const char* key, float def, bool nonNegative = false) {
@@ -306,7 +306,8 @@ Widget* Builder::build(const Value& v, const std::string& where, int depth) {
         if (!kids->IsArray()) refuse(where, "\"children\" must be an array");
         for (rapidjson::SizeType i = 0; i < kids->Size(); ++i) {
             const Value& k = (*kids)[i];
-            std::string name = k.IsObject() && k.HasMember("name") && k["name"].IsString() ? k["name"].GetString() : "";
+            const Value* n = member(k, "name");
+            std::string name = n && n->IsString() ? n->GetString() : "";
             Widget* child = build(k, where + "/" + (name.empty() ? "#" + std::to_string(i) : name), depth + 1);
             w->addChild(child, child->getLocalZOrder());
         }
@@ -360,33 +361,32 @@ Widget* GUIReader::widgetFromJsonString(const std::string& text, const std::stri
     doc.Parse<rapidjson::kParseIterativeFlag>(text.c_str(), text.size());
     if (doc.HasParseError()) return refuse("not valid JSON (at byte " + std::to_string(doc.GetErrorOffset()) + ")");
     if (!doc.IsObject()) return refuse("not a JSON object");
-    auto fmt = doc.FindMember("format");
-    if (fmt == doc.MemberEnd() || !fmt->value.IsString() || std::string(fmt->value.GetString()) != FORMAT)
+    const Value* fmt = member(doc, "format");
+    if (!fmt || !fmt->IsString() || std::string(fmt->GetString()) != FORMAT)
         return refuse("no \"format\": \"isogame-layout\" tag");
-    auto ver = doc.FindMember("version");
-    if (ver == doc.MemberEnd() || !ver->value.IsInt() || ver->value.GetInt() != VERSION)
-        return refuse("unknown version");
-    auto root = doc.FindMember("root");
-    if (root == doc.MemberEnd() || !root->value.IsObject()) return refuse("no \"root\" widget");
+    const Value* ver = member(doc, "version");
+    if (!ver || !ver->IsInt() || ver->GetInt() != VERSION) return refuse("unknown version");
+    const Value* root = member(doc, "root");
+    if (!root || !root->IsObject()) return refuse("no \"root\" widget");
 
     Builder b(path);
     try {
         Size design;
         for (const char* key : {"designWidth", "designHeight"}) {
-            auto m = doc.FindMember(key);
-            if (m == doc.MemberEnd()) continue;
-            if (!m->value.IsNumber() || !(m->value.GetDouble() >= 0) || m->value.GetDouble() > kMaxMagnitude)
+            const Value* m = member(doc, key);
+            if (!m) continue;
+            if (!m->IsNumber() || !(m->GetDouble() >= 0) || m->GetDouble() > kMaxMagnitude)
                 return refuse(std::string("\"") + key + "\" must be a number not below 0");
-            (key[6] == 'W' ? design.width : design.height) = static_cast<float>(m->value.GetDouble());
+            (key[6] == 'W' ? design.width : design.height) = static_cast<float>(m->GetDouble());
         }
-        if (auto sheets = doc.FindMember("sheets"); sheets != doc.MemberEnd()) {
-            if (!sheets->value.IsArray()) return refuse("\"sheets\" must be an array of paths");
-            for (const Value& s : sheets->value.GetArray()) {
+        if (const Value* sheets = member(doc, "sheets")) {
+            if (!sheets->IsArray()) return refuse("\"sheets\" must be an array of paths");
+            for (const Value& s : sheets->GetArray()) {
                 if (!s.IsString()) return refuse("\"sheets\" must be an array of paths");
                 SpriteFrameCache::getInstance()->addSpriteFramesWithFile(folderOf(path) + s.GetString());
             }
         }
-        Widget* w = b.build(root->value, "root", 1);
+        Widget* w = b.build(*root, "root", 1);
         _designSize = design;
         return w;
     } catch (const Refused& r) {
