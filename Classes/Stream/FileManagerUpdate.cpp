@@ -209,7 +209,9 @@ int CFileManagerSkein::CheckUpdateComplete(int& result, bool& newVersion, int& e
         error = (int)cb->errorCode;
         return 0;
     }
-    int percent = cb->total ? (int)(cb->done * 100 / cb->total) : 0;
+    // In 128 bits: a service's byte counts times 100 must not wrap.
+    unsigned __int128 p = cb->total ? (unsigned __int128)cb->done * 100 / cb->total : 0;
+    int percent = p > 0x7FFFFFFF ? 0x7FFFFFFF : (int)p;
     error = (int)cb->errorCode;
     if (cb->state != 3 || cb->result == 0) return percent;
     result = cb->result;

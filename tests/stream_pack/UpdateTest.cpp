@@ -48,6 +48,9 @@ TEST_F(UpdateTest, ThePollReportsPercentAndTheResultOnce) {
     EXPECT_EQ(result, 1);
     EXPECT_EQ(fm->CheckUpdateComplete(result, nv, error), 0);
     EXPECT_EQ(result, 0);
+    cb->state = 2;
+    cb->OnProgress(vantu::IVersionMgrCallback::VS_DownloadPlix, 1ull << 62, 1ull << 62);  // times 100 wraps 64 bits
+    EXPECT_EQ(fm->CheckUpdateComplete(result, nv, error), 100);
 }
 
 TEST_F(UpdateTest, NoArchivesOrNoServiceMeansNoUpdate) {
