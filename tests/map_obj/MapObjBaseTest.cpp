@@ -186,6 +186,15 @@ TEST_F(MapObjBaseTest, ShaderColumns) {
     EXPECT_EQ(o->getStauration(), 0.f) << "between stages the pair is (0, 0)";
 }
 
+TEST_F(MapObjBaseTest, RenderScale) {
+    TestObj* o = TestObj::create(view);
+    o->setScale(0.5f);
+    o->setRender(o);
+    EXPECT_EQ(o->getRenderScale(), 0.5f);
+    struct Case { float data, scale; } cases[] = {{2.f, 0.5f}, {1.f, 1.f}, {0.f, 1.f}, {-3.f, 1.f}, {NAN, 1.f}};
+    for (const Case& c : cases) EXPECT_EQ(MapObjBase::renderScaleOfDataScale(c.data), c.scale) << c.data;
+}
+
 TEST_F(MapObjBaseTest, RemoveLevels) {
     engine::Node* parent = engine::Node::create();
     TestObj* o = TestObj::create(view);

@@ -54,6 +54,11 @@ public:
     void setMapView(Map45SpaceView* view) { _mapView = view; }
     Map45SpaceView* getMapView() const { return _mapView; }
     float getRenderScale() const { return _renderScale; }
+    // The node scale for an armature exported at the given scale factor: 1 / factor, where a
+    // factor of 0 or less (or not a number) counts as 1.
+    static float renderScaleOfDataScale(float dataScale) {
+        return dataScale > 0.f && dataScale == dataScale ? 1.f / dataScale : 1.f;
+    }
     void setDrawLayerIndex(int layer);
     int getDrawLayerIndex() const;
 
