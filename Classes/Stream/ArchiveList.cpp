@@ -9,6 +9,11 @@ namespace archive_list {
 namespace {
 // Files that the update's clean-up must never touch.
 const char* const kProtected[] = {"sysSave1.bin", "sysSave2.bin", "InstantSave.bin"};
+
+// A member of an object, or null (without comparing member iterators).
+const rapidjson::Value* member(const rapidjson::Value& obj, const char* name) {
+    return obj.IsObject() && obj.HasMember(name) ? &obj[name] : nullptr;
+}
 }  // namespace
 
 bool IsPlainName(const std::string& name) {
@@ -27,19 +32,18 @@ bool Parse(const char* text, size_t size, std::vector<Item>& out) {
     rapidjson::Document doc;
     doc.Parse(text, size);
     if (doc.HasParseError() || !doc.IsObject()) return false;
-    auto list = doc.FindMember("filelist");
-    if (list == doc.MemberEnd() || !list->value.IsArray()) return false;
-    for (const auto& v : list->value.GetArray()) {
-        if (!v.IsObject()) continue;
-        auto url = v.FindMember("url");
-        auto name = v.FindMember("filename");
-        auto fsize = v.FindMember("filesize");
-        if (url == v.MemberEnd() || name == v.MemberEnd() || fsize == v.MemberEnd()) continue;
-        if (!url->value.IsString() || !name->value.IsString() || !fsize->value.IsUint64()) continue;
+    const rapidjson::Value* list = member(doc, "filelist");
+    if (!list || !list->IsArray()) return false;
+    for (const auto& v : list->GetArray()) {
+        const rapidjson::Value* url = member(v, "url");
+        const rapidjson::Value* name = member(v, "filename");
+        const rapidjson::Value* fsize = member(v, "filesize");
+        if (!url || !name || !fsize) continue;
+        if (!url->IsString() || !name->IsString() || !fsize->IsUint64()) continue;
         Item item;
-        item.url.assign(url->value.GetString(), url->value.GetStringLength());
-        item.filename.assign(name->value.GetString(), name->value.GetStringLength());
-        item.filesize = fsize->value.GetUint64();
+        item.url.assign(url->GetString(), url->GetStringLength());
+        item.filename.assign(name->GetString(), name->GetStringLength());
+        item.filesize = fsize->GetUint64();
         if (!IsPlainName(item.filename)) continue;
         out.push_back(std::move(item));
     }

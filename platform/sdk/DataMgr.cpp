@@ -17,6 +17,11 @@ namespace {
 
 std::mutex g_mutex;
 DataMgrFaults g_faults;
+
+// A member of an object, or null (without comparing member iterators).
+const rapidjson::Value* member(const rapidjson::Value& obj, const char* name) {
+    return obj.IsObject() && obj.HasMember(name) ? &obj[name] : nullptr;
+}
 std::string g_lastConfig;
 
 struct FileRef {
@@ -48,20 +53,17 @@ public:
         doc.Parse(text, len);
         if (doc.HasParseError() || !doc.IsObject()) return false;
         logError_ = doc.HasMember("log_error") && doc["log_error"].IsBool() && doc["log_error"].GetBool();
-        auto plixIt = doc.FindMember("plix");
-        if (plixIt == doc.MemberEnd() || !plixIt->value.IsObject()) return false;
-        auto listIt = plixIt->value.FindMember("filelist");
-        if (listIt == plixIt->value.MemberEnd() || !listIt->value.IsArray()) return false;
-        for (const auto& item : listIt->value.GetArray()) {
-            if (!item.IsObject()) continue;
-            auto pathIt = item.FindMember("filepath");
-            auto sizeIt = item.FindMember("filesize");
-            if (pathIt == item.MemberEnd() || !pathIt->value.IsString() || sizeIt == item.MemberEnd() ||
-                !sizeIt->value.IsUint64())
-                continue;
+        const rapidjson::Value* plixObj = member(doc, "plix");
+        if (!plixObj || !plixObj->IsObject()) return false;
+        const rapidjson::Value* list = member(*plixObj, "filelist");
+        if (!list || !list->IsArray()) return false;
+        for (const auto& item : list->GetArray()) {
+            const rapidjson::Value* path = member(item, "filepath");
+            const rapidjson::Value* fsize = member(item, "filesize");
+            if (!path || !path->IsString() || !fsize || !fsize->IsUint64()) continue;
             auto a = std::make_unique<plix::ArchiveFile>();
             std::string err;
-            if (!a->Open(pathIt->value.GetString(), sizeIt->value.GetUint64(), &err)) {
+            if (!a->Open(path->GetString(), fsize->GetUint64(), &err)) {
                 if (logError_) std::fprintf(stderr, "plix: not mounted: %s\n", err.c_str());
                 continue;
             }
