@@ -254,3 +254,23 @@ TEST_F(MapObjBaseTest, SavedProgressRoundTrip) {
     o->resetCollidePathP();
     EXPECT_EQ(o->getMoveCollideComponent()->getPathP(), 0u);
 }
+
+TEST_F(MapObjBaseTest, DepthSortInTheObjectLayer) {
+    TestObj* low = TestObj::create(view);
+    TestObj* high = TestObj::create(view);
+    TestObj* raised = TestObj::create(view);
+    for (TestObj* o : {low, high, raised}) {
+        Map45SpaceView::setLayerIndex(o, Map45SpaceView::kLayer_MapObj);
+        view->addChild(o);
+    }
+    low->setLocRf3(LocRf3(0.f, -2.f, 0.f));   // lower on the screen
+    high->setLocRf3(LocRf3(0.f, 2.f, 0.f));
+    raised->setLocRf3(LocRf3(0.f, 2.f, 1.f));  // the same ground point, lifted
+    view->update_after(0.f);
+    EXPECT_GT(low->getLocalZOrder(), high->getLocalZOrder());
+    EXPECT_GT(raised->getLocalZOrder(), high->getLocalZOrder());
+    EXPECT_EQ(high->getLocalZOrder(), view->calcZOrder(high->getLocRf3(), 0));
+    high->setZOrderOffset(2);
+    view->update_after(0.f);
+    EXPECT_EQ(high->getLocalZOrder(), view->calcZOrder(high->getLocRf3(), 2));
+}
