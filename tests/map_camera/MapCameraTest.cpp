@@ -261,3 +261,43 @@ TEST_F(CameraTest, ActionPlayerEvents) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CameraTest, TracerGoneBeforeItsRestoreEnds) {
+    auto* tracer = MapCameraTracer::create();
+    scene->addChild(tracer);
+    tracer->setMapCamera(camera);
+    int events = 0;
+    tracer->setCameraTracerEventCallback([&](MapCameraTracer*, MapCameraTracer::eCameraTracerEventType) { ++events; });
+    auto* target = engine::Node::create();
+    world->addChild(target);
+    ASSERT_TRUE(tracer->startTrace(target, false, 2.f, false, false, false));
+    frames(2);
+    tracer->stopTrace(1, true, true);
+    EXPECT_EQ(events, 3);
+    tracer->removeFromParent();  // its restore must not call back into it
+    frames(30);
+    EXPECT_EQ(events, 3);
+    EXPECT_FALSE(ActionPlayer::getInstance()->isPlaying(camera, MapCameraTracer::kFocusReason + 1));
+}
+
+TEST_F(CameraTest, NodeOfARunningActionStaysAlive) {
+    auto* node = engine::Node::create();
+    scene->addChild(node);
+    frames(1);
+    const unsigned before = node->getReferenceCount();
+    ActionPlayer::ActionParam* p = ActionPlayer::getInstance()->createActionParam();
+    p->node = node;
+    p->duration = 0.5f;
+    bool done = false;
+    p->callback = [&](engine::Node* n, int e, ActionPlayer::ActionParam*) { done = e == ActionPlayer::kEvent_Done; };
+    ASSERT_TRUE(ActionPlayer::getInstance()->playPAction_Move(p, {10, 10}));
+    EXPECT_GT(node->getReferenceCount(), before);  // held while it moves
+    frames(40);
+    EXPECT_TRUE(done);
+    frames(1);
+    EXPECT_EQ(node->getReferenceCount(), before);
+}
+
+}  // namespace

@@ -19,8 +19,9 @@ void ActionPlayer::destroyInstance() {
 ActionPlayer::~ActionPlayer() {
     for (Running& r : _running)
         if (r.action) {
-            if (r.param->node) r.param->node->stopAction(r.action);
+            r.param->node->stopAction(r.action);
             r.action->release();
+            r.param->node->release();
         }
     _running.clear();
 }
@@ -63,6 +64,7 @@ bool ActionPlayer::play(ActionParam* raw, Kind kind, const engine::Vec2& target,
                               ? static_cast<engine::Action*>(engine::Sequence::create(engine::DelayTime::create(param->delay), body, done))
                               : static_cast<engine::Action*>(engine::Sequence::create(body, done));
     seq->retain();
+    node->retain();
     _running.push_back(Running{kind, std::move(param), seq, serial});
     node->runAction(seq);
     return true;
@@ -76,6 +78,7 @@ void ActionPlayer::finish(uint64_t serial) {
         engine::Node* node = r.param->node;
         // The action is still inside its own step: let the manager drop it, then release ours.
         r.action->autorelease();
+        node->autorelease();
         if (r.param->callback) r.param->callback(node, kEvent_Done, r.param.get());
         return;
     }
@@ -89,6 +92,7 @@ void ActionPlayer::stop(engine::Node* node, int reason, Kind kind) {
         node->stopAction(r.action);
         r.action->release();
         if (r.param->callback) r.param->callback(node, kEvent_Stopped, r.param.get());
+        node->release();
         return;
     }
 }

@@ -4,7 +4,8 @@
 // play of the same kind, node and reason stops the running one first. The callback hears event 3
 // when the action is done and event 2 when it is stopped before.
 //
-// The actions run on the node's own action manager. Main thread only.
+// The actions run on the node's own action manager; the node is retained while its action runs.
+// Main thread only.
 #include <cstdint>
 #include <functional>
 #include <list>
@@ -32,6 +33,7 @@ public:
 
     static ActionPlayer* getInstance();
     static void destroyInstance();
+    static bool hasInstance() { return s_instance != nullptr; }
 
     // A fresh block owned by the player; it is freed after its action ends, or with the player.
     ActionParam* createActionParam();

@@ -24,7 +24,21 @@ bool MapCameraTracer::init() {
 }
 
 MapCameraTracer::~MapCameraTracer() {
+    // The camera's actions of this tracer must not call back into it.
+    if (_camera && ActionPlayer::hasInstance()) {
+        ActionPlayer* player = ActionPlayer::getInstance();
+        player->stopPAction_Scale(_camera, kFocusReason + 1);
+        player->stopPAction_Move(_camera, kFocusReason);
+        player->stopPAction_Scale(_camera, kFocusReason);
+    }
     if (_target) _target->release();
+    if (_camera) _camera->release();
+}
+
+void MapCameraTracer::setMapCamera(MapCamera* camera) {
+    if (camera) camera->retain();
+    if (_camera) _camera->release();
+    _camera = camera;
 }
 
 void MapCameraTracer::emit(eCameraTracerEventType e) {
@@ -107,7 +121,9 @@ void MapCameraTracer::stopTrace(int restoreLevel, bool a, bool b) {
         p->node = _camera;
         p->duration = kRestoreDuration;
         p->reason = kFocusReason + 1;
-        p->callback = [this](engine::Node*, int event, ActionPlayer::ActionParam*) { finishStop(); };
+        p->callback = [this](engine::Node*, int event, ActionPlayer::ActionParam*) {
+            if (event == ActionPlayer::kEvent_Done) finishStop();
+        };
         player->playPAction_Scale(p, _scaleBefore);
         return;
     }

@@ -45,7 +45,8 @@ public:
     bool init() override;
     ~MapCameraTracer() override;
 
-    void setMapCamera(MapCamera* camera) { _camera = camera; }
+    // Retained.
+    void setMapCamera(MapCamera* camera);
     MapCamera* getMapCamera() const { return _camera; }
     void setIsEnabled(bool enabled) { _enabled = enabled; }
     bool getIsEnabled() const { return _enabled; }
