@@ -32,6 +32,7 @@
 // All operations run on the main thread.
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -39,6 +40,10 @@
 #include "Common/CommonDOVLib.h"
 #include "Common/TSingleton.h"
 #include "Record/GameRecordImage.h"
+
+namespace pelmobile {
+struct City_Serialize_Infos;
+}
 
 // sysFlags bits (bit 0 is the least significant bit of the 64-bit word).
 namespace sys_flags {
@@ -118,8 +123,9 @@ public:
 
     // ---- start-up -------------------------------------------------------------------------
     void CloudLoad();
-    // Checks the stage snapshot file against the record (defined with the snapshot file).
-    void LoadInstantSnap();
+    // Checks the stage snapshot file against the record (GameRecordInstant.cpp); the argument
+    // is not used.
+    void LoadInstantSnap(int unused = 0);
     void UpdateStageInfo(bool start);
     void IniManage(bool flag) {}
     void UpdateNetState(bool hourly);
@@ -175,6 +181,26 @@ public:
     // Number of consecutive grade marks (killCount values from the third on) that kills reach.
     static uint8_t gradeOf(const std::vector<int>& killCounts, int kills);
 
+    // ---- the stage snapshot "InstantSave.bin" (InstantSave.h, GameRecordInstant.cpp) ------
+    // Seals and writes the buffer (prefix and packed record, `size` bytes; scrambled in place,
+    // the caller keeps it) synchronously; only when the file was written, the check value and
+    // the stage id go into the record, which is saved before returning. False when nothing was
+    // written, or the record could not be saved.
+    bool TriggerInstantSave(unsigned char* buffer, unsigned size);
+    // The verified snapshot for the stage being started: hands the file's bytes to the caller
+    // (freed with free()), clears the mark and saves, and returns the size; 0 when there is none.
+    // A snapshot of another stage is dropped.
+    unsigned TriggerInstantLoad(unsigned char** out);
+    // Drops the snapshot (the player skipped the opening cut-in) and saves.
+    void CutCleanInstantSave();
+    void BackupInstantSave() {}
+    // The stage id of the pending snapshot, 0 for none.
+    int instantSnapStage() const;
+    bool instantSnapHeld() const { return m_snapBuffer != nullptr; }
+    // Set by the stage hub while a restored snapshot waits for its second restore pass.
+    bool instantRestorePending = false;
+    std::shared_ptr<pelmobile::City_Serialize_Infos> instantRestoreRoot;
+
     // ---- state ----------------------------------------------------------------------------
     bool isReady() const { return m_ready; }
     bool isLoaded() const { return m_loaded; }
@@ -226,6 +252,9 @@ private:
     std::unique_ptr<_STAGE_PLAY> m_open;
     std::unique_ptr<_SAVE_INFO::_SAVE_EVALUTION> m_locked[kTables];
     std::vector<std::pair<unsigned, int>> m_pendingWrites;  // queued write id, file number
+    void dropInstantSnap(bool deleteFile, const char* why);
+    std::unique_ptr<unsigned char, void (*)(void*)> m_snapBuffer{nullptr, std::free};
+    unsigned m_snapSize = 0;
     bool m_openIdMade = false;
     char m_openId[33] = {};
 };
