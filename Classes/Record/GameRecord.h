@@ -197,9 +197,17 @@ public:
     // The stage id of the pending snapshot, 0 for none.
     int instantSnapStage() const;
     bool instantSnapHeld() const { return m_snapBuffer != nullptr; }
-    // Set by the stage hub while a restored snapshot waits for its second restore pass.
-    bool instantRestorePending = false;
-    std::shared_ptr<pelmobile::City_Serialize_Infos> instantRestoreRoot;
+    // The restored root record, kept by the stage hub until the second restore pass has run.
+    void setInstantRestore(std::shared_ptr<pelmobile::City_Serialize_Infos> root) {
+        m_restoreRoot = std::move(root);
+        m_restorePending = m_restoreRoot != nullptr;
+    }
+    void releaseInstantRestore() {
+        m_restorePending = false;
+        m_restoreRoot.reset();
+    }
+    bool instantRestorePending() const { return m_restorePending; }
+    const std::shared_ptr<pelmobile::City_Serialize_Infos>& instantRestoreRoot() const { return m_restoreRoot; }
 
     // ---- state ----------------------------------------------------------------------------
     bool isReady() const { return m_ready; }
@@ -255,6 +263,8 @@ private:
     void dropInstantSnap(bool deleteFile, const char* why);
     std::unique_ptr<unsigned char, void (*)(void*)> m_snapBuffer{nullptr, std::free};
     unsigned m_snapSize = 0;
+    bool m_restorePending = false;
+    std::shared_ptr<pelmobile::City_Serialize_Infos> m_restoreRoot;
     bool m_openIdMade = false;
     char m_openId[33] = {};
 };

@@ -103,15 +103,11 @@ inline std::shared_ptr<pelmobile::City_Serialize_Infos> restore(CGameRecord& rec
         engine::log("stage snapshot dropped: it does not unpack (%d)", rc);
         return nullptr;
     }
-    record.instantRestorePending = true;
-    record.instantRestoreRoot = root;
+    record.setInstantRestore(root);
     return root;
 }
 
 // After the second restore pass.
-inline void releaseRestore(CGameRecord& record) {
-    record.instantRestorePending = false;
-    record.instantRestoreRoot.reset();
-}
+inline void releaseRestore(CGameRecord& record) { record.releaseInstantRestore(); }
 
 }  // namespace instant_save

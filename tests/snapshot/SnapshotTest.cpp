@@ -97,12 +97,12 @@ TEST_F(SnapshotTest, AFullRootIsWrittenAndReadBackEqualAfterARestart) {
     std::shared_ptr<City_Serialize_Infos> back = instant_save::restore(*record, &rc);
     ASSERT_EQ(rc, 0);
     ASSERT_NE(back, nullptr);
-    EXPECT_TRUE(record->instantRestorePending);
-    EXPECT_EQ(record->instantRestoreRoot, back);
+    EXPECT_TRUE(record->instantRestorePending());
+    EXPECT_EQ(record->instantRestoreRoot(), back);
     EXPECT_TRUE(sameRoot(*full, *back));
     instant_save::releaseRestore(*record);
-    EXPECT_FALSE(record->instantRestorePending);
-    EXPECT_EQ(record->instantRestoreRoot, nullptr);
+    EXPECT_FALSE(record->instantRestorePending());
+    EXPECT_EQ(record->instantRestoreRoot(), nullptr);
 
     // Handed out once: the next start of the stage begins fresh.
     EXPECT_EQ(instant_save::restore(*record), nullptr);
@@ -169,7 +169,7 @@ TEST_F(SnapshotTest, EveryBadSnapshotIsDroppedAndTheStageStartsFresh) {
         boot();
         model.id = c.startStage;
         EXPECT_EQ(instant_save::restore(*record), nullptr) << c.what;
-        EXPECT_FALSE(record->instantRestorePending) << c.what;
+        EXPECT_FALSE(record->instantRestorePending()) << c.what;
         EXPECT_EQ(record->instantSnapStage(), 0) << c.what;
         EXPECT_FALSE(snapExists()) << c.what;
         // The cleared mark reached the record's file.
@@ -189,7 +189,7 @@ TEST_F(SnapshotTest, ASnapshotThatDoesNotUnpackIsDropped) {
     int rc = 0;
     EXPECT_EQ(instant_save::restore(*record, &rc), nullptr);
     EXPECT_NE(rc, 0);
-    EXPECT_FALSE(record->instantRestorePending);
+    EXPECT_FALSE(record->instantRestorePending());
     EXPECT_EQ(record->instantSnapStage(), 0);
 }
 
