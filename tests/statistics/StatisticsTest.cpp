@@ -332,3 +332,41 @@ TEST(CrashException, AnArmedReportAddsOneMarkedEntry) {
     record.reset();
     platform::clock::useReal();
 }
+
+TEST(HotPoints, TheFilledReportGoesThroughTheCodec) {
+    GameStageStatisData d;
+    d.setStageId(6);
+    d.setPointScale(1);
+    d.setPlayDuration(321);
+    d.setStageEndReason(4);
+    for (int i = 0; i < 1500; ++i) d.putClick(i, -i, (i & 1) != 0);
+    for (bool varint : {true, false}) {
+        for (int max : {0, 3, 1024}) {
+            auto r = report();
+            int count = 0;
+            d.genBuf(max, r.get(), count);
+            std::vector<uint8_t> buf(64 * 1024);
+            uint64_t used = 0;
+            ASSERT_EQ(0, r->packTLV(buf.data(), buf.size(), &used, varint)) << max;
+            auto back = report();
+            uint64_t read = 0;
+            ASSERT_EQ(0, back->unpackTLV(buf.data(), used, &read)) << max;
+            EXPECT_EQ(read, used);
+            EXPECT_EQ(back->stageID, 6);
+            EXPECT_EQ(back->endReason, 4);
+            EXPECT_EQ(back->playDuration, 321);
+            EXPECT_EQ(back->pointScale, 1);
+            ASSERT_EQ(back->statCnt, count) << max;
+            for (int i = 0; i < count; ++i) {
+                ASSERT_EQ(back->pointIndex[i], r->pointIndex[i]);
+                ASSERT_EQ(back->pointSuccCnt[i], r->pointSuccCnt[i]);
+                ASSERT_EQ(back->pointFailCnt[i], r->pointFailCnt[i]);
+            }
+        }
+    }
+    auto r = report();
+    r->statCnt = 1025;
+    std::vector<uint8_t> buf(64 * 1024);
+    uint64_t used = 0;
+    EXPECT_EQ(-7, r->packTLV(buf.data(), buf.size(), &used, true));
+}
