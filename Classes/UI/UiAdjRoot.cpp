@@ -22,7 +22,7 @@ UiAdjRoot::UiAdjRoot() = default;
 UiAdjRoot::~UiAdjRoot() = default;
 
 bool UiAdjRoot::init() {
-    if (!Node::init()) return false;
+    if (!Layout::init()) return false;
     engine::Director* d = engine::Director::getInstance();
     setAnchorPoint(engine::Vec2(0, 0));
     setContentSize(d->getVisibleSize());
@@ -97,12 +97,12 @@ bool UiAdjRoot::findPosInit(engine::Node* node, engine::Vec2& position) const {
 
 void UiAdjRoot::removeChild(engine::Node* child, bool cleanup) {
     _positions.erase(child);
-    Node::removeChild(child, cleanup);
+    Layout::removeChild(child, cleanup);
 }
 
 void UiAdjRoot::removeAllChildrenWithCleanup(bool cleanup) {
     _positions.clear();
-    Node::removeAllChildrenWithCleanup(cleanup);
+    Layout::removeAllChildrenWithCleanup(cleanup);
 }
 
 float UiAdjRoot::getUiPanelScale() {

@@ -1,5 +1,5 @@
 #pragma once
-// The screen root of a screen ("pn_ui"): a node as big as the visible area at the visible origin,
+// The screen root of a screen ("pn_ui"): a layout panel (no background, touches pass) as big as the visible area at the visible origin,
 // that places its children by anchor layers of the visible area and of the device's safe area.
 //
 // Layers (eLayer), anchors in the root's space:
@@ -18,9 +18,9 @@
 // Main thread only.
 #include <map>
 
-#include "engine/Node.h"
+#include "engine/ui/Widget.h"
 
-class UiAdjRoot : public engine::Node {
+class UiAdjRoot : public engine::ui::Layout {
 public:
     enum eLayer {
         LAYER_ORIGIN = 0,

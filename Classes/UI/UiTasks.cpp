@@ -1,0 +1,10 @@
+#include "UI/UiTasks.h"
+
+#include "Frame/ZanTask.h"
+
+extern CCZanTaskCreator data_UiCommonMsgBox;
+
+size_t LinkUiTasks() {
+    static const CCZanTaskCreator* const list[] = {&data_UiCommonMsgBox};
+    return sizeof list / sizeof list[0];
+}
