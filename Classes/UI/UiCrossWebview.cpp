@@ -172,5 +172,7 @@ std::string UiCrossWebview::getPageUrl() {
         in.language = unsigned(flags >> sys_flags::kLanguageShift) & 31u;
         in.finalChoice = unsigned(flags >> sys_flags::kChoiceShift) & 3u;
     }
+    // No language chosen yet (31): the one the texts are shown in.
+    if (in.language >= eLangCount && CLanguageWord::m_sSingleton) in.language = CLanguageWord::m_sSingleton->curLanguage;
     return buildPageUrl(in, configured, key);
 }

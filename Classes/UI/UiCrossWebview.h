@@ -12,6 +12,7 @@
 // Base64 of the XXTEA encryption (key: "userCommentKey" of the same table, 32 hexadecimal
 // digits; without a valid key there is no address) of
 //     "openid=<device id in hex>&lang=<language short name>&choice=<final choice 0..3>"
+// (the language of the settings word; while none is chosen, the language texts are shown in)
 // appended after '?' (or '&' when the address already has a query).
 //
 // Main thread only.

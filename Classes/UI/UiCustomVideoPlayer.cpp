@@ -4,9 +4,8 @@
 #include "UI/UiPlainText.h"
 #include "UI/VideoCaptionConfig.h"
 #include "engine/Director.h"
-#include "engine/EventDispatcher.h"
-#include "engine/EventListener.h"
 #include "engine/Scene.h"
+#include "engine/ui/Widgets.h"
 
 namespace {
 constexpr float kStripHeight = 80.f;
@@ -49,24 +48,18 @@ bool UiCustomVideoPlayer::init() {
     _caption->setVisible(false);
     addChild(_caption, 2);
 
-    _skip = UiPlainText::create("SKIP", kCaptionSize);
+    _skip = engine::ui::Button::create();
     _skip->setName("btn_skip");
+    _skip->setTitleText("SKIP");
+    _skip->setTitleFontSize(kCaptionSize);
+    _skip->ignoreContentAdaptWithSize(false);
+    _skip->setContentSize(engine::Size(120, 48));
     _skip->setAnchorPoint(engine::Vec2(1, 1));
-    _skip->setPosition(vs.width - 20, vs.height - 20);
+    _skip->setPosition(engine::Vec2(vs.width - 20, vs.height - 20));
     _skip->setVisible(false);
+    _skip->setTouchEnabled(true);
+    _skip->addClickEventListener([this](engine::Ref*) { onSkip(); });
     addChild(_skip, 3);
-    if (engine::EventDispatcher* ed = getEventDispatcher()) {
-        auto* l = engine::EventListenerTouchOneByOne::create();
-        l->setSwallowTouches(true);
-        l->onTouchBegan = [this](engine::Touch* t, engine::Event*) {
-            if (!_skip->isVisible() || !isVisible()) return false;
-            engine::Vec2 p = _skip->convertTouchToNodeSpace(t);
-            engine::Size s = _skip->getContentSize();
-            return p.x >= 0 && p.y >= 0 && p.x <= s.width && p.y <= s.height;
-        };
-        l->onTouchEnded = [this](engine::Touch*, engine::Event*) { onSkip(); };
-        ed->addEventListenerWithSceneGraphPriority(l, _skip);
-    }
     return true;
 }
 

@@ -21,7 +21,10 @@
 
 namespace engine {
 class LayerColor;
+namespace ui {
+class Button;
 }
+}  // namespace engine
 class UiPlainText;
 
 class UiCustomVideoPlayer : public engine::Node {
@@ -68,7 +71,7 @@ private:
     engine::VideoPlayer* _player = nullptr;
     engine::LayerColor* _bottomMask = nullptr;
     UiPlainText* _caption = nullptr;
-    UiPlainText* _skip = nullptr;
+    engine::ui::Button* _skip = nullptr;
     Listener _listener;
     std::string _path;
     std::string _captionName;

@@ -1,6 +1,7 @@
 #include <string>
 #include <vector>
 
+#include "Common/GlobalInitConfig.h"
 #include "UI/UiCrossWebview.h"
 #include "UI/XXTea.h"
 #include "UiFixture.h"
@@ -174,6 +175,14 @@ TEST_F(WebviewTest, AnAddressThatIsNotHttpIsNotLoaded) {
     }
     EXPECT_TRUE(view->getWebView()->loadedUrls().empty());
     EXPECT_FALSE(view->isVisible());
+}
+
+TEST_F(WebviewTest, TheAddressComesFromTheSettingsTable) {
+    EXPECT_EQ(UiCrossWebview::getPageUrl(), "");  // no settings: no address
+    GlobalInitConfig cfg;
+    std::string url = UiCrossWebview::getPageUrl();
+    EXPECT_EQ(url.rfind(cfg.getStr("userCommentUrl", "") + "?data=", 0), 0u) << url;
+    EXPECT_EQ(QueryOf(url, cfg.getStr("userCommentKey", "")), "openid=&lang=CHS&choice=0");
 }
 
 TEST_F(WebviewTest, ALoadFinishesByItselfWithoutAScript) {
