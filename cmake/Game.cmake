@@ -2,10 +2,19 @@
 # adds them all, so a new area needs no edit outside its folder.
 
 set(GAME_WARNINGS -Wall -Wextra -Werror -Wno-unused-parameter)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  # The JSON library's iterator comparisons trip clang's C++20 reversed-operator check.
+  list(APPEND GAME_WARNINGS -Wno-ambiguous-reversed-operator)
+endif()
 
 if(GAME_SANITIZE STREQUAL "address")
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    # The JSON library's internal stack offsets a null pointer by zero-sized pushes; only clang
+    # checks that, and it is in a header we do not own.
+    add_compile_options(-fno-sanitize=pointer-overflow)
+  endif()
 elseif(GAME_SANITIZE STREQUAL "thread")
   add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
   add_link_options(-fsanitize=thread)

@@ -102,6 +102,7 @@ class Armature : public Node {
 public:
     // Null (and a log line) when the cache has no armature of that name.
     static Armature* create(const std::string& name);
+    using Node::init;
     virtual bool init(const std::string& name);
     ~Armature() override;
 

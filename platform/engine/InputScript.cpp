@@ -10,13 +10,13 @@ namespace {
 
 using Kind = InputCommand::Kind;
 
-struct Spec {
+struct CommandForm {
     const char* word;
     Kind kind;
     const char* args;  // i: integer id, f: float, n: positive count, o: optional count, b: optional button
 };
 
-const Spec kSpecs[] = {
+const CommandForm kCommandForms[] = {
     {"tap", Kind::Tap, "ff"},          {"down", Kind::Down, "iff"},     {"move", Kind::Move, "iff"},
     {"up", Kind::Up, "iff"},           {"cancel", Kind::Cancel, "iff"}, {"drag", Kind::Drag, "ffffn"},
     {"pinch", Kind::Pinch, "ffffn"},   {"key", Kind::Key, "io"},        {"keydown", Kind::KeyDown, "i"},
@@ -83,7 +83,7 @@ std::string readArgs(const std::vector<std::string>& w, size_t first, const char
 }  // namespace
 
 const char* inputKindName(Kind k) {
-    for (const Spec& s : kSpecs)
+    for (const CommandForm& s : kCommandForms)
         if (s.kind == k) return s.word;
     switch (k) {
         case Kind::MouseDown: return "mouse down";
@@ -148,12 +148,12 @@ InputScript InputScript::parse(const std::string& text) {
                 else { fail("unknown mouse action '" + w[3] + "'"); continue; }
                 err = readArgs(w, 4, "ffb", &cmd);
             } else {
-                const Spec* spec = nullptr;
-                for (const Spec& s : kSpecs)
-                    if (w[2] == s.word) spec = &s;
-                if (!spec) { fail("unknown command '" + w[2] + "'"); continue; }
-                cmd.kind = spec->kind;
-                err = readArgs(w, 3, spec->args, &cmd);
+                const CommandForm* form = nullptr;
+                for (const CommandForm& s : kCommandForms)
+                    if (w[2] == s.word) form = &s;
+                if (!form) { fail("unknown command '" + w[2] + "'"); continue; }
+                cmd.kind = form->kind;
+                err = readArgs(w, 3, form->args, &cmd);
                 if (err.empty() && (cmd.kind == Kind::Down || cmd.kind == Kind::Move || cmd.kind == Kind::Up ||
                                     cmd.kind == Kind::Cancel) && cmd.id > 9)
                     err = "finger ids are 0 to 9";
