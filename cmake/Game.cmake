@@ -2,6 +2,11 @@
 # adds them all, so a new area needs no edit outside its folder.
 
 set(GAME_WARNINGS -Wall -Wextra -Werror -Wno-unused-parameter)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  # g++ 12 at -O3 reports impossible overlaps inside std::string's own copies (a known false
+  # positive of its restrict check), which would break every Release build.
+  list(APPEND GAME_WARNINGS -Wno-restrict)
+endif()
 if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
   # The JSON library's iterator comparisons trip clang's C++20 reversed-operator check.
   list(APPEND GAME_WARNINGS -Wno-ambiguous-reversed-operator)

@@ -257,7 +257,7 @@ TEST_F(RecordTest, ASaveNeverGoesOverTheOnlyValidCopy) {
     ASSERT_TRUE(r.Saving(true));
     EXPECT_EQ(+r.getSysSave()->saveCount, 10);
     EXPECT_EQ(fileBytes(2), verified);
-    EXPECT_EQ(boot(false).getSysSave()->saveCount, 10);
+    EXPECT_EQ(+boot(false).getSysSave()->saveCount, 10);
 }
 
 TEST_F(RecordTest, NoFileManagerWritesNothing) {
