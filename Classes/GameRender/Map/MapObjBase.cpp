@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "GameRender/Map/AttachComponent.h"
 #include "GameRender/Map/Map45SpaceView.h"
 #include "GameRender/Map/MapObjShader.h"
 #include "GameRender/Map/MoveCollideComponent.h"
@@ -40,6 +41,16 @@ MapObjBase::~MapObjBase() {
     _moveComponent.reset();
     _siteComponent.reset();
     _collideComponent.reset();
+    if (_attachComponent) _attachComponent->removeNode_All();
+    _attachComponent.reset();
+}
+
+AttachComponent* MapObjBase::createAttachComponent() {
+    if (!_attachComponent) {
+        _attachComponent = std::make_unique<AttachComponent>();
+        _attachComponent->setTarget(_render);
+    }
+    return _attachComponent.get();
 }
 
 void MapObjBase::setRender(engine::Node* node) {
@@ -274,6 +285,7 @@ void MapObjBase::removeObj(eRemoveLevel level) {
 void MapObjBase::update(float dt) {
     if (_moveComponent) _moveComponent->update(dt);
     if (_siteComponent) _siteComponent->update(dt);
+    if (_attachComponent) _attachComponent->update(dt);
 }
 
 bool MapObjBase::calcTouchRect(bool enlarge, engine::Rect& out) const {

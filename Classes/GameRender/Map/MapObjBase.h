@@ -26,6 +26,7 @@ class Map45SpaceView;
 class MoveComponent;
 class MoveSiteComponent;
 class MoveCollideComponent;
+class AttachComponent;
 struct LocRf3MoveToParam;
 struct LocRf3PathToParam;
 struct MapSiteNode;
@@ -183,6 +184,9 @@ public:
     void setTouchPriority(int p) { _touchPriority = p; }
     int getTouchPriority() const { return _touchPriority; }
 
+    // The attach component, made on first use with the render node as its target.
+    AttachComponent* createAttachComponent();
+    AttachComponent* getAttachComponent() const { return _attachComponent.get(); }
     MoveComponent* getMoveComponent() const { return _moveComponent.get(); }
     MoveSiteComponent* getMoveSiteComponent() const { return _siteComponent.get(); }
     MoveCollideComponent* getMoveCollideComponent() const { return _collideComponent.get(); }
@@ -211,6 +215,7 @@ private:
     int16_t _shaderColumn = 0;
     float _edgeFactor = kShaderUnset;
     float _edgeAlphaLimit = kShaderUnset;
+    std::unique_ptr<AttachComponent> _attachComponent;
     std::unique_ptr<MoveComponent> _moveComponent;
     std::unique_ptr<MoveSiteComponent> _siteComponent;
     std::unique_ptr<MoveCollideComponent> _collideComponent;
