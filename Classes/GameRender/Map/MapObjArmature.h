@@ -24,6 +24,7 @@ public:
     // Null when the armature cannot be made from the name.
     static MapObjArmature* create(const std::string& armatureName, Map45SpaceView* view);
     bool init(const std::string& armatureName, Map45SpaceView* view);
+    using engine::Armature::init;
 
     // Plays the act ("act" or a full "act#angle#index" name, whose index wins) in the object's
     // facing; the same act, index and facing again plays nothing until the movement has completed.
