@@ -150,6 +150,8 @@ int Host::run(const Options& opt) {
     android::JavaSide::get().reset();
     android::JavaSide::get().with([&](android::JavaState& j) {
         j.packageDir = opt.packageDir;
+        // The package folder is also the installed package path, where the archives lie.
+        j.obbDir = opt.packageDir.empty() ? std::string() : opt.packageDir + "/";
         j.filesDir = writable;
     });
     JavaVM* vm = android::Vm::get().javaVm();

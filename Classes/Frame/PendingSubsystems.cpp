@@ -1,0 +1,99 @@
+#include "Frame/PendingSubsystems.h"
+
+#include "Common/NewFileReadSLK.h"
+#include "Frame/CCZanTaskManager.h"
+#include "Frame/LowLevelTask.h"
+#include "engine/Log.h"
+
+// ---- Lua script host ----
+LuaExecuteMgr::LuaExecuteMgr() { m_sSingleton = this; }
+LuaExecuteMgr::~LuaExecuteMgr() {
+    if (m_sSingleton == this) m_sSingleton = nullptr;
+}
+
+// ---- packet manager ----
+TcpProtocolMgr::TcpProtocolMgr() { m_sSingleton = this; }
+TcpProtocolMgr::~TcpProtocolMgr() {
+    if (m_sSingleton == this) m_sSingleton = nullptr;
+}
+
+// ---- login manager ----
+GameLoginMgr* GameLoginMgr::m_pInstance = nullptr;
+
+GameLoginMgr::GameLoginMgr() = default;
+GameLoginMgr::~GameLoginMgr() {
+    if (m_pInstance == this) m_pInstance = nullptr;
+}
+
+void GameLoginMgr::CreateInstance() {
+    Release();
+    m_pInstance = new GameLoginMgr();
+}
+
+GameLoginMgr* GameLoginMgr::Instance() {
+    if (!m_pInstance) m_pInstance = new GameLoginMgr();
+    return m_pInstance;
+}
+
+void GameLoginMgr::Release() {
+    GameLoginMgr* cur = m_pInstance;
+    m_pInstance = nullptr;
+    delete cur;
+}
+
+// ---- stage model ----
+CStageInfoMgr::CStageInfoMgr() {
+    m_sSingleton = this;
+    NewFileReadSLK table;
+    if (!table.LoadFromFile(kTablePath)) {
+        engine::log("stage model: %s cannot be read", kTablePath);
+        return;
+    }
+    for (int row = table.GetSecondRow(); row != -1; row = table.GetNextRow()) ++m_nStages;
+}
+
+CStageInfoMgr::~CStageInfoMgr() {
+    if (m_sSingleton == this) m_sSingleton = nullptr;
+}
+
+bool CStageInfoMgr::IsMainLineStage() const {
+    const int id = GetCurStageId();
+    return (id >= 2 && id <= 7) || id == 11;
+}
+
+// ---- settings screen ----
+void GameSetup::setVolume(int kind) {}
+
+// ---- scene tasks ----
+bool GameStartScene::Initialize() {
+    engine::log("GameStartScene (not built yet): initialised, runs the boot task's DelayInit");
+    if (auto* boot = dynamic_cast<LowLevelTask*>(GetUniqueTaskByName("LowLevelTask"))) boot->DelayInit();
+    return true;
+}
+
+// The registrations, in the order the task classes register.
+ZAN_TASK_REGISTER(ReloadScene, "ReloadScene");
+ZAN_TASK_REGISTER(ScenePlayStage, "ScenePlayStage");
+ZAN_TASK_REGISTER(StageSelect, "StageSelect");
+ZAN_TASK_REGISTER(StartUpScene, "StartUpScene");
+ZAN_TASK_REGISTER(GameStartScene, "GameStartScene");
+
+CCZanTask* create_LowLevelTask(const char* name, const char* identity);
+CCZanTask* create_CommonFadeScene(const char* name, const char* identity);
+CCZanTask* create_TaskAddiTest(const char* name, const char* identity);
+CCZanTask* create_FileLibTest(const char* name, const char* identity);
+
+size_t RegisterStartupTasks(CCZanTaskManager* manager) {
+    static const struct {
+        const char* name;
+        ZanTaskCreateFunc create;
+    } tasks[] = {
+        {"ReloadScene", create_ReloadScene},       {"ScenePlayStage", create_ScenePlayStage},
+        {"StageSelect", create_StageSelect},       {"StartUpScene", create_StartUpScene},
+        {"GameStartScene", create_GameStartScene}, {"LowLevelTask", create_LowLevelTask},
+        {"TaskAddiTest", create_TaskAddiTest},     {"FileLibTest", create_FileLibTest},
+        {"CommonFadeScene", create_CommonFadeScene},
+    };
+    for (const auto& t : tasks) manager->SetTaskNameCreator(t.name, t.create);
+    return sizeof tasks / sizeof tasks[0];
+}

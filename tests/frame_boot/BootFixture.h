@@ -1,0 +1,185 @@
+#pragma once
+// Fixtures of the start-up tests.
+//
+// VideoJobFixture: a small data folder (the sample videos and the global settings with their
+// sizes) packed into an expansion folder, the Java stand-ins and the library loaded, and the pack
+// layer installed, so that the boot task's video job runs on the real file manager and its thread.
+//
+// HostRun: the headless host launching the game on the sample package with an input script; the
+// trace is kept.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Common/GlobalInitConfig.h"
+#include "Frame/LowLevelTask.h"
+#include "Packer.h"
+#include "Platform/Android/JniBridge.h"
+#include "Stream/FileFault.h"
+#include "Stream/FileManagerLight.h"
+#include "Stream/FileUtilsPack.h"
+#include "android/JavaSide.h"
+#include "android/JavaVm.h"
+#include "app/Host.h"
+#include "engine/FileUtils.h"
+#include "engine/Log.h"
+
+namespace boot_test {
+
+inline std::filesystem::path SourceDir() {
+    const char* s = std::getenv("GAME_SOURCE_DIR");
+    return s ? std::filesystem::path(s) : std::filesystem::current_path();
+}
+
+inline std::string PackageDir() {
+    const char* p = std::getenv("GAME_PACKAGE_DIR");
+    return p ? std::string(p) : std::string();
+}
+
+inline std::vector<std::string>& Log() {
+    static std::vector<std::string> lines;
+    return lines;
+}
+
+inline int CountLines(const std::vector<std::string>& lines, const std::string& part) {
+    int n = 0;
+    for (const auto& l : lines) n += l.find(part) != std::string::npos;
+    return n;
+}
+
+// Index of the first line holding the text, or -1.
+inline long FindLine(const std::vector<std::string>& lines, const std::string& part, size_t from = 0) {
+    for (size_t i = from; i < lines.size(); ++i)
+        if (lines[i].find(part) != std::string::npos) return long(i);
+    return -1;
+}
+
+class VideoJobFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        stream_fault::disarm();
+        Log().clear();
+        oldSink = engine::setLogSink([](const std::string& l) { Log().push_back(l); });
+        android::JavaSide::get().reset();
+        root = std::filesystem::temp_directory_path() /
+               ("boot_" + std::to_string(::getpid()) + "_" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(root);
+        const auto data = SourceDir() / "data";
+        std::filesystem::create_directories(root / "data/game_field/config");
+        std::filesystem::copy(data / "game_field/video", root / "data/game_field/video");
+        std::filesystem::copy_file(data / "game_field/config/globalInitConfig.slk",
+                                   root / "data/game_field/config/globalInitConfig.slk");
+        std::filesystem::create_directories(root / "pkg");
+        std::filesystem::create_directories(root / "outside");
+        std::filesystem::create_directories(root / "files");
+        android::JavaSide::get().with([&](android::JavaState& s) {
+            s.packageDir = (root / "pkg").string();
+            s.obbDir = (root / "obb").string() + "/";
+            s.filesDir = (root / "files").string();
+        });
+        JNI_OnLoad(android::Vm::get().javaVm(), nullptr);
+    }
+    void TearDown() override {
+        task.reset();
+        delete GlobalInitConfig::m_sSingleton;
+        stream_fault::disarm();
+        engine::FileUtils::destroyInstance();
+        JNI_OnUnload(GetJavaVM(), nullptr);
+        engine::setLogSink(oldSink);
+        std::filesystem::remove_all(root);
+    }
+    // Replaces (or adds) a packaged file before packing.
+    void put(const std::string& rel, const std::string& bytes) {
+        auto p = root / "data" / rel;
+        std::filesystem::create_directories(p.parent_path());
+        std::ofstream(p, std::ios::binary | std::ios::trunc) << bytes;
+    }
+    std::string original(const std::string& rel) {
+        std::ifstream f(root / "data" / rel, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(f)), {});
+    }
+    // Packs, installs the pack layer and reads the settings; then the boot task (not initialised:
+    // only its video job is used).
+    void start() {
+        packer::Options o;
+        o.dataDir = (root / "data").string();
+        o.outDir = (root / "obb").string();
+        packer::Result r = packer::Pack(o);
+        ASSERT_TRUE(r.ok) << r.error;
+        engine::FileUtils::setDelegate(
+            new engine::FileUtilsFolder((root / "outside").string(), (root / "files").string()));
+        ASSERT_TRUE(CCFileUtilsPack::createInstance());
+        fm = CCFileUtilsPack::subFileSys();
+        ASSERT_NE(fm, nullptr);
+        new GlobalInitConfig();
+        task.reset(new LowLevelTask());
+    }
+    // Runs the frame's delivery pass until the job is idle (at most a few seconds).
+    void pump() {
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (task->VideoJobRunning() && std::chrono::steady_clock::now() < limit) {
+            fm->ReadSystemVsync();
+            if (task->VideoJobRunning()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        ASSERT_FALSE(task->VideoJobRunning()) << "the video job did not finish";
+    }
+    std::string cache(const char* name) {
+        void* data = nullptr;
+        unsigned n = fm->ReadCacheSyncGuarded(name, nullptr, 0, 0, 0, 0).Take(&data);
+        if (!data) return "<none>";
+        std::string s(static_cast<char*>(data), n);
+        std::free(data);
+        return s;
+    }
+    void writeCache(const char* name, const std::string& bytes) {
+        std::string copy = bytes;
+        ASSERT_NE(fm->WriteCacheSync(name, copy.data(), unsigned(copy.size()), 0, -1), 0u);
+    }
+
+    struct TaskDeleter {
+        void operator()(LowLevelTask* t) const { t->release(); }
+    };
+    std::filesystem::path root;
+    CFileManagerLight* fm = nullptr;
+    std::unique_ptr<LowLevelTask, TaskDeleter> task;
+    engine::LogSink oldSink;
+};
+
+// One run of the host on the sample package.
+struct HostRun {
+    explicit HostRun(const std::string& script, std::function<engine::Application*()> make = nullptr,
+                     const std::string& outName = "") {
+        host::Options opt;
+        opt.packageDir = PackageDir();
+        opt.scriptText = script;
+        const std::string name =
+            outName.empty() ? ::testing::UnitTest::GetInstance()->current_test_info()->name() : outName;
+        out = (std::filesystem::current_path() / ("boot_" + name)).string();
+        std::filesystem::remove_all(out);
+        opt.outDir = out;
+        opt.makeApplication = std::move(make);
+        rc = h.run(opt);
+    }
+    const std::vector<std::string>& trace() const { return h.trace(); }
+    // The frame number of a trace line.
+    static int FrameOf(const std::string& line) {
+        int f = -1;
+        std::sscanf(line.c_str(), "[frame %d", &f);
+        return f;
+    }
+    host::Host h;
+    std::string out;
+    int rc = -1;
+};
+
+}  // namespace boot_test

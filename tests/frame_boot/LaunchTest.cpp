@@ -1,0 +1,264 @@
+// The game launched by the headless host as the phone would: the boot order, the first frame's
+// drain, background and foreground, the quit prompt and the teardown; the launch's tables.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "BootFixture.h"
+#include "Frame/AppDelegate.h"
+#include "Frame/CCZanTaskManager.h"
+#include "Frame/PendingSubsystems.h"
+#include "engine/Director.h"
+
+using boot_test::CountLines;
+using boot_test::FindLine;
+using boot_test::HostRun;
+
+namespace {
+
+// Logs the manager's tasks in key order on its first frame and, when asked, starts the quit
+// prompt at a given frame (twice: the second request changes nothing).
+class BootProbe : public CCZanTask {
+public:
+    static int s_quitFrame;
+    void FrameProcess(float dt) override {
+        ++m_frames;
+        if (m_frames == 1) {
+            std::string keys;
+            CCZanTaskManager::getInstance()->ForEachTask([&](CCZanTask* t) {
+                if (std::string(t->GetTaskName()) == "BootProbe") return;
+                keys += std::string(keys.empty() ? "" : ", ") + t->GetTaskName();
+            });
+            engine::log("probe: tasks %s", keys.c_str());
+        }
+        if (m_frames == s_quitFrame) {
+            engine::log("probe: quit requested");
+            LowLevelTask::onAndroidCloseEvent();
+            LowLevelTask::onAndroidCloseEvent();
+        }
+    }
+
+private:
+    int m_frames = 0;
+};
+int BootProbe::s_quitFrame = -1;
+
+}  // namespace
+
+ZAN_TASK_REGISTER(BootProbe, "BootProbe");
+
+namespace {
+
+class ProbedApp : public AppDelegate {
+public:
+    bool applicationDidFinishLaunching() override {
+        bool ok = AppDelegate::applicationDidFinishLaunching();
+        CCZanTaskManager* m = CCZanTaskManager::getInstance();
+        m->SetTaskNameCreator("BootProbe", create_BootProbe);
+        m->Add("BootProbe", nullptr, 100);
+        return ok;
+    }
+};
+
+std::vector<std::string> LinesWith(const std::vector<std::string>& trace, const std::string& part) {
+    std::vector<std::string> out;
+    for (const auto& l : trace) {
+        size_t at = l.find(part);
+        if (at != std::string::npos) out.push_back(l.substr(at));
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST(LaunchTest, TheBootBringsUpTheSingletonsInOrderAndTheTeardownUndoesThem) {
+    BootProbe::s_quitFrame = -1;
+    HostRun run("frame 1920 1080\nframes 20\n", [] { return new ProbedApp(); });
+    ASSERT_EQ(run.rc, 0);
+    const auto& t = run.trace();
+    const std::vector<std::string> order = {
+        "launch: pack layer installed",
+        "launch: player record",
+        "launch: design 1280 x 720 fixed width, visible 1280 x 720",
+        "launch: task manager runs",
+        "boot: platform clock and random generator",
+        "boot: GlobalInitConfig",
+        "boot: CCrashException",
+        "boot: CLanguageWord",
+        "boot: language table",
+        "boot: LuaExecuteMgr",
+        "boot: SoundEnvelope (mixer thread started)",
+        "boot: audio list",
+        "boot: TcpProtocolMgr",
+        "boot: GameLoginMgr",
+        "boot: CStageInfoMgr",
+        "boot: AchieveMgr",
+        "boot: GalleryTips",
+        "boot: player record cloud load and stage info",
+        "boot: font fonts/SourceHanSans-Normal.otf",
+        "boot: message box \"UiCommonMsgBox\" queued",
+        "boot: GameStageStatisMgr",
+        "boot: VideoCaptionConfig",
+        "boot: volumes applied",
+        "GameStartScene (not built yet): initialised",
+        "videos: copy job starts with \"opening.\"",
+        "stopped after 20 frames",
+        "teardown: AchieveMgr",
+        "teardown: GalleryTips",
+        "teardown: CStageInfoMgr",
+        "teardown: GameLoginMgr",
+        "teardown: TcpProtocolMgr",
+        "teardown: GameStageStatisMgr",
+        "teardown: GlobalInitConfig",
+        "teardown: sound stopped (mixer thread joined)",
+        "teardown: SoundEnvelope",
+        "teardown: LuaExecuteMgr",
+        "teardown: CLanguageWord",
+        "teardown: CGameRecord",
+        "teardown: CCrashException",
+        "teardown: resident tables released",
+    };
+    long at = 0;
+    for (const auto& step : order) {
+        long found = FindLine(t, step, size_t(at));
+        EXPECT_GE(found, at) << "missing or out of order: " << step;
+        if (found >= 0) at = found;
+    }
+    // The sample package's tables were read.
+    EXPECT_EQ(CountLines(t, "audio list, 0 sound names"), 0);
+    EXPECT_EQ(CountLines(t, "language table, 0 word slots"), 0);
+    EXPECT_EQ(CountLines(t, "cannot be read"), 0);
+    // Everything booted in the first frame.
+    for (const auto& l : LinesWith(t, "boot: ")) (void)l;
+    long firstBoot = FindLine(t, "boot: platform clock");
+    ASSERT_GE(firstBoot, 0);
+    EXPECT_EQ(HostRun::FrameOf(t[size_t(firstBoot)]), 1);
+    EXPECT_EQ(HostRun::FrameOf(t[size_t(FindLine(t, "boot: volumes applied"))]), 1);
+}
+
+TEST(LaunchTest, TheFirstFrameCreatesCoverBootTaskTitleThenMessageBox) {
+    BootProbe::s_quitFrame = -1;
+    HostRun run("frame 1280 720\nframes 3\n", [] { return new ProbedApp(); });
+    ASSERT_EQ(run.rc, 0);
+    auto lines = LinesWith(run.trace(), "probe: tasks ");
+    ASSERT_EQ(lines.size(), 1u);
+    // The message box comes last when its task is registered (the UI toolkit registers it).
+    const bool box = lines[0].find("UiCommonMsgBox") != std::string::npos;
+    EXPECT_EQ(lines[0], box ? "probe: tasks CommonFadeScene, LowLevelTask, GameStartScene, UiCommonMsgBox"
+                            : "probe: tasks CommonFadeScene, LowLevelTask, GameStartScene");
+}
+
+TEST(LaunchTest, TheVisibleSizeFollowsTheScreenWithTheDesignWidthFixed) {
+    struct Case {
+        const char* screen;
+        const char* visible;
+    } cases[] = {
+        {"1920 1080", "visible 1280 x 720"},
+        {"2400 1080", "visible 1280 x 576"},
+        {"1280 960", "visible 1280 x 960"},
+        {"2560 1440", "visible 1280 x 720"},
+    };
+    for (const Case& c : cases) {
+        HostRun run(std::string("frame ") + c.screen + "\nframes 1\n", [] { return new AppDelegate(); },
+                    std::string("visible_") + c.screen);
+        EXPECT_EQ(CountLines(run.trace(), c.visible), 1) << c.screen;
+    }
+}
+
+TEST(LaunchTest, FrameSizesByDeviceType) {
+    struct Case {
+        int type;
+        eRotateType rotate;
+        float w, h;
+    } cases[] = {
+        {5, eRotateSwap, 1280, 720}, {1, eRotateNone, 960, 1280}, {30, eRotateNone, 0, 0},
+        {-1, eRotateSwap, 0, 0},     {0, eRotateNone, 320, 480},  {17, eRotateNone, 960, 1280},
+        {13, eRotateNone, 1125, 2436}, {24, eRotateSwap, 640, 640}, {23, eRotateSwap, 2560, 1600},
+        {25, eRotateNone, 0, 0},
+    };
+    for (const Case& c : cases) {
+        engine::Size s = AppDelegate::getFrameSizeByDevice(c.type, c.rotate);
+        EXPECT_EQ(s.width, c.w) << c.type;
+        EXPECT_EQ(s.height, c.h) << c.type;
+    }
+}
+
+TEST(LaunchTest, SmallMemoryTurnsCompressedTexturesOn) {
+    struct Case {
+        int memory;
+        bool compressed;
+    } cases[] = {{768, true}, {769, false}, {0, true}, {4096, false}, {-1, false}};
+    for (const Case& c : cases) {
+        android::JavaSide::get().reset();
+        android::JavaSide::get().with([&](android::JavaState& j) { j.totalMemory = c.memory; });
+        JNI_OnLoad(android::Vm::get().javaVm(), nullptr);
+        engine::Director::destroyInstance();
+        {
+            AppDelegate app;
+            app.init_opt();
+            engine::Director* d = engine::Director::getInstance();
+            EXPECT_EQ(d->compressedTexture, c.compressed) << c.memory;
+            EXPECT_TRUE(d->cullingUpdate.cullDraw && d->cullingUpdate.skipUpdateWhenNotDrawn && d->cullingUpdate.master);
+            EXPECT_EQ(d->frameSkip.framesPerStep, 2);
+            EXPECT_EQ(d->frameSkip.level, 2);
+            EXPECT_TRUE(d->frameSkip.installed);
+            EXPECT_TRUE(d->framing.enabled);
+            EXPECT_EQ(d->framing.maxPerFrame, 20);
+        }
+        engine::Director::destroyInstance();
+        JNI_OnUnload(GetJavaVM(), nullptr);
+    }
+}
+
+TEST(LaunchTest, BackgroundOnTheTitlePausesSoundAndStopsFramesWithoutASnapshot) {
+    BootProbe::s_quitFrame = -1;
+    HostRun run("frame 1280 720\nframes 60\nat 20 background\nat 30 foreground\n", [] { return new AppDelegate(); });
+    ASSERT_EQ(run.rc, 0);
+    const auto& t = run.trace();
+    const long bg = FindLine(t, "app goes to the background");
+    ASSERT_GE(bg, 0);
+    EXPECT_EQ(FindLine(t, "background: sound paused", size_t(bg)), bg + 1);
+    EXPECT_EQ(FindLine(t, "background: no stage in play, no snapshot", size_t(bg)), bg + 2);
+    EXPECT_EQ(FindLine(t, "background: frame loop stopped", size_t(bg)), bg + 3);
+    const long fg = FindLine(t, "app comes back to the foreground");
+    ASSERT_GT(fg, bg);
+    EXPECT_GT(FindLine(t, "foreground: sound resumed", size_t(fg)), fg);
+    EXPECT_GT(FindLine(t, "foreground time recorded", size_t(fg)), fg);
+    EXPECT_EQ(CountLines(t, "snapshot written"), 0);
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(run.out) / "writable/InstantSave.bin"));
+}
+
+TEST(LaunchTest, ABackgroundBeforeTheBootTaskExistsTouchesNoSound) {
+    HostRun run("frame 1280 720\nframes 10\nat 1 background\nat 2 foreground\n", [] { return new AppDelegate(); });
+    ASSERT_EQ(run.rc, 0);
+    const auto& t = run.trace();
+    const long bg = FindLine(t, "app goes to the background");
+    const long boot = FindLine(t, "boot: platform clock");
+    ASSERT_GE(bg, 0);
+    ASSERT_GT(boot, bg);
+    EXPECT_EQ(FindLine(t, "background: frame loop stopped"), bg + 1);
+    EXPECT_EQ(CountLines(t, "sound paused"), 0);
+    EXPECT_EQ(CountLines(t, "background: no stage"), 0);
+    EXPECT_EQ(CountLines(t, "snapshot written"), 0);
+}
+
+TEST(LaunchTest, TheQuitPromptEndsTheRunAboutTwoSecondsLater) {
+    BootProbe::s_quitFrame = 10;
+    HostRun run("frame 1280 720\nframes 400\n", [] { return new ProbedApp(); });
+    BootProbe::s_quitFrame = -1;
+    ASSERT_EQ(run.rc, 0);
+    const auto& t = run.trace();
+    const long asked = FindLine(t, "probe: quit requested");
+    const long ended = FindLine(t, "the director has ended");
+    ASSERT_GE(asked, 0);
+    ASSERT_GT(ended, asked);
+    EXPECT_EQ(CountLines(t, "quit: the end-of-game picture is shown"), 1);
+    const int frames = HostRun::FrameOf(t[size_t(ended)]) - HostRun::FrameOf(t[size_t(asked)]);
+    // 1.9 s of frames of 1/60 s, and the frame in which the director carries out the end.
+    EXPECT_GE(frames, 113);
+    EXPECT_LE(frames, 117);
+    // The director's end cleans the task manager up: the boot task's teardown runs.
+    EXPECT_GT(FindLine(t, "teardown: resident tables released"), asked);
+}
