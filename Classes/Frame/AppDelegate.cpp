@@ -12,6 +12,8 @@
 #include "Record/GameRecord.h"
 #include "Sound/SoundEnvelope.h"
 #include "Stream/FileUtilsPack.h"
+#include "UI/UiCustomVideoPlayer.h"
+#include "UI/UiTasks.h"
 #include "engine/AppEntry.h"
 #include "engine/ArmatureDataManager.h"
 #include "engine/Director.h"
@@ -54,6 +56,7 @@ bool AppDelegate::applicationDidFinishLaunching() {
     manager->setPosition(director->getVisibleOrigin());
     manager->setAnchorPoint(engine::Vec2(0.f, 0.f));
     LinkFrameTasks();
+    LinkUiTasks();
     manager->SetTaskNameCreator();
     RegisterStartupTasks(manager);
     manager->SetFadeManager("CommonFadeScene");
@@ -102,7 +105,14 @@ void AppDelegate::applicationWillEnterForeground() {
         sound->PauseAll(false);
         engine::log("foreground: sound resumed");
     }
-    // The start-up video scene holds no video player yet (not built), so there is none to resume.
+    if (CCZanTaskManager* manager = CCZanTaskManager::m_pManager) {
+        auto* video = dynamic_cast<StartUpScene*>(manager->GetUniqueTaskByName("StartUpScene"));
+        if (UiCustomVideoPlayer* player = video ? video->GetVideoPlayer() : nullptr) {
+            player->resume();
+            player->setSkipResume();
+            engine::log("foreground: start-up video resumed");
+        }
+    }
     CCrashException::getInstance()->PushForegroundTime();
     engine::log("foreground: frame loop started, foreground time recorded");
 }

@@ -24,6 +24,8 @@
 #include "Stream/FileManagerSkein.h"
 #include "Stream/FileUtilsPack.h"
 #include "Stream/LanguageWord.h"
+#include "UI/UiCommonMsgBox.h"
+#include "UI/VideoCaptionConfig.h"
 #include "engine/Director.h"
 #include "engine/Log.h"
 
@@ -65,10 +67,11 @@ void Drop(const char* what) {
     engine::log("teardown: %s", what);
 }
 
-// GAP: the video caption table (VideoCaptionConfig) comes with the UI toolkit, which has not
-// landed; until it does the boot makes no caption table.
-void RecreateVideoCaptions() { engine::log("boot: VideoCaptionConfig (not landed yet: skipped)"); }
-void DropVideoCaptions() {}
+void RecreateVideoCaptions() {
+    Recreate<VideoCaptionConfig>("VideoCaptionConfig");
+    engine::log("boot: video captions of %zu videos", VideoCaptionConfig::m_sSingleton->videoCount());
+}
+void DropVideoCaptions() { Drop<VideoCaptionConfig>("VideoCaptionConfig"); }
 
 // What the stage snapshot asks of the stage in play.
 class BootSnapshotStage : public InstantSaveStage {
@@ -434,6 +437,7 @@ void LowLevelTask::QuitTips(float x) {
     if (x < 0.f) {
         if (s_fQuitTimer > 0.f) return;
         s_fQuitTimer = kQuitStart;
+        UiCommonMsgBox::showGameEndImg();
         engine::log("quit: the end-of-game picture is shown");
         return;
     }

@@ -82,6 +82,7 @@ CCZanTask* create_LowLevelTask(const char* name, const char* identity);
 CCZanTask* create_CommonFadeScene(const char* name, const char* identity);
 CCZanTask* create_TaskAddiTest(const char* name, const char* identity);
 CCZanTask* create_FileLibTest(const char* name, const char* identity);
+CCZanTask* create_UiCommonMsgBox(const char* name, const char* identity);
 
 size_t RegisterStartupTasks(CCZanTaskManager* manager) {
     static const struct {
@@ -92,7 +93,7 @@ size_t RegisterStartupTasks(CCZanTaskManager* manager) {
         {"StageSelect", create_StageSelect},       {"StartUpScene", create_StartUpScene},
         {"GameStartScene", create_GameStartScene}, {"LowLevelTask", create_LowLevelTask},
         {"TaskAddiTest", create_TaskAddiTest},     {"FileLibTest", create_FileLibTest},
-        {"CommonFadeScene", create_CommonFadeScene},
+        {"CommonFadeScene", create_CommonFadeScene}, {"UiCommonMsgBox", create_UiCommonMsgBox},
     };
     for (const auto& t : tasks) manager->SetTaskNameCreator(t.name, t.create);
     return sizeof tasks / sizeof tasks[0];

@@ -115,12 +115,19 @@ public:
 class StageSelect : public CCZanScene {};
 class ScenePlayStage : public CCZanScene {};
 class ReloadScene : public CCZanScene {};
+class UiCustomVideoPlayer;
 // The start-up video scene; it holds no video player yet.
-class StartUpScene : public CCZanScene {};
+class StartUpScene : public CCZanScene {
+public:
+    UiCustomVideoPlayer* GetVideoPlayer() const { return m_pVideoPlayer; }
+
+private:
+    UiCustomVideoPlayer* m_pVideoPlayer = nullptr;
+};
 
 class CCZanTaskManager;
-// The start-up's tasks by name (the tasks above, the boot task, the fade cover and the developer
-// test tasks), registered directly after the replay of the static registrations: the replay
+// The start-up's tasks by name (the tasks above, the boot task, the fade cover, the developer
+// test tasks and the shared message box), registered directly after the replay of the static registrations: the replay
 // happens once a process, and a second launch in one process (the tests) needs them again. Also
 // what pulls their files into the link. Returns how many there are.
 size_t RegisterStartupTasks(CCZanTaskManager* manager);

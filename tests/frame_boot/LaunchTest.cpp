@@ -101,6 +101,7 @@ TEST(LaunchTest, TheBootBringsUpTheSingletonsInOrderAndTheTeardownUndoesThem) {
         "boot: message box \"UiCommonMsgBox\" queued",
         "boot: GameStageStatisMgr",
         "boot: VideoCaptionConfig",
+        "boot: video captions of",
         "boot: volumes applied",
         "GameStartScene (not built yet): initialised",
         "videos: copy job starts with \"opening.\"",
@@ -131,7 +132,6 @@ TEST(LaunchTest, TheBootBringsUpTheSingletonsInOrderAndTheTeardownUndoesThem) {
     EXPECT_EQ(CountLines(t, "language table, 0 word slots"), 0);
     EXPECT_EQ(CountLines(t, "cannot be read"), 0);
     // Everything booted in the first frame.
-    for (const auto& l : LinesWith(t, "boot: ")) (void)l;
     long firstBoot = FindLine(t, "boot: platform clock");
     ASSERT_GE(firstBoot, 0);
     EXPECT_EQ(HostRun::FrameOf(t[size_t(firstBoot)]), 1);
@@ -144,10 +144,8 @@ TEST(LaunchTest, TheFirstFrameCreatesCoverBootTaskTitleThenMessageBox) {
     ASSERT_EQ(run.rc, 0);
     auto lines = LinesWith(run.trace(), "probe: tasks ");
     ASSERT_EQ(lines.size(), 1u);
-    // The message box comes last when its task is registered (the UI toolkit registers it).
-    const bool box = lines[0].find("UiCommonMsgBox") != std::string::npos;
-    EXPECT_EQ(lines[0], box ? "probe: tasks CommonFadeScene, LowLevelTask, GameStartScene, UiCommonMsgBox"
-                            : "probe: tasks CommonFadeScene, LowLevelTask, GameStartScene");
+    // The boot task queues the message box while it boots: it is created after the title scene.
+    EXPECT_EQ(lines[0], "probe: tasks CommonFadeScene, LowLevelTask, GameStartScene, UiCommonMsgBox");
 }
 
 TEST(LaunchTest, TheVisibleSizeFollowsTheScreenWithTheDesignWidthFixed) {
