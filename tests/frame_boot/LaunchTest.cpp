@@ -23,9 +23,18 @@ namespace {
 class BootProbe : public CCZanTask {
 public:
     static int s_quitFrame;
+    static int s_cleanFrame;
     void FrameProcess(float dt) override {
         ++m_frames;
-        if (m_frames == 1) {
+        if (m_frames == s_cleanFrame) {
+            auto* boot = dynamic_cast<LowLevelTask*>(GetUniqueTaskByName("LowLevelTask"));
+            engine::log("probe: mandatory clean, then the title's DelayInit (boot state %d)", boot->BootState());
+            boot->MandatoryClean();
+            engine::log("probe: boot state %d", boot->BootState());
+            boot->DelayInit();
+            engine::log("probe: boot state %d", boot->BootState());
+        }
+        if (m_frames == 1 || m_frames == s_cleanFrame + 1) {
             std::string keys;
             CCZanTaskManager::getInstance()->ForEachTask([&](CCZanTask* t) {
                 if (std::string(t->GetTaskName()) == "BootProbe") return;
@@ -44,6 +53,7 @@ private:
     int m_frames = 0;
 };
 int BootProbe::s_quitFrame = -1;
+int BootProbe::s_cleanFrame = -10;
 
 }  // namespace
 
@@ -259,4 +269,31 @@ TEST(LaunchTest, TheQuitPromptEndsTheRunAboutTwoSecondsLater) {
     EXPECT_LE(frames, 117);
     // The director's end cleans the task manager up: the boot task's teardown runs.
     EXPECT_GT(FindLine(t, "teardown: resident tables released"), asked);
+}
+
+TEST(LaunchTest, AMandatoryCleanIsRebuiltByTheNextDelayInit) {
+    BootProbe::s_quitFrame = -1;
+    BootProbe::s_cleanFrame = 5;
+    HostRun run("frame 1280 720\nframes 8\n", [] { return new ProbedApp(); });
+    BootProbe::s_cleanFrame = -10;
+    ASSERT_EQ(run.rc, 0);
+    const auto& t = run.trace();
+    const long clean = FindLine(t, "probe: mandatory clean");
+    ASSERT_GE(clean, 0);
+    EXPECT_NE(t[size_t(clean)].find("(boot state 2)"), std::string::npos);
+    const std::vector<std::string> order = {
+        "teardown: VideoCaptionConfig", "probe: boot state 0", "boot: font", "boot: message box \"UiCommonMsgBox\" queued",
+        "boot: VideoCaptionConfig", "probe: boot state 2",
+    };
+    long at = clean;
+    for (const auto& step : order) {
+        long found = FindLine(t, step, size_t(at));
+        EXPECT_GT(found, at) << step;
+        if (found >= 0) at = found;
+    }
+    // The copy job does not start again; the message box was removed and added again in one drain.
+    EXPECT_EQ(CountLines(t, "copy job starts"), 1);
+    auto lists = LinesWith(t, "probe: tasks ");
+    ASSERT_EQ(lists.size(), 2u);
+    EXPECT_EQ(lists[1], lists[0]);
 }
