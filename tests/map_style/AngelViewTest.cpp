@@ -5,7 +5,8 @@
 #include "GameRender/Map/MapLayerAngelView.h"
 #include "engine/DrawNode.h"
 #include "engine/Event.h"
-#include "engine/ui/Label.h"
+#include "UI/UiTipLabel.h"
+#include "engine/ui/Widgets.h"
 #include "tests/map_style/StyleFixture.h"
 
 using namespace style_test;
@@ -144,8 +145,9 @@ TEST_F(AngelViewTest, ClickReportsTheHitAndTheMarkerFades) {
     EXPECT_TRUE(layer->isMarkerShown());
     EXPECT_EQ(layer->getMarkerRadius(), 30.f);
     EXPECT_NEAR(layer->getMarkerCentre().x, 380, 1e-3);
-    EXPECT_EQ(layer->getTipLabel()->getString(), "1");
+    EXPECT_EQ(layer->getTipLabel()->getLabel()->getString(), "1");
     EXPECT_EQ(layer->getTipLabel()->getScale(), 2.f);
+    EXPECT_NEAR(layer->getTipLabel()->getPosition().x, 380, 1e-3);
 
     // Drawn every step: the fan (polyline and two radius lines) and the marker circle.
     layer->update_draw(1.f);
@@ -164,5 +166,16 @@ TEST_F(AngelViewTest, ClickReportsTheHitAndTheMarkerFades) {
 
     e.setCursorPosition(outside.x, outside.y);
     layer->onMouseDown(&e);
-    EXPECT_EQ(layer->getTipLabel()->getString(), "0");
+    EXPECT_EQ(layer->getTipLabel()->getLabel()->getString(), "0");
+
+    // The same test in cell space, by the fixed facing: facing 0 looks along +x of LocRf.
+    obj->setLocRf3({0.f, 0.f, 0.f});
+    engine::Vec2 ahead = view->convertToWorldSpace(view->convert_LocRf_to_PosL({50.f, 5.f}));
+    engine::Vec2 aside = view->convertToWorldSpace(view->convert_LocRf_to_PosL({5.f, 50.f}));
+    EXPECT_TRUE(layer->checkHitInFan_map45(obj, ahead));
+    EXPECT_FALSE(layer->checkHitInFan_map45(obj, aside));
+    obj->setFaceAngle(-90);  // (0, 1) in LocRf
+    EXPECT_TRUE(layer->checkHitInFan_map45(obj, aside));
+    layer->drawAngelFan_mapView(obj, false, 0.f);
+    EXPECT_FALSE(layer->getDrawNode()->getShapes().empty());
 }

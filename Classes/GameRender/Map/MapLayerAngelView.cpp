@@ -9,7 +9,7 @@
 #include "engine/Event.h"
 #include "engine/EventDispatcher.h"
 #include "engine/EventListener.h"
-#include "engine/ui/Label.h"
+#include "UI/UiTipLabel.h"
 
 namespace {
 constexpr float kDegToRad = 3.14159265358979f / 180.f;
@@ -45,7 +45,7 @@ bool MapLayerAngelView::init() {
     _drawNode = engine::DrawNode::create(1);
     _drawNode->setLineWidth(1);
     addChild(_drawNode, kDrawNodeZ);
-    _tipLabel = engine::Label::create();
+    _tipLabel = UiTipLabel::create();
     addChild(_tipLabel, kTipLabelZ);
     schedule([this](float dt) { update_draw(dt); }, "angel_view_draw");
     return true;
@@ -108,8 +108,7 @@ void MapLayerAngelView::onMouseDown(engine::EventMouse* event) {
     _markerShown = true;
     char text[16];
     std::snprintf(text, sizeof text, "%d", hit ? 1 : 0);
-    _tipLabel->setString(text);
-    _tipLabel->setPosition(local);
+    _tipLabel->bindInfo(text, local);
     _tipLabel->setScale(2.f);
 }
 

@@ -12,10 +12,10 @@ namespace engine {
 class DrawNode;
 class EventMouse;
 class EventListenerMouse;
-class Label;
 }  // namespace engine
 class Map45SpaceView;
 class MapObjBase;
+class UiTipLabel;
 
 class MapLayerAngelView : public engine::Node {
 public:
@@ -50,7 +50,7 @@ public:
     bool checkCircleIntersectFan_2d(MapObjBase* obj, const engine::Vec2& worldPoint, float radius) const;
 
     engine::DrawNode* getDrawNode() const { return _drawNode; }
-    engine::Label* getTipLabel() const { return _tipLabel; }
+    UiTipLabel* getTipLabel() const { return _tipLabel; }
     const engine::Vec2& getMarkerCentre() const { return _markerCentre; }
     float getMarkerRadius() const { return _markerRadius; }
     float getMarkerTime() const { return _markerTime; }
@@ -92,7 +92,7 @@ private:
     engine::DrawNode* _drawNode = nullptr;
     MapObjBase* _testObj = nullptr;
     engine::Node* _testNode = nullptr;  // retained while it is the test object
-    engine::Label* _tipLabel = nullptr;
+    UiTipLabel* _tipLabel = nullptr;
     engine::EventListenerMouse* _mouse = nullptr;
     engine::Vec2 _markerCentre;
     float _markerRadius = 1.f;
