@@ -214,18 +214,19 @@ unsigned CFileManagerLight::WriteCacheLocked(const char* name, void* data, unsig
     m_writeDark = dark;
     if (key != 0 && mode != -1) return 0;
     if (mode < -2 || !m_writePath[0]) return 0;
+    unsigned short entry = EntryForWrite(name, dark);
+    if (!entry) return 0;
+    return WriteFileCommon(entry, name, data, size, key, mode);
+}
+
+unsigned short CFileManagerLight::EntryForWrite(const char* name, bool dark) {
     bool found = false;
     uint32_t slot = ConformityFileAnalyze(name, &found);
     if (slot == pack_index::kNoSlot) return 0;
-    unsigned short entry;
-    if (found) {
-        entry = m_index.entryAt(slot);
-    } else {
-        entry = CalcFileHashOffset(slot);
-        if (!entry) return 0;
-        m_index.entry(entry)->dark = dark ? 1 : 0;
-    }
-    return WriteFileCommon(entry, name, data, size, key, mode);
+    if (found) return m_index.entryAt(slot);
+    unsigned short entry = CalcFileHashOffset(slot);
+    if (FileHashItem* e = m_index.entry(entry)) e->dark = dark ? 1 : 0;
+    return entry;
 }
 
 // ---------------------------------------------------------------- lower-level operations
@@ -357,16 +358,7 @@ unsigned CFileManagerLight::WriteFileCommon(unsigned short entry, const char* na
 
 unsigned short CFileManagerLight::WriteFilePrepare(const char* name, bool keep) {
     CThreadLock lock(*this);
-    bool found = false;
-    uint32_t slot = ConformityFileAnalyze(name, &found);
-    if (slot == pack_index::kNoSlot) return 0;
-    unsigned short entry;
-    if (found) {
-        entry = m_index.entryAt(slot);
-    } else {
-        entry = CalcFileHashOffset(slot);
-        if (FileHashItem* e = m_index.entry(entry)) e->dark = m_darkCurrent ? 1 : 0;
-    }
+    unsigned short entry = EntryForWrite(name, m_darkCurrent);
     if (entry && !keep) EraseHashFileIntelligence(entry, name);
     return entry;
 }

@@ -230,6 +230,9 @@ protected:
     }
     // The cache write steps under the lock, with the dark state to use.
     unsigned WriteCacheLocked(const char* name, void* data, unsigned size, unsigned char key, int mode, bool dark);
+    // Under the lock: the entry a write of `name` goes to, its own when the index knows the name,
+    // else a new one marked with `dark`; 0 when the name has no slot or the index no free entry.
+    unsigned short EntryForWrite(const char* name, bool dark);
     unsigned QueueTask(const CustomTask& t);
     void DeliveryPass();
     void ReleaseAsyncTasks();
