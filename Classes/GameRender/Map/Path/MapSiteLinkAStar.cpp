@@ -120,6 +120,20 @@ MapSiteLinkAStar::HeapItem MapSiteLinkAStar::pop() {
     return top;
 }
 
+template <class Heuristic>
+void MapSiteLinkAStar::relaxLinks(uint32_t from, uint32_t g0, uint32_t gen, const SearchParam& param, Heuristic h) {
+    const Site& s = _sites[from];
+    for (uint32_t k = s.firstLink; k < s.endLink; ++k) {
+        const Link& l = _links[k];
+        State& ns = _state[l.to];
+        uint32_t g = g0 + l.cost;
+        if (isCurrent(l.to) && ((ns.gen & 1) || ns.g <= g)) continue;
+        if (!enterable(l.to, param)) continue;
+        ns = {g, int32_t(from), gen};
+        push(g + h(l.to), g, l.to);
+    }
+}
+
 bool MapSiteLinkAStar::find(const SearchParam& param, std::vector<int32_t>& out, int& cost) {
     out.clear();
     cost = 0;
@@ -173,16 +187,7 @@ bool MapSiteLinkAStar::find(const SearchParam& param, std::vector<int32_t>& out,
             nearestH = hh;
             nearest = top.index;
         }
-        const Site& s = _sites[top.index];
-        for (uint32_t k = s.firstLink; k < s.endLink; ++k) {
-            const Link& l = _links[k];
-            State& ns = _state[l.to];
-            uint32_t g = st.g + l.cost;
-            if (isCurrent(l.to) && ((ns.gen & 1) || ns.g <= g)) continue;
-            if (!enterable(l.to, param)) continue;
-            ns = {g, int32_t(top.index), cur};
-            push(g + h(l.to), g, l.to);
-        }
+        relaxLinks(top.index, st.g, cur, param, h);
     }
     uint32_t endIndex = found >= 0 ? uint32_t(found) : nearest;
     if (found < 0 && !param.partialPath) return false;
@@ -206,16 +211,7 @@ void MapSiteLinkAStar::flood(uint32_t start, const SearchParam& param) {
         st.gen |= 1;
         ++_lastExpansions;
         _reached.push_back(top.index);
-        const Site& s = _sites[top.index];
-        for (uint32_t k = s.firstLink; k < s.endLink; ++k) {
-            const Link& l = _links[k];
-            State& ns = _state[l.to];
-            uint32_t g = st.g + l.cost;
-            if (isCurrent(l.to) && ((ns.gen & 1) || ns.g <= g)) continue;
-            if (!enterable(l.to, param)) continue;
-            ns = {g, int32_t(top.index), cur};
-            push(g, g, l.to);
-        }
+        relaxLinks(top.index, st.g, cur, param, [](uint32_t) { return 0u; });
     }
 }
 

@@ -73,6 +73,10 @@ private:
     bool enterable(uint32_t index, const SearchParam& param) const;
     void push(uint32_t f, uint32_t g, uint32_t index);
     HeapItem pop();
+    // Relaxes the links out of the site `from`, reached at cost g: every enterable site reached
+    // cheaper than before is pushed with f = cost + h(site).
+    template <class Heuristic>
+    void relaxLinks(uint32_t from, uint32_t g, uint32_t gen, const SearchParam& param, Heuristic h);
     // Dijkstra from the start over the enterable sites; fills _reached with the indices in order.
     void flood(uint32_t start, const SearchParam& param);
     bool isCurrent(uint32_t index) const { return (_state[index].gen >> 1) == _generation; }
