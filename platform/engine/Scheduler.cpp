@@ -78,6 +78,17 @@ Scheduler::Timer* Scheduler::findTimer(const void* target, const std::string* ke
     return nullptr;
 }
 
+std::unique_ptr<Scheduler::Timer> Scheduler::newTimer(std::function<void(float)> fn, float interval, unsigned repeat,
+                                                    float delay) {
+    auto t = std::make_unique<Timer>();
+    t->fn = std::move(fn);
+    t->interval = interval;
+    t->repeat = repeat;
+    t->delay = delay;
+    t->useDelay = delay > 0.f;
+    return t;
+}
+
 void Scheduler::addTimer(void* target, bool paused, std::unique_ptr<Timer> t) {
     auto it = _timersByTarget.find(target);
     TargetTimers* tt;
@@ -103,31 +114,20 @@ void Scheduler::schedule(std::function<void(float)> fn, void* target, float inte
         restart(*t, interval, repeat, delay);
         return;
     }
-    auto t = std::make_unique<Timer>();
+    auto t = newTimer(std::move(fn), interval, repeat, delay);
     t->key = key;
-    t->fn = std::move(fn);
-    t->interval = interval;
-    t->repeat = repeat;
-    t->delay = delay;
-    t->useDelay = delay > 0.f;
     addTimer(target, paused, std::move(t));
 }
 
 void Scheduler::schedule(SEL_SCHEDULE selector, Ref* target, float interval, unsigned repeat, float delay,
                          bool paused) {
     if (!selector || !target) return;
-    auto fn = [target, selector](float dt) { (target->*selector)(dt); };
     if (Timer* t = findTimer(target, nullptr, selector)) {
         restart(*t, interval, repeat, delay);
         return;
     }
-    auto t = std::make_unique<Timer>();
+    auto t = newTimer([target, selector](float dt) { (target->*selector)(dt); }, interval, repeat, delay);
     t->selector = selector;
-    t->fn = std::move(fn);
-    t->interval = interval;
-    t->repeat = repeat;
-    t->delay = delay;
-    t->useDelay = delay > 0.f;
     addTimer(target, paused, std::move(t));
 }
 

@@ -116,6 +116,7 @@ private:
     void removeUpdate(void* target);
     Timer* findTimer(const void* target, const std::string* key, SEL_SCHEDULE sel) const;
     void addTimer(void* target, bool paused, std::unique_ptr<Timer> t);
+    static std::unique_ptr<Timer> newTimer(std::function<void(float)> fn, float interval, unsigned repeat, float delay);
     void removeTimer(void* target, const std::string* key, SEL_SCHEDULE sel);
     void tickTimer(Timer& t, float dt);
     static void restart(Timer& t, float interval, unsigned repeat, float delay);
