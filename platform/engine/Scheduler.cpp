@@ -109,6 +109,7 @@ void Scheduler::addTimer(void* target, bool paused, std::unique_ptr<Timer> t) {
 
 void Scheduler::schedule(std::function<void(float)> fn, void* target, float interval, unsigned repeat, float delay,
                          bool paused, const std::string& key) {
+    if (!fn) return;  // an empty callback schedules nothing, as a null selector does
     if (Timer* t = findTimer(target, &key, nullptr)) {
         t->fn = std::move(fn);
         restart(*t, interval, repeat, delay);

@@ -56,7 +56,8 @@ public:
     int getUpdatePriority(const void* target) const;
 
     // Keyed timers. Scheduling a key that the target already has replaces its callback, interval,
-    // repeat and delay and starts its count afresh (also from inside its own callback).
+    // repeat and delay and starts its count afresh (also from inside its own callback). An empty
+    // callback schedules nothing and leaves a timer the key already has as it is.
     void schedule(std::function<void(float)> fn, void* target, float interval, unsigned repeat, float delay,
                   bool paused, const std::string& key);
     void schedule(std::function<void(float)> fn, void* target, float interval, bool paused, const std::string& key) {

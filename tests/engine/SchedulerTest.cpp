@@ -1,3 +1,4 @@
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -162,6 +163,21 @@ TEST_F(SchedulerTest, TimersIntervalRepeatDelay) {
         EXPECT_EQ(fired, c.expectedFrames) << "interval " << c.interval << " delay " << c.delay;
         Director::destroyInstance();
     }
+}
+
+TEST_F(SchedulerTest, EmptyCallbackSchedulesNothing) {
+    Scene* s = runningScene();
+    Node* n = Node::create();
+    s->addChild(n);
+    n->schedule(std::function<void(float)>(), 0.f, "empty");
+    EXPECT_FALSE(n->isScheduled("empty"));
+    int fired = 0;
+    n->schedule([&](float) { ++fired; }, 0.f, "k");
+    n->schedule(std::function<void(float)>(), 0.f, "k");  // keeps the callback it has
+    Director::getInstance()->mainLoop(0.1f);
+    Director::getInstance()->mainLoop(0.1f);
+    EXPECT_EQ(fired, 2);
+    Director::destroyInstance();
 }
 
 TEST_F(SchedulerTest, KeyedAndSelectorCallbacksAndTimeScale) {
