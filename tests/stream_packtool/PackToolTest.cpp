@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -34,5 +36,30 @@ TEST(PackTool, BuildsAnIndexTheGameReads) {
     EXPECT_EQ(c, 0u);
     EXPECT_EQ(fm.GetFileHash("common/xHash.bin", nullptr), 0xFFFFFFFFu);
     EXPECT_FALSE(fm.index().rebuildFlag());
+    fs::remove_all(dir);
+}
+
+// A version value that is empty, negative, too large or not a whole number is refused with the
+// usage exit code, and no index is written.
+TEST(PackTool, RefusesBadVersionValues) {
+    namespace fs = std::filesystem;
+    fs::path dir = fs::temp_directory_path() / ("packtool_version_" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir / "pkg");
+    std::ofstream(dir / "pkg/other.lua") << "other";
+    const fs::path out = dir / "xHash.bin";
+    struct Case {
+        const char* value;
+        int exitCode;
+    } cases[] = {{"''", 2}, {"-1", 2}, {"0x100000000", 2}, {"12x", 2}, {"0xFFFFFFFF", 0}, {"7", 0}};
+    for (const Case& c : cases) {
+        fs::remove(out);
+        std::string cmd = std::string(PACKINDEX_TOOL) + " --version " + c.value + " " + (dir / "pkg").string() + " " +
+                          out.string() + " > /dev/null 2>&1";
+        int status = std::system(cmd.c_str());
+        ASSERT_TRUE(WIFEXITED(status)) << c.value;
+        EXPECT_EQ(WEXITSTATUS(status), c.exitCode) << c.value;
+        EXPECT_EQ(fs::exists(out), c.exitCode == 0) << c.value;
+    }
     fs::remove_all(dir);
 }

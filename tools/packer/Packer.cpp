@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -21,13 +22,6 @@ namespace fs = std::filesystem;
 
 namespace packer {
 namespace {
-
-bool readAll(const fs::path& p, std::string& out) {
-    std::ifstream f(p, std::ios::binary);
-    if (!f) return false;
-    out.assign((std::istreambuf_iterator<char>(f)), {});
-    return !f.bad();
-}
 
 // Writes a file through a temporary name: the pieces in order, synced, renamed.
 class AtomicFile {
@@ -71,12 +65,6 @@ private:
     bool good_ = true;
 };
 
-bool writeWhole(const std::string& path, const void* data, size_t n) {
-    AtomicFile f(path);
-    f.write(data, n);
-    return f.commit();
-}
-
 struct Stored {
     std::string path;    // path inside the archive
     fs::path source;     // file to copy (empty: `bytes`)
@@ -87,6 +75,61 @@ struct Stored {
 bool startsWith(const std::string& s, const char* p) { return s.compare(0, std::strlen(p), p) == 0; }
 
 }  // namespace
+
+bool ParseVersionValue(const char* text, uint32_t& out) {
+    char* end = nullptr;
+    unsigned long v = std::strtoul(text, &end, 0);
+    if (!end || end == text || *end || v > 0xFFFFFFFFul) return false;
+    out = (uint32_t)v;
+    return true;
+}
+
+bool ReadWholeFile(const fs::path& path, std::string& out) {
+    std::ifstream f(path, std::ios::binary);
+    if (!f) return false;
+    out.assign((std::istreambuf_iterator<char>(f)), {});
+    return !f.bad();
+}
+
+bool WriteFileAtomically(const std::string& path, const void* data, size_t size) {
+    AtomicFile f(path);
+    f.write(data, size);
+    return f.commit();
+}
+
+bool FindDuplicateGroups(const fs::path& root, const std::vector<std::string>& names,
+                         std::vector<std::vector<size_t>>& groups, std::string* unreadable,
+                         std::vector<uint64_t>* sizes) {
+    groups.clear();
+    if (sizes) sizes->assign(names.size(), 0);
+    std::map<std::pair<uint64_t, std::string>, std::vector<size_t>> byContent;
+    for (size_t i = 0; i < names.size(); i++) {
+        std::string content;
+        if (!ReadWholeFile(root / names[i], content)) {
+            if (unreadable) *unreadable = names[i];
+            return false;
+        }
+        if (sizes) (*sizes)[i] = content.size();
+        if (content.empty()) continue;
+        unsigned char d[16];
+        CMD5_Manager::Digest(content.data(), content.size(), 0, d);
+        byContent[{content.size(), std::string(reinterpret_cast<char*>(d), 16)}].push_back(i);
+    }
+    for (auto& [key, members] : byContent) {
+        if (members.size() < 2) continue;
+        std::string first;
+        ReadWholeFile(root / names[members[0]], first);
+        std::vector<size_t> same = {members[0]};
+        for (size_t k = 1; k < members.size(); k++) {
+            std::string other;
+            ReadWholeFile(root / names[members[k]], other);
+            if (other == first) same.push_back(members[k]);
+        }
+        if (same.size() >= 2) groups.push_back(same);
+    }
+    std::sort(groups.begin(), groups.end());
+    return true;
+}
 
 Result Pack(const Options& opt) {
     Result res;
@@ -115,32 +158,11 @@ Result Pack(const Options& opt) {
     std::sort(names.begin(), names.end());
     if (names.size() + 1 > PackIndex::kMaxEntries - 1) return fail("too many files for the pack index");
 
-    // Shared copies: group by size and digest, confirmed byte for byte.
-    std::map<std::pair<uint64_t, std::string>, std::vector<size_t>> byContent;
-    std::vector<uint64_t> sizes(names.size());
-    for (size_t i = 0; i < names.size(); i++) {
-        std::string content;
-        if (!readAll(root / names[i], content)) return fail("cannot read " + names[i]);
-        sizes[i] = content.size();
-        if (content.empty()) continue;
-        unsigned char d[16];
-        CMD5_Manager::Digest(content.data(), content.size(), 0, d);
-        byContent[{content.size(), std::string(reinterpret_cast<char*>(d), 16)}].push_back(i);
-    }
+    // Shared copies.
     std::vector<std::vector<size_t>> groups;
-    for (auto& [key, members] : byContent) {
-        if (members.size() < 2) continue;
-        std::string first;
-        readAll(root / names[members[0]], first);
-        std::vector<size_t> same = {members[0]};
-        for (size_t k = 1; k < members.size(); k++) {
-            std::string other;
-            readAll(root / names[members[k]], other);
-            if (other == first) same.push_back(members[k]);
-        }
-        if (same.size() >= 2) groups.push_back(same);
-    }
-    std::sort(groups.begin(), groups.end());
+    std::vector<uint64_t> sizes;
+    std::string unreadable;
+    if (!FindDuplicateGroups(root, names, groups, &unreadable, &sizes)) return fail("cannot read " + unreadable);
     std::vector<uint32_t> dup(names.size(), 0);
     for (size_t g = 0; g < groups.size(); g++) {
         std::vector<std::string> members;
@@ -212,7 +234,7 @@ Result Pack(const Options& opt) {
         for (const Stored& s : parts[a]) {
             std::string content;
             if (s.source.empty()) content = s.bytes;
-            else if (!readAll(s.source, content)) return fail("cannot read " + s.source.string());
+            else if (!ReadWholeFile(s.source, content)) return fail("cannot read " + s.source.string());
             if (content.size() != s.size) return fail(s.source.string() + " changed while packing");
             f.write(content.data(), content.size());
             total += content.size();
@@ -240,9 +262,9 @@ Result Pack(const Options& opt) {
     }
     w.EndArray();
     w.EndObject();
-    if (!writeWhole((out / "plix" / "firstfilelist.json").string(), sb.GetString(), sb.GetSize()))
+    if (!WriteFileAtomically((out / "plix" / "firstfilelist.json").string(), sb.GetString(), sb.GetSize()))
         return fail("cannot write plix/firstfilelist.json");
-    if (!writeWhole((out / "common" / "xHash.bin").string(), index.data(), index.size()))
+    if (!WriteFileAtomically((out / "common" / "xHash.bin").string(), index.data(), index.size()))
         return fail("cannot write common/xHash.bin");
     res.files = names.size();
     res.ok = true;

@@ -15,6 +15,7 @@
 // by the index built here; one below "common/duplicate/" is refused. Every output file is written
 // to a temporary name and renamed, so an interrupted run leaves the previous package.
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,26 @@ struct Result {
 };
 
 Result Pack(const Options& options);
+
+// Pieces the pack index tool uses too.
+
+// Parses a version value: a whole number up to 0xFFFFFFFF (decimal, 0x hex or 0 octal).
+bool ParseVersionValue(const char* text, uint32_t& out);
+
+// Reads a whole file; false when it cannot be opened or read.
+bool ReadWholeFile(const std::filesystem::path& path, std::string& out);
+
+// Writes a file through a temporary name beside it, synced and renamed, so that a failed or
+// interrupted write leaves the old file.
+bool WriteFileAtomically(const std::string& path, const void* data, size_t size);
+
+// The files of identical content (not empty, two or more) among `names` (paths below `root`):
+// grouped by size and digest, confirmed byte for byte; each group in the order of `names`, the
+// groups sorted; `sizes`, when given, gets every file's size as read. False, with the name in
+// *unreadable, when a file cannot be read.
+bool FindDuplicateGroups(const std::filesystem::path& root, const std::vector<std::string>& names,
+                         std::vector<std::vector<size_t>>& groups, std::string* unreadable,
+                         std::vector<uint64_t>* sizes = nullptr);
 
 inline constexpr const char* kArchiveNames[4] = {"common.plix", "game_field_0.plix", "game_field_1.plix",
                                                  "multilang.plix"};

@@ -2,7 +2,6 @@
 //
 //   packer [--version V] [--quiet] DATA OUT
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -15,13 +14,10 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; i++) {
         std::string a = argv[i];
         if (a == "--version" && i + 1 < argc) {
-            char* end = nullptr;
-            unsigned long v = std::strtoul(argv[++i], &end, 0);
-            if (!end || *end || v > 0xFFFFFFFFul) {
+            if (!packer::ParseVersionValue(argv[++i], opt.versionValue)) {
                 std::fprintf(stderr, "packer: bad version %s\n", argv[i]);
                 return 2;
             }
-            opt.versionValue = (uint32_t)v;
         } else if (a == "--quiet") {
             quiet = true;
         } else if (!a.empty() && a[0] == '-') {

@@ -8,21 +8,14 @@
 // each (1, 2, ... in path order) and prints the groups; whoever packs the folder must then provide
 // "common/duplicate/N.bin". --list prints every name with its slot. OUT is written to a temporary
 // name, synced and renamed, so an interrupted run leaves the old index.
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <map>
 #include <string>
 #include <vector>
 
 #include "Common/CommonDOVLib.h"
-#include "Common/MD5Manager.h"
+#include "Packer.h"
 #include "Stream/PackIndex.h"
 
 namespace fs = std::filesystem;
@@ -34,34 +27,6 @@ int usage() {
     return 2;
 }
 
-bool readAll(const fs::path& p, std::string& out) {
-    std::ifstream f(p, std::ios::binary);
-    if (!f) return false;
-    out.assign((std::istreambuf_iterator<char>(f)), {});
-    return !f.bad();
-}
-
-bool writeAtomically(const std::string& path, const std::vector<unsigned char>& data) {
-    std::string temp = path + ".tmp~";
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return false;
-    size_t done = 0;
-    while (done < data.size()) {
-        ssize_t w = ::write(fd, data.data() + done, data.size() - done);
-        if (w <= 0) {
-            ::close(fd);
-            ::unlink(temp.c_str());
-            return false;
-        }
-        done += (size_t)w;
-    }
-    bool ok = ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    ok = ok && ::rename(temp.c_str(), path.c_str()) == 0;
-    if (!ok) ::unlink(temp.c_str());
-    return ok;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -71,10 +36,7 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; i++) {
         std::string a = argv[i];
         if (a == "--version" && i + 1 < argc) {
-            char* end = nullptr;
-            unsigned long v = std::strtoul(argv[++i], &end, 0);
-            if (!end || *end || v > 0xFFFFFFFFul) return usage();
-            version = (uint32_t)v;
+            if (!packer::ParseVersionValue(argv[++i], version)) return usage();
         } else if (a == "--duplicates") {
             duplicates = true;
         } else if (a == "--list") {
@@ -115,32 +77,12 @@ int main(int argc, char** argv) {
 
     std::vector<uint32_t> dup(names.size(), 0);
     if (duplicates) {
-        // Group by content digest, then confirm byte for byte.
-        std::map<std::string, std::vector<size_t>> byDigest;
-        for (size_t i = 0; i < names.size(); i++) {
-            std::string content;
-            if (!readAll(root / names[i], content)) {
-                std::fprintf(stderr, "packindex: cannot read %s\n", names[i].c_str());
-                return 1;
-            }
-            if (content.empty()) continue;
-            unsigned char d[16];
-            CMD5_Manager::Digest(content.data(), content.size(), 0, d);
-            byDigest[std::string(reinterpret_cast<char*>(d), 16) + std::to_string(content.size())].push_back(i);
-        }
         std::vector<std::vector<size_t>> groups;
-        for (auto& [key, members] : byDigest) {
-            std::string first;
-            readAll(root / names[members[0]], first);
-            std::vector<size_t> same = {members[0]};
-            for (size_t k = 1; k < members.size(); k++) {
-                std::string other;
-                readAll(root / names[members[k]], other);
-                if (other == first) same.push_back(members[k]);
-            }
-            if (same.size() >= 2) groups.push_back(same);
+        std::string unreadable;
+        if (!packer::FindDuplicateGroups(root, names, groups, &unreadable)) {
+            std::fprintf(stderr, "packindex: cannot read %s\n", unreadable.c_str());
+            return 1;
         }
-        std::sort(groups.begin(), groups.end());
         for (size_t g = 0; g < groups.size(); g++) {
             std::printf("duplicate %zu:", g + 1);
             for (size_t i : groups[g]) {
@@ -179,7 +121,7 @@ int main(int argc, char** argv) {
             std::printf("%8u %s\n", slot, names[i].c_str());
         }
     }
-    if (!writeAtomically(out, file)) {
+    if (!packer::WriteFileAtomically(out, file.data(), file.size())) {
         std::fprintf(stderr, "packindex: cannot write %s\n", out.c_str());
         return 1;
     }
