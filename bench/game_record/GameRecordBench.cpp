@@ -14,6 +14,7 @@
 #include "Stream/FileManagerLight.h"
 #include "android/JavaSide.h"
 #include "android/JavaVm.h"
+#include "tests/support/JavaFolders.h"
 
 namespace {
 
@@ -22,17 +23,9 @@ struct Files {
     std::unique_ptr<CFileManagerLight> fm;
     explicit Files(const std::string& base) {
         root = std::filesystem::path(base) / ("bench_record_" + std::to_string(::getpid()));
-        std::filesystem::remove_all(root);
-        std::filesystem::create_directories(root / "pkg");
-        android::JavaSide::get().reset();
-        android::JavaSide::get().with([&](android::JavaState& s) {
-            s.packageDir = (root / "pkg").string();
-            s.filesDir = (root / "files").string();
-        });
+        test_support::prepareJavaFolders(root);
         JNI_OnLoad(android::Vm::get().javaVm(), nullptr);
-        fm = std::make_unique<CFileManagerLight>();
-        fm->OpenGlobalDark(false);
-        fm->InitDefFileSystem();
+        fm = test_support::newFileManager();
         game_record_env::setFileManager(fm.get());
     }
     ~Files() {

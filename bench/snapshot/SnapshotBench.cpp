@@ -21,6 +21,7 @@
 #include "android/JavaSide.h"
 #include "android/JavaVm.h"
 #include "tests/save_records/RecordWalk.h"
+#include "tests/support/JavaFolders.h"
 
 namespace {
 
@@ -70,17 +71,9 @@ struct Env {
     std::unique_ptr<CGameRecord> record;
     explicit Env(const std::string& base) {
         root = std::filesystem::path(base) / ("bench_snapshot_" + std::to_string(::getpid()));
-        std::filesystem::remove_all(root);
-        std::filesystem::create_directories(root / "pkg");
-        android::JavaSide::get().reset();
-        android::JavaSide::get().with([&](android::JavaState& s) {
-            s.packageDir = (root / "pkg").string();
-            s.filesDir = (root / "files").string();
-        });
+        test_support::prepareJavaFolders(root);
         JNI_OnLoad(android::Vm::get().javaVm(), nullptr);
-        fm = std::make_unique<CFileManagerLight>();
-        fm->OpenGlobalDark(false);
-        fm->InitDefFileSystem();
+        fm = test_support::newFileManager();
         game_record_env::setFileManager(fm.get());
         game_record_env::setStageView(&model);
         record = std::make_unique<CGameRecord>();

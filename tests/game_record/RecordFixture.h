@@ -25,6 +25,8 @@
 #include "android/JavaVm.h"
 #include "clock/Clock.h"
 #include "engine/Log.h"
+#include "tests/support/JavaFolders.h"
+#include "tests/support/ScratchFolder.h"
 
 // The stage model's values as a test sets them.
 struct FakeStage : GameRecordStageView {
@@ -126,16 +128,8 @@ protected:
         platform::clock::useSimulated(1767225600LL * 1000000, 0);
         PlatRandomResetForTest();
         PlatInitRand(7);
-        android::JavaSide::get().reset();
-        root = std::filesystem::temp_directory_path() /
-               ("record_" + std::to_string(::getpid()) + "_" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(root);
-        std::filesystem::create_directories(root / "pkg");
-        android::JavaSide::get().with([&](android::JavaState& s) {
-            s.packageDir = (root / "pkg").string();
-            s.filesDir = (root / "files").string();
-        });
+        root = test_support::scratchFolder("record");
+        test_support::prepareJavaFolders(root);
         JNI_OnLoad(android::Vm::get().javaVm(), nullptr);
         restartFiles();
         game_record_env::setStageView(&stage);
@@ -157,9 +151,7 @@ protected:
         settle();
         game_record_env::setFileManager(nullptr);
         fm.reset();
-        fm = std::make_unique<CFileManagerLight>();
-        fm->OpenGlobalDark(false);
-        fm->InitDefFileSystem();
+        fm = test_support::newFileManager();
         if (fileThread) fm->ReadSystemStart();
         game_record_env::setFileManager(fm.get());
     }

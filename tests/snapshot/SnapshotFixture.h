@@ -25,6 +25,8 @@
 #include "clock/Clock.h"
 #include "engine/Log.h"
 #include "tests/save_records/RecordWalk.h"
+#include "tests/support/JavaFolders.h"
+#include "tests/support/ScratchFolder.h"
 
 struct SnapStageModel : GameRecordStageView {
     int id = 3, played = 0;
@@ -82,16 +84,8 @@ protected:
         stream_fault::disarm();
         previousSink = engine::setLogSink([this](const std::string& line) { logs.push_back(line); });
         platform::clock::useSimulated(1767225600LL * 1000000, 0);
-        android::JavaSide::get().reset();
-        root = std::filesystem::temp_directory_path() /
-               ("snapshot_" + std::to_string(::getpid()) + "_" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(root);
-        std::filesystem::create_directories(root / "pkg");
-        android::JavaSide::get().with([&](android::JavaState& s) {
-            s.packageDir = (root / "pkg").string();
-            s.filesDir = (root / "files").string();
-        });
+        root = test_support::scratchFolder("snapshot");
+        test_support::prepareJavaFolders(root);
         JNI_OnLoad(android::Vm::get().javaVm(), nullptr);
         restartFiles();
         game_record_env::setStageView(&model);
@@ -110,9 +104,7 @@ protected:
     }
     void restartFiles() {
         game_record_env::setFileManager(nullptr);
-        fm = std::make_unique<CFileManagerLight>();
-        fm->OpenGlobalDark(false);
-        fm->InitDefFileSystem();
+        fm = test_support::newFileManager();
         game_record_env::setFileManager(fm.get());
     }
     // A new record from the files, as the boot task starts it (CloudLoad checks the snapshot).

@@ -12,6 +12,8 @@
 #include "Stream/FileManagerLight.h"
 #include "android/JavaSide.h"
 #include "android/JavaVm.h"
+#include "tests/support/JavaFolders.h"
+#include "tests/support/ScratchFolder.h"
 
 // A package folder and a files directory behind the Java stand-ins, the library loaded, and a
 // file manager over them with the default index (as the pack layer leaves it: global dark off).
@@ -19,15 +21,8 @@ class FilesTest : public ::testing::Test {
 protected:
     void SetUp() override {
         stream_fault::disarm();
-        android::JavaSide::get().reset();
-        root = std::filesystem::temp_directory_path() /
-               ("files_" + std::to_string(::getpid()) + "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(root);
-        std::filesystem::create_directories(root / "pkg");
-        android::JavaSide::get().with([&](android::JavaState& s) {
-            s.packageDir = (root / "pkg").string();
-            s.filesDir = (root / "files").string();
-        });
+        root = test_support::scratchFolder("files");
+        test_support::prepareJavaFolders(root);
         JNI_OnLoad(android::Vm::get().javaVm(), nullptr);
         fm = newManager();
     }
@@ -38,21 +33,10 @@ protected:
         std::filesystem::remove_all(root);
     }
     std::unique_ptr<CFileManagerLight> newManager(bool globalDark = false) {
-        auto m = std::make_unique<CFileManagerLight>();
-        m->OpenGlobalDark(globalDark);
-        m->InitDefFileSystem();
-        return m;
+        return test_support::newFileManager(globalDark);
     }
-    void put(const std::string& rel, const std::string& content) {
-        auto p = root / rel;
-        std::filesystem::create_directories(p.parent_path());
-        std::ofstream(p, std::ios::binary) << content;
-    }
-    std::string get(const std::string& rel) {
-        std::ifstream f(root / rel, std::ios::binary);
-        if (!f) return "<missing>";
-        return std::string((std::istreambuf_iterator<char>(f)), {});
-    }
+    void put(const std::string& rel, const std::string& content) { test_support::putFile(root, rel, content); }
+    std::string get(const std::string& rel) { return test_support::readFile(root, rel); }
     // Reads a cache file through the manager ("<failed>" when it fails).
     std::string cache(CFileManagerLight& m, const char* name, unsigned char key = 0) {
         void* data = nullptr;

@@ -18,6 +18,8 @@
 #include "sdk/PlixArchive.h"
 #include "sdk/Nubin.h"
 #include "sdk/VersionMgr.h"
+#include "tests/support/JavaFolders.h"
+#include "tests/support/ScratchFolder.h"
 
 // A data folder packed into an expansion folder ("obb", the installed package path), an empty
 // package folder and a files directory behind the Java stand-ins, and the library loaded.
@@ -29,18 +31,10 @@ protected:
         vantu::ResetVersionScript();
         nubin::Reset();
         CFileManagerSkein::SetStoredUpdateVersionSource(nullptr);
-        android::JavaSide::get().reset();
-        root = std::filesystem::temp_directory_path() /
-               ("pack_" + std::to_string(::getpid()) + "_" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(root);
-        std::filesystem::create_directories(root / "pkg");
+        root = test_support::scratchFolder("pack");
+        test_support::prepareJavaFolders(root);
         std::filesystem::create_directories(root / "obb");
-        android::JavaSide::get().with([&](android::JavaState& s) {
-            s.packageDir = (root / "pkg").string();
-            s.obbDir = (root / "obb").string() + "/";
-            s.filesDir = (root / "files").string();
-        });
+        android::JavaSide::get().with([&](android::JavaState& s) { s.obbDir = (root / "obb").string() + "/"; });
         JNI_OnLoad(android::Vm::get().javaVm(), nullptr);
     }
     void TearDown() override {
@@ -51,16 +45,8 @@ protected:
         CFileManagerSkein::SetStoredUpdateVersionSource(nullptr);
         nubin::Reset();
     }
-    void put(const std::string& rel, const std::string& content) {
-        auto p = root / rel;
-        std::filesystem::create_directories(p.parent_path());
-        std::ofstream(p, std::ios::binary) << content;
-    }
-    std::string get(const std::string& rel) {
-        std::ifstream f(root / rel, std::ios::binary);
-        if (!f) return "<missing>";
-        return std::string((std::istreambuf_iterator<char>(f)), {});
-    }
+    void put(const std::string& rel, const std::string& content) { test_support::putFile(root, rel, content); }
+    std::string get(const std::string& rel) { return test_support::readFile(root, rel); }
     bool exists(const std::string& rel) { return std::filesystem::exists(root / rel); }
     // Packs data/ (below root) into obb/.
     packer::Result pack(uint32_t version = 0x1F3) {
