@@ -22,6 +22,7 @@
 #include "android/JavaVm.h"
 #include "tests/save_records/RecordWalk.h"
 #include "tests/support/JavaFolders.h"
+#include "tests/support/RecordFolders.h"
 
 namespace {
 
@@ -81,12 +82,7 @@ struct Env {
         record->iDataStart();
     }
     ~Env() {
-        record.reset();
-        game_record_env::setStageView(nullptr);
-        game_record_env::setFileManager(nullptr);
-        fm.reset();
-        JNI_OnUnload(GetJavaVM(), nullptr);
-        std::filesystem::remove_all(root);
+        test_support::releaseRecordFiles(record, fm, root);
     }
     size_t fileSize() const { return std::filesystem::file_size(root / "files" / instant_save::kFileName); }
 };

@@ -26,6 +26,7 @@
 #include "engine/Log.h"
 #include "tests/save_records/RecordWalk.h"
 #include "tests/support/JavaFolders.h"
+#include "tests/support/RecordFolders.h"
 #include "tests/support/ScratchFolder.h"
 
 struct SnapStageModel : GameRecordStageView {
@@ -93,12 +94,7 @@ protected:
     }
     void TearDown() override {
         stream_fault::disarm();
-        record.reset();
-        game_record_env::setStageView(nullptr);
-        game_record_env::setFileManager(nullptr);
-        fm.reset();
-        JNI_OnUnload(GetJavaVM(), nullptr);
-        std::filesystem::remove_all(root);
+        test_support::releaseRecordFiles(record, fm, root);
         platform::clock::useReal();
         engine::setLogSink(previousSink);
     }
