@@ -146,6 +146,12 @@ TEST(LaunchTest, TheBootBringsUpTheSingletonsInOrderAndTheTeardownUndoesThem) {
     ASSERT_GE(firstBoot, 0);
     EXPECT_EQ(HostRun::FrameOf(t[size_t(firstBoot)]), 1);
     EXPECT_EQ(HostRun::FrameOf(t[size_t(FindLine(t, "boot: volumes applied"))]), 1);
+    // The opening video's copy: the cache read (none yet) issued in frame 1, the packaged read in
+    // frame 2, the write in frame 3, done in frame 4.
+    const long copied = FindLine(t, "videos: \"opening.\" copied to the cache");
+    ASSERT_GE(copied, 0);
+    EXPECT_EQ(HostRun::FrameOf(t[size_t(copied)]), 4);
+    EXPECT_EQ(CountLines(t, "every requested copy is ready"), 1);
 }
 
 TEST(LaunchTest, TheFirstFrameCreatesCoverBootTaskTitleThenMessageBox) {
