@@ -1,7 +1,10 @@
 // The boot task's video job on the real file manager: copies made from the package, ready copies
 // found in the cache, stale copies replaced, requests while a job runs, refused requests, short
 // videos and failing writes.
+#include <atomic>
+
 #include "BootFixture.h"
+#include "Frame/PendingSubsystems.h"
 
 using boot_test::CountLines;
 using boot_test::FindLine;
@@ -163,4 +166,46 @@ TEST_F(VideoJobFixture, FailingWritesGiveUpAfterSixtyCalls) {
     // The job stays given up for the run.
     task->CombineVideos(false, 4);
     EXPECT_FALSE(task->VideoJobRunning());
+}
+
+namespace {
+
+// Custom file tasks that hold the file thread until released.
+class BlockingTasks : public CFileCallback {
+public:
+    ~BlockingTasks() override {
+        open = true;
+        CancelFileTasks();
+    }
+    void IOFinish(IO_OPERATION_RESULT, unsigned, void*, unsigned) override { ++finished; }
+    void IODealThread(unsigned, unsigned) override {
+        while (!open.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    std::atomic<bool> open{false};
+    int finished = 0;
+};
+
+}  // namespace
+
+TEST_F(VideoJobFixture, AFullTaskTableIsTriedAgainOnTheNextFrame) {
+    start();
+    BlockingTasks blocker;
+    while (!fm->CheckAsyncTaskFull()) ASSERT_NE(fm->ExecCustomTask(&blocker, 0), 0u);
+    task->CombineVideos(false, 3);
+    EXPECT_EQ(task->VideoProgress() & 7, 0);  // nothing could be queued
+    EXPECT_TRUE(task->VideoJobRunning());     // but the job waits to try again
+    EXPECT_FALSE(task->IsVideoReady());
+    blocker.open = true;
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (blocker.finished < CFileManagerLight::kMaxAsyncTasks && std::chrono::steady_clock::now() < limit) {
+        fm->ReadSystemVsync();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_EQ(blocker.finished, CFileManagerLight::kMaxAsyncTasks);
+    task->FrameProcess(1.f / 60.f);  // the retry
+    GameLoginMgr::Release();
+    EXPECT_EQ(task->VideoProgress() & 7, 1);
+    pump();
+    EXPECT_TRUE(task->IsVideoReady());
+    ExpectScrambledCopy(cache("opening.bin"), original(kOpening));
 }
