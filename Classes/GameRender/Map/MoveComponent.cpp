@@ -104,48 +104,41 @@ void MoveComponent::runOnRender(engine::Action* action) {
     node->runAction(action);  // starts at once: event 1 comes from inside
 }
 
-void MoveComponent::moveTo_new(LocRf3MoveToParam* param) {
-    if (!param || !_owner) return;
+bool MoveComponent::beginMove(int32_t moveType, bool refreshFacing) {
+    if (!_owner) return false;
     _owner->resetCollidePathP();
+    // The running move stops before its parameters may be replaced.
     if (engine::Node* node = renderNode()) node->stopActionByTag(kActionTag);
-    if (param != _moveParam.get()) _moveParam.reset(param);
-    _moveType = kMove_Straight;
-    if (_owner->getIdEnableUpdateAngle2D()) {
+    _moveType = moveType;
+    if (refreshFacing && _owner->getIdEnableUpdateAngle2D()) {
         _owner->setLocRf3(_owner->getLocRf3());
         _owner->update_angle2d(0.f);
     }
+    return true;
+}
+
+void MoveComponent::moveTo_new(LocRf3MoveToParam* param) {
+    if (!param || !beginMove(kMove_Straight, true)) return;
+    if (param != _moveParam.get()) _moveParam.reset(param);
     runOnRender(LocRf3MoveTo::create(0.f, _moveParam.get()));
 }
 
 void MoveComponent::pathTo_new(LocRf3PathToParam* param) {
-    if (!param || !_owner) return;
-    _owner->resetCollidePathP();
-    if (engine::Node* node = renderNode()) node->stopActionByTag(kActionTag);
+    if (!param || !beginMove(kMove_Path, false)) return;
     if (param != _pathParam.get()) _pathParam.reset(param);
-    _moveType = kMove_Path;
     runOnRender(LocRf3PathTo::create(0.f, _pathParam.get()));
 }
 
 void MoveComponent::bezierTo_new(LocRf3BezierToParam* param) {
-    if (!param || !_owner) return;
-    _owner->resetCollidePathP();
-    if (engine::Node* node = renderNode()) node->stopActionByTag(kActionTag);
+    if (!param || !beginMove(kMove_Bezier, true)) return;
     if (param != _bezierParam.get()) _bezierParam.reset(param);
-    _moveType = kMove_Bezier;
-    if (_owner->getIdEnableUpdateAngle2D()) {
-        _owner->setLocRf3(_owner->getLocRf3());
-        _owner->update_angle2d(0.f);
-    }
     // A list of fewer than two items cannot be walked: no move then.
     runOnRender(LocRf3BezierTo::create(0.f, _bezierParam.get()));
 }
 
 void MoveComponent::rangTo_new(LocRf3RangToParam* param) {
-    if (!param || !_owner) return;
-    _owner->resetCollidePathP();
-    if (engine::Node* node = renderNode()) node->stopActionByTag(kActionTag);
+    if (!param || !beginMove(kMove_Rang, false)) return;
     if (param != _rangParam.get()) _rangParam.reset(param);
-    _moveType = kMove_Rang;
     runOnRender(LocRf3RangTo::create(0.f, _rangParam.get()));
 }
 

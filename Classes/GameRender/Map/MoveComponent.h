@@ -147,6 +147,9 @@ private:
     LocRf3ToPosLFn boundScreenFn() const;
     engine::Node* renderNode() const;
     void runOnRender(engine::Action* action);
+    // Common start of the four moves: collision path reset, running move stopped, type set, and
+    // (for straight and Bezier moves) the facing refreshed. False without an owner.
+    bool beginMove(int32_t moveType, bool refreshFacing);
     LocRf3MoveActionBase* runningAction() const;
 
     MapObjBase* _owner = nullptr;
