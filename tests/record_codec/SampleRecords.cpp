@@ -8,10 +8,6 @@ struct kiln9_tessel::RecordOptions<sample::BinBlock> {
 };
 
 namespace sample {
-TESSEL_DEFINE_RECORD(Vec2)
-TESSEL_DEFINE_RECORD(KeyValue)
-TESSEL_DEFINE_RECORD(ShortKeyValue)
-TESSEL_DEFINE_RECORD(Report)
 TESSEL_DEFINE_RECORD(Sizes)
 TESSEL_DEFINE_RECORD(AllKinds)
 TESSEL_DEFINE_UNION(Any)

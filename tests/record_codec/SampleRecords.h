@@ -3,33 +3,16 @@
 // body union is selected by a field of its nested head.
 #pragma once
 
+#include "Protocol/SaveRecords.h"
 #include "Record/TesselRecord.h"
 
 namespace sample {
 
-#define SAMPLE_FIELDS_Vec2(F) \
-    F(VALUE, float, x, 1)     \
-    F(VALUE, float, y, 2)
-TESSEL_RECORD(Vec2, SAMPLE_FIELDS_Vec2)
-
-#define SAMPLE_FIELDS_KeyValue(F) \
-    F(VALUE, int32_t, iKey, 1)    \
-    F(VALUE, int32_t, iValue, 2)
-TESSEL_RECORD(KeyValue, SAMPLE_FIELDS_KeyValue)
-
-#define SAMPLE_FIELDS_ShortKeyValue(F) \
-    F(VALUE, int32_t, iKey, 1)         \
-    F(VALUE, int16_t, nValue, 2)
-TESSEL_RECORD(ShortKeyValue, SAMPLE_FIELDS_ShortKeyValue)
-
-#define SAMPLE_FIELDS_Report(F)                          \
-    F(VALUE, int32_t, iSid, 1)                           \
-    F(VALUE, int16_t, nPhase, 2)                         \
-    F(VALUE, int32_t, iEndTime, 3)                       \
-    F(VALUE, int32_t, iObjQue_size, 4)                   \
-    F(VALUE, int16_t, nSumupQue, 5)                      \
-    F(ARRAY, int32_t, objQue, 6, 40, iObjQue_size)
-TESSEL_RECORD(Report, SAMPLE_FIELDS_Report)
+// The worked examples use the game's own small records; the codec's tests take them as they are.
+using Vec2 = pelmobile::Serialize_Vec2;
+using KeyValue = pelmobile::Int_Key_Value;
+using ShortKeyValue = pelmobile::Int_Short_Key_Value;
+using Report = pelmobile::Serialize_TabloId_Info;
 
 // Counts that live in a nested record, away from their arrays.
 #define SAMPLE_FIELDS_Sizes(F)          \
