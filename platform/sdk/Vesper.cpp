@@ -302,13 +302,18 @@ private:
         return kVesperOk;
     }
 
-    void CloseConnection() {
+    // Ends the transport; the whole frames read before stay readable.
+    void EndTransport() {
         transport_.reset();
         phase_ = Phase::Closed;
         out_.clear();
         outAt_ = 0;
         answerGot_ = 0;
         reader_.Reset();
+    }
+
+    void CloseConnection() {
+        EndTransport();
         frames_.clear();
     }
 
@@ -325,7 +330,7 @@ private:
         stopResult_ = code;
         stopKind_ = kind;
         stopDetail_ = transport_ ? transport_->CloseDetail() : 0;
-        CloseConnection();
+        EndTransport();
     }
 
     // The connect or reconnect ended without a connection.
@@ -393,20 +398,25 @@ private:
         ReadFrames();
     }
 
+    // Reads whole frames until none is waiting; a close (also in the middle of a frame) or a
+    // length above the limit breaks the connection after the frames read before are reported.
     void ReadFrames() {
-        bool arrived = false;
+        bool arrived = false, broken = false;
         while (frames_.size() < kMaxQueuedFrames) {
             long n = transport_->Pull(reader_.Space(), reader_.Want());
-            if (n < 0) return Break();
             if (n == 0) break;
-            wire::FrameReader::Result r = reader_.Commit((size_t)n);
-            if (r == wire::FrameReader::TooLong) return Break();
+            wire::FrameReader::Result r = n < 0 ? wire::FrameReader::TooLong : reader_.Commit((size_t)n);
+            if (r == wire::FrameReader::TooLong) {
+                broken = true;
+                break;
+            }
             if (r == wire::FrameReader::Frame) {
                 frames_.push_back(reader_.TakeFrame());
                 arrived = true;
             }
         }
         if (arrived) Post([](IVesperConnectorObserver* o) { o->OnDataRecvedProc(kVesperOk); });
+        if (broken) Break();
     }
 
     std::string endpoint_, host_, address_;

@@ -89,7 +89,8 @@ public:
     virtual int Read(void* buffer, int* length) = 0;
     // Takes one frame of 0 to 51200 bytes on an open connection; it leaves at the next poll.
     virtual int Write(const void* data, int length) = 0;
-    // Closes the connection without a report; its queued callbacks are dropped.
+    // Closes the connection without a report; its queued callbacks and unread frames are dropped.
+    // After a stop the frames read before it stay readable until the next connect.
     virtual int Disconnect() = 0;
     // result: the code reported; kind: a StopKind; detail: what the server gave as the reason
     // (0 when it gave none; always 0 over TCP).
