@@ -222,28 +222,22 @@ void TcpClientEx::NoteStop(int code) {
 
 void TcpClientEx::CheckNetworkException(int code) { NoteStop(code); }
 
-void TcpClientEx::OnConnectProc(int code, const NVesper::LoginInfo*) {
+void TcpClientEx::ConnectResult(int code, int8_t failedState) {
     if (code == kCodeIgnorable) return;
     if (code == NVesper::kVesperOk) {
         m_nState = eStateConnected;
         return;
     }
     NoteStop(code);
-    m_nState = eStateFailed;
+    m_nState = failedState;
     m_nLinkWord = kLinkStopped;
 }
 
-void TcpClientEx::OnReconnectProc(int code) {
-    if (code == kCodeIgnorable) return;
-    if (code == NVesper::kVesperOk) {
-        m_nState = eStateConnected;
-        return;
-    }
-    NoteStop(code);
-    m_nState = eStateReconnectFailed;
-    m_nLinkWord = kLinkStopped;
-}
+void TcpClientEx::OnConnectProc(int code, const NVesper::LoginInfo*) { ConnectResult(code, eStateFailed); }
 
+void TcpClientEx::OnReconnectProc(int code) { ConnectResult(code, eStateReconnectFailed); }
+
+// Code 0 has no meaning of its own here: it is a stop like any other.
 void TcpClientEx::OnConnectorErrorProc(int code) {
     if (code == kCodeIgnorable) return;
     NoteStop(code);

@@ -111,6 +111,8 @@ public:
 private:
     // The flag and detail handling shared by the stop callbacks.
     void NoteStop(int code);
+    // A connect or reconnect outcome: 124 ignored, 0 connected, else a stop in failedState.
+    void ConnectResult(int code, int8_t failedState);
     void RunAccountCalls();
 
     int8_t m_nState = eStateNoAccount;

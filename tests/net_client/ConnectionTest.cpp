@@ -15,6 +15,7 @@
 #include "sdk/Vesper.h"
 #include "tests/common_table/MemoryFiles.h"
 #include "tests/common_table/SylkText.h"
+#include "tests/net_client/CacheIo.h"
 #include "tests/net_client/ScriptPeer.h"
 
 namespace {
@@ -60,18 +61,8 @@ protected:
         ASSERT_TRUE(Connect());
         ASSERT_EQ(client->GetState(), TcpClientEx::eStateConnected);
     }
-    // Puts bytes into the send cache as the packet manager does.
-    void Queue(const std::string& bytes) {
-        unsigned char* cache = client->ExchangeInCache(1, 0);
-        ASSERT_NE(cache, nullptr);
-        std::copy(bytes.begin(), bytes.end(), cache);
-        client->ExchangeInCache(1, (int)bytes.size());
-    }
-    std::string Received() {
-        int n = client->GetRecvLength();
-        unsigned char* cache = client->ExchangeInCache(0, 0);
-        return std::string(reinterpret_cast<char*>(cache), (size_t)n);
-    }
+    void Queue(const std::string& bytes) { ASSERT_TRUE(cache_io::QueueSend(*client, bytes)); }
+    std::string Received() { return cache_io::TakeReceived(*client); }
 
     memory_files::Scope files;
     std::unique_ptr<GlobalInitConfig> config;
@@ -200,6 +191,7 @@ TEST_F(Connection, CallbackTable) {
         {OnReconnect, 124, 6, 0, 0, false, false, None},
         {OnError, 124, 6, 0, 0, false, false, None},
         {OnError, 2, 2, 1, 0, false, true, ReconnectOp},
+        {OnError, 0, 2, 1, 0, false, false, ConnectOp},
         {OnError, 7, 2, 1, 0, false, false, ConnectOp},
         {OnDisconnect, 0, 3, 0, 0, false, false, ConnectOp},
         {OnDisconnect, 124, 3, 0, 0, false, false, ConnectOp},

@@ -14,6 +14,7 @@
 #include "sdk/Vesper.h"
 #include "tests/common_table/MemoryFiles.h"
 #include "tests/common_table/SylkText.h"
+#include "tests/net_client/CacheIo.h"
 #include "tests/net_client/LoopbackPeer.h"
 
 namespace {
@@ -108,18 +109,13 @@ protected:
     bool StateIs(int state) {
         return PumpUntil(*client, [&] { return client->GetState() == state; });
     }
-    void Queue(const std::string& bytes) {
-        unsigned char* cache = client->ExchangeInCache(1, 0);
-        std::copy(bytes.begin(), bytes.end(), cache);
-        client->ExchangeInCache(1, (int)bytes.size());
-    }
+    void Queue(const std::string& bytes) { ASSERT_TRUE(cache_io::QueueSend(*client, bytes)); }
     // The next message that reaches the receive cache.
     std::string NextMessage() {
         std::string got;
         PumpUntil(*client, [&] {
-            int n = client->GetRecvLength();
-            if (n == 0) return false;
-            got.assign(reinterpret_cast<char*>(client->ExchangeInCache(0, 0)), (size_t)n);
+            if (client->GetRecvLength() == 0) return false;
+            got = cache_io::TakeReceived(*client);
             return true;
         });
         return got;
