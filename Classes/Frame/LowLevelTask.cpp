@@ -21,6 +21,7 @@
 #include "Record/GameStageStatisMgr.h"
 #include "Record/InstantSaveRoot.h"
 #include "Sound/SoundEnvelope.h"
+#include "Stage/CStageInfoMgr.h"
 #include "Stream/FileManagerSkein.h"
 #include "Stream/FileUtilsPack.h"
 #include "Stream/LanguageWord.h"
@@ -117,7 +118,7 @@ bool LowLevelTask::Initialize() {
     Recreate<TcpProtocolMgr>("TcpProtocolMgr (not built yet)");
     GameLoginMgr::CreateInstance();
     engine::log("boot: GameLoginMgr (not built yet)");
-    Recreate<CStageInfoMgr>("CStageInfoMgr (not built yet)");
+    Recreate<CStageInfoMgr>("CStageInfoMgr");
     Recreate<AchieveMgr>("AchieveMgr");
     Recreate<GalleryTips>("GalleryTips");
     CGameRecord* record = CGameRecord::getInstance();
