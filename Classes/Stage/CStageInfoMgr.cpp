@@ -13,6 +13,7 @@
 #include "Record/GameRecord.h"
 #include "Record/InstantSave.h"
 #include "Stage/StageDebugText.h"
+#include "Stage/StageTableRead.h"
 #include "engine/Log.h"
 
 namespace {
@@ -25,14 +26,7 @@ void copyCut(char* out, size_t size, const char* text) {
     out[n] = 0;
 }
 
-// Every integer item of an array cell of the current row.
-std::vector<int> intItems(NewFileReadSLK& table, const char* column) {
-    std::vector<int> items;
-    table.SetArrayData(column);
-    int v = 0;
-    while (table.GetNextArrayItem(&v)) items.push_back(v);
-    return items;
-}
+using stage_table::intItems;
 
 uint64_t settingsWord() {
     CGameRecord* record = CGameRecord::m_sSingleton;
