@@ -1,6 +1,7 @@
 #pragma once
 // Stand-ins of the areas the start-up and the boot task call but that are not built yet: the Lua
-// script host, the packet and login managers, the stage hub with its controller,
+// script host, the packet and login managers, the stage hub with its controller (with what the
+// stage model calls of them: the game tick, the pending guide tip and the newspaper reports),
 // the settings screen's volume call, and the scene tasks "GameStartScene", "StageSelect",
 // "ScenePlayStage", "ReloadScene" and "StartUpScene".
 //
