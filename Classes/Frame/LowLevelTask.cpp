@@ -22,6 +22,7 @@
 #include "Record/GameStageStatisMgr.h"
 #include "Record/InstantSaveRoot.h"
 #include "Sound/SoundEnvelope.h"
+#include "Stage/CStageInfoMgr.h"
 #include "Stream/FileManagerSkein.h"
 #include "Stream/FileUtilsPack.h"
 #include "Stream/LanguageWord.h"
@@ -118,9 +119,16 @@ bool LowLevelTask::Initialize() {
     Recreate<TcpProtocolMgr>("TcpProtocolMgr (not built yet)");
     GameLoginMgr::CreateInstance();
     engine::log("boot: GameLoginMgr (not built yet)");
-    Recreate<CStageInfoMgr>("CStageInfoMgr (not built yet)");
+    Recreate<CStageInfoMgr>("CStageInfoMgr");
     Recreate<AchieveMgr>("AchieveMgr");
     Recreate<GalleryTips>("GalleryTips");
+    // Completed achievements and a fully found gallery reach the stage model.
+    AchieveMgr::m_sSingleton->setCompleteAchievementCallback([](bool now) {
+        if (CStageInfoMgr* stage = CStageInfoMgr::m_sSingleton) stage->CompleteAchievement(now);
+    });
+    GalleryTips::m_sSingleton->setEmbeddedAchieveCallback([](short index) {
+        if (CStageInfoMgr* stage = CStageInfoMgr::m_sSingleton) stage->CalcEmbeddedAchieve(index);
+    });
     CGameRecord* record = CGameRecord::getInstance();
     record->CloudLoad();
     record->UpdateStageInfo(true);
