@@ -203,7 +203,9 @@ void BM_Launch_SameObject(benchmark::State& state) {
 }
 BENCHMARK(BM_Launch_SameObject)->Unit(benchmark::kMicrosecond);
 
-void BM_Launch_Alternating(benchmark::State& state) {
+// Objects 10 and 20 take turns; with `uncached` the runner's caches are emptied before every
+// launch.
+void alternate(benchmark::State& state, bool uncached) {
     Runner runner;
     BenchTask a(10), b(20);
     int idA = 10, idB = 20;
@@ -213,33 +215,20 @@ void BM_Launch_Alternating(benchmark::State& state) {
         for (int i = 0; i < kLaunches; ++i) {
             BenchTask& t = i % 2 ? b : a;
             t.setMode(kModes[i % 5]);
+            if (uncached) LuaExecuteMgr::m_sSingleton->ClearCacheLuaBuffer();
             if (!runner.launch(t, i % 2 ? 20 : 10, i % 2 ? idB : idA)) state.SkipWithError("the script failed");
         }
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     }
     report(state, seconds, "alternating");
 }
+
+void BM_Launch_Alternating(benchmark::State& state) { alternate(state, false); }
 BENCHMARK(BM_Launch_Alternating)->Unit(benchmark::kMicrosecond);
 
-// Alternating, with the caches emptied before every launch: each run reads and compiles the text
-// again (a runner without its chunk cache compiles at every such run; this also pays the read).
-void BM_Launch_AlternatingUncached(benchmark::State& state) {
-    Runner runner;
-    BenchTask a(10), b(20);
-    int idA = 10, idB = 20;
-    double seconds = 0;
-    for (auto _ : state) {
-        auto t0 = std::chrono::steady_clock::now();
-        for (int i = 0; i < kLaunches; ++i) {
-            BenchTask& t = i % 2 ? b : a;
-            t.setMode(kModes[i % 5]);
-            LuaExecuteMgr::m_sSingleton->ClearCacheLuaBuffer();
-            if (!runner.launch(t, i % 2 ? 20 : 10, i % 2 ? idB : idA)) state.SkipWithError("the script failed");
-        }
-        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    }
-    report(state, seconds, "alternating");
-}
+// Each run reads and compiles the text again (a runner without its chunk cache compiles at every
+// such run; this also pays the read).
+void BM_Launch_AlternatingUncached(benchmark::State& state) { alternate(state, true); }
 BENCHMARK(BM_Launch_AlternatingUncached)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
