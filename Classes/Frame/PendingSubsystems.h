@@ -1,7 +1,7 @@
 #pragma once
-// Stand-ins of the areas the start-up and the boot task call but that are not built yet: the Lua
-// script host, the packet and login managers, the stage hub with its controller (with what the
-// stage model calls of them: the game tick, the pending guide tip and the newspaper reports),
+// Stand-ins of the areas the start-up and the boot task call but that are not built yet: the
+// packet and login managers, the stage hub with its controller (with what the stage model calls
+// of them: the game tick, the pending guide tip and the newspaper reports),
 // the settings screen's volume call, and the scene tasks "GameStartScene", "StageSelect",
 // "ScenePlayStage", "ReloadScene" and "StartUpScene".
 //
@@ -25,14 +25,6 @@ namespace pelmobile {
 struct City_Serialize_Infos;
 }
 class VillagerBase;
-
-// ---- the Lua script host: NOT BUILT YET --------------------------------------------------------
-// Its construction will prepare the script environment; here it only registers itself.
-class LuaExecuteMgr : public TSingleton<LuaExecuteMgr> {
-public:
-    LuaExecuteMgr();
-    ~LuaExecuteMgr();
-};
 
 // ---- the packet manager: NOT BUILT YET ---------------------------------------------------------
 class TcpProtocolMgr : public TSingleton<TcpProtocolMgr> {
