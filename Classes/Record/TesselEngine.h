@@ -12,8 +12,8 @@
 
 namespace kiln9_tessel {
 
-// Per-record choices where the record families differ. Specialise for a record type before the
-// TESSEL_DEFINE_... line that defines its operations.
+// Per-record choices where the record families differ. Specialise for a record type beside its
+// declaration (see TesselRecord.h).
 template <class R>
 struct RecordOptions {
     // Result of an array field whose length is 0 (the packer never writes one).
