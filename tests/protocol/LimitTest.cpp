@@ -4,12 +4,11 @@
 
 #include <algorithm>
 #include <cstring>
-#include <random>
 
 #include "ProtocolFixture.h"
 
 using namespace fixture;
-using walk::Kind;
+using recordwalk::Kind;
 
 template <class R>
 class Limits : public ::testing::Test {};
@@ -20,7 +19,7 @@ namespace {
 template <class R>
 uint32_t unusedId() {
     uint32_t id = 0;
-    walk::eachField<R>([&](auto f) { id = std::max<uint32_t>(id, decltype(f)::type::id); });
+    recordwalk::eachField<R>([&](auto f) { id = std::max<uint32_t>(id, decltype(f)::type::id); });
     return id + 1;
 }
 
@@ -34,8 +33,8 @@ std::vector<uint8_t> zeroElement(bool varint) {
 }
 
 std::vector<uint8_t> lengthField(uint32_t id, const std::vector<uint8_t>& content) {
-    std::vector<uint8_t> f = walk::tagBytes(id, 5);
-    walk::putBE32(f, static_cast<uint32_t>(content.size()));
+    std::vector<uint8_t> f = wire::tagBytes(id, 5);
+    wire::putBE32(f, static_cast<uint32_t>(content.size()));
     f.insert(f.end(), content.begin(), content.end());
     return f;
 }
@@ -44,7 +43,7 @@ std::vector<uint8_t> lengthField(uint32_t id, const std::vector<uint8_t>& conten
 
 TYPED_TEST(Limits, StringsAtSizeLessOneAndAtSize) {
     using R = TypeParam;
-    walk::eachField<R>([&](auto f) {
+    recordwalk::eachField<R>([&](auto f) {
         using F = typename decltype(f)::type;
         if constexpr (F::kind == Kind::String) {
             SCOPED_TRACE(F::label);
@@ -64,7 +63,7 @@ TYPED_TEST(Limits, StringsAtSizeLessOneAndAtSize) {
                 for (size_t n : {F::size - 1, F::size}) {
                     auto in = fresh<R>();
                     const std::vector<uint8_t> field = lengthField(F::id, std::vector<uint8_t>(n, 'b'));
-                    EXPECT_EQ(n < F::size ? 0 : -3, unpack(*in, walk::withHeader(field, varint))) << n;
+                    EXPECT_EQ(n < F::size ? 0 : -3, unpack(*in, wire::withHeader(field, varint))) << n;
                 }
             }
         }
@@ -74,7 +73,7 @@ TYPED_TEST(Limits, StringsAtSizeLessOneAndAtSize) {
 TYPED_TEST(Limits, CountsAroundTheCapacity) {
     using R = TypeParam;
     constexpr bool keepsCount = std::is_same_v<R, Vars>;
-    walk::eachField<R>([&](auto f) {
+    recordwalk::eachField<R>([&](auto f) {
         using F = typename decltype(f)::type;
         if constexpr (F::kind == Kind::Array) {
             SCOPED_TRACE(F::label);
@@ -102,10 +101,10 @@ TYPED_TEST(Limits, CountsAroundTheCapacity) {
                         // A count of 0 writes no array field.
                         ASSERT_EQ(0, rc);
                         EXPECT_EQ(c.count, static_cast<int64_t>(F::count(*back)));
-                        const std::vector<walk::RawField> fields = walk::splitFields(
+                        const std::vector<wire::RawField> fields = wire::splitFields(
                             p.bytes.data() + 5, p.bytes.size() - 5);
                         const bool hasArray = std::any_of(fields.begin(), fields.end(),
-                                                          [](const walk::RawField& x) { return x.id == F::id; });
+                                                          [](const wire::RawField& x) { return x.id == F::id; });
                         EXPECT_EQ(c.count != 0, hasArray);
                     } else if (keepsCount) {
                         // What the packer wrote before it refused: the count field, kept as read.
@@ -123,7 +122,7 @@ TYPED_TEST(Limits, CountsAroundTheCapacity) {
 
 TYPED_TEST(Limits, ArrayFieldsOfNoElementCapacityAndOneMore) {
     using R = TypeParam;
-    walk::eachField<R>([&](auto f) {
+    recordwalk::eachField<R>([&](auto f) {
         using F = typename decltype(f)::type;
         if constexpr (F::kind == Kind::Array) {
             SCOPED_TRACE(F::label);
@@ -137,7 +136,7 @@ TYPED_TEST(Limits, ArrayFieldsOfNoElementCapacityAndOneMore) {
                     std::vector<uint8_t> content;
                     for (size_t i = 0; i < c.elements; ++i) content.insert(content.end(), zero.begin(), zero.end());
                     auto r = fresh<R>();
-                    EXPECT_EQ(c.rc, unpack(*r, walk::withHeader(lengthField(F::id, content), varint))) << c.elements;
+                    EXPECT_EQ(c.rc, unpack(*r, wire::withHeader(lengthField(F::id, content), varint))) << c.elements;
                     if (c.rc == 0) {
                         EXPECT_EQ(F::cap, static_cast<size_t>(F::count(*r)));
                     }
@@ -149,29 +148,29 @@ TYPED_TEST(Limits, ArrayFieldsOfNoElementCapacityAndOneMore) {
 
 TYPED_TEST(Limits, UndeclaredFieldsAndReversedOrder) {
     using R = TypeParam;
-    std::mt19937 rng(47);
     const uint32_t id = unusedId<R>();
     // The value bytes of each wire type; 6 and 7 name no wire type.
     const std::vector<uint8_t> values[] = {{0xAC, 0x02}, {0xFF}, {1, 2}, {1, 2, 3, 4}, {1, 2, 3, 4, 5, 6, 7, 8},
                                            {0, 0, 0, 2, 0xAB, 0xCD}, {}, {}};
-    for (bool varint : {true, false}) {
+    for (auto [full, varint] : {std::pair{false, true}, std::pair{true, false}}) {
+        recordwalk::Filler filler(full, 47);
         auto r = fresh<R>();
-        randomize(*r, rng);
+        randomize(*r, filler);
         Packed p = pack(*r, varint);
         ASSERT_EQ(0, p.rc);
         const std::vector<uint8_t> body = bodyOf(p.bytes);
-        const std::vector<walk::RawField> fields = walk::splitFields(body.data(), body.size());
+        const std::vector<wire::RawField> fields = wire::splitFields(body.data(), body.size());
         ASSERT_FALSE(fields.empty());
 
         for (uint32_t wire = 0; wire < 8; ++wire) {
-            std::vector<uint8_t> unknown = walk::tagBytes(id, wire);
+            std::vector<uint8_t> unknown = wire::tagBytes(id, wire);
             unknown.insert(unknown.end(), values[wire].begin(), values[wire].end());
             // In front, behind the first field, and at the end.
             for (size_t at : {size_t(0), fields[0].bytes.size(), body.size()}) {
                 std::vector<uint8_t> b = body;
                 b.insert(b.begin() + static_cast<long>(at), unknown.begin(), unknown.end());
                 auto back = fresh<R>();
-                const int rc = unpack(*back, walk::withHeader(b, varint));
+                const int rc = unpack(*back, wire::withHeader(b, varint));
                 EXPECT_EQ(wire <= 5 ? 0 : -35, rc) << "wire " << wire << " at " << at;
                 if (wire <= 5) {
                     EXPECT_EQ(p.bytes, pack(*back, varint).bytes) << "wire " << wire << " at " << at;
@@ -183,17 +182,17 @@ TYPED_TEST(Limits, UndeclaredFieldsAndReversedOrder) {
         for (auto it = fields.rbegin(); it != fields.rend(); ++it)
             reversed.insert(reversed.end(), it->bytes.begin(), it->bytes.end());
         auto back = fresh<R>();
-        ASSERT_EQ(0, unpack(*back, walk::withHeader(reversed, varint)));
+        ASSERT_EQ(0, unpack(*back, wire::withHeader(reversed, varint)));
         EXPECT_EQ(p.bytes, pack(*back, varint).bytes);
     }
 }
 
 TYPED_TEST(Limits, CutDataIsRefusedOrReadAsFewerFields) {
     using R = TypeParam;
-    std::mt19937 rng(7);
-    for (bool varint : {true, false}) {
+    for (auto [full, varint] : {std::pair{true, true}, std::pair{false, false}}) {
+        recordwalk::Filler filler(full, 7);
         auto r = fresh<R>();
-        randomize(*r, rng);
+        randomize(*r, filler);
         Packed p = pack(*r, varint);
         ASSERT_EQ(0, p.rc);
         const std::vector<uint8_t> body = bodyOf(p.bytes);
@@ -202,10 +201,10 @@ TYPED_TEST(Limits, CutDataIsRefusedOrReadAsFewerFields) {
         for (size_t n = 0; n < body.size(); n += step) {
             std::vector<uint8_t> cut(body.begin(), body.begin() + static_cast<long>(n));
             auto back = fresh<R>();
-            const int rc = unpack(*back, walk::withHeader(cut, varint));
+            const int rc = unpack(*back, wire::withHeader(cut, varint));
             EXPECT_TRUE(rc == 0 || rc == -2 || rc == -34) << n << ": " << rc;
             // The header's length beyond the data.
-            std::vector<uint8_t> whole = walk::withHeader(body, varint);
+            std::vector<uint8_t> whole = wire::withHeader(body, varint);
             whole.resize(5 + n);
             EXPECT_EQ(-2, unpack(*back, whole)) << n;
         }

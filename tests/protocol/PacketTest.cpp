@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <random>
 
 #include "ProtocolFixture.h"
 #include "tests/record_codec/Hex.h"
@@ -113,7 +112,7 @@ TEST(Packet, HeadCommandAndBodyIdInEitherOrder) {
         const std::vector<uint8_t>& second = headFirst ? body : head;
         fields.insert(fields.end(), second.begin(), second.end());
         auto p = fresh<CsPkg>();
-        ASSERT_EQ(0, unpack(*p, walk::withHeader(fields, true)));
+        ASSERT_EQ(0, unpack(*p, wire::withHeader(fields, true)));
         EXPECT_EQ(headFirst ? CsCmd::s2CNotify : CsCmd::c2SPing, p->head.cmd);
         EXPECT_EQ(5, p->body.s2CNotify.notify);
         EXPECT_EQ(3u, p->tesselPresence[0]);
@@ -126,7 +125,7 @@ TEST(Packet, HotPointBlocksSetTheCountOfTheLastRead) {
         "10 02 20 08 30 00 40 08 50 12 "
         "65 00 00 00 03 02 04 06 75 00 00 00 02 01 01 85 01 00 00 00 04 00 00 00 00");
     auto h = fresh<CS2OSSHotPoint>();
-    ASSERT_EQ(0, unpack(*h, walk::withHeader(fields, true)));
+    ASSERT_EQ(0, unpack(*h, wire::withHeader(fields, true)));
     EXPECT_EQ(4, h->statCnt);
     EXPECT_EQ(3, h->pointIndex[2]);
     EXPECT_EQ(-1, h->pointSuccCnt[1]);
@@ -168,17 +167,18 @@ TEST(Packet, MessagesOfTheirOwn) {
 }
 
 TEST(Packet, EveryBodyMemberThroughBothForms) {
-    std::mt19937 rng(4700);
     int members = 0;
-    walk::eachField<CsPkgBody>([&](auto f) {
+    recordwalk::eachField<CsPkgBody>([&](auto f) {
         using F = typename decltype(f)::type;
         ++members;
         SCOPED_TRACE(F::label);
-        for (int round = 0; round < 4; ++round) {
+        // A typical share of each count and text from four seeds, then everything at its longest.
+        for (uint32_t round = 0; round < 5; ++round) {
+            recordwalk::Filler filler(round == 4, 4700 + round);
             auto p = fresh<CsPkg>();
-            walk::randomFill(p->head, rng);
+            recordwalk::fill(p->head, filler);
             p->head.cmd = static_cast<int32_t>(F::id);
-            walk::randomFill(F::get(p->body), rng);
+            recordwalk::fill(F::get(p->body), filler);
             for (bool varint : {true, false}) {
                 Packed a = pack(*p, varint);
                 ASSERT_EQ(0, a.rc);

@@ -6,12 +6,12 @@
 
 #include <cstring>
 #include <memory>
-#include <random>
 #include <utility>
 #include <vector>
 
 #include "Protocol/CsPkg.h"
-#include "RecordWalk.h"
+#include "WireBytes.h"
+#include "tests/save_records/RecordWalk.h"
 
 namespace fixture {
 
@@ -42,14 +42,14 @@ inline void prepare(CsPkg& p) { p.head.cmd = CsCmd::c2SPing; }
 template <class R>
 void prepare(R&) {}
 
-inline void randomize(CsPkg& p, std::mt19937& rng) {
-    walk::randomFill(p.head, rng);
+inline void randomize(CsPkg& p, recordwalk::Filler& f) {
+    recordwalk::fill(p.head, f);
     p.head.cmd = CsCmd::c2SPing;
-    walk::randomFill(p.body.c2SPing, rng);
+    recordwalk::fill(p.body.c2SPing, f);
 }
 template <class R>
-void randomize(R& r, std::mt19937& rng) {
-    walk::randomFill(r, rng);
+void randomize(R& r, recordwalk::Filler& f) {
+    recordwalk::fill(r, f);
 }
 
 struct Packed {
