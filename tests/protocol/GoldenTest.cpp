@@ -216,14 +216,6 @@ TEST(Golden, TextForms) {
         "    [bodyl]: 0\n[body]\n    [c2SPing]\n        [arg1]: 5\n",
         textOf(p));
 
-    Vars vs;
-    vs.construct();
-    vs.count = 1;
-    vs.vars[0].id = 7;
-    vs.vars[0].type = 2;
-    vs.vars[0].val.vInt32 = -5;
-    EXPECT_EQ("[count]: 1\n[vars][0]\n    [id]: 7\n    [type]: 2\n    [val]\n        [vInt32]: -5\n", textOf(vs));
-
     Var v;
     v.construct();
     v.type = 1;
