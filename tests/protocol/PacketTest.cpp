@@ -188,7 +188,12 @@ TEST(Packet, EveryBodyMemberThroughBothForms) {
                 EXPECT_EQ(a.bytes.size(), used);
                 EXPECT_EQ(p->head.cmd, q->head.cmd);
                 EXPECT_EQ(a.bytes, pack(*q, varint).bytes);
-                EXPECT_EQ(text(*p), text(*q));
+                const std::string t = text(*q);
+                EXPECT_EQ(text(*p), t);
+                // The body prints under its member's name.
+                EXPECT_NE(std::string::npos,
+                          t.find(std::string("[body]\n    [") + CsCmdName(q->head.cmd) + "]\n"));
+                EXPECT_EQ(F::label, "[" + std::string(CsCmdName(q->head.cmd)) + "]");
                 // Each field read sets its presence bit: the head's six and the packet's two.
                 EXPECT_EQ(63u, q->head.tesselPresence[0]);
                 EXPECT_EQ(3u, q->tesselPresence[0]);
