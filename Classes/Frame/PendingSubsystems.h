@@ -1,6 +1,6 @@
 #pragma once
-// Stand-ins of the areas the start-up and the boot task call but that are not built yet: the Lua
-// script host, the packet and login managers, the stage hub with its controller,
+// Stand-ins of the areas the start-up and the boot task call but that are not built yet: the
+// packet and login managers, the stage hub with its controller,
 // the settings screen's volume call, and the scene tasks "GameStartScene", "StageSelect",
 // "ScenePlayStage", "ReloadScene" and "StartUpScene".
 //
@@ -24,14 +24,6 @@ namespace pelmobile {
 struct City_Serialize_Infos;
 }
 class VillagerBase;
-
-// ---- the Lua script host: NOT BUILT YET --------------------------------------------------------
-// Its construction will prepare the script environment; here it only registers itself.
-class LuaExecuteMgr : public TSingleton<LuaExecuteMgr> {
-public:
-    LuaExecuteMgr();
-    ~LuaExecuteMgr();
-};
 
 // ---- the packet manager: NOT BUILT YET ---------------------------------------------------------
 class TcpProtocolMgr : public TSingleton<TcpProtocolMgr> {
