@@ -122,6 +122,13 @@ bool LowLevelTask::Initialize() {
     Recreate<CStageInfoMgr>("CStageInfoMgr");
     Recreate<AchieveMgr>("AchieveMgr");
     Recreate<GalleryTips>("GalleryTips");
+    // Completed achievements and a fully found gallery reach the stage model.
+    AchieveMgr::m_sSingleton->setCompleteAchievementCallback([](bool now) {
+        if (CStageInfoMgr* stage = CStageInfoMgr::m_sSingleton) stage->CompleteAchievement(now);
+    });
+    GalleryTips::m_sSingleton->setEmbeddedAchieveCallback([](short index) {
+        if (CStageInfoMgr* stage = CStageInfoMgr::m_sSingleton) stage->CalcEmbeddedAchieve(index);
+    });
     CGameRecord* record = CGameRecord::getInstance();
     record->CloudLoad();
     record->UpdateStageInfo(true);

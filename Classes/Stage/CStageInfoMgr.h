@@ -18,6 +18,10 @@
 #include "Record/GameRecordEnv.h"
 
 class NewFileReadSLK;
+struct TABLOID_INFO;
+namespace pelmobile {
+struct Stage_Mgr_Serialize_Infos;
+}
 
 namespace stage_videos {
 // The video request bits a stage's row asks for, in order: stage 3 asks for video 4; stage 7 for
@@ -63,6 +67,73 @@ public:
     // The loaded table, null before the first successful load.
     NewFileReadSLK* table() const { return m_pTable; }
 
+    // ---- scoring (StageScore.cpp) -------------------------------------------------------------
+    // Event types of Ruin.
+    enum : int16_t {
+        kRuinRozuz = 0,        // an actor died; value: the killer's multi-kill counter, or null
+        kRuinBodyRemoved = 1,  // its dead body was removed
+        kRuinObjEnd = 2,       // a mutual object's life ended; value 1 breaks the combo
+        kRuinCatch = 3,        // an angel caught the player
+        kRuinSoul = 8,         // a soul was collected; value: its score
+    };
+    // Refresh codes of getRefreshState and getRefreshTabloid.
+    enum : int16_t {
+        kRefreshNone = 18, kRefreshSoul = 19, kRefreshWanted = 20, kRefreshCombo = 21,
+        kRefreshHearts = 22, kRefreshTabloid = 23, kRefreshClock = 24, kRefreshChapter = 25,
+        kRefreshUIAdjust = 26, kRefreshGuideTip = 27, kRefreshAchieve = 28,
+    };
+    static constexpr float kEndCountdown = 200.0f;  // step units
+    static constexpr uint32_t kRozuzCloseMs = 8000;
+    static constexpr uint32_t kComboTimeoutMs = 20000;
+    static constexpr uint32_t kOpeningSkipMs = 1000;
+    static constexpr uint32_t kAchieveDelayMs = 15000;
+
+    // Books a stage event of object `id`.
+    void Ruin(int32_t id, int16_t type, int16_t* value);
+    // Once per unpaused step: the open-rozuz check, the achievement commit, the combo timeout, the
+    // opening skip window and the end countdown.
+    void Update(float step);
+    // The next refresh code for the HUD, with its value; 18 when nothing (more) waits. With
+    // clockOnly only the clock's code 24 is handed out.
+    int16_t getRefreshState(int32_t& value, bool clockOnly);
+    // The oldest newspaper report waiting: 23 and the report (kept) without pop, 18 after removing
+    // it with pop; 18 when none waits. Reports the stage controller no longer holds are dropped.
+    int16_t getRefreshTabloid(TABLOID_INFO*& report, bool pop);
+    // Queues a report for the HUD (by its id).
+    void setTabloid(const TABLOID_INFO* report);
+    // Re-evaluates the outcome: failed (hours, hearts, the fail flag), the end by the milestones,
+    // cleared by the kill target.
+    void setStageState();
+    // One heart down (delta < 0) or up (delta > 0); returns the hearts.
+    int16_t AdjustHpState(int32_t delta);
+    void setGameFail();
+    // The immediate clear; returns 1.
+    int jumpEndScore();
+    // -1: the clock's hour passed; another negative v: a countdown of v + 100 hours; v >= 0: the
+    // hour.
+    void setClockMove(int16_t value);
+    // *args[0] the kill target, *args[1] ... the milestones up to the first negative one, at most
+    // `count` pointers.
+    void resetUIKillProcess(int32_t* const* args, size_t count);
+    void setUIAdjust(int32_t value);
+    // chapter >= 0: the new chapter (quiet: no real move); -1 returned. Negative: the hub's query,
+    // 1 (real move) or 0 when a move waits, else -1.
+    int32_t gsChapterChange(int32_t chapter, bool quiet);
+    // Shows a first-time guide tip (ids 0 to 19 once per player record); false when not shown.
+    bool TriggerJackaroo(int16_t tip);
+    bool gainFirstJackaroo(int16_t tip, bool mark);
+    // A camera trace starts (true: the combo timer stops) or ended (false: it restarts).
+    void lockComboMode(bool lock);
+    // From the achievements: one completed now (true) or progress that will be committed later.
+    void CompleteAchievement(bool now);
+    // The stage's embedded achievements: -1 the kill and combo ones, 106 the gallery's, else the
+    // wanted target at that position.
+    void CalcEmbeddedAchieve(int16_t index);
+    void Serialization(pelmobile::Stage_Mgr_Serialize_Infos& record) const;
+    void Deserialization(const pelmobile::Stage_Mgr_Serialize_Infos& record);
+    // Whether the kill target (when the stage has one) is reached.
+    bool KillTargetReached() const { return m_nKillTarget >= 1 && m_nCompleteKill >= m_nKillTarget; }
+
     // ---- the stage row (public for the readers) ---------------------------------------------
     int32_t m_iStageId = -1;
     int32_t m_iMapId = 0;
@@ -105,6 +176,9 @@ protected:
     void ResetPlayState();
     // The stage videos of the loaded row.
     void RequestStageVideos();
+    // Kills or combo changed (code 21), hearts changed (code 22 with value 1).
+    void KillsChanged();
+    void HeartsChanged();
 
     NewFileReadSLK* m_pTable = nullptr;
     char m_szDescPic[kDescSize] = {};

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "Common/NewFileReadSLK.h"
+#include "Editor/UtilEditor.h"
 #include "GameRender/Map/Map45SpaceView.h"
 #include "engine/Log.h"
 #include "engine/MessageBox.h"
@@ -67,7 +68,7 @@ bool MapSiteLinkMgr::loadSlk() {
 
 bool MapSiteLinkMgr::loadFromTable(NewFileReadSLK& table) {
     clear();
-    if (_editor) _nextIncId = kIncIdBase * _mapId + 1;
+    if (_editor) _nextIncId = UtilEditor::calcIncId_init(kIncIdBase, _mapId);
     if (table.GetColByName("id") < 0) {
         contentError("site links: the table has no id column");
         return false;
@@ -125,7 +126,7 @@ bool MapSiteLinkMgr::loadFromTable(NewFileReadSLK& table) {
             site->edit->locRf3 = site->locRf3;
             site->edit->points = site->points;
             site->edit->typeName = typeText ? typeText : "";
-            if (id >= _nextIncId && id < kIncIdBase * (_mapId + 1)) _nextIncId = id + 1;
+            _nextIncId = UtilEditor::calcIncId(_nextIncId, id, kIncIdBase, _mapId);
         }
         _nodes.emplace(id, site);
     }
