@@ -1,5 +1,9 @@
 #include <string>
+#include <vector>
 
+#include "Common/NewFileReadSLK.h"
+#include "GameRender/Map/Path/MapSiteLinkMgr.h"
+#include "tests/common_table/SylkText.h"
 #include "tests/game_actor/ActorFixture.h"
 
 using namespace actor_test;
@@ -204,4 +208,38 @@ TEST_F(PhaseTest, AMissingScriptIsForgottenAfterTheFirstTry) {
     a->TriggerOccur(5, 0, 3, nullptr, 0);
     a->NextAsoState();
     EXPECT_TRUE(logLines.empty()) << "without a script the interrupt and state-change phases do not run";
+}
+
+TEST_F(PhaseTest, ATargetSiteThatNamesNoSiteEndsTheAction) {
+    const std::vector<std::vector<std::string>> rows = {
+        {"id", "desc", "type", "locRf3", "locSizeEnd", "blockId", "links", "points", "angles", "arg1", "arg2",
+         "editGroupId"},
+        {"site id", "notes"},
+        {"=10", "", "Act_hub", "0,0,0", "", "=1", "11", "", "", "", "", ""},
+        {"=11", "", "Act_idle", "2,0,0", "", "=1", "10", "", "", "", "", ""},
+    };
+    std::string text = "UTF8" + sylk_text::fromGrid(rows);
+    NewFileReadSLK table;
+    ASSERT_TRUE(table.GetInfoFromMemory(text.data(), unsigned(text.size())));
+    MapSiteLinkMgr sites;
+    ASSERT_TRUE(sites.loadFromTable(table));
+    city->setMapSiteLinkMgr(&sites);
+    script("go", phases("", R"(s("TargetSite", g("iSubState")))", ""));
+
+    TestActor* a = actor(1, "go");
+    a->m_iSubState = 11;
+    a->NextAction(false, 0, 0);
+    EXPECT_EQ(a->m_iAction, 1);
+    EXPECT_EQ(a->m_iBeginSite, 11);
+    EXPECT_TRUE(vm.cleans.empty());
+
+    TestActor* b = actor(2, "go");
+    b->m_iSubState = 99;
+    b->NextAction(false, 0, 0);
+    EXPECT_EQ(b->m_iAction, 0);
+    EXPECT_EQ(b->m_iTargetSite, -1);
+    EXPECT_EQ(b->m_iBeginSite, -1);
+    EXPECT_EQ(vm.cleans, std::vector<int>{2});
+    EXPECT_TRUE(logged("lua target site error! f: 2, site: 99"));
+    city->setMapSiteLinkMgr(nullptr);
 }

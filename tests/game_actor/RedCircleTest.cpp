@@ -1,40 +1,20 @@
 #include <cmath>
 
-#include "GameRender/Map/MapObjArmature.h"
-#include "engine/ArmatureDataManager.h"
-#include "engine/Director.h"
-#include "engine/Ref.h"
-#include "tests/game_actor/ActorFixture.h"
+#include "tests/game_actor/NodeFixture.h"
 
 using namespace actor_test;
 
 namespace {
 
-const char* kArmature = R"({"format": "isogame-armature", "version": 1, "textures": [],
- "armatures": [{"name": "box", "bones": []}], "animations": [{"name": "box", "movements": []}]})";
-
-class RedCircleTest : public ActorFixture {
+class RedCircleTest : public NodeFixture {
 protected:
     void SetUp() override {
-        ActorFixture::SetUp();
-        engine::Director::destroyInstance();
-        test_support::putFile(root / "pkg", "arma/box.ExportJson", kArmature);
-        ASSERT_TRUE(engine::ArmatureDataManager::getInstance()->addArmatureFileInfo("arma/box.ExportJson"));
-        node = MapObjArmature::create("box", nullptr);
-        ASSERT_NE(node, nullptr);
-        node->retain();
+        NodeFixture::SetUp();
+        a = actor(1);
+        node = nodeFor(a);
         node->setPosition(engine::Vec2(100.f, 50.f));
         type.touchZone = TouchZone(-10.f, 0.f, 30.f, 60.f);
-        a = actor(1);
         a->m_pArmaData = &type;
-        a->setArma(node);
-    }
-    void TearDown() override {
-        actors.clear();
-        node->release();
-        engine::ArmatureDataManager::destroyInstance();
-        engine::Director::destroyInstance();
-        ActorFixture::TearDown();
     }
     MapObjArmature* node = nullptr;
     ArmaData type;
