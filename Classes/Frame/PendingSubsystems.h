@@ -23,7 +23,6 @@
 #include "GameLogic/VillagerBase.h"
 #include "GameRender/Map/Map45Types.h"
 #include "GameRender/Map/MapObjCollideActor.h"
-#include "GameRender/Map/TouchZone.h"
 #include "GameRender/Map/Path/MapGridCollideMgr.h"
 #include "GameRender/Map/Path/MapGridData.h"
 #include "engine/Log.h"
@@ -83,18 +82,6 @@ struct TABLOID_INFO {
 // What the actor base calls of them. Each operation does nothing (or answers none) here; tests
 // install fakes that derive from these through the stage hub's setters.
 class ArmaDataMgr;
-
-// A row of the object-type table, with what the actor base reads of it: NOT BUILT YET.
-class ArmaData {
-public:
-    virtual ~ArmaData() = default;
-    int32_t objType = 0;
-    TouchZone touchZone;
-    LocRect collideLocRect;
-    LocRect effectLocRect;
-    int32_t redR = 0;
-    int32_t gender = 0;
-};
 
 // The villager manager.
 class VillagerMgr {

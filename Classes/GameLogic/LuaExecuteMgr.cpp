@@ -1,7 +1,6 @@
 #include "GameLogic/LuaExecuteMgr.h"
 
 #include <cctype>
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -10,6 +9,7 @@
 #include "Common/MD5Manager.h"
 #include "Common/PlatRandom.h"
 #include "Common/ProgramConstants.h"
+#include "Stage/StageDebugText.h"
 #include "Stream/FileManagerLight.h"
 #include "Stream/FileUtilsPack.h"
 #include "UI/UIDebugText.h"
@@ -17,18 +17,6 @@
 #include "engine/Log.h"
 
 namespace {
-
-// Developer diagnostics: the debug text layer shows nothing here, so they also go to the log.
-void DeveloperMessage(const char* format, ...) __attribute__((format(printf, 1, 2)));
-void DeveloperMessage(const char* format, ...) {
-    char text[512];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(text, sizeof text, format, args);
-    va_end(args);
-    if (UIDebugText* layer = UIDebugText::getInstance()) layer->SetFormatDebugInfo(0xFFFFFF, char(255), "%s", text);
-    engine::log("debug: %s", text);
-}
 
 void CopyPath(char (&slot)[LuaExecuteMgr::kPathSize], const char* path) {
     std::snprintf(slot, sizeof slot, "%s", path);
@@ -63,7 +51,7 @@ bool LuaCallArgs::Has(int index, char type) const {
 bool LuaCallArgs::Accepts(const char* types) const {
     for (int i = 0; types && types[i]; ++i) {
         if (!Has(i, types[i])) {
-            DeveloperMessage("luaCall Fail: %s", name);
+            StageDebugText("luaCall Fail: %s", name);
             return false;
         }
     }
@@ -143,7 +131,7 @@ void LuaExecuteMgr::ClearCacheLuaBuffer() {
 void LuaExecuteMgr::setScript(const char* path, bool front) {
     if (!path || !*path) return;
     if (std::strlen(path) >= kPathSize) {
-        DeveloperMessage("lua path refused (more than %zu characters): %s", kPathSize - 1, path);
+        StageDebugText("lua path refused (more than %zu characters): %s", kPathSize - 1, path);
         m_bPathRefused = true;
         return;
     }
@@ -208,7 +196,7 @@ void LuaExecuteMgr::ReadImportHeaders(const char* text) {
         if (slot < 1) return;
         char resolved[kPathSize];
         if (!ResolveHeader(rel, size_t(close - rel), resolved)) {
-            DeveloperMessage("lua import refused in %s: %.*s", m_szPaths[0], int(close - rel), rel);
+            StageDebugText("lua import refused in %s: %.*s", m_szPaths[0], int(close - rel), rel);
             continue;
         }
         CopyPath(m_szPaths[slot], resolved);
@@ -238,7 +226,7 @@ char* LuaExecuteMgr::AssembleText() {
 
 bool LuaExecuteMgr::LaunchScript(LuaTask* task, int& scriptId, int ownerId) {
     if (m_bRunning) {
-        DeveloperMessage("lua launch refused: a script is running (object %d)", ownerId);
+        StageDebugText("lua launch refused: a script is running (object %d)", ownerId);
         return false;
     }
     ResetBindings();
@@ -257,7 +245,7 @@ bool LuaExecuteMgr::LaunchScript(LuaTask* task, int& scriptId, int ownerId) {
         if (m_nLastOwner == ownerId) {
             engine::LuaEngine* lua = engine::LuaEngine::getInstance();
             result = lua->executeGlobalFunction("main");
-            if (!lua->lastError().empty()) DeveloperMessage("lua error: %s", lua->lastError().c_str());
+            if (!lua->lastError().empty()) StageDebugText("lua error: %s", lua->lastError().c_str());
         } else {
             result = RunWhole();
         }
@@ -315,13 +303,13 @@ int LuaExecuteMgr::RunWhole() {
         ++m_nCompilations;
         ref = lua->loadChunk(m_pText, std::strlen(m_pText), name.c_str());
         if (!ref) {
-            DeveloperMessage("lua error: %s", lua->lastError().c_str());
+            StageDebugText("lua error: %s", lua->lastError().c_str());
             return 0;
         }
         m_chunks.emplace(m_pText, ref);
     }
     int result = lua->executeChunk(ref);
-    if (!lua->lastError().empty()) DeveloperMessage("lua error: %s", lua->lastError().c_str());
+    if (!lua->lastError().empty()) StageDebugText("lua error: %s", lua->lastError().c_str());
     return result;
 }
 
@@ -361,7 +349,7 @@ StringBind* LuaExecuteMgr::Bind(const char* name) {
     auto found = m_bound.find(&probe);
     if (found != m_bound.end()) return *found;
     if (m_nRecordsUsed >= kPoolSize) {
-        DeveloperMessage("lua bind refused: more than %d names in one run (%s)", kPoolSize, cut);
+        StageDebugText("lua bind refused: more than %d names in one run (%s)", kPoolSize, cut);
         return nullptr;
     }
     void* ptr = nullptr;
@@ -417,11 +405,11 @@ int LuaExecuteMgr::cppZanExchange(lua_State* L) {
             size_t len = 0;
             const char* s = lua_isstring(L, 3) ? lua_tolstring(L, 3, &len) : nullptr;
             if (!s) {
-                DeveloperMessage("lua write refused: %s is given no text", rec->name);
+                StageDebugText("lua write refused: %s is given no text", rec->name);
                 return 0;
             }
             if (len + 1 > rec->capacity) {
-                DeveloperMessage("lua write refused: %s holds %zu characters, the text has %zu", rec->name,
+                StageDebugText("lua write refused: %s holds %zu characters, the text has %zu", rec->name,
                                  rec->capacity ? rec->capacity - 1 : 0, len);
                 return 0;
             }
@@ -457,7 +445,7 @@ int LuaExecuteMgr::cppZanRemoteCall(lua_State* L) {
     const char* signature = lua_tolstring(L, 2, &letters);
     if (!signature) letters = 0;
     if (letters > size_t(LuaCallArgs::kMaxArgs)) {
-        DeveloperMessage("luaCall Fail: %s", op);
+        StageDebugText("luaCall Fail: %s", op);
         return 0;
     }
     LuaCallArgs args;
@@ -489,7 +477,7 @@ int LuaExecuteMgr::cppZanRemoteCall(lua_State* L) {
                 if (lua_type(L, at) == LUA_TSTRING) args.present |= uint16_t(1u << i);
                 continue;
             default:
-                DeveloperMessage("luaCall Fail: %s", op);
+                StageDebugText("luaCall Fail: %s", op);
                 return 0;
         }
         if (number) args.present |= uint16_t(1u << i);

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "Frame/PendingSubsystems.h"
+#include "GameLogic/ArmaDataMgr.h"
 #include "GameLogic/LuaExecuteMgr.h"
 #include "GameRender/Map/MapObjArmature.h"
 #include "GameRender/Map/Path/MapGridCollideMgr.h"

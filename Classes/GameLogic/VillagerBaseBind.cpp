@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "Frame/PendingSubsystems.h"
+#include "GameLogic/BattleSLKConvert.h"
 #include "GameLogic/LuaBindNames.h"
 #include "GameLogic/VillagerBase.h"
 #include "Record/AchieveMgr.h"
@@ -117,20 +118,18 @@ constexpr NamedId kNames[] = {
 };
 constexpr const char* kLinkStem = "linkSkillVar";
 
-// The camera commands of iLockCamera, sorted by name for the binary search.
-enum CameraCmd { kFollow, kMoveTo, kAimHero, kStop, kCheck, kRestrict, kMask, kUiOval, kFollowPID, kStopPID };
+// The arguments after the name of each camera command of iLockCamera, by the command's id in
+// BattleSLKConvert::kCameraWords.
 struct CameraCommand {
-    const char* name;
-    CameraCmd cmd;
+    uint16_t id;
     int type;
-    // The types of the arguments after the command's name.
     const char* args;
 };
+enum CameraCmd : uint16_t { kFollow = 1, kMoveTo = 2, kAimHero = 3, kStop = 4, kCheck = 5, kRestrict = 7, kMask = 8,
+                            kUiOval = 9, kFollowPID = 10, kStopPID = 11 };
 constexpr CameraCommand kCameraCommands[] = {
-    {"aimHero", kAimHero, 3, "F"},  {"check", kCheck, 5, ""},        {"follow", kFollow, 1, "F"},
-    {"followPID", kFollowPID, 1, "FI"}, {"mask", kMask, 8, "FFF"},   {"moveto", kMoveTo, 2, "FFF"},
-    {"restrict", kRestrict, 7, "II"}, {"stop", kStop, 4, "I"},       {"stopPID", kStopPID, 4, "II"},
-    {"uiOval", kUiOval, 9, "SFF"},
+    {kFollow, 1, "F"}, {kMoveTo, 2, "FFF"}, {kAimHero, 3, "F"},    {kStop, 4, "I"},       {kCheck, 5, ""},
+    {kRestrict, 7, "II"}, {kMask, 8, "FFF"}, {kUiOval, 9, "SFF"}, {kFollowPID, 1, "FI"}, {kStopPID, 4, "II"},
 };
 
 int16_t clampShort(int32_t v) { return int16_t(std::clamp<int32_t>(v, INT16_MIN, INT16_MAX)); }
@@ -407,12 +406,11 @@ bool VillagerBase::ConvRemoteCall(int16_t id, const char* name, void*& result, c
 
 int32_t VillagerBase::LockCameraControl(const LuaCallArgs& args) {
     if (!args.Has(0, 'S')) return 0;
-    const char* name = args.Str(0);
-    const auto* end = std::end(kCameraCommands);
-    const auto* it = std::lower_bound(std::begin(kCameraCommands), end, name, [](const CameraCommand& c, const char* n) {
-        return std::strcmp(c.name, n) < 0;
-    });
-    if (it == end || std::strcmp(it->name, name) != 0) return 0;
+    const uint16_t id =
+        BattleSLKConvert::LogSearch(args.Str(0), BattleSLKConvert::kCameraWords, BattleSLKConvert::kCameraWordCount);
+    const auto* it = std::find_if(std::begin(kCameraCommands), std::end(kCameraCommands),
+                                  [id](const CameraCommand& c) { return c.id == id; });
+    if (it == std::end(kCameraCommands)) return 0;
     // The command's own arguments follow its name.
     char types[8] = "S";
     std::strncat(types, it->args, sizeof types - 2);
@@ -420,7 +418,7 @@ int32_t VillagerBase::LockCameraControl(const LuaCallArgs& args) {
     BattleRecord* battle = m_pCity ? m_pCity->getBattleRecord() : nullptr;
     if (!battle) return 0;
     float point[3] = {0.f, 0.f, 0.f};
-    switch (it->cmd) {
+    switch (CameraCmd(it->id)) {
         case kFollow:
         case kAimHero:
             battle->CameraControl(this, it->type, args.Float(1), nullptr, 0, nullptr);

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "Frame/PendingSubsystems.h"
+#include "GameLogic/ArmaDataMgr.h"
 #include "GameLogic/VillagerBase.h"
 #include "GameRender/Map/MapObjArmature.h"
 #include "GameRender/Map/Path/MapGridCollideMgr.h"

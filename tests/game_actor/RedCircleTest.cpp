@@ -1,5 +1,6 @@
 #include <cmath>
 
+#include "GameLogic/ArmaDataMgr.h"
 #include "tests/game_actor/NodeFixture.h"
 
 using namespace actor_test;
