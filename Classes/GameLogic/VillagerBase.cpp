@@ -58,7 +58,8 @@ void VillagerBase::devMessage(const char* format, ...) {
     va_start(ap, format);
     std::vsnprintf(text, sizeof text, format, ap);
     va_end(ap);
-    if (UIDebugText* layer = UIDebugText::getInstance()) layer->SetFormatDebugInfo(0xFFFFFF, 0, "%s", text);
+    if (UIDebugText* layer = UIDebugText::getInstance())
+        layer->SetFormatDebugInfo(0xFFFFFF, 0, "%s", text);
     engine::log("%s", text);
 }
 
@@ -69,11 +70,19 @@ void VillagerBase::SetLuaPath(const char* name, const char* second) {
         return;
     }
     std::snprintf(m_szLuaPath, sizeof m_szLuaPath, "%s%s.lua", kLuaFolder, name);
-    if (second && *second) std::snprintf(m_szLuaPath2, sizeof m_szLuaPath2, "%s%s.lua", kLuaFolder, second);
+    if (second && *second)
+        std::snprintf(m_szLuaPath2, sizeof m_szLuaPath2, "%s%s.lua", kLuaFolder, second);
     m_iLuaId = m_mutualObjID;
 }
 
 // ---- the state word ----
+
+uint32_t VillagerBase::changeMask(uint32_t before, uint32_t after) {
+    uint32_t changed = 0;
+    for (int k = 0; k < 6; ++k)
+        if ((before ^ after) & (1u << (2 * k))) changed |= 1u << k;
+    return changed;
+}
 
 uint32_t VillagerBase::aoState(int32_t set, int32_t clear, int32_t mode) {
     if (set < 0) return m_aoState;
@@ -88,9 +97,7 @@ uint32_t VillagerBase::aoState(int32_t set, int32_t clear, int32_t mode) {
             if (uint32_t(set) & low) now |= low;
         }
     }
-    uint32_t changed = 0;
-    for (int k = 0; k < 6; ++k)
-        if ((old ^ now) & (1u << (2 * k))) changed |= 1u << k;
+    const uint32_t changed = changeMask(old, now);
     if (mode == 1) {
         if (changed & (1u << 5)) now |= kBitGridRequest;
     } else {
@@ -221,7 +228,8 @@ void VillagerBase::LuaScriptVarAssign() {
     if (m_iTerrifyStay == 0) m_iTerrifyStay = 30;
     if (ph.actionSnapshot == -1) {
         devMessage("lua init redundancy! f: %d", m_mutualObjID);
-    } else if (ph.actionSnapshot > 0 && (m_iAction != ph.actionSnapshot || m_iTargetSite != ph.targetSnapshot)) {
+    } else if (ph.actionSnapshot > 0 &&
+               (m_iAction != ph.actionSnapshot || m_iTargetSite != ph.targetSnapshot)) {
         devMessage("lua interrupt error! f: %d", m_mutualObjID);
         m_iAction = ph.actionSnapshot;
         m_iTargetSite = ph.targetSnapshot;
@@ -240,7 +248,8 @@ void VillagerBase::LuaScriptVarAssign() {
         if (m_pVM) m_pVM->ActRozuz(this, m_iInterruptID);
         if (m_iInterruptID == 0 && (m_gender == 1 || m_gender == 2)) {
             if (SoundEnvelope* sound = SoundEnvelope::m_sSingleton) {
-                const unsigned char handle = sound->PlayEnve(m_gender == 1 ? "die_man" : "die_woman", 10, 0x400);
+                const unsigned char handle =
+                    sound->PlayEnve(m_gender == 1 ? "die_man" : "die_woman", 10, 0x400);
                 if (handle != 255 && m_pArma) m_pCity->setPanInScene(handle, m_pArma->getLocRf3());
             }
         }
@@ -309,7 +318,8 @@ void VillagerBase::NextAction(bool interrupt, int32_t interruptId, int32_t inter
             m_szLuaPath[0] = 0;
             devMessage("lua not exist! f: %d", m_mutualObjID);
         } else {
-            devMessage("lua compile error! f: %d, phase: %d, %d", m_mutualObjID, int(kPhase_NextAction), 0);
+            devMessage("lua compile error! f: %d, phase: %d, %d", m_mutualObjID,
+                       int(kPhase_NextAction), 0);
         }
         return;
     }
@@ -320,7 +330,8 @@ void VillagerBase::NextAction(bool interrupt, int32_t interruptId, int32_t inter
     if (missing)
         m_szLuaPath[0] = 0;
     else
-        devMessage("lua compile error! f: %d, phase: %d, %d", m_mutualObjID, int(kPhase_Interrupt), interruptType);
+        devMessage("lua compile error! f: %d, phase: %d, %d", m_mutualObjID, int(kPhase_Interrupt),
+                   interruptType);
 }
 
 void VillagerBase::LoopAI() {
@@ -341,7 +352,8 @@ void VillagerBase::NextAsoState() {
 
 void VillagerBase::AsoStateChanged() {
     if ((m_aoState & (1u << (kChangeShift + 4))) && field(4) == 0) m_iVisionDetect = 0;
-    if ((m_aoState & (1u << (kChangeShift + 2))) && field(2) == 0 && m_villType == kVill_Generator && m_pVM)
+    if ((m_aoState & (1u << (kChangeShift + 2))) && field(2) == 0 &&
+        m_villType == kVill_Generator && m_pVM)
         m_pVM->PushInCloneList(this);
 }
 

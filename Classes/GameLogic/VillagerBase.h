@@ -118,6 +118,8 @@ public:
     // also sets bit 18 and multi-kill bit 0. Returns the new word.
     uint32_t aoState(int32_t set, int32_t clear, int32_t mode);
     uint32_t getState() const { return m_aoState; }
+    // Bit k set when the low bit of field k differs between the two words.
+    static uint32_t changeMask(uint32_t before, uint32_t after);
     int field(int k) const { return int((m_aoState >> (2 * k)) & 3u); }
     // Handles pending change bits; -1 while the object waits for a grid place.
     int16_t FrameCheckState();
@@ -179,8 +181,10 @@ public:
     void findInterruptRepeat(MapGridCollideActor* other, int hitType) override;
 
     // ---- virtual operations ----
-    virtual bool ConvVariable(int16_t id, const char* name, void*& value, bool* writable, size_t* capacity);
-    virtual bool ConvRemoteCall(int16_t id, const char* name, void*& result, const LuaCallArgs& args);
+    virtual bool ConvVariable(int16_t id, const char* name, void*& value, bool* writable,
+                              size_t* capacity);
+    virtual bool ConvRemoteCall(int16_t id, const char* name, void*& result,
+                                const LuaCallArgs& args);
     virtual void LuaScriptVarInit();
     virtual void LuaScriptVarAssign();
     virtual bool GridSearch(int kind);
@@ -193,7 +197,8 @@ public:
     virtual void LoopAI();
     virtual bool UpdateAction();
     virtual void InterruptClean();
-    virtual void TriggerOccur(int32_t type, int32_t delay, int32_t fromId, const LocRf3* position, int32_t para);
+    virtual void TriggerOccur(int32_t type, int32_t delay, int32_t fromId, const LocRf3* position,
+                              int32_t para);
     virtual void AsoStateChanged();
     virtual void ArmaCreateInit();
     virtual void CancelOwnClickWait() {}
@@ -210,8 +215,8 @@ public:
     // ---- members (the managers and subclasses read and write them) ----
     uint32_t m_aoState = 0;
     int8_t m_chSkipBornLua = 0;
-    int32_t m_replica = -1;       // 29-bit source id, -1: no clone
-    uint8_t m_uncloneCalls = 0;   // 3-bit counter
+    int32_t m_replica = -1;      // 29-bit source id, -1: no clone
+    uint8_t m_uncloneCalls = 0;  // 3-bit counter
     MapGridCollideRepeatTable m_interruptRepeat;
     bool m_bDisturbPending = false;
     std::vector<std::unique_ptr<DISTURB_GRID_ITEM>> m_gridDisturb;

@@ -125,11 +125,22 @@ struct CameraCommand {
     int type;
     const char* args;
 };
-enum CameraCmd : uint16_t { kFollow = 1, kMoveTo = 2, kAimHero = 3, kStop = 4, kCheck = 5, kRestrict = 7, kMask = 8,
-                            kUiOval = 9, kFollowPID = 10, kStopPID = 11 };
+enum CameraCmd : uint16_t {
+    kFollow = 1,
+    kMoveTo = 2,
+    kAimHero = 3,
+    kStop = 4,
+    kCheck = 5,
+    kRestrict = 7,
+    kMask = 8,
+    kUiOval = 9,
+    kFollowPID = 10,
+    kStopPID = 11
+};
 constexpr CameraCommand kCameraCommands[] = {
-    {kFollow, 1, "F"}, {kMoveTo, 2, "FFF"}, {kAimHero, 3, "F"},    {kStop, 4, "I"},       {kCheck, 5, ""},
-    {kRestrict, 7, "II"}, {kMask, 8, "FFF"}, {kUiOval, 9, "SFF"}, {kFollowPID, 1, "FI"}, {kStopPID, 4, "II"},
+    {kFollow, 1, "F"},     {kMoveTo, 2, "FFF"},  {kAimHero, 3, "F"}, {kStop, 4, "I"},
+    {kCheck, 5, ""},       {kRestrict, 7, "II"}, {kMask, 8, "FFF"},  {kUiOval, 9, "SFF"},
+    {kFollowPID, 1, "FI"}, {kStopPID, 4, "II"},
 };
 
 int16_t clampShort(int32_t v) { return int16_t(std::clamp<int32_t>(v, INT16_MIN, INT16_MAX)); }
@@ -169,9 +180,7 @@ void VillagerBase::_ModifyBindVar(const char* name) {
     PhaseExchange* ph = m_pPhase;
     if (ph && ph->actionSnapshot == -1) ph->actionSnapshot = -2;
     switch (GetProtoAiEnumByName(name)) {
-        case kSelectCircle:
-            CancelOwnClickWait();
-            break;
+        case kSelectCircle: CancelOwnClickWait(); break;
         case kAction:
             if (ph) ph->writeMask |= kWroteAction;
             m_nDelayOverlapAction |= 1;
@@ -180,8 +189,7 @@ void VillagerBase::_ModifyBindVar(const char* name) {
             if (ph) ph->writeMask |= kWroteTarget;
             m_nDelayOverlapAction |= 1;
             break;
-        default:
-            break;
+        default: break;
     }
 }
 
@@ -201,14 +209,17 @@ bool VillagerBase::bindLinkVar(const char* name, void*& value) {
     if (!name || std::strncmp(name, kLinkStem, stem) != 0) return false;
     const char* digits = name + stem;
     const size_t n = std::strlen(digits);
-    if (n == 0 || n > 2 || !std::all_of(digits, digits + n, [](char c) { return c >= '0' && c <= '9'; })) return false;
+    if (n == 0 || n > 2 ||
+        !std::all_of(digits, digits + n, [](char c) { return c >= '0' && c <= '9'; }))
+        return false;
     const int index = std::atoi(digits);
     if (index >= kLinkVars) return false;
     value = &m_linkSkillVar[index];
     return true;
 }
 
-bool VillagerBase::ConvVariable(int16_t id, const char* name, void*& value, bool* writable, size_t* capacity) {
+bool VillagerBase::ConvVariable(int16_t id, const char* name, void*& value, bool* writable,
+                                size_t* capacity) {
     PhaseExchange* ph = m_pPhase;
     bool canWrite = true;
     switch (id) {
@@ -240,7 +251,9 @@ bool VillagerBase::ConvVariable(int16_t id, const char* name, void*& value, bool
         case kStageWanted: {
             if (!ph) return false;
             CStageInfoMgr* stage = CStageInfoMgr::m_sSingleton;
-            int32_t* scratch = id == kGetChapter ? &ph->chapter : id == kStageKills ? &ph->kills : &ph->wanted;
+            int32_t* scratch = id == kGetChapter   ? &ph->chapter
+                               : id == kStageKills ? &ph->kills
+                                                   : &ph->wanted;
             *scratch = 0;
             if (stage) {
                 if (id == kGetChapter)
@@ -257,15 +270,15 @@ bool VillagerBase::ConvVariable(int16_t id, const char* name, void*& value, bool
         case kLinkSkillVar:
             if (!bindLinkVar(name, value)) return false;
             break;
-        default:
-            return false;
+        default: return false;
     }
     if (writable) *writable = canWrite;
     if (capacity) *capacity = 0;
     return true;
 }
 
-bool VillagerBase::ConvRemoteCall(int16_t id, const char* name, void*& result, const LuaCallArgs& args) {
+bool VillagerBase::ConvRemoteCall(int16_t id, const char* name, void*& result,
+                                  const LuaCallArgs& args) {
     BattleRecord* battle = m_pCity ? m_pCity->getBattleRecord() : nullptr;
     switch (id) {
         case kPushMidRoute:
@@ -295,8 +308,7 @@ bool VillagerBase::ConvRemoteCall(int16_t id, const char* name, void*& result, c
             if (!args.Accepts("I")) return false;
             *static_cast<float*>(result) = battle ? battle->CalcCameraAdaptScale(args.Int(0)) : 0.f;
             return true;
-        case kDoAction:
-            return true;
+        case kDoAction: return true;
         case kAsoState:
             if (!args.Accepts("II")) return false;
             setInt(result, int32_t(aoState(args.Int(0), args.Int(1), 0)));
@@ -334,7 +346,8 @@ bool VillagerBase::ConvRemoteCall(int16_t id, const char* name, void*& result, c
             return true;
         case kCloneVill:
             if (!args.Accepts("III")) return false;
-            setInt(result, m_pVM ? m_pVM->PushInCloneList(args.Int(0), args.Int(1), args.Int(2)) : -1);
+            setInt(result,
+                   m_pVM ? m_pVM->PushInCloneList(args.Int(0), args.Int(1), args.Int(2)) : -1);
             return true;
         case kClonePara:
             if (!args.Accepts("II")) return false;
@@ -366,13 +379,15 @@ bool VillagerBase::ConvRemoteCall(int16_t id, const char* name, void*& result, c
                 setInt(result, 1);
                 return true;
             }
-            if (stage && stage->m_nStageState == 11 && battle) battle->CameraControl(this, 4, 0.f, nullptr, 0, nullptr);
+            if (stage && stage->m_nStageState == 11 && battle)
+                battle->CameraControl(this, 4, 0.f, nullptr, 0, nullptr);
             setInt(result, -1);
             return true;
         }
         case kPushAchieve:
             if (!args.Accepts("II")) return false;
-            if (AchieveMgr* achieve = AchieveMgr::m_sSingleton) achieve->pushProgress(args.Int(0), args.Int(1), true);
+            if (AchieveMgr* achieve = AchieveMgr::m_sSingleton)
+                achieve->pushProgress(args.Int(0), args.Int(1), true);
             return true;
         case kStageFailSign:
             if (CStageInfoMgr* stage = CStageInfoMgr::m_sSingleton) stage->setGameFail();
@@ -391,23 +406,20 @@ bool VillagerBase::ConvRemoteCall(int16_t id, const char* name, void*& result, c
             setInt(result, stage && stage->m_nCutOpening == 51 ? 1 : 0);
             return true;
         }
-        case kCurPlatform:
-            setInt(result, 3);
-            return true;
+        case kCurPlatform: setInt(result, 3); return true;
         case kLuaGlobalSerial:
             if (!args.Accepts("S")) return false;
             m_strTalks = args.Str(0);
             result = const_cast<char*>(m_strDialog.c_str());
             return true;
-        default:
-            return false;
+        default: return false;
     }
 }
 
 int32_t VillagerBase::LockCameraControl(const LuaCallArgs& args) {
     if (!args.Has(0, 'S')) return 0;
-    const uint16_t id =
-        BattleSLKConvert::LogSearch(args.Str(0), BattleSLKConvert::kCameraWords, BattleSLKConvert::kCameraWordCount);
+    const uint16_t id = BattleSLKConvert::LogSearch(args.Str(0), BattleSLKConvert::kCameraWords,
+                                                    BattleSLKConvert::kCameraWordCount);
     const auto* it = std::find_if(std::begin(kCameraCommands), std::end(kCameraCommands),
                                   [id](const CameraCommand& c) { return c.id == id; });
     if (it == std::end(kCameraCommands)) return 0;
@@ -432,8 +444,7 @@ int32_t VillagerBase::LockCameraControl(const LuaCallArgs& args) {
         case kStop:
             battle->CameraControl(this, it->type, 0.f, nullptr, args.Int(1), nullptr);
             return 0;
-        case kCheck:
-            return battle->CameraControl(this, it->type, -1.f, nullptr, 0, nullptr);
+        case kCheck: return battle->CameraControl(this, it->type, -1.f, nullptr, 0, nullptr);
         case kRestrict:
             point[0] = float(args.Int(1));
             point[1] = float(args.Int(2));

@@ -21,8 +21,10 @@ namespace {
 int32_t scaledCoordinate(float v) {
     const double d = std::trunc(double(v) * 10000.0);
     if (!(d == d)) return 0;
-    if (d >= double(std::numeric_limits<int32_t>::max())) return std::numeric_limits<int32_t>::max();
-    if (d <= double(std::numeric_limits<int32_t>::min())) return std::numeric_limits<int32_t>::min();
+    if (d >= double(std::numeric_limits<int32_t>::max()))
+        return std::numeric_limits<int32_t>::max();
+    if (d <= double(std::numeric_limits<int32_t>::min()))
+        return std::numeric_limits<int32_t>::min();
     return int32_t(d);
 }
 
@@ -41,7 +43,8 @@ uint16_t DISTURB_GRID_ITEM::gridBit() const {
 
 void VillagerBase::loadDisturb(std::unique_ptr<DISTURB_GRID_ITEM> item) {
     if (!item) return;
-    if (BattleRecord* battle = m_pCity->getBattleRecord()) item->rect = battle->ConvLocAxis(item->rect);
+    if (BattleRecord* battle = m_pCity->getBattleRecord())
+        item->rect = battle->ConvLocAxis(item->rect);
     m_gridDisturb.push_back(std::move(item));
 }
 
@@ -62,7 +65,8 @@ void VillagerBase::DistribBoardCast() {
                 if (m_MapGC) m_MapGC->onObstructCreate(bit, true, item->rect);
                 item->state = DISTURB_GRID_ITEM::kPut;
             }
-        } else if (item->kind == DISTURB_GRID_ITEM::kKindNoGrid && item->state == DISTURB_GRID_ITEM::kWaitPut) {
+        } else if (item->kind == DISTURB_GRID_ITEM::kKindNoGrid &&
+                   item->state == DISTURB_GRID_ITEM::kWaitPut) {
             item->state = DISTURB_GRID_ITEM::kPut;
         }
     }
@@ -116,18 +120,22 @@ void VillagerBase::GridBoardcast(int16_t placeResult) {
 }
 
 // The type row's rectangle around the cell the render node stands in.
-static LocRect areaAround(const MapObjArmature* node, const MapGridCollideMgr* grid, const LocRect& rect) {
-    if (!node || !grid || rect == LocRect::INVALID || rect.w <= 0 || rect.h <= 0) return LocRect::INVALID;
+static LocRect areaAround(const MapObjArmature* node, const MapGridCollideMgr* grid,
+                          const LocRect& rect) {
+    if (!node || !grid || rect == LocRect::INVALID || rect.w <= 0 || rect.h <= 0)
+        return LocRect::INVALID;
     const Loc cell = grid->cellOf(node->getLocRf3());
     return LocRect(int16_t(cell.x + rect.x), int16_t(cell.y + rect.y), rect.w, rect.h);
 }
 
 LocRect VillagerBase::getCollideDamageRect() const {
-    return m_pArmaData ? areaAround(m_pArma, m_MapGC, m_pArmaData->collideLocRect) : LocRect::INVALID;
+    return m_pArmaData ? areaAround(m_pArma, m_MapGC, m_pArmaData->collideLocRect)
+                       : LocRect::INVALID;
 }
 
 LocRect VillagerBase::getCollideEffectRect() const {
-    return m_pArmaData ? areaAround(m_pArma, m_MapGC, m_pArmaData->effectLocRect) : LocRect::INVALID;
+    return m_pArmaData ? areaAround(m_pArma, m_MapGC, m_pArmaData->effectLocRect)
+                       : LocRect::INVALID;
 }
 
 void VillagerBase::findInterruptRepeat(MapGridCollideActor* other, int hitType) {
@@ -145,7 +153,8 @@ void VillagerBase::findInterruptRepeat(MapGridCollideActor* other, int hitType) 
 
 // ---- interrupts ----
 
-void VillagerBase::TriggerOccur(int32_t type, int32_t delay, int32_t fromId, const LocRf3* position, int32_t para) {
+void VillagerBase::TriggerOccur(int32_t type, int32_t delay, int32_t fromId, const LocRf3* position,
+                                int32_t para) {
     if (fromId == m_mutualObjID) return;
     if (position) {
         m_linkSkillVar[10] = scaledCoordinate(position->x);
@@ -168,9 +177,12 @@ void VillagerBase::TriggerOccur(int32_t type, int32_t delay, int32_t fromId, con
 void VillagerBase::Clone(int32_t newId, const VillagerBase* source, int32_t typeId) {
     if (!source) return;
     m_chSkipBornLua = source->m_chSkipBornLua < 0 ? -1 : 0;
-    for (const auto& item : source->m_gridDisturb) m_gridDisturb.push_back(std::make_unique<DISTURB_GRID_ITEM>(*item));
-    for (const auto& item : source->m_siteDisturb) m_siteDisturb.push_back(std::make_unique<DISTURB_SITE_ITEM>(*item));
-    m_replica = SaveRecordUtil::replicaSource(SaveRecordUtil::makeReplica(source->m_mutualObjID, 0));
+    for (const auto& item : source->m_gridDisturb)
+        m_gridDisturb.push_back(std::make_unique<DISTURB_GRID_ITEM>(*item));
+    for (const auto& item : source->m_siteDisturb)
+        m_siteDisturb.push_back(std::make_unique<DISTURB_SITE_ITEM>(*item));
+    m_replica =
+        SaveRecordUtil::replicaSource(SaveRecordUtil::makeReplica(source->m_mutualObjID, 0));
     m_uncloneCalls = 0;
 }
 
@@ -220,9 +232,10 @@ pelmobile::Villager_Serialize_Infos VillagerBase::Serialization() {
     r.nDelayOverlapAction = int16_t(m_nDelayOverlapAction);
     {
         std::vector<int32_t> route(m_midRoutePoint.begin(), m_midRoutePoint.end());
-        const int32_t count = SaveRecordUtil::routeCountToRecord(route.data(), int32_t(route.size()), m_iTargetSite);
-        SaveRecordUtil::fillCapped(r.midRoutePoint, r.stSerialize_Size.wMidRoutePoint_size, route.begin(),
-                                   route.begin() + count);
+        const int32_t count =
+            SaveRecordUtil::routeCountToRecord(route.data(), int32_t(route.size()), m_iTargetSite);
+        SaveRecordUtil::fillCapped(r.midRoutePoint, r.stSerialize_Size.wMidRoutePoint_size,
+                                   route.begin(), route.begin() + count);
     }
     r.iSection = -1;
     r.chBSeq = m_bSeq ? 1 : 0;
@@ -236,8 +249,10 @@ pelmobile::Villager_Serialize_Infos VillagerBase::Serialization() {
         std::vector<int8_t> grid, site;
         for (const auto& item : m_gridDisturb) grid.push_back(int8_t(item->state));
         for (const auto& item : m_siteDisturb) site.push_back(int8_t(item->state));
-        SaveRecordUtil::fillCapped(r.szM_gridDisturb, r.stSerialize_Size.wM_gridDisturb_size, grid.begin(), grid.end());
-        SaveRecordUtil::fillCapped(r.szM_siteDisturb, r.stSerialize_Size.wM_siteDisturb_size, site.begin(), site.end());
+        SaveRecordUtil::fillCapped(r.szM_gridDisturb, r.stSerialize_Size.wM_gridDisturb_size,
+                                   grid.begin(), grid.end());
+        SaveRecordUtil::fillCapped(r.szM_siteDisturb, r.stSerialize_Size.wM_siteDisturb_size,
+                                   site.begin(), site.end());
     }
     r.szAnimeName[0] = 0;
     r.szSelectName[0] = 0;
@@ -274,7 +289,8 @@ void VillagerBase::Deserialization(const pelmobile::Villager_Serialize_Infos& r)
     const uint16_t repeats = std::min<uint16_t>(r.stSerialize_Size.wInterruptRepeat_size, 80);
     for (uint16_t i = 0; i < repeats; ++i)
         if (r.astInterruptRepeat[i].nValue > 0)
-            m_interruptRepeat.entries()[r.astInterruptRepeat[i].iKey] = r.astInterruptRepeat[i].nValue;
+            m_interruptRepeat.entries()[r.astInterruptRepeat[i].iKey] =
+                r.astInterruptRepeat[i].nValue;
 
     m_iSubState = r.iSubState;
     m_iTimeCounter = r.iTime_counter;
@@ -316,16 +332,14 @@ void VillagerBase::Deserialization(const pelmobile::Villager_Serialize_Infos& r)
     const bool savedOnMap = (saved & 3u) == 1u;
     if (savedOnMap) {
         m_aoState = (m_aoState & ~3u) | 1u;
-        uint32_t changed = 0;
-        for (int k = 0; k < 6; ++k)
-            if ((before ^ m_aoState) & (1u << (2 * k))) changed |= 1u << k;
-        ListRefresh(changed, true);
+        ListRefresh(changeMask(before, m_aoState), true);
     } else if (saved & (1u << kChangeShift)) {
         CleanLiveState();
     }
     if (m_pArma) {
         const auto& p = r.stArma_locrf3;
-        const bool moved = std::fabs(p.x) > 0.001f || std::fabs(p.y) > 0.001f || std::fabs(p.z) > 0.001f;
+        const bool moved =
+            std::fabs(p.x) > 0.001f || std::fabs(p.y) > 0.001f || std::fabs(p.z) > 0.001f;
         if (r.chArma_locrf3_seted == 1 && (!(saved & (1u << kChangeShift)) || moved))
             m_pArma->setLocRf3(LocRf3(p.x, p.y, p.z));
         m_pArma->setZOrderOffset(r.iZOrderOffset);
@@ -333,13 +347,18 @@ void VillagerBase::Deserialization(const pelmobile::Villager_Serialize_Infos& r)
     if (((saved >> 10) & 3u) == 1u) m_aoState = (m_aoState & ~(3u << 10)) | (1u << 10);
 
     bool pending = false;
-    const size_t grid = std::min<size_t>(std::min<uint16_t>(r.stSerialize_Size.wM_gridDisturb_size, 20), m_gridDisturb.size());
-    for (size_t i = 0; i < grid; ++i) m_gridDisturb[i]->state = SaveRecordUtil::disturbFromRecord(r.szM_gridDisturb[i], pending);
-    const size_t site = std::min<size_t>(std::min<uint16_t>(r.stSerialize_Size.wM_siteDisturb_size, 20), m_siteDisturb.size());
-    for (size_t i = 0; i < site; ++i) m_siteDisturb[i]->state = SaveRecordUtil::disturbFromRecord(r.szM_siteDisturb[i], pending);
+    const size_t grid = std::min<size_t>(
+        std::min<uint16_t>(r.stSerialize_Size.wM_gridDisturb_size, 20), m_gridDisturb.size());
+    for (size_t i = 0; i < grid; ++i)
+        m_gridDisturb[i]->state = SaveRecordUtil::disturbFromRecord(r.szM_gridDisturb[i], pending);
+    const size_t site = std::min<size_t>(
+        std::min<uint16_t>(r.stSerialize_Size.wM_siteDisturb_size, 20), m_siteDisturb.size());
+    for (size_t i = 0; i < site; ++i)
+        m_siteDisturb[i]->state = SaveRecordUtil::disturbFromRecord(r.szM_siteDisturb[i], pending);
     if (pending) m_bDisturbPending = true;
 
-    if (IsReplica() && getReplicaID() == kSoulTemplate && m_iSubState == 10) TriggerOccur(17, 1, 0, nullptr, 2);
+    if (IsReplica() && getReplicaID() == kSoulTemplate && m_iSubState == 10)
+        TriggerOccur(17, 1, 0, nullptr, 2);
 }
 
 void VillagerBase::Deserialization_Delay(const pelmobile::Villager_Serialize_Infos& record) {

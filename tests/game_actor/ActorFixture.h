@@ -1,7 +1,7 @@
 #pragma once
-// Actors over the script runner: scripts are files below a scratch package folder, the stage hub
-// holds fakes of the villager manager, the delayed-interrupt queue and the stage controller that
-// record what the actors ask of them, and the log is captured.
+// Actors over the script runner's fixture (scripts are files below a scratch package folder, the
+// log is captured); the stage hub holds fakes of the villager manager, the delayed-interrupt queue
+// and the stage controller that record what the actors ask of them.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,16 +13,8 @@
 #include <vector>
 
 #include "Frame/PendingSubsystems.h"
-#include "GameLogic/LuaExecuteMgr.h"
 #include "GameLogic/VillagerBase.h"
-#include "Platform/Android/JniBridge.h"
-#include "Stream/FileManagerSkein.h"
-#include "android/JavaVm.h"
-#include "engine/FileUtils.h"
-#include "engine/Log.h"
-#include "engine/LuaEngine.h"
-#include "tests/support/JavaFolders.h"
-#include "tests/support/ScratchFolder.h"
+#include "tests/lua_runner/LuaFixture.h"
 
 namespace actor_test {
 
@@ -30,12 +22,14 @@ namespace actor_test {
 class FakeVillagerMgr : public VillagerMgr {
 public:
     std::map<int, VillagerBase*> actors;
-    std::vector<std::pair<int, int>> listed;     // (actor id, kind)
-    std::vector<int> actions, cleans;            // actor ids
-    std::vector<std::pair<int, int>> rozuzes;    // (victim id, killer id)
+    std::vector<std::pair<int, int>> listed;   // (actor id, kind)
+    std::vector<int> actions, cleans;          // actor ids
+    std::vector<std::pair<int, int>> rozuzes;  // (victim id, killer id)
     std::function<void(VillagerBase*, int)> onRozuz;
 
-    void PushInMapList(VillagerBase* a, int kind) override { listed.emplace_back(a->m_mutualObjID, kind); }
+    void PushInMapList(VillagerBase* a, int kind) override {
+        listed.emplace_back(a->m_mutualObjID, kind);
+    }
     void VillAction(VillagerBase* a) override { actions.push_back(a->m_mutualObjID); }
     void CleanVillager(VillagerBase* a) override { cleans.push_back(a->m_mutualObjID); }
     VillagerBase* FindVillByID(int id) override {
@@ -96,7 +90,8 @@ public:
         m_mutualObjID = id;
         m_villType = kind;
     }
-    void TriggerOccur(int32_t type, int32_t delay, int32_t from, const LocRf3* pos, int32_t para) override {
+    void TriggerOccur(int32_t type, int32_t delay, int32_t from, const LocRf3* pos,
+                      int32_t para) override {
         interrupts.push_back({type, delay, from, para});
         if (deliver) VillagerBase::TriggerOccur(type, delay, from, pos, para);
     }
@@ -108,20 +103,10 @@ inline std::ostream& operator<<(std::ostream& os, const TestActor::Interrupt& i)
     return os << "{" << i.type << ", " << i.delay << ", " << i.from << ", " << i.para << "}";
 }
 
-class ActorFixture : public ::testing::Test {
+class ActorFixture : public LuaRunnerTest {
 protected:
     void SetUp() override {
-        root = test_support::scratchFolder("actor");
-        test_support::prepareJavaFolders(root);
-        JNI_OnLoad(android::Vm::get().javaVm(), nullptr);
-        CFileManagerSkein::CreateInstance();
-        CFileManagerSkein::Instance()->OpenGlobalDark(false);
-        CFileManagerSkein::Instance()->InitDefFileSystem();
-        engine::FileUtils::setDelegate(
-            new engine::FileUtilsFolder((root / "pkg").string(), (root / "files").string()));
-        oldSink = engine::setLogSink([this](const std::string& line) { logLines.push_back(line); });
-        engine::LuaEngine::destroyInstance();
-        new LuaExecuteMgr();
+        LuaRunnerTest::SetUp();
         city = new CityMgr();
         city->setVillagerMgr(&vm);
         city->setJetGeneratorMgr(&jet);
@@ -132,18 +117,11 @@ protected:
     void TearDown() override {
         actors.clear();
         delete city;
-        delete LuaExecuteMgr::m_sSingleton;
-        engine::LuaEngine::destroyInstance();
-        engine::ScriptEngineManager::destroyInstance();
-        engine::setLogSink(oldSink);
-        engine::FileUtils::destroyInstance();
-        CFileManagerSkein::DestoryInstance();
-        JNI_OnUnload(GetJavaVM(), nullptr);
-        std::filesystem::remove_all(root);
+        LuaRunnerTest::TearDown();
     }
     // The script "game_field/luaVill/<name>.lua".
     void script(const std::string& name, const std::string& text) {
-        test_support::putFile(root / "pkg", "game_field/luaVill/" + name + ".lua", text);
+        put("game_field/luaVill/" + name + ".lua", text);
     }
     // A new actor known to the villager manager, running the named script (none when empty).
     TestActor* actor(int id, const char* scriptName = "", int kind = VillagerBase::kVill_Walker) {
@@ -153,14 +131,7 @@ protected:
         vm.actors[id] = a;
         return a;
     }
-    bool logged(const std::string& part) const {
-        return std::any_of(logLines.begin(), logLines.end(),
-                           [&](const std::string& l) { return l.find(part) != std::string::npos; });
-    }
 
-    std::filesystem::path root;
-    engine::LogSink oldSink;
-    std::vector<std::string> logLines;
     CityMgr* city = nullptr;
     FakeVillagerMgr vm;
     FakeJet jet;
@@ -195,8 +166,9 @@ struct CallArgs {
 };
 
 // One remote call on an actor with an integer result.
-inline bool call(VillagerBase* a, const char* name, const char* sig, std::initializer_list<int32_t> values,
-                 int32_t* result = nullptr, std::initializer_list<const char*> texts = {}) {
+inline bool call(VillagerBase* a, const char* name, const char* sig,
+                 std::initializer_list<int32_t> values, int32_t* result = nullptr,
+                 std::initializer_list<const char*> texts = {}) {
     CallArgs c(name, sig, values, texts);
     int32_t store = 0;
     void* out = &store;

@@ -40,7 +40,8 @@ protected:
         a->loadDisturb(std::move(s));
     }
     // The record through its packed form.
-    static pelmobile::Villager_Serialize_Infos roundTrip(const pelmobile::Villager_Serialize_Infos& r) {
+    static pelmobile::Villager_Serialize_Infos roundTrip(
+        const pelmobile::Villager_Serialize_Infos& r) {
         std::vector<uint8_t> buf(1 << 16);
         uint64_t used = 0;
         EXPECT_EQ(r.packTLV(buf.data(), buf.size(), &used, true), 0);
@@ -94,7 +95,8 @@ TEST_F(ActorSnapshotTest, AnActorComesBackAsItWasSaved) {
     a->m_siteDisturb[0]->state = DISTURB_SITE_ITEM::kClosed;
 
     const pelmobile::Villager_Serialize_Infos saved = roundTrip(a->Serialization());
-    EXPECT_EQ(saved.stSerialize_Size.wMidRoutePoint_size, 2) << "the last route point is the target";
+    EXPECT_EQ(saved.stSerialize_Size.wMidRoutePoint_size, 2)
+        << "the last route point is the target";
     EXPECT_EQ(saved.dwActionTime, 2000u);
     EXPECT_EQ(saved.dwStayTime, 0xFFFFFFFFu);
     EXPECT_EQ(saved.iSection, -1);
@@ -131,7 +133,8 @@ TEST_F(ActorSnapshotTest, AnActorComesBackAsItWasSaved) {
     EXPECT_EQ(b->m_strLastActName, "idle");
     EXPECT_EQ(b->m_iSelectCircle, 2);
     EXPECT_EQ(b->m_iDialogSeq, 6);
-    EXPECT_EQ(vm.listed, (std::vector<std::pair<int, int>>{{3, 1}})) << "the render node comes through the lists";
+    EXPECT_EQ(vm.listed, (std::vector<std::pair<int, int>>{{3, 1}}))
+        << "the render node comes through the lists";
 
     // The obstacle and the closed site wait for the second pass.
     EXPECT_EQ(b->m_gridDisturb[0]->state, DISTURB_GRID_ITEM::kWaitPut);

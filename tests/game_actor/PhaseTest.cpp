@@ -22,10 +22,14 @@ function main()
   local mode = g("CalcMode")
   local slot = "linkSkillVar" .. mode
   s(slot, g(slot) + 1)
-  if mode == 1 then )" + born + R"( end
-  if mode == 2 then )" + next + R"( end
-  if mode == 3 then )" + interrupt + R"( end
-  if mode == 4 then )" + loop + R"( end
+  if mode == 1 then )" +
+           born + R"( end
+  if mode == 2 then )" +
+           next + R"( end
+  if mode == 3 then )" +
+           interrupt + R"( end
+  if mode == 4 then )" +
+           loop + R"( end
   return 1
 end
 return main())";
@@ -61,7 +65,9 @@ TEST_F(PhaseTest, ABornPhaseThatWritesNothingIsReported) {
 }
 
 TEST_F(PhaseTest, WritingOnlyTheTargetGoesThereWritingOnlyTheActionDropsTheTarget) {
-    script("t", phases("", R"(if g("iSubState") == 1 then s("TargetSite", 30) else s("Action", 6) end)", ""));
+    script("t",
+           phases("", R"(if g("iSubState") == 1 then s("TargetSite", 30) else s("Action", 6) end)",
+                  ""));
     TestActor* a = actor(1, "t");
     a->m_iSubState = 1;
     a->m_iAction = 9;
@@ -146,7 +152,9 @@ TEST_F(PhaseTest, ADeadlyHitKillsUnlessTheScriptRefusesTheRozuz) {
 }
 
 TEST_F(PhaseTest, AMoveFailNobodyAnswersStopsTheActor) {
-    script("m", phases("", "", R"(if g("iSubState") == 1 then call("nInterruptResponse", "S", "accept") end)"));
+    script("m",
+           phases("", "",
+                  R"(if g("iSubState") == 1 then call("nInterruptResponse", "S", "accept") end)"));
     TestActor* a = actor(1, "m");
     a->m_iAction = 5;
     a->m_iBeginSite = 3;
@@ -167,7 +175,8 @@ TEST_F(PhaseTest, AMoveFailNobodyAnswersStopsTheActor) {
 
 TEST_F(PhaseTest, AWitnessPhaseInsideARozuzLeavesTheVictimsExchangeValues) {
     script("k", phases("", "", R"(call("nSetShader", "I", 4))"));
-    script("w", phases("", "", R"(s("Action", 3) call("nSetShader", "I", 2) call("nRefuseRozuz", ""))"));
+    script("w",
+           phases("", "", R"(s("Action", 3) call("nSetShader", "I", 2) call("nRefuseRozuz", ""))"));
     TestActor* victim = actor(1, "k");
     TestActor* witness = actor(2, "w");
     VillagerBase::PhaseExchange seen;
@@ -186,7 +195,9 @@ TEST_F(PhaseTest, AWitnessPhaseInsideARozuzLeavesTheVictimsExchangeValues) {
 }
 
 TEST_F(PhaseTest, AMoveWithoutABeginSiteAsksForTheNextActionAtOnceButNotForEver) {
-    script("mv", phases(R"(s("Action", 5))", R"(if g("iSubState") == 1 then s("Action", 5) else s("Action", 8) end)", ""));
+    script("mv",
+           phases(R"(s("Action", 5))",
+                  R"(if g("iSubState") == 1 then s("Action", 5) else s("Action", 8) end)", ""));
     TestActor* a = actor(1, "mv");
     a->BornStart();
     EXPECT_EQ(a->m_linkSkillVar[2], 1) << "one next-action phase";
@@ -207,13 +218,14 @@ TEST_F(PhaseTest, AMissingScriptIsForgottenAfterTheFirstTry) {
     logLines.clear();
     a->TriggerOccur(5, 0, 3, nullptr, 0);
     a->NextAsoState();
-    EXPECT_TRUE(logLines.empty()) << "without a script the interrupt and state-change phases do not run";
+    EXPECT_TRUE(logLines.empty())
+        << "without a script the interrupt and state-change phases do not run";
 }
 
 TEST_F(PhaseTest, ATargetSiteThatNamesNoSiteEndsTheAction) {
     const std::vector<std::vector<std::string>> rows = {
-        {"id", "desc", "type", "locRf3", "locSizeEnd", "blockId", "links", "points", "angles", "arg1", "arg2",
-         "editGroupId"},
+        {"id", "desc", "type", "locRf3", "locSizeEnd", "blockId", "links", "points", "angles",
+         "arg1", "arg2", "editGroupId"},
         {"site id", "notes"},
         {"=10", "", "Act_hub", "0,0,0", "", "=1", "11", "", "", "", "", ""},
         {"=11", "", "Act_idle", "2,0,0", "", "=1", "10", "", "", "", "", ""},

@@ -61,7 +61,8 @@ TEST_F(RedCircleTest, TheActorLetsGoOfItsNodeWhenItIsDeleted) {
     user->id = 1;
     node->setUserObject(user);
     user->release();
-    EXPECT_EQ(MapObjCollideActor::fromNode(node), a) << "the grid finds the actor through the user object";
+    EXPECT_EQ(MapObjCollideActor::fromNode(node), a)
+        << "the grid finds the actor through the user object";
     actors.clear();
     EXPECT_EQ(user->villager, nullptr);
     EXPECT_EQ(MapObjCollideActor::fromNode(node), nullptr);
