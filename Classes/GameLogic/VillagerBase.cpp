@@ -32,6 +32,9 @@ VillagerBase::VillagerBase() {
 }
 
 VillagerBase::~VillagerBase() {
+    // The collision grid keeps the movers it holds by pointer: an actor that goes leaves it.
+    if (m_MapGC && m_MapGC->isRegistered(this)) m_MapGC->onMapObjStateRemove_Move(this);
+    if (g_gridMapSet == m_mutualObjID) g_gridMapSet = -1;
     m_gridDisturb.clear();
     m_siteDisturb.clear();
     m_interruptRepeat.clear();

@@ -288,9 +288,7 @@ void VillagerBase::Deserialization(const pelmobile::Villager_Serialize_Infos& r)
     m_interruptRepeat.clear();
     const uint16_t repeats = std::min<uint16_t>(r.stSerialize_Size.wInterruptRepeat_size, 80);
     for (uint16_t i = 0; i < repeats; ++i)
-        if (r.astInterruptRepeat[i].nValue > 0)
-            m_interruptRepeat.entries()[r.astInterruptRepeat[i].iKey] =
-                r.astInterruptRepeat[i].nValue;
+        m_interruptRepeat.entries()[r.astInterruptRepeat[i].iKey] = r.astInterruptRepeat[i].nValue;
 
     m_iSubState = r.iSubState;
     m_iTimeCounter = r.iTime_counter;

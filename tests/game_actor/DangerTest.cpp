@@ -124,6 +124,7 @@ TEST_F(DangerTest, ObstaclesAndSiteItemsAreAppliedOnlyWhenPending) {
     a->GridBoardcast(0);
     EXPECT_FALSE(grid.checkIsMatchHas_loc_bit(2, 2, 0x100));
     EXPECT_EQ(a->m_gridDisturb[0]->state, DISTURB_GRID_ITEM::kRemoved);
+    actors.clear();  // before the grid, as the stage hub deletes them
     city->setMapGridCollideMgr(nullptr);
 }
 

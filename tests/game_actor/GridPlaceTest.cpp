@@ -70,3 +70,19 @@ TEST_F(GridPlaceTest, AnActorWhosePlaceIsTakenStaysHiddenAndTriesAgainEveryUpdat
     EXPECT_EQ(second->getState() & VillagerBase::kBitGridRequest, 0u);
     EXPECT_EQ(MapObjCollideActor::collideActorOf(second->getArma()), second);
 }
+
+TEST_F(GridPlaceTest, AnActorThatGoesLeavesTheGrid) {
+    TestActor* first = mover(1, LocRf3());
+    ASSERT_EQ(first->FrameCheckState(), 1);
+    TestActor* second = mover(2, LocRf3());
+    EXPECT_FALSE(second->UpdateAction());
+    EXPECT_EQ(VillagerBase::gridWatchHolder(), 2);
+    actors.erase(actors.begin());
+    vm.actors.erase(1);
+    EXPECT_EQ(collide.findActor(1), nullptr);
+    second->UpdateAction();
+    EXPECT_TRUE(collide.isRegistered(second));
+    actors.clear();
+    EXPECT_EQ(collide.findActor(2), nullptr);
+    EXPECT_EQ(VillagerBase::gridWatchHolder(), -1);
+}

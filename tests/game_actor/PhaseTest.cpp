@@ -253,5 +253,6 @@ TEST_F(PhaseTest, ATargetSiteThatNamesNoSiteEndsTheAction) {
     EXPECT_EQ(b->m_iBeginSite, -1);
     EXPECT_EQ(vm.cleans, std::vector<int>{2});
     EXPECT_TRUE(logged("lua target site error! f: 2, site: 99"));
+    actors.clear();
     city->setMapSiteLinkMgr(nullptr);
 }
