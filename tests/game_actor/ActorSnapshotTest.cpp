@@ -165,3 +165,30 @@ TEST_F(ActorSnapshotTest, CountsBeyondTheirFieldsAreCutAndAnOffMapActorResetsIts
     EXPECT_EQ(b->m_iAction, 0) << "the saved change of field 0 to off resets the life";
     EXPECT_TRUE(vm.listed.empty());
 }
+
+TEST_F(ActorSnapshotTest, ARestoredSoulOnItsWayIsSentOnAgain) {
+    struct Case {
+        int32_t source, subState;
+        bool resent;
+    };
+    const Case cases[] = {{VillagerBase::kSoulTemplate, 10, true},
+                          {VillagerBase::kSoulTemplate, 9, false},
+                          {90000002, 10, false}};
+    for (const Case& c : cases) {
+        TestActor* src = actor(c.source);
+        TestActor* soul = actor(700);
+        soul->deliver = false;
+        soul->Clone(700, src, 1);
+        soul->m_iSubState = c.subState;
+        const pelmobile::Villager_Serialize_Infos saved = roundTrip(soul->Serialization());
+        TestActor* back = actor(701);
+        back->deliver = false;
+        back->Deserialization(saved);
+        EXPECT_EQ(back->getReplicaID(), c.source);
+        EXPECT_EQ(back->interrupts.size(), c.resent ? 1u : 0u) << c.source << " " << c.subState;
+        if (c.resent) {
+            EXPECT_EQ(back->interrupts[0], (TestActor::Interrupt{17, 1, 0, 2}));
+        }
+        actors.clear();
+    }
+}
