@@ -1,5 +1,6 @@
 #include "GameLogic/LuaExecuteMgr.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -18,8 +19,11 @@
 
 namespace {
 
+// Copies a path known to fit its slot.
 void CopyPath(char (&slot)[LuaExecuteMgr::kPathSize], const char* path) {
-    std::snprintf(slot, sizeof slot, "%s", path);
+    size_t n = strnlen(path, sizeof slot - 1);
+    std::memcpy(slot, path, n);
+    slot[n] = 0;
 }
 
 }  // namespace
@@ -63,6 +67,7 @@ bool LuaCallArgs::Accepts(const char* types) const {
 LuaExecuteMgr::LuaExecuteMgr() {
     m_sSingleton = this;
     m_pPool = new StringBind[kPoolSize]();
+    m_bound.reserve(kPoolSize);
     m_nLastScriptId = -1;
     CleanShareLua();
     m_pText = nullptr;
@@ -105,7 +110,7 @@ void LuaExecuteMgr::resetEngine() {
 }
 
 void LuaExecuteMgr::CleanShareLua() {
-    for (auto& path : m_szPaths) path[0] = 0;
+    std::memset(m_szPaths, 0, sizeof m_szPaths);
     m_bPathRefused = false;
 }
 
@@ -343,11 +348,17 @@ const char* LuaExecuteMgr::luaByteCodeReader(lua_State*, void* data, size_t* siz
 
 StringBind* LuaExecuteMgr::Bind(const char* name) {
     char cut[StringBind::kNameChars + 1];
-    std::snprintf(cut, sizeof cut, "%s", name);
+    const size_t len = strnlen(name, StringBind::kNameChars + 1);
+    const char* key = name;
+    if (len > StringBind::kNameChars) {
+        std::memcpy(cut, name, StringBind::kNameChars);
+        cut[StringBind::kNameChars] = 0;
+        key = cut;
+    }
     StringBind probe;
-    probe.setLuaStr(cut);
-    auto found = m_bound.find(&probe);
-    if (found != m_bound.end()) return *found;
+    probe.setLuaStr(key);
+    auto at = std::lower_bound(m_bound.begin(), m_bound.end(), &probe, StringBindLess());
+    if (at != m_bound.end() && std::strcmp((*at)->comparedName, key) == 0) return *at;
     if (m_nRecordsUsed >= kPoolSize) {
         StageDebugText("lua bind refused: more than %d names in one run (%s)", kPoolSize, cut);
         return nullptr;
@@ -357,7 +368,9 @@ StringBind* LuaExecuteMgr::Bind(const char* name) {
     size_t capacity = 0;
     if (!m_pTask->BindVariable(name, ptr, &writable, &capacity) || !ptr) return nullptr;
     StringBind* rec = &m_pPool[m_nRecordsUsed++];
-    std::memcpy(rec->name, cut, sizeof cut);
+    const size_t keyLen = std::min(len, StringBind::kNameChars);
+    std::memcpy(rec->name, key, keyLen);
+    rec->name[keyLen] = 0;
     rec->type = StringBind::TypeOfName(name);
     rec->writable = writable;
     rec->capacity = writable && rec->type == 2 ? capacity : 0;
@@ -377,7 +390,7 @@ StringBind* LuaExecuteMgr::Bind(const char* name) {
         rec->valuePtr = &rec->value;
     }
     rec->comparedName = rec->name;
-    m_bound.insert(rec);
+    m_bound.insert(at, rec);
     return rec;
 }
 

@@ -28,7 +28,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
-#include <set>
+#include <vector>
 #include <string>
 
 #include "Common/TSingleton.h"
@@ -136,7 +136,7 @@ private:
     LuaTask* m_pTask = nullptr;
     StringBind* m_pPool = nullptr;
     int16_t m_nRecordsUsed = 0;
-    std::set<StringBind*, StringBindLess> m_bound;
+    std::vector<StringBind*> m_bound;  // sorted by StringBindLess; room for the whole pool
     char m_szPaths[kPathSlots][kPathSize];
     char* m_pText = nullptr;
     int m_nLastScriptId = -1;

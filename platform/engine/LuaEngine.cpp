@@ -225,18 +225,20 @@ int LuaEngine::executeString(const char* code) {
     return executeBuffer(code, std::strlen(code), "=(string)");
 }
 
-int LuaEngine::executeBuffer(const char* data, size_t size, const char* chunkName) {
+bool LuaEngine::loadText(const char* data, size_t size, const char* chunkName) {
     _lastError.clear();
-    if (!_state || !data) return 0;
-    lua_State* L = _state;
-    const int top = lua_gettop(L);
-    if (luaL_loadbufferx(L, data, size, chunkName ? chunkName : "=(buffer)", "t") != 0) {
-        const char* e = lua_tostring(L, -1);
+    if (!_state || !data) return false;
+    if (luaL_loadbufferx(_state, data, size, chunkName ? chunkName : "=(buffer)", "t") != 0) {
+        const char* e = lua_tostring(_state, -1);
         _lastError = e ? e : "(the error is not a text)";
-        lua_settop(L, top);
-        return 0;
+        lua_pop(_state, 1);
+        return false;
     }
-    return runTop(0);
+    return true;
+}
+
+int LuaEngine::executeBuffer(const char* data, size_t size, const char* chunkName) {
+    return loadText(data, size, chunkName) ? runTop(0) : 0;
 }
 
 int LuaEngine::executeGlobalFunction(const char* name) {
@@ -253,17 +255,8 @@ int LuaEngine::executeGlobalFunction(const char* name) {
 }
 
 int LuaEngine::loadChunk(const char* data, size_t size, const char* chunkName) {
-    _lastError.clear();
-    if (!_state || !data) return 0;
-    lua_State* L = _state;
-    const int top = lua_gettop(L);
-    if (luaL_loadbufferx(L, data, size, chunkName ? chunkName : "=(buffer)", "t") != 0) {
-        const char* e = lua_tostring(L, -1);
-        _lastError = e ? e : "(the error is not a text)";
-        lua_settop(L, top);
-        return 0;
-    }
-    int ref = luaL_ref(L, LUA_REGISTRYINDEX);
+    if (!loadText(data, size, chunkName)) return 0;
+    int ref = luaL_ref(_state, LUA_REGISTRYINDEX);
     return ref > 0 ? ref : 0;
 }
 

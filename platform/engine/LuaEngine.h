@@ -99,6 +99,8 @@ private:
     LuaEngine();
     void openSandbox();
     int runTop(int args);  // calls the function below `args` arguments at the top
+    // Compiles a text chunk onto the stack; false (error kept, stack as before) when it does not.
+    bool loadText(const char* data, size_t size, const char* chunkName);
     static int guard(lua_State* L);
     static int findModule(lua_State* L);
 
