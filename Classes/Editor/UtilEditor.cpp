@@ -28,8 +28,8 @@ bool UtilEditor::checkIsSupportEditorMode(int mode) {
 
 std::string UtilEditor::modeName(int mode) {
     static const std::map<int, std::string> names = {
-        {kModeGame, "game"},  {kModeBuilding, "building"}, {kModeMutual, "mutual"},
-        {kModePoint, "point"}, {kModeLink, "link"},          {kModeDebug, "debug"},
+        {kModeGame, "game"},   {kModeBuilding, "building"}, {kModeMutual, "mutual"},
+        {kModePoint, "point"}, {kModeLink, "link"},         {kModeDebug, "debug"},
     };
     auto it = names.find(mode);
     return it == names.end() ? "unknow" : it->second;
@@ -72,7 +72,9 @@ int UtilEditor::calcIncId_init(int base) { return calcIncId_init(base, editorCon
 
 int UtilEditor::calcIncId_init(int base, int mapId) { return int(int64_t(base) * mapId + 1); }
 
-int UtilEditor::calcIncId(int next, int id, int base) { return calcIncId(next, id, base, editorConfig.mapId); }
+int UtilEditor::calcIncId(int next, int id, int base) {
+    return calcIncId(next, id, base, editorConfig.mapId);
+}
 
 int UtilEditor::calcIncId(int next, int id, int base, int mapId) {
     if (id < next) return next;
@@ -127,7 +129,9 @@ bool UtilEditor::write_file_slk(const std::string& path, const std::string& text
     return ok;
 }
 
-bool UtilEditor::write_file_text(const std::string& path, const std::string& text) { return writeWhole(path, text); }
+bool UtilEditor::write_file_text(const std::string& path, const std::string& text) {
+    return writeWhole(path, text);
+}
 
 std::string UtilEditor::GetFileExt(const std::string& path) { return UtilStr::get_path_ext(path); }
 
@@ -139,11 +143,13 @@ std::string UtilEditor::GetFileName(const std::string& path) {
 std::string UtilEditor::resDirOf(const std::string& exeDir) {
     static const std::string kSuffix = ".win32";
     if (exeDir.empty()) return exeDir;
-    if (exeDir.size() < kSuffix.size() || exeDir.compare(exeDir.size() - kSuffix.size(), kSuffix.size(), kSuffix) != 0)
+    if (exeDir.size() < kSuffix.size() ||
+        exeDir.compare(exeDir.size() - kSuffix.size(), kSuffix.size(), kSuffix) != 0)
         return exeDir;
     const size_t suffixStart = exeDir.size() - kSuffix.size();
     const size_t first = exeDir.rfind('\\', suffixStart);
-    const size_t second = first == std::string::npos || first == 0 ? std::string::npos : exeDir.rfind('\\', first - 1);
+    const size_t second = first == std::string::npos || first == 0 ? std::string::npos
+                                                                   : exeDir.rfind('\\', first - 1);
     const std::string project = second == std::string::npos ? exeDir : exeDir.substr(0, second);
     return project + "\\Resources";
 }

@@ -13,6 +13,7 @@
 #include "Record/GameRecord.h"
 #include "Record/InstantSave.h"
 #include "Stage/StageDebugText.h"
+#include "Stage/StageTableRead.h"
 #include "engine/Log.h"
 
 namespace {
@@ -25,14 +26,7 @@ void copyCut(char* out, size_t size, const char* text) {
     out[n] = 0;
 }
 
-// Every integer item of an array cell of the current row.
-std::vector<int> intItems(NewFileReadSLK& table, const char* column) {
-    std::vector<int> items;
-    table.SetArrayData(column);
-    int v = 0;
-    while (table.GetNextArrayItem(&v)) items.push_back(v);
-    return items;
-}
+using stage_table::intItems;
 
 uint64_t settingsWord() {
     CGameRecord* record = CGameRecord::m_sSingleton;
@@ -95,7 +89,8 @@ bool CStageInfoMgr::LoadStageInfo() {
     if (m_iStageId == 3 && !(flags & sys_flags::kGuidedPlayDone)) m_iStageId = 14;
     NewFileReadSLK& t = *m_pTable;
     if (t.GetIndexRow(m_iStageId) < 0) {
-        if (m_iStageId != -1) engine::log("stage model: %s has no row for stage %d", kTablePath, m_iStageId);
+        if (m_iStageId != -1)
+            engine::log("stage model: %s has no row for stage %d", kTablePath, m_iStageId);
         return false;
     }
 
@@ -119,7 +114,8 @@ bool CStageInfoMgr::LoadStageInfo() {
         StageDebugText("Sacrifice list is not matched!");
         m_mSacrifices.clear();
     } else {
-        for (size_t i = 0; i < n; ++i) m_mSacrifices.emplace(vills[i], std::make_pair(params[i], params[n + i]));
+        for (size_t i = 0; i < n; ++i)
+            m_mSacrifices.emplace(vills[i], std::make_pair(params[i], params[n + i]));
     }
 
     const std::vector<int> area = intItems(t, "areaLimit");
@@ -152,7 +148,8 @@ void CStageInfoMgr::RequestStageVideos() {
     const std::vector<int16_t> videos = stage_videos::requests(m_iStageId, masks);
     if (videos.empty()) return;
     CCZanTaskManager* manager = CCZanTaskManager::m_pManager;
-    auto* boot = manager ? dynamic_cast<LowLevelTask*>(manager->GetUniqueTaskByName("LowLevelTask")) : nullptr;
+    auto* boot = manager ? dynamic_cast<LowLevelTask*>(manager->GetUniqueTaskByName("LowLevelTask"))
+                         : nullptr;
     if (!boot) {
         engine::log("stage model: no boot task, stage %d's videos are not requested", m_iStageId);
         return;

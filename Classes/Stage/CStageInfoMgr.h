@@ -30,7 +30,50 @@ namespace stage_videos {
 std::vector<int16_t> requests(int stage, const uint8_t goalMasks[8]);
 }  // namespace stage_videos
 
-class CStageInfoMgr : public TSingleton<CStageInfoMgr>, public GameRecordStageView {
+// The play state of a stage with its start values (WarmInit puts them back).
+struct StagePlayState {
+    float m_fSoonToEnd = -1.0f;    // end countdown in step units; negative: not running
+    int16_t m_nBeExtinct = 0;      // deaths booked minus bodies removed
+    uint32_t m_dwTimeExtinct = 0;  // game tick of the last booked rozuz; 0: none
+    bool m_bRefresh = false;
+    bool m_bSoulBooked = false;
+    std::vector<int32_t> m_vWantedToShow;
+    uint32_t m_dwComboStart = 0;
+    uint32_t m_dwTraceEnd = 0;
+    bool m_bKillChanged = false;
+    int8_t m_chHeartsCode = 0;  // code 22 waits with this - 1
+    bool m_bClockChanged = false;
+    uint8_t m_chChapterFresh = 1;  // 1 code 25 waits, 2 a chapter move waits, 4 a real one
+    int32_t m_iUIAdjust = 0;
+    int16_t m_nGuideTip = -1;
+    bool m_bAchieveWaits = false;
+    uint32_t m_dwAchieveCommit = 0;
+    std::vector<int32_t> m_vTabloidFresh;  // report ids of the newspaper queue, oldest first
+    std::set<int32_t> m_setDoubleExtinct;
+    int16_t m_nCompleteKill = 0;  // collected souls
+    std::set<int32_t> m_setCompleteWanted;
+    int32_t m_iCompleteScore = 0;
+    int16_t m_nLastKillScore = 0;
+    int16_t m_nMaxCombo = 0;
+    int16_t m_nCurCombo = 0;
+    int16_t m_nLeftHP = 3;
+    int16_t m_nStageState = 9;     // 9 in play, 10 cleared, 11 failed, 12 won end scene
+    int16_t m_nEndScoreStep = 13;  // 13 in play .. 16 show the end, 17 clear asked for
+    int16_t m_nClockDisc = 0;
+    int16_t m_nClockCountdown = -1;
+    int16_t m_nClockNotice = 0;
+    int32_t m_iChapter = 0;
+    int16_t m_nUnsoulKill = 0;
+    int16_t m_nUnsoulWanted = 0;
+    int16_t m_nMistakeKill = 0;
+    int32_t m_iDurationPlayed = 0;
+    bool m_bManualRetry = false;  // the script declared the stage failed
+    bool m_bComboTimeout = true;
+};
+
+class CStageInfoMgr : public TSingleton<CStageInfoMgr>,
+                      public GameRecordStageView,
+                      public StagePlayState {
 public:
     static constexpr const char* kTablePath = "game_field/config/stageInfo.slk";
     static constexpr const char* kIndexColumn = "stageID";
@@ -78,9 +121,17 @@ public:
     };
     // Refresh codes of getRefreshState and getRefreshTabloid.
     enum : int16_t {
-        kRefreshNone = 18, kRefreshSoul = 19, kRefreshWanted = 20, kRefreshCombo = 21,
-        kRefreshHearts = 22, kRefreshTabloid = 23, kRefreshClock = 24, kRefreshChapter = 25,
-        kRefreshUIAdjust = 26, kRefreshGuideTip = 27, kRefreshAchieve = 28,
+        kRefreshNone = 18,
+        kRefreshSoul = 19,
+        kRefreshWanted = 20,
+        kRefreshCombo = 21,
+        kRefreshHearts = 22,
+        kRefreshTabloid = 23,
+        kRefreshClock = 24,
+        kRefreshChapter = 25,
+        kRefreshUIAdjust = 26,
+        kRefreshGuideTip = 27,
+        kRefreshAchieve = 28,
     };
     static constexpr float kEndCountdown = 200.0f;  // step units
     static constexpr uint32_t kRozuzCloseMs = 8000;
@@ -132,24 +183,26 @@ public:
     void Serialization(pelmobile::Stage_Mgr_Serialize_Infos& record) const;
     void Deserialization(const pelmobile::Stage_Mgr_Serialize_Infos& record);
     // Whether the kill target (when the stage has one) is reached.
-    bool KillTargetReached() const { return m_nKillTarget >= 1 && m_nCompleteKill >= m_nKillTarget; }
+    bool KillTargetReached() const {
+        return m_nKillTarget >= 1 && m_nCompleteKill >= m_nKillTarget;
+    }
 
     // ---- the stage row (public for the readers) ---------------------------------------------
     int32_t m_iStageId = -1;
     int32_t m_iMapId = 0;
     std::string m_strStageName;
-    int16_t m_nKillTarget = 0;                 // first killCount value; 0 = none
-    std::vector<int16_t> m_vKillMilestones;    // further killCount values
-    std::vector<int32_t> m_vKillWanted;        // object ids of the wanted targets
+    int16_t m_nKillTarget = 0;               // first killCount value; 0 = none
+    std::vector<int16_t> m_vKillMilestones;  // further killCount values
+    std::vector<int32_t> m_vKillWanted;      // object ids of the wanted targets
     std::map<int32_t, std::pair<int32_t, int32_t>> m_mSacrifices;
     int32_t m_aAreaLimit[4] = {0, 0, 0, 0};
-    int16_t m_nHourTicks = 0;                  // hourTicks x 60
-    int16_t m_nTimeLimit = 0;                  // game hours left
-    std::vector<int16_t> m_vShaderPresets;     // by chapter
+    int16_t m_nHourTicks = 0;               // hourTicks x 60
+    int16_t m_nTimeLimit = 0;               // game hours left
+    std::vector<int16_t> m_vShaderPresets;  // by chapter
     int32_t m_iMenuControlObj = 0;
     int32_t m_iAirCraft = 0;
     int16_t m_nCutOpening = 50;
-    uint32_t m_dwShownTips = 0;                // bit n: first-time guide tip n was shown
+    uint32_t m_dwShownTips = 0;  // bit n: first-time guide tip n was shown
 
     // ---- the player record's view --------------------------------------------------------------
     int stageId() const override { return m_iStageId; }
@@ -165,7 +218,9 @@ public:
     int durationPlayed() const override { return m_iDurationPlayed; }
     void setDurationPlayed(int seconds) override { m_iDurationPlayed = seconds; }
     std::vector<int> killCounts() const override;
-    std::vector<int> killWanted() const override { return {m_vKillWanted.begin(), m_vKillWanted.end()}; }
+    std::vector<int> killWanted() const override {
+        return {m_vKillWanted.begin(), m_vKillWanted.end()};
+    }
     bool goalReached(int goal) const override { return m_setCompleteWanted.count(goal) != 0; }
     uint32_t keptBits() const override { return m_dwShownTips; }
     void setKeptBits(uint32_t bits) override { m_dwShownTips = bits; }
@@ -185,44 +240,8 @@ protected:
     char m_szDescAnime[kDescSize] = {};
     char m_szBGMctrl[kMusicSize] = {};
 
-    // ---- the play state ----------------------------------------------------------------------
 public:
-    float m_fSoonToEnd = -1.0f;
-    int16_t m_nBeExtinct = 0;
-    uint32_t m_dwTimeExtinct = 0;
-    bool m_bRefresh = false;
-    bool m_bSoulBooked = false;
-    std::vector<int32_t> m_vWantedToShow;
-    uint32_t m_dwComboStart = 0;
-    uint32_t m_dwTraceEnd = 0;
-    bool m_bKillChanged = false;
-    int8_t m_chHeartsCode = 0;
-    bool m_bClockChanged = false;
-    uint8_t m_chChapterFresh = 1;
-    int32_t m_iUIAdjust = 0;
-    int16_t m_nGuideTip = -1;
-    bool m_bAchieveWaits = false;
-    uint32_t m_dwAchieveCommit = 0;
-    std::vector<int32_t> m_vTabloidFresh;      // report ids of the newspaper queue, oldest first
-    std::set<int32_t> m_setDoubleExtinct;
-    int16_t m_nCompleteKill = 0;
-    std::set<int32_t> m_setCompleteWanted;
-    int32_t m_iCompleteScore = 0;
-    int16_t m_nLastKillScore = 0;
-    int16_t m_nMaxCombo = 0;
-    int16_t m_nCurCombo = 0;
-    int16_t m_nLeftHP = 3;
-    int16_t m_nStageState = 9;
-    int16_t m_nEndScoreStep = 13;
-    int16_t m_nClockDisc = 0;
-    int16_t m_nClockCountdown = -1;
-    int16_t m_nClockNotice = 0;
-    int32_t m_iChapter = 0;
-    int16_t m_nUnsoulKill = 0;
-    int16_t m_nUnsoulWanted = 0;
-    int16_t m_nMistakeKill = 0;
-    int32_t m_iDurationPlayed = 0;
-    bool m_bManualRetry = false;
-    bool m_bComboTimeout = true;
+    // 1 while a circular camera mask is open, 0 after it closed, -1 before (the stage
+    // controller's).
     int16_t m_nMaskState = -1;
 };

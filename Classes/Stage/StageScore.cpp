@@ -14,45 +14,7 @@
 #include "Stage/StageDebugText.h"
 #include "engine/Log.h"
 
-void CStageInfoMgr::ResetPlayState() {
-    m_fSoonToEnd = -1.0f;
-    m_nBeExtinct = 0;
-    m_dwTimeExtinct = 0;
-    m_bRefresh = false;
-    m_bSoulBooked = false;
-    m_vWantedToShow.clear();
-    m_dwComboStart = 0;
-    m_dwTraceEnd = 0;
-    m_bKillChanged = false;
-    m_chHeartsCode = 0;
-    m_bClockChanged = false;
-    m_chChapterFresh = 1;
-    m_iUIAdjust = 0;
-    m_nGuideTip = -1;
-    m_bAchieveWaits = false;
-    m_dwAchieveCommit = 0;
-    m_vTabloidFresh.clear();
-    m_setDoubleExtinct.clear();
-    m_nCompleteKill = 0;
-    m_setCompleteWanted.clear();
-    m_iCompleteScore = 0;
-    m_nLastKillScore = 0;
-    m_nMaxCombo = 0;
-    m_nCurCombo = 0;
-    m_nLeftHP = 3;
-    m_nStageState = 9;
-    m_nEndScoreStep = 13;
-    m_nClockDisc = 0;
-    m_nClockCountdown = -1;
-    m_nClockNotice = 0;
-    m_iChapter = 0;
-    m_nUnsoulKill = 0;
-    m_nUnsoulWanted = 0;
-    m_nMistakeKill = 0;
-    m_iDurationPlayed = 0;
-    m_bManualRetry = false;
-    m_bComboTimeout = true;
-}
+void CStageInfoMgr::ResetPlayState() { static_cast<StagePlayState&>(*this) = StagePlayState(); }
 
 namespace {
 
@@ -62,7 +24,9 @@ uint32_t now() { return CityMgr::getGameTick(); }
 uint32_t markOf(uint32_t tick) { return tick == 0 ? 1 : tick; }
 
 // Whether `tick` is more than `ms` after `mark`, across the 32-bit wrap.
-bool moreThanAfter(uint32_t tick, uint32_t mark, uint32_t ms) { return int32_t(tick - mark) > int32_t(ms); }
+bool moreThanAfter(uint32_t tick, uint32_t mark, uint32_t ms) {
+    return int32_t(tick - mark) > int32_t(ms);
+}
 
 int16_t saturate16(int32_t v) { return int16_t(std::clamp<int32_t>(v, INT16_MIN, INT16_MAX)); }
 
@@ -100,8 +64,10 @@ void CStageInfoMgr::Ruin(int32_t id, int16_t type, int16_t* value) {
             const int16_t c = *value;
             *value = saturate16(int32_t(c) + 4);
             if (m_iStageId != 11) {
-                if (c >= 4 && c <= 7) score += 800;
-                else if (c >= 8) score += 400;
+                if (c >= 4 && c <= 7)
+                    score += 800;
+                else if (c >= 8)
+                    score += 400;
             }
         }
         KillsChanged();
@@ -198,7 +164,8 @@ void CStageInfoMgr::Update(float step) {
     if (m_dwTimeExtinct != 0 && moreThanAfter(t, m_dwTimeExtinct, kRozuzCloseMs)) {
         if (m_nBeExtinct > 0) {
             StageDebugText("vill rozuz unclosed!: num = %d", int(m_nBeExtinct));
-            if (!m_setDoubleExtinct.empty()) StageDebugText("Suspicious vill is %d", *m_setDoubleExtinct.begin());
+            if (!m_setDoubleExtinct.empty())
+                StageDebugText("Suspicious vill is %d", *m_setDoubleExtinct.begin());
         } else if (m_nBeExtinct < 0) {
             StageDebugText("vill rozuz overflow!: num = %d", -int(m_nBeExtinct));
         }
@@ -210,11 +177,13 @@ void CStageInfoMgr::Update(float step) {
         if (CGameRecord* record = CGameRecord::m_sSingleton) record->CommitAchieve(false);
         m_dwAchieveCommit = 0;
     }
-    if (m_nCurCombo >= 1 && m_dwComboStart != 0 && moreThanAfter(t, m_dwComboStart, kComboTimeoutMs)) {
+    if (m_nCurCombo >= 1 && m_dwComboStart != 0 &&
+        moreThanAfter(t, m_dwComboStart, kComboTimeoutMs)) {
         m_nCurCombo = 0;
         KillsChanged();
     }
-    if (m_nCutOpening == 52 && m_dwTraceEnd != 0 && moreThanAfter(t, m_dwTraceEnd, kOpeningSkipMs)) m_nCutOpening = 53;
+    if (m_nCutOpening == 52 && m_dwTraceEnd != 0 && moreThanAfter(t, m_dwTraceEnd, kOpeningSkipMs))
+        m_nCutOpening = 53;
     if (m_fSoonToEnd > 0.0f) {
         m_fSoonToEnd -= step;
         if (m_fSoonToEnd <= 0.0f) {
@@ -273,7 +242,8 @@ void CStageInfoMgr::setClockMove(int16_t value) {
     if (value == -1) {
         m_nClockDisc = int16_t((m_nClockDisc + 1) % 24);
         if (m_nClockCountdown >= 1) --m_nClockCountdown;
-        if (m_nTimeLimit >= 1) m_nTimeLimit = m_nClockCountdown < 0 ? int16_t(m_nTimeLimit - 1) : m_nClockCountdown;
+        if (m_nTimeLimit >= 1)
+            m_nTimeLimit = m_nClockCountdown < 0 ? int16_t(m_nTimeLimit - 1) : m_nClockCountdown;
         setStageState();
     } else if (value < 0) {
         m_nClockCountdown = int16_t(value + 100);
@@ -286,7 +256,8 @@ void CStageInfoMgr::resetUIKillProcess(int32_t* const* args, size_t count) {
     if (!args || count == 0 || !args[0]) return;
     m_nKillTarget = int16_t(*args[0]);
     m_vKillMilestones.clear();
-    for (size_t i = 1; i < count && args[i] && *args[i] >= 0; ++i) m_vKillMilestones.push_back(int16_t(*args[i]));
+    for (size_t i = 1; i < count && args[i] && *args[i] >= 0; ++i)
+        m_vKillMilestones.push_back(int16_t(*args[i]));
     m_nCompleteKill = 0;
     m_nCurCombo = 0;
     m_nMaxCombo = 0;
@@ -438,7 +409,8 @@ int16_t CStageInfoMgr::getRefreshTabloid(TABLOID_INFO*& report, bool pop) {
         CityMgr* city = CityMgr::m_sSingleton;
         report = city ? city->getBattleRecord()->FindTabloId(m_vTabloidFresh.front()) : nullptr;
         if (report) return kRefreshTabloid;
-        engine::log("stage model: newspaper report %d is gone, dropped from the queue", m_vTabloidFresh.front());
+        engine::log("stage model: newspaper report %d is gone, dropped from the queue",
+                    m_vTabloidFresh.front());
         m_vTabloidFresh.erase(m_vTabloidFresh.begin());
     }
     return kRefreshNone;
@@ -456,11 +428,11 @@ void CStageInfoMgr::Serialization(pelmobile::Stage_Mgr_Serialize_Infos& r) const
     r.fSoon_toend = m_fSoonToEnd;
     r.nBeExtinct = m_nBeExtinct;
     r.iTimeExtinct = int32_t(m_dwTimeExtinct);
-    SaveRecordUtil::fillCapped(r.doubleExtinctID, r.iDoubleExtinctID_Size, m_setDoubleExtinct.begin(),
-                               m_setDoubleExtinct.end());
+    SaveRecordUtil::fillCapped(r.doubleExtinctID, r.iDoubleExtinctID_Size,
+                               m_setDoubleExtinct.begin(), m_setDoubleExtinct.end());
     r.dwCompleteKill = SaveRecordUtil::widenToRecord(m_nCompleteKill);
-    SaveRecordUtil::fillCapped(r.completeWanted, r.iCompleteWanted_Size, m_setCompleteWanted.begin(),
-                               m_setCompleteWanted.end());
+    SaveRecordUtil::fillCapped(r.completeWanted, r.iCompleteWanted_Size,
+                               m_setCompleteWanted.begin(), m_setCompleteWanted.end());
     r.iCompleteScore = m_iCompleteScore;
     r.dwMaxCombo = SaveRecordUtil::widenToRecord(m_nMaxCombo);
     r.dwCurCombo = SaveRecordUtil::widenToRecord(m_nCurCombo);
@@ -477,13 +449,16 @@ void CStageInfoMgr::Serialization(pelmobile::Stage_Mgr_Serialize_Infos& r) const
     r.nMistakeKill = m_nMistakeKill;
     r.iDurationPlayed = m_iDurationPlayed;
     r.nCutOpening = m_nCutOpening;
-    SaveRecordUtil::fillCapped(r.tabloidFresh, r.iTabloidFresh_size, m_vTabloidFresh.begin(), m_vTabloidFresh.end());
+    SaveRecordUtil::fillCapped(r.tabloidFresh, r.iTabloidFresh_size, m_vTabloidFresh.begin(),
+                               m_vTabloidFresh.end());
     r.dwClockNotice = SaveRecordUtil::widenToRecord(m_nClockNotice);
 }
 
 void CStageInfoMgr::Deserialization(const pelmobile::Stage_Mgr_Serialize_Infos& r) {
     using pelmobile::SaveRecordUtil;
-    auto countOf = [](int32_t n, size_t cap) { return size_t(std::clamp<int64_t>(n, 0, int64_t(cap))); };
+    auto countOf = [](int32_t n, size_t cap) {
+        return size_t(std::clamp<int64_t>(n, 0, int64_t(cap)));
+    };
     m_fSoonToEnd = r.fSoon_toend;
     m_nBeExtinct = r.nBeExtinct;
     m_dwTimeExtinct = r.iTimeExtinct != 0 ? markOf(now()) : 0;
@@ -492,7 +467,8 @@ void CStageInfoMgr::Deserialization(const pelmobile::Stage_Mgr_Serialize_Infos& 
     CityMgr* city = CityMgr::m_sSingleton;
     const size_t tabloids = countOf(r.iTabloidFresh_size, std::size(r.tabloidFresh));
     for (size_t i = 0; i < tabloids; ++i)
-        if (city && city->getBattleRecord()->FindTabloId(r.tabloidFresh[i])) m_vTabloidFresh.push_back(r.tabloidFresh[i]);
+        if (city && city->getBattleRecord()->FindTabloId(r.tabloidFresh[i]))
+            m_vTabloidFresh.push_back(r.tabloidFresh[i]);
 
     m_setDoubleExtinct.clear();
     const size_t open = countOf(r.iDoubleExtinctID_Size, std::size(r.doubleExtinctID));

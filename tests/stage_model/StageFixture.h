@@ -20,19 +20,20 @@ using Grid = std::vector<std::vector<std::string>>;
 
 inline const std::vector<std::string>& stageColumns() {
     static const std::vector<std::string> c = {
-        "stageID", "descPic",   "descAnime",      "BGMctrl",      "mapID",
-        "stageName", "killCount", "killWanted",   "sacrificeVills", "sacrificeSoulArmaTalk",
-        "areaLimit", "hourTicks", "timeLimit",    "menuControlObj", "airCraft",
+        "stageID",     "descPic",   "descAnime",  "BGMctrl",        "mapID",
+        "stageName",   "killCount", "killWanted", "sacrificeVills", "sacrificeSoulArmaTalk",
+        "areaLimit",   "hourTicks", "timeLimit",  "menuControlObj", "airCraft",
         "shaderPreset"};
     return c;
 }
 
 // One stage row; cells are given in the column order above.
 struct StageRow {
-    std::string id, pic, anime, music, map, name, kills, wanted, vills, souls, area, hour, limit, menu,
-        air, shaders;
+    std::string id, pic, anime, music, map, name, kills, wanted, vills, souls, area, hour, limit,
+        menu, air, shaders;
     std::vector<std::string> cells() const {
-        return {id, pic, anime, music, map, name, kills, wanted, vills, souls, area, hour, limit, menu, air, shaders};
+        return {id,    pic,   anime, music, map,   name, kills, wanted,
+                vills, souls, area,  hour,  limit, menu, air,   shaders};
     }
 };
 
@@ -69,7 +70,9 @@ protected:
         NewFileReadSLK::OptimizeReleaseAll();
         game_record_env::setStageView(nullptr);
     }
-    void putTable(const std::vector<StageRow>& rows) { memory_files::files()[CStageInfoMgr::kTablePath] = stageTable(rows); }
+    void putTable(const std::vector<StageRow>& rows) {
+        memory_files::files()[CStageInfoMgr::kTablePath] = stageTable(rows);
+    }
     // A player record without files; the guided play is done unless told otherwise.
     CGameRecord& makeRecord(bool guideDone = true) {
         record = std::make_unique<CGameRecord>();
