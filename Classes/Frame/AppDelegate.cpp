@@ -33,6 +33,7 @@ AppDelegate::~AppDelegate() {
 
 bool AppDelegate::applicationDidFinishLaunching() {
     SetCrashRecord();
+    CGameRecord::InstallUpdateVersionReader();
     const bool packed = CCFileUtilsPack::createInstance();
     engine::log("launch: pack layer installed%s", packed ? "" : " (its set-up failed)");
     CGameRecord::getInstance();
