@@ -52,7 +52,7 @@ TEST_F(TaskManagerTest, FadeGateTable) {
     ASSERT_NE(cover, nullptr);
     for (const GateCase& c : cases) {
         SCOPED_TRACE(std::to_string(c.state) + " x " + CmdName(c.cmd));
-        manager->SetFadeStateForTest(static_cast<uint8_t>(c.state));
+        manager->ForceFadeState(static_cast<uint8_t>(c.state));
         manager->AddToParent(manager, "Probe", "gate");
         switch (c.cmd) {
             case Cmd::Add: manager->Add("Probe", "other"); break;
@@ -70,7 +70,7 @@ TEST_F(TaskManagerTest, FadeGateTable) {
         // Back to a clean gate: stop the cover, drain what waits, drop the probes.
         cover->CoverLayer()->stopAllActions();
         cover->TouchGuard()->setVisible(false);
-        manager->SetFadeStateForTest(0);
+        manager->ForceFadeState(0);
         manager->update(0.f);
         manager->Remove("Probe", "gate");
         manager->Remove("Probe", "other");
@@ -307,7 +307,7 @@ TEST_F(TaskManagerTest, IdleCounterSwitchesTheScreenLock) {
 TEST_F(TaskManagerTest, NoIdleCountingWhileTheQueueIsHeld) {
     Frames();
     uint16_t idle = manager->GetIdleCount();
-    manager->SetFadeStateForTest(2);
+    manager->ForceFadeState(2);
     Frames(3);
     EXPECT_EQ(manager->GetIdleCount(), idle);
 }
