@@ -4,6 +4,9 @@
 #include <string>
 
 #include "FrameFixture.h"
+#include "Platform/Android/JniBridge.h"
+#include "android/JavaSide.h"
+#include "android/JavaVm.h"
 #include "engine/Texture2D.h"
 
 using namespace frame_test;
@@ -281,6 +284,18 @@ TEST_F(TaskManagerTest, UserObjectIsSetBeforeInitialize) {
     Frames();
     ASSERT_NE(manager->GetUniqueTaskByName("Seen"), nullptr);
     EXPECT_EQ(manager->GetUniqueTaskByName("Seen")->getUserObject(), object);
+}
+
+TEST_F(TaskManagerTest, WithTheLibraryLoadedTheIdleCounterSwitchesTheJavaSidesScreenLock) {
+    android::JavaSide::get().reset();
+    ASSERT_EQ(JNI_OnLoad(android::Vm::get().javaVm(), nullptr), 0x10004);
+    Frames();
+    Frames(CCZanTaskManager::kIdleLimit);
+    std::vector<bool> calls;
+    android::JavaSide::get().with([&](android::JavaState& s) { calls = s.screenLockCalls; });
+    EXPECT_EQ(calls, (std::vector<bool>{true, false}));
+    EXPECT_TRUE(engine::Device::state().screenLockCalls.empty());
+    JNI_OnUnload(GetJavaVM(), nullptr);
 }
 
 TEST_F(TaskManagerTest, IdleCounterSwitchesTheScreenLock) {
