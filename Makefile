@@ -4,6 +4,7 @@
 #               threaded suites under ThreadSanitizer)
 #   make bench  builds the benchmarks in a Release build and runs them
 #   make fuzz-run builds the fuzz targets with clang and runs each for a few seconds
+#   make format applies .clang-format to every tracked source; make format-check only checks
 SHELL := /bin/bash
 JOBS ?= $(shell nproc)
 GEN := -G Ninja
@@ -12,7 +13,7 @@ BUILD_TSAN := build/tsan
 BUILD_RELEASE := build/release
 BUILD_DEMO := build/demo
 
-.PHONY: deps demo test test-asan test-tsan bench fuzz fuzz-run clean
+.PHONY: deps demo test test-asan test-tsan bench fuzz fuzz-run format format-check clean
 
 deps:
 	@missing=$$(grep -v '^\s*#' deps.txt | grep -v '^\s*$$' | while read -r p; do \
@@ -67,6 +68,15 @@ fuzz-run: fuzz
 	    else echo "fuzz: $$name FAILED"; tail -40 $$log; failed="$$failed $$name"; fi; \
 	done; \
 	if [ -n "$$failed" ]; then echo "fuzz targets failed:$$failed"; exit 1; fi
+
+# The tracked C and C++ sources, NUL-separated.
+SOURCES = git ls-files -z '*.cpp' '*.h' '*.c'
+
+format: deps
+	$(SOURCES) | xargs -0 clang-format -i
+
+format-check: deps
+	$(SOURCES) | xargs -0 clang-format --dry-run --Werror
 
 clean:
 	rm -rf build
