@@ -14,6 +14,7 @@
 #include "Common/UtilUI.h"
 #include "Frame/CCZanTaskManager.h"
 #include "Frame/PendingSubsystems.h"
+#include "GameLogic/LuaExecuteMgr.h"
 #include "Record/AchieveMgr.h"
 #include "Record/CrashException.h"
 #include "Record/GalleryTips.h"
@@ -21,6 +22,7 @@
 #include "Record/GameStageStatisMgr.h"
 #include "Record/InstantSaveRoot.h"
 #include "Sound/SoundEnvelope.h"
+#include "Stage/CStageInfoMgr.h"
 #include "Stream/FileManagerSkein.h"
 #include "Stream/FileUtilsPack.h"
 #include "Stream/LanguageWord.h"
@@ -115,7 +117,7 @@ bool LowLevelTask::Initialize() {
     Recreate<CLanguageWord>("CLanguageWord");
     CLanguageWord::m_sSingleton->Initialize(CLanguageWord::kDefaultPath);
     engine::log("boot: language table, %d word slots", CLanguageWord::m_sSingleton->WordSlots());
-    Recreate<LuaExecuteMgr>("LuaExecuteMgr (not built yet)");
+    Recreate<LuaExecuteMgr>("LuaExecuteMgr");
     Recreate<SoundEnvelope>(nullptr);
     const bool mixing = SoundEnvelope::m_sSingleton->IsTHStarted() && !SoundEnvelope::m_sSingleton->IsTHTerminated();
     engine::log("boot: SoundEnvelope (mixer thread %s)", mixing ? "running" : "not started");
@@ -124,9 +126,16 @@ bool LowLevelTask::Initialize() {
     Recreate<TcpProtocolMgr>("TcpProtocolMgr (not built yet)");
     GameLoginMgr::CreateInstance();
     engine::log("boot: GameLoginMgr (not built yet)");
-    Recreate<CStageInfoMgr>("CStageInfoMgr (not built yet)");
+    Recreate<CStageInfoMgr>("CStageInfoMgr");
     Recreate<AchieveMgr>("AchieveMgr");
     Recreate<GalleryTips>("GalleryTips");
+    // Completed achievements and a fully found gallery reach the stage model.
+    AchieveMgr::m_sSingleton->setCompleteAchievementCallback([](bool now) {
+        if (CStageInfoMgr* stage = CStageInfoMgr::m_sSingleton) stage->CompleteAchievement(now);
+    });
+    GalleryTips::m_sSingleton->setEmbeddedAchieveCallback([](short index) {
+        if (CStageInfoMgr* stage = CStageInfoMgr::m_sSingleton) stage->CalcEmbeddedAchieve(index);
+    });
     CGameRecord* record = CGameRecord::getInstance();
     record->CloudLoad();
     record->UpdateStageInfo(true);
