@@ -13,8 +13,11 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
 endif()
 
 if(GAME_SANITIZE STREQUAL "address")
-  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
-  add_link_options(-fsanitize=address,undefined)
+  # GCC leaves float-cast-overflow out of "undefined": a float read from a file and cast to an
+  # integer out of its range is caught only with it.
+  add_compile_options(-fsanitize=address,undefined,float-cast-overflow -fno-sanitize-recover=undefined,float-cast-overflow
+                      -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined,float-cast-overflow)
   if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
     # The JSON library's internal stack offsets a null pointer by zero-sized pushes; only clang
     # checks that, and it is in a header we do not own.
@@ -23,6 +26,12 @@ if(GAME_SANITIZE STREQUAL "address")
 elseif(GAME_SANITIZE STREQUAL "thread")
   add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
   add_link_options(-fsanitize=thread)
+endif()
+
+if(GAME_FUZZ)
+  # Coverage instrumentation in every library, so that libFuzzer sees the readers the targets
+  # drive and not only the targets' own files.
+  add_compile_options(-fsanitize=fuzzer-no-link)
 endif()
 
 # Headers are included by area: "Common/...", "engine/...", "clock/...".
@@ -96,6 +105,7 @@ function(game_fuzz name)
     add_executable(${name} ${A_SOURCE})
     target_compile_options(${name} PRIVATE -fsanitize=fuzzer ${GAME_WARNINGS})
     target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+    set_property(GLOBAL APPEND PROPERTY GAME_FUZZ_TARGETS ${name})
   else()
     add_executable(${name} ${A_SOURCE} ${CMAKE_SOURCE_DIR}/fuzz/replay_main.cpp)
     target_compile_options(${name} PRIVATE ${GAME_WARNINGS})

@@ -13,6 +13,7 @@
 #include "Record/GameRecordEnv.h"
 #include "Stream/FileCallback.h"
 #include "Stream/FileManagerLight.h"
+#include "Stream/FileManagerSkein.h"
 #include "Stream/LanguageWord.h"
 #include "engine/Log.h"
 
@@ -81,6 +82,10 @@ CGameRecord::CGameRecord() {
     if (!first && !second) CleanAll();
     hourRule();
     refreshSteps2to5();
+}
+
+void CGameRecord::InstallUpdateVersionReader() {
+    CFileManagerSkein::SetStoredUpdateVersionSource([] { return getInstance()->getSysSave()->updatedResVersion; });
 }
 
 CGameRecord::~CGameRecord() {

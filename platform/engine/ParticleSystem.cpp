@@ -38,6 +38,23 @@ void color(const Value& o, const char* key, Color4F* c) {
         if (a[i].IsNumber()) *f[i] = std::clamp(static_cast<float>(a[i].GetDouble()), 0.f, 1.f);
 }
 
+// A blend factor: absent gives def; true when the value is one of the renderer's factors.
+bool blendFactor(const Value& o, const char* key, uint32_t def, uint32_t* out) {
+    auto it = o.FindMember(key);
+    if (it == o.MemberEnd()) {
+        *out = def;
+        return true;
+    }
+    if (!it->value.IsNumber()) return false;
+    const double v = it->value.GetDouble();
+    if (v == double(gl::ZERO) || v == double(gl::ONE) ||
+        (v >= double(gl::SRC_COLOR) && v <= double(gl::ONE_MINUS_DST_COLOR) && v == std::floor(v))) {
+        *out = static_cast<uint32_t>(v);
+        return true;
+    }
+    return false;
+}
+
 bool refuse(const std::string& file, const std::string& why) {
     std::string msg = "particle file '" + file + "' refused: " + why;
     log("%s", msg.c_str());
@@ -121,8 +138,9 @@ bool ParticleSystem::initWithFile(const std::string& file) {
     s.endSize = num(doc, "endSize", -1.f);
     color(doc, "startColor", &s.startColor);
     color(doc, "endColor", &s.endColor);
-    s.blend.src = static_cast<uint32_t>(num(doc, "blendSource", static_cast<float>(gl::SRC_ALPHA)));
-    s.blend.dst = static_cast<uint32_t>(num(doc, "blendDestination", static_cast<float>(gl::ONE)));
+    if (!blendFactor(doc, "blendSource", gl::SRC_ALPHA, &s.blend.src) ||
+        !blendFactor(doc, "blendDestination", gl::ONE, &s.blend.dst))
+        return refuse(file, "a blend factor is not one of 0, 1 or 768 to 775");
     std::string pt = str(doc, "positionType");
     _positionType = pt == "relative" ? PositionType::RELATIVE : pt == "grouped" ? PositionType::GROUPED : PositionType::FREE;
     _mode = str(doc, "mode") == "radius" ? Mode::RADIUS : Mode::GRAVITY;

@@ -249,6 +249,15 @@ TEST_F(RendererTest, ParticleSystemsKeepTheirSettings) {
     EXPECT_EQ(ParticleSystemQuad::create("game_field/par/missing.plist"), nullptr);
     ASSERT_EQ(messageBoxes().size(), 2u);
     EXPECT_EQ(messageBoxes()[0].title, "error");
+    // Blend factors outside the renderer's set (and values no integer can hold) are refused.
+    for (const char* blend : {R"("blendSource": -1)", R"("blendDestination": 1e30)", R"("blendSource": 770.5)",
+                              R"("blendDestination": 776)", R"("blendSource": "770")"}) {
+        write("game_field/par/bad.plist",
+              std::string(R"({"format": "isogame-particle", "version": 1, )") + blend + "}");
+        EXPECT_EQ(ParticleSystemQuad::create("game_field/par/bad.plist"), nullptr) << blend;
+    }
+    ASSERT_EQ(messageBoxes().size(), 7u);
+    EXPECT_EQ(messageBoxes()[6].title, "error");
 
     ParticleSystem* p = ParticleSystemQuad::create("game_field/par/spark.plist");
     ASSERT_NE(p, nullptr);

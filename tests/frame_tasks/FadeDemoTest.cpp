@@ -11,6 +11,7 @@
 #include "Frame/CCZanTaskManager.h"
 #include "Frame/CommonFadeScene.h"
 #include "Frame/FrameTasks.h"
+#include "android/JavaSide.h"
 #include "app/Host.h"
 #include "engine/Application.h"
 #include "engine/Device.h"
@@ -60,7 +61,9 @@ public:
             m_purges = m->GetPurgeCount();
             engine::log("texture purge %d", m_purges);
         }
-        const auto& calls = engine::Device::state().screenLockCalls;
+        // The host loads the library: the screen lock goes to the Java side.
+        std::vector<bool> calls;
+        android::JavaSide::get().with([&](android::JavaState& j) { calls = j.screenLockCalls; });
         for (; m_locks < calls.size(); ++m_locks)
             engine::log("screen lock: %s", calls[m_locks] ? "kept on" : "may lock");
     }
@@ -154,7 +157,10 @@ TEST(FadeDemoTest, TaskAFadesToTaskBByName) {
     // it in its first update.
     ASSERT_EQ(lockOn.size(), 1u);
     EXPECT_LE(lockOn[0], 2);
-    EXPECT_EQ(engine::Device::state().screenLockCalls, std::vector<bool>{true});
+    std::vector<bool> calls;
+    android::JavaSide::get().with([&](android::JavaState& j) { calls = j.screenLockCalls; });
+    EXPECT_EQ(calls, std::vector<bool>{true});
+    EXPECT_TRUE(engine::Device::state().screenLockCalls.empty());
     EXPECT_TRUE(std::filesystem::exists(opt.outDir + "/trace.txt"));
 }
 
