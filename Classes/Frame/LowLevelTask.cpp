@@ -14,6 +14,7 @@
 #include "Common/UtilUI.h"
 #include "Frame/CCZanTaskManager.h"
 #include "Frame/PendingSubsystems.h"
+#include "Net/TcpProtocolMgr.h"
 #include "Record/AchieveMgr.h"
 #include "Record/CrashException.h"
 #include "Record/GalleryTips.h"
@@ -114,7 +115,7 @@ bool LowLevelTask::Initialize() {
     Recreate<SoundEnvelope>("SoundEnvelope (mixer thread started)");
     SoundEnvelope::m_sSingleton->ReloadAudioList("game_field/config/audiolist.slk");
     engine::log("boot: audio list, %zu sound names", SoundEnvelope::m_sSingleton->NameCount());
-    Recreate<TcpProtocolMgr>("TcpProtocolMgr (not built yet)");
+    Recreate<TcpProtocolMgr>("TcpProtocolMgr");
     GameLoginMgr::CreateInstance();
     engine::log("boot: GameLoginMgr (not built yet)");
     Recreate<CStageInfoMgr>("CStageInfoMgr (not built yet)");

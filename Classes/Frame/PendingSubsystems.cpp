@@ -11,12 +11,6 @@ LuaExecuteMgr::~LuaExecuteMgr() {
     if (m_sSingleton == this) m_sSingleton = nullptr;
 }
 
-// ---- packet manager ----
-TcpProtocolMgr::TcpProtocolMgr() { m_sSingleton = this; }
-TcpProtocolMgr::~TcpProtocolMgr() {
-    if (m_sSingleton == this) m_sSingleton = nullptr;
-}
-
 // ---- login manager ----
 GameLoginMgr* GameLoginMgr::m_pInstance = nullptr;
 

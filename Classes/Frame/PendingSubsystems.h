@@ -1,6 +1,6 @@
 #pragma once
 // Stand-ins of the areas the start-up and the boot task call but that are not built yet: the Lua
-// script host, the packet and login managers, the stage model, the stage hub with its controller,
+// script host, the login manager, the stage model, the stage hub with its controller,
 // the settings screen's volume call, and the scene tasks "GameStartScene", "StageSelect",
 // "ScenePlayStage", "ReloadScene" and "StartUpScene".
 //
@@ -24,16 +24,6 @@ class LuaExecuteMgr : public TSingleton<LuaExecuteMgr> {
 public:
     LuaExecuteMgr();
     ~LuaExecuteMgr();
-};
-
-// ---- the packet manager: NOT BUILT YET ---------------------------------------------------------
-class TcpProtocolMgr : public TSingleton<TcpProtocolMgr> {
-public:
-    TcpProtocolMgr();
-    ~TcpProtocolMgr();
-    // The per-frame step (connection housekeeping, sending, receiving, the connector's pump):
-    // nothing yet.
-    void UpdateStep() {}
 };
 
 // ---- the login manager: NOT BUILT YET ----------------------------------------------------------

@@ -84,6 +84,7 @@ CGameRecord::CGameRecord() {
 }
 
 CGameRecord::~CGameRecord() {
+    if (GameRecordProtocol* protocol = game_record_env::protocol()) protocol->UnRegisterTasks(this);
     UnlockAllEvalution();
     if (m_sSingleton == this) m_sSingleton = nullptr;
 }
