@@ -142,6 +142,8 @@ public:
     int32_t GetAwaitedCmd() const { return m_nAwaitedCmd; }
     int32_t GetStopSteps() const { return m_nStopSteps; }
     uint16_t GetHeartbeatNumber() const { return m_nHeartbeatNo; }
+    // The number the next heartbeat raises and carries (tests of its 16-bit wrap).
+    void SetHeartbeatNumber(uint16_t number) { m_nHeartbeatNo = number; }
     bool GetReleaseRequested() const { return m_bReleaseAccount; }
     const std::list<pelmobile::CsPkg*>& GetSendQueue() const { return m_sendQueue; }
     const std::list<pelmobile::CsPkg*>& GetPool() const { return m_pool; }
