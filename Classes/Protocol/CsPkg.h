@@ -88,9 +88,7 @@ TESSEL_UNION(CsPkgBody, PELMOBILE_CS_BODY)
     F(UNION, CsPkgBody, body, 2, head.cmd)
 TESSEL_MESSAGE(CsPkg, PELMOBILE_FIELDS_CsPkg)
 
-// What the packet manager writes into every packet's head len.
+// What the packet manager writes into every packet's head len (nothing reads it).
 constexpr int32_t kPkgHeadLen = 32852;
-// The packet manager's send buffer, and the largest packet it passes on for unpacking.
-constexpr uint64_t kPkgSendBufferSize = 32768;
 
 }  // namespace pelmobile

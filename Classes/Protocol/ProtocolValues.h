@@ -41,13 +41,17 @@ constexpr int kVarsCapacity = 256;
     F(ARRAY, Var, vars, 2, 256, count)
 TESSEL_MESSAGE(Vars, PELMOBILE_FIELDS_Vars)
 
-#define PELMOBILE_FIELDS_Args(F)  \
-    F(VALUE, int32_t, arg1, 1)    \
-    F(VALUE, int32_t, arg2, 2)    \
-    F(VALUE, int32_t, arg3, 3)    \
-    F(VALUE, int32_t, arg4, 4)    \
-    F(VALUE, int64_t, arg5, 5)    \
-    F(VALUE, uint64_t, arg6, 6)
+// Six generic arguments from field id `first` on; the server records hold them as fields of their
+// own, under the same names and types.
+#define PELMOBILE_FIELDS_SixArgs(F, first) \
+    F(VALUE, int32_t, arg1, (first))       \
+    F(VALUE, int32_t, arg2, (first) + 1)   \
+    F(VALUE, int32_t, arg3, (first) + 2)   \
+    F(VALUE, int32_t, arg4, (first) + 3)   \
+    F(VALUE, int64_t, arg5, (first) + 4)   \
+    F(VALUE, uint64_t, arg6, (first) + 5)
+
+#define PELMOBILE_FIELDS_Args(F) PELMOBILE_FIELDS_SixArgs(F, 1)
 TESSEL_MESSAGE(Args, PELMOBILE_FIELDS_Args)
 
 // ---------------------------------------------------------------------------------------------
@@ -55,33 +59,18 @@ TESSEL_MESSAGE(Args, PELMOBILE_FIELDS_Args)
 
 #define PELMOBILE_FIELDS_Notify(F) \
     F(VALUE, int32_t, notify, 1)   \
-    F(VALUE, int32_t, arg1, 2)     \
-    F(VALUE, int32_t, arg2, 3)     \
-    F(VALUE, int32_t, arg3, 4)     \
-    F(VALUE, int32_t, arg4, 5)     \
-    F(VALUE, int64_t, arg5, 6)     \
-    F(VALUE, uint64_t, arg6, 7)
+    PELMOBILE_FIELDS_SixArgs(F, 2)
 TESSEL_MESSAGE(Notify, PELMOBILE_FIELDS_Notify)
 
-#define PELMOBILE_FIELDS_Err(F)  \
-    F(VALUE, int32_t, op, 1)     \
-    F(VALUE, int32_t, err, 2)    \
-    F(VALUE, int32_t, arg1, 3)   \
-    F(VALUE, int32_t, arg2, 4)   \
-    F(VALUE, int32_t, arg3, 5)   \
-    F(VALUE, int32_t, arg4, 6)   \
-    F(VALUE, int64_t, arg5, 7)   \
-    F(VALUE, uint64_t, arg6, 8)
+#define PELMOBILE_FIELDS_Err(F) \
+    F(VALUE, int32_t, op, 1)    \
+    F(VALUE, int32_t, err, 2)   \
+    PELMOBILE_FIELDS_SixArgs(F, 3)
 TESSEL_MESSAGE(Err, PELMOBILE_FIELDS_Err)
 
 #define PELMOBILE_FIELDS_S2CStop(F) \
     F(VALUE, int32_t, reason, 1)    \
-    F(VALUE, int32_t, arg1, 2)      \
-    F(VALUE, int32_t, arg2, 3)      \
-    F(VALUE, int32_t, arg3, 4)      \
-    F(VALUE, int32_t, arg4, 5)      \
-    F(VALUE, int64_t, arg5, 6)      \
-    F(VALUE, uint64_t, arg6, 7)
+    PELMOBILE_FIELDS_SixArgs(F, 2)
 TESSEL_MESSAGE(S2CStop, PELMOBILE_FIELDS_S2CStop)
 
 // ---------------------------------------------------------------------------------------------

@@ -63,7 +63,8 @@ struct Sample {
                 for (int i = 0; i < 100; ++i) {
                     pelmobile::RankRecord& row = r.rankPage[i];
                     row.userInfo.uid = (uint64_t(rng()) << 20) | rng();
-                    std::snprintf(row.userInfo.name, sizeof row.userInfo.name, "reaper#%u", rng() % 10000);
+                    std::snprintf(row.userInfo.name, sizeof row.userInfo.name, "reaper#%u",
+                                  rng() % 10000);
                     row.userInfo.head = static_cast<int32_t>(rng() % 12);
                     row.score = 200000u - static_cast<uint32_t>(i) * 1500u;
                     row.scoreTime = 1767225600 + rng() % 1000000;
@@ -118,8 +119,7 @@ struct Sample {
                 m->mutable_record()->set_buf(std::string(r.record.buf, 32768));
                 break;
             }
-            default:
-                break;
+            default: break;
         }
     }
 };
@@ -199,12 +199,12 @@ void BM_Protobuf_Parse(benchmark::State& st, Id cmd) {
     st.counters["packed_bytes"] = static_cast<double>(bytes.size());
 }
 
-#define PROTOCOL_BENCH(name, cmd)                                             \
-    BENCHMARK_CAPTURE(BM_Tessel_Pack, name##_varint, cmd, true);              \
-    BENCHMARK_CAPTURE(BM_Tessel_Pack, name##_fixed, cmd, false);              \
-    BENCHMARK_CAPTURE(BM_Protobuf_Serialize, name, cmd);                      \
-    BENCHMARK_CAPTURE(BM_Tessel_Unpack, name##_varint, cmd, true);            \
-    BENCHMARK_CAPTURE(BM_Tessel_Unpack, name##_fixed, cmd, false);            \
+#define PROTOCOL_BENCH(name, cmd)                                  \
+    BENCHMARK_CAPTURE(BM_Tessel_Pack, name##_varint, cmd, true);   \
+    BENCHMARK_CAPTURE(BM_Tessel_Pack, name##_fixed, cmd, false);   \
+    BENCHMARK_CAPTURE(BM_Protobuf_Serialize, name, cmd);           \
+    BENCHMARK_CAPTURE(BM_Tessel_Unpack, name##_varint, cmd, true); \
+    BENCHMARK_CAPTURE(BM_Tessel_Unpack, name##_fixed, cmd, false); \
     BENCHMARK_CAPTURE(BM_Protobuf_Parse, name, cmd);
 
 PROTOCOL_BENCH(heartbeat, pelmobile::CsCmd::c2SPing)

@@ -17,12 +17,13 @@ struct Golden {
     const char* what;
     std::function<std::string(bool varint, int* rc)> pack;
     std::function<std::string(const std::string& hex, int* rc)> repack;  // unpack, then pack again
-    const char* varint;                                                   // null: not given
+    const char* varint;                                                  // null: not given
     const char* fixed;
 };
 
 template <class R>
-Golden golden(const char* what, std::function<void(R&)> fill, const char* varint, const char* fixed) {
+Golden golden(const char* what, std::function<void(R&)> fill, const char* varint,
+              const char* fixed) {
     auto pack = [fill](bool v, int* rc) {
         auto r = std::make_unique<R>();
         r->construct();
@@ -60,89 +61,110 @@ void heartbeat(CsPkg& p) {
 std::vector<Golden> goldens() {
     return {
         golden<CsPkg>("heartbeat", heartbeat, kPingVarint, kPingFixed),
-        golden<Vars>("Vars count 0", [](Vars&) {}, "AA 00 00 00 07 10 00", "99 00 00 00 0A 13 00 00 00 00"),
-        golden<Args>("Args zeros", [](Args&) {}, "AA 00 00 00 11 10 00 20 00 30 00 40 00 50 00 60 00",
-                     "99 00 00 00 2B 13 00 00 00 00 23 00 00 00 00 33 00 00 00 00 43 00 00 00 00 "
-                     "54 00 00 00 00 00 00 00 00 64 00 00 00 00 00 00 00 00"),
-        golden<Args>("Args mixed",
-                     [](Args& a) {
-                         a.arg1 = -1;
-                         a.arg2 = 300;
-                         a.arg5 = -2;
-                         a.arg6 = 300;
-                     },
-                     "AA 00 00 00 13 10 01 20 D8 04 30 00 40 00 50 03 60 AC 02", nullptr),
-        golden<Var>("Var vInt32 -5",
-                    [](Var& v) {
-                        v.id = 7;
-                        v.type = 2;
-                        v.val.vInt32 = -5;
-                    },
-                    "AA 00 00 00 10 10 0E 20 04 35 00 00 00 02 20 09",
-                    "99 00 00 00 19 13 00 00 00 07 23 00 00 00 02 35 00 00 00 05 23 FF FF FF FB"),
-        golden<Var>("Var vBin takes a two-byte tag",
-                    [](Var& v) {
-                        v.type = 8;
-                        std::strcpy(v.val.vBin, "ab");
-                    },
-                    "AA 00 00 00 16 10 00 20 10 35 00 00 00 08 85 01 00 00 00 02 61 62", nullptr),
-        golden<Notify>("Notify 4865 with arg1 17",
-                       [](Notify& n) {
-                           n.notify = 4865;
-                           n.arg1 = 17;
-                       },
-                       "AA 00 00 00 14 10 82 4C 20 22 30 00 40 00 50 00 60 00 70 00", nullptr),
-        golden<Err>("Err 5122", [](Err& e) { e.err = 5122; },
-                    "AA 00 00 00 17 10 00 20 84 50 30 00 40 00 50 00 60 00 70 00 80 01 00",
-                    "99 00 00 00 36 13 00 00 00 00 23 00 00 14 02 33 00 00 00 00 43 00 00 00 00 "
-                    "53 00 00 00 00 63 00 00 00 00 74 00 00 00 00 00 00 00 00 "
-                    "84 01 00 00 00 00 00 00 00 00"),
-        golden<CsBuf8192>("CsBuf8192 abc",
-                          [](CsBuf8192& b) {
-                              b.len = 3;
-                              std::memcpy(b.buf, "abc", 3);
-                          },
-                          "AA 00 00 00 0F 10 06 25 00 00 00 03 61 62 63",
-                          "99 00 00 00 12 13 00 00 00 03 25 00 00 00 03 61 62 63"),
-        golden<CsBuf8192>("CsBuf8192 empty", [](CsBuf8192&) {}, "AA 00 00 00 07 10 00", nullptr),
-        golden<C2SProofSeq>("C2SProofSeq 300", [](C2SProofSeq& s) { s.seq = 300; }, "AA 00 00 00 08 10 D8 04",
-                            "99 00 00 00 0A 13 00 00 01 2C"),
-        golden<C2SProofSeq>("C2SProofSeq -1", [](C2SProofSeq& s) { s.seq = -1; }, "AA 00 00 00 07 10 01",
-                            "99 00 00 00 0A 13 FF FF FF FF"),
-        golden<C2SRecordReq>("C2SRecordReq 0", [](C2SRecordReq&) {}, "AA 00 00 00 07 10 00",
-                             "99 00 00 00 0A 13 00 00 00 00"),
-        golden<C2SRecordReq>("C2SRecordReq -1", [](C2SRecordReq& r) { r.arg1 = -1; }, "AA 00 00 00 07 10 01",
-                             nullptr),
-        golden<C2SReNameReq>("rename empty", [](C2SReNameReq&) {}, "AA 00 00 00 0A 15 00 00 00 00",
-                             "99 00 00 00 0A 15 00 00 00 00"),
-        golden<C2SReNameReq>("rename abc", [](C2SReNameReq& r) { std::strcpy(r.name, "abc"); },
-                             "AA 00 00 00 0D 15 00 00 00 03 61 62 63", "99 00 00 00 0D 15 00 00 00 03 61 62 63"),
-        golden<S2CRecord>("S2CRecord with an empty record", [](S2CRecord&) {},
-                          "AA 00 00 00 15 10 00 25 00 00 00 00 30 00 45 00 00 00 02 10 00",
-                          "99 00 00 00 1E 13 00 00 00 00 25 00 00 00 00 33 00 00 00 00 "
-                          "45 00 00 00 05 13 00 00 00 00"),
-        golden<S2CGAppLevelRsp>("S2CGAppLevelRsp 0 levels", [](S2CGAppLevelRsp&) {}, "AA 00 00 00 07 10 00",
-                                "99 00 00 00 0A 13 00 00 00 00"),
-        golden<S2CGAppLevelRsp>("S2CGAppLevelRsp 2 levels",
-                                [](S2CGAppLevelRsp& r) {
-                                    r.levelCnt = 2;
-                                    r.levelID[0] = 3;
-                                    r.levelID[1] = -1;
-                                },
-                                "AA 00 00 00 0E 10 04 25 00 00 00 02 06 01",
-                                "99 00 00 00 17 13 00 00 00 02 25 00 00 00 08 00 00 00 03 FF FF FF FF"),
-        golden<C2SArmBinUpdateReq>("decryptKey 65535", [](C2SArmBinUpdateReq& r) { r.decryptKey = 65535; },
-                                   "AA 00 00 00 0B 10 FF FF 03 20 00", "99 00 00 00 0D 12 FF FF 23 00 00 00 00"),
-        golden<UserRank>("posPercent 0.5", [](UserRank& u) { u.posPercent = 0.5f; },
-                         "AA 00 00 00 14 10 00 20 00 33 3F 00 00 00 40 00 50 00 60 00",
-                         "99 00 00 00 27 13 00 00 00 00 23 00 00 00 00 33 3F 00 00 00 43 00 00 00 00 "
-                         "54 00 00 00 00 00 00 00 00 63 00 00 00 00"),
-        golden<S2CRankTopRsp>("posStart -1", [](S2CRankTopRsp& r) { r.posStart = -1; },
-                              "AA 00 00 00 1F 10 00 25 00 00 00 0F 10 00 20 00 33 00 00 00 00 40 00 50 00 60 00 "
-                              "30 01 40 00",
-                              "99 00 00 00 3B 13 00 00 00 00 25 00 00 00 22 13 00 00 00 00 23 00 00 00 00 "
-                              "33 00 00 00 00 43 00 00 00 00 54 00 00 00 00 00 00 00 00 63 00 00 00 00 "
-                              "33 FF FF FF FF 43 00 00 00 00"),
+        golden<Vars>(
+            "Vars count 0", [](Vars&) {}, "AA 00 00 00 07 10 00", "99 00 00 00 0A 13 00 00 00 00"),
+        golden<Args>(
+            "Args zeros", [](Args&) {}, "AA 00 00 00 11 10 00 20 00 30 00 40 00 50 00 60 00",
+            "99 00 00 00 2B 13 00 00 00 00 23 00 00 00 00 33 00 00 00 00 43 00 00 00 00 "
+            "54 00 00 00 00 00 00 00 00 64 00 00 00 00 00 00 00 00"),
+        golden<Args>(
+            "Args mixed",
+            [](Args& a) {
+                a.arg1 = -1;
+                a.arg2 = 300;
+                a.arg5 = -2;
+                a.arg6 = 300;
+            },
+            "AA 00 00 00 13 10 01 20 D8 04 30 00 40 00 50 03 60 AC 02", nullptr),
+        golden<Var>(
+            "Var vInt32 -5",
+            [](Var& v) {
+                v.id = 7;
+                v.type = 2;
+                v.val.vInt32 = -5;
+            },
+            "AA 00 00 00 10 10 0E 20 04 35 00 00 00 02 20 09",
+            "99 00 00 00 19 13 00 00 00 07 23 00 00 00 02 35 00 00 00 05 23 FF FF FF FB"),
+        golden<Var>(
+            "Var vBin takes a two-byte tag",
+            [](Var& v) {
+                v.type = 8;
+                std::strcpy(v.val.vBin, "ab");
+            },
+            "AA 00 00 00 16 10 00 20 10 35 00 00 00 08 85 01 00 00 00 02 61 62", nullptr),
+        golden<Notify>(
+            "Notify 4865 with arg1 17",
+            [](Notify& n) {
+                n.notify = 4865;
+                n.arg1 = 17;
+            },
+            "AA 00 00 00 14 10 82 4C 20 22 30 00 40 00 50 00 60 00 70 00", nullptr),
+        golden<Err>(
+            "Err 5122", [](Err& e) { e.err = 5122; },
+            "AA 00 00 00 17 10 00 20 84 50 30 00 40 00 50 00 60 00 70 00 80 01 00",
+            "99 00 00 00 36 13 00 00 00 00 23 00 00 14 02 33 00 00 00 00 43 00 00 00 00 "
+            "53 00 00 00 00 63 00 00 00 00 74 00 00 00 00 00 00 00 00 "
+            "84 01 00 00 00 00 00 00 00 00"),
+        golden<CsBuf8192>(
+            "CsBuf8192 abc",
+            [](CsBuf8192& b) {
+                b.len = 3;
+                std::memcpy(b.buf, "abc", 3);
+            },
+            "AA 00 00 00 0F 10 06 25 00 00 00 03 61 62 63",
+            "99 00 00 00 12 13 00 00 00 03 25 00 00 00 03 61 62 63"),
+        golden<CsBuf8192>(
+            "CsBuf8192 empty", [](CsBuf8192&) {}, "AA 00 00 00 07 10 00", nullptr),
+        golden<C2SProofSeq>(
+            "C2SProofSeq 300", [](C2SProofSeq& s) { s.seq = 300; }, "AA 00 00 00 08 10 D8 04",
+            "99 00 00 00 0A 13 00 00 01 2C"),
+        golden<C2SProofSeq>(
+            "C2SProofSeq -1", [](C2SProofSeq& s) { s.seq = -1; }, "AA 00 00 00 07 10 01",
+            "99 00 00 00 0A 13 FF FF FF FF"),
+        golden<C2SRecordReq>(
+            "C2SRecordReq 0", [](C2SRecordReq&) {}, "AA 00 00 00 07 10 00",
+            "99 00 00 00 0A 13 00 00 00 00"),
+        golden<C2SRecordReq>(
+            "C2SRecordReq -1", [](C2SRecordReq& r) { r.arg1 = -1; }, "AA 00 00 00 07 10 01",
+            nullptr),
+        golden<C2SReNameReq>(
+            "rename empty", [](C2SReNameReq&) {}, "AA 00 00 00 0A 15 00 00 00 00",
+            "99 00 00 00 0A 15 00 00 00 00"),
+        golden<C2SReNameReq>(
+            "rename abc", [](C2SReNameReq& r) { std::strcpy(r.name, "abc"); },
+            "AA 00 00 00 0D 15 00 00 00 03 61 62 63", "99 00 00 00 0D 15 00 00 00 03 61 62 63"),
+        golden<S2CRecord>(
+            "S2CRecord with an empty record", [](S2CRecord&) {},
+            "AA 00 00 00 15 10 00 25 00 00 00 00 30 00 45 00 00 00 02 10 00",
+            "99 00 00 00 1E 13 00 00 00 00 25 00 00 00 00 33 00 00 00 00 "
+            "45 00 00 00 05 13 00 00 00 00"),
+        golden<S2CGAppLevelRsp>(
+            "S2CGAppLevelRsp 0 levels", [](S2CGAppLevelRsp&) {}, "AA 00 00 00 07 10 00",
+            "99 00 00 00 0A 13 00 00 00 00"),
+        golden<S2CGAppLevelRsp>(
+            "S2CGAppLevelRsp 2 levels",
+            [](S2CGAppLevelRsp& r) {
+                r.levelCnt = 2;
+                r.levelID[0] = 3;
+                r.levelID[1] = -1;
+            },
+            "AA 00 00 00 0E 10 04 25 00 00 00 02 06 01",
+            "99 00 00 00 17 13 00 00 00 02 25 00 00 00 08 00 00 00 03 FF FF FF FF"),
+        golden<C2SArmBinUpdateReq>(
+            "decryptKey 65535", [](C2SArmBinUpdateReq& r) { r.decryptKey = 65535; },
+            "AA 00 00 00 0B 10 FF FF 03 20 00", "99 00 00 00 0D 12 FF FF 23 00 00 00 00"),
+        golden<UserRank>(
+            "posPercent 0.5", [](UserRank& u) { u.posPercent = 0.5f; },
+            "AA 00 00 00 14 10 00 20 00 33 3F 00 00 00 40 00 50 00 60 00",
+            "99 00 00 00 27 13 00 00 00 00 23 00 00 00 00 33 3F 00 00 00 43 00 00 00 00 "
+            "54 00 00 00 00 00 00 00 00 63 00 00 00 00"),
+        golden<S2CRankTopRsp>(
+            "posStart -1", [](S2CRankTopRsp& r) { r.posStart = -1; },
+            "AA 00 00 00 1F 10 00 25 00 00 00 0F 10 00 20 00 33 00 00 00 00 40 00 50 00 60 00 "
+            "30 01 40 00",
+            "99 00 00 00 3B 13 00 00 00 00 25 00 00 00 22 13 00 00 00 00 23 00 00 00 00 "
+            "33 00 00 00 00 43 00 00 00 00 54 00 00 00 00 00 00 00 00 63 00 00 00 00 "
+            "33 FF FF FF FF 43 00 00 00 00"),
     };
 }
 
@@ -212,7 +234,8 @@ TEST(Golden, TextForms) {
     p.construct();
     heartbeat(p);
     EXPECT_EQ(
-        "[head]\n    [version]: 0\n    [seq]: 0\n    [cmd]: 4361\n    [len]: 32852\n    [headl]: 0\n"
+        "[head]\n    [version]: 0\n    [seq]: 0\n    [cmd]: 4361\n    [len]: 32852\n    [headl]: "
+        "0\n"
         "    [bodyl]: 0\n[body]\n    [c2SPing]\n        [arg1]: 5\n",
         textOf(p));
 
@@ -232,21 +255,25 @@ TEST(Golden, TextForms) {
 
     S2CRecord r;
     r.construct();
-    EXPECT_EQ("[seq]: 0\n[name]: \n[saveTime]: 0\n[record]\n    [len]: 0\n    [buf][0 : -1]:\n", textOf(r));
+    EXPECT_EQ("[seq]: 0\n[name]: \n[saveTime]: 0\n[record]\n    [len]: 0\n    [buf][0 : -1]:\n",
+              textOf(r));
 
     Args a;
     a.construct();
     a.arg1 = -1;
     a.arg5 = -2;
     a.arg6 = 18446744073709551615ull;
-    EXPECT_EQ("[arg1]: -1\n[arg2]: 0\n[arg3]: 0\n[arg4]: 0\n[arg5]: -2\n[arg6]: 18446744073709551615\n", textOf(a));
+    EXPECT_EQ(
+        "[arg1]: -1\n[arg2]: 0\n[arg3]: 0\n[arg4]: 0\n[arg5]: -2\n[arg6]: 18446744073709551615\n",
+        textOf(a));
 
     // Strings as their text, the login token included; uint64 by %llu.
     C2SCheckValidity c;
     c.construct();
     c.gameVer = (674ull + 5) << 16;
     std::strcpy(c.token, "tok");
-    EXPECT_EQ("[gameVer]: 44498944\n[protoVer]: 0\n[devId]: \n[platType]: 0\n[token]: tok\n", textOf(c));
+    EXPECT_EQ("[gameVer]: 44498944\n[protoVer]: 0\n[devId]: \n[platType]: 0\n[token]: tok\n",
+              textOf(c));
 
     S2CArmBinUpdateRsp d;
     d.construct();
@@ -264,8 +291,10 @@ TEST(Golden, TextForms) {
     const std::string t = textOf(page);
     EXPECT_NE(std::string::npos, t.find("[rankType]: 202\n[selfRank]\n    [posType]: 0\n")) << t;
     EXPECT_NE(std::string::npos, t.find("    [posPercent]: 0.000000\n")) << t;
-    EXPECT_NE(std::string::npos,
-              t.find("[count]: 1\n[rankPage][0]\n    [userInfo]\n        [uid]: 0\n        [name]: ann\n"))
+    EXPECT_NE(
+        std::string::npos,
+        t.find(
+            "[count]: 1\n[rankPage][0]\n    [userInfo]\n        [uid]: 0\n        [name]: ann\n"))
         << t;
 
     CS2OSSHotPoint h;
@@ -274,7 +303,9 @@ TEST(Golden, TextForms) {
     h.pointIndex[1] = 65537;
     h.pointFailCnt[0] = -3;
     EXPECT_EQ(
-        "    [stageID]: 0\n    [endReason]: 0\n    [playDuration]: 0\n    [pointScale]: 0\n    [statCnt]: 2\n"
-        "    [pointIndex][0 : 1]: 0 65537\n    [pointSuccCnt][0 : 1]: 0 0\n    [pointFailCnt][0 : 1]: -3 0\n",
+        "    [stageID]: 0\n    [endReason]: 0\n    [playDuration]: 0\n    [pointScale]: 0\n    "
+        "[statCnt]: 2\n"
+        "    [pointIndex][0 : 1]: 0 65537\n    [pointSuccCnt][0 : 1]: 0 0\n    [pointFailCnt][0 : "
+        "1]: -3 0\n",
         textOf(h, 1));
 }
