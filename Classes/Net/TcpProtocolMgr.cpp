@@ -347,7 +347,7 @@ void TcpProtocolMgr::SendFront() {
     CsPkg* pkg = m_sendQueue.front();
     unsigned char* cache = m_pClient->ExchangeInCache(1, 0);
     uint64_t used = 0;
-    const int rc = pkg->packTLV(cache, pelmobile::kPkgSendBufferSize, &used, true);
+    const int rc = pkg->packTLV(cache, TcpClientEx::kCacheSize, &used, true);
     m_sendQueue.pop_front();
     if (rc != 0) {
         // Never send what did not pack: the packet is freed and its number stays unused.

@@ -38,7 +38,7 @@ inline std::unique_ptr<pelmobile::CsPkg> NewPkg(int32_t cmd, int32_t seq) {
 }
 
 inline std::string Pack(const pelmobile::CsPkg& pkg) {
-    std::string bytes(pelmobile::kPkgSendBufferSize, '\0');
+    std::string bytes(TcpClientEx::kCacheSize, '\0');
     uint64_t used = 0;
     EXPECT_EQ(pkg.packTLV(bytes.data(), bytes.size(), &used, true), 0);
     bytes.resize(used);
