@@ -9,18 +9,6 @@
 namespace net_protocol {
 namespace {
 
-using pelmobile::CsCmd::c2SPing;
-using pelmobile::CsCmd::c2SProofSeq;
-using pelmobile::CsCmd::c2SRankReq;
-using pelmobile::CsCmd::c2SRename;
-using pelmobile::CsCmd::c2SReportScore;
-using pelmobile::CsCmd::localConnectorStop;
-using pelmobile::CsCmd::localLinkStop;
-using pelmobile::CsCmd::localLinkTick;
-using pelmobile::CsCmd::localTimeout;
-using pelmobile::CsCmd::s2CErr;
-using pelmobile::CsCmd::s2CRankRsp;
-
 class Link : public ProtocolTest {
 protected:
     // A server packet, sent at the next pump and dispatched at the step after.

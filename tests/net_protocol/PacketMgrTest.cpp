@@ -9,22 +9,6 @@
 namespace net_protocol {
 namespace {
 
-using pelmobile::CsCmd::c2SGetRecord;
-using pelmobile::CsCmd::c2SPing;
-using pelmobile::CsCmd::c2SProofSeq;
-using pelmobile::CsCmd::c2SRankReq;
-using pelmobile::CsCmd::c2SRename;
-using pelmobile::CsCmd::c2SReportScore;
-using pelmobile::CsCmd::c2SSetRecord;
-using pelmobile::CsCmd::c2SInitChar;
-using pelmobile::CsCmd::c2SCheckValidity;
-using pelmobile::CsCmd::c2SOSSReportReq;
-using pelmobile::CsCmd::c2SOSSHotPointReq;
-using pelmobile::CsCmd::s2CErr;
-using pelmobile::CsCmd::s2CNotify;
-using pelmobile::CsCmd::s2CStop;
-using pelmobile::CsCmd::s2CRankRsp;
-
 constexpr int kConnected = TcpProtocolMgr::kNotifyConnected;
 constexpr int kRelay = TcpProtocolMgr::kNotifyRelay;
 

@@ -11,21 +11,35 @@
 #include <string>
 #include <vector>
 
-#include "Common/GlobalInitConfig.h"
 #include "Net/TcpClientEx.h"
 #include "Net/TcpProtocolMgr.h"
 #include "Protocol/CsPkg.h"
-#include "clock/Clock.h"
 #include "engine/Log.h"
-#include "sdk/Nubin.h"
-#include "sdk/Vesper.h"
-#include "tests/common_table/MemoryFiles.h"
-#include "tests/common_table/SylkText.h"
+#include "tests/net_client/ConnectorStage.h"
 #include "tests/net_client/ScriptPeer.h"
 
 namespace net_protocol {
 
-constexpr const char* kAddress = "10.9.8.7:16301";
+// The command ids the tests use.
+using pelmobile::CsCmd::c2SCheckValidity;
+using pelmobile::CsCmd::c2SGetRecord;
+using pelmobile::CsCmd::c2SInitChar;
+using pelmobile::CsCmd::c2SOSSHotPointReq;
+using pelmobile::CsCmd::c2SOSSReportReq;
+using pelmobile::CsCmd::c2SPing;
+using pelmobile::CsCmd::c2SProofSeq;
+using pelmobile::CsCmd::c2SRankReq;
+using pelmobile::CsCmd::c2SRename;
+using pelmobile::CsCmd::c2SReportScore;
+using pelmobile::CsCmd::c2SSetRecord;
+using pelmobile::CsCmd::localConnectorStop;
+using pelmobile::CsCmd::localLinkStop;
+using pelmobile::CsCmd::localLinkTick;
+using pelmobile::CsCmd::localTimeout;
+using pelmobile::CsCmd::s2CErr;
+using pelmobile::CsCmd::s2CNotify;
+using pelmobile::CsCmd::s2CRankRsp;
+using pelmobile::CsCmd::s2CStop;
 
 // Packets are large: tests keep them on the heap, zeroed as the manager's are.
 inline std::unique_ptr<pelmobile::CsPkg> NewPkg(int32_t cmd, int32_t seq) {
@@ -110,14 +124,8 @@ protected:
     using CsPkg = pelmobile::CsPkg;
 
     void SetUp() override {
-        nubin::Reset();
-        NVesper::ResetVesper();
-        platform::clock::useSimulated();
-        memory_files::files()[GlobalInitConfig::kPath] = sylk_text::fromGrid(
-            {{"key", "val"}, {"string", "string"}, {"connectorAppId", "4242"}, {"gameServerAddress", kAddress}});
-        config = std::make_unique<GlobalInitConfig>();
         peer = std::make_shared<ServerPeer>();
-        NVesper::AttachMemoryPeer(kAddress, peer);
+        config = connector_stage::Begin(peer);
         mgr = std::make_unique<TcpProtocolMgr>();
         const unsigned char uuid[] = {0x0a, 0xbc, 0x01, 0xff};
         mgr->SetUuid(uuid, sizeof uuid);
@@ -126,11 +134,8 @@ protected:
     void TearDown() override {
         engine::setLogSink(previousSink);
         mgr.reset();
-        NVesper::DetachAllMemoryPeers();
-        NVesper::ResetVesper();
-        nubin::Reset();
+        connector_stage::End();
         config.reset();
-        platform::clock::useReal();
     }
 
     TcpClientEx& Client() { return *mgr->GetClient(); }
