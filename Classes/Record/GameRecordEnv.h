@@ -1,9 +1,10 @@
 #pragma once
 // What the player record reads from the rest of the game, as small interfaces: the stage model and
 // the stage hub's game time at a stage's end, the login manager's platform layer, the packet
-// manager's handler list, and the file manager. Whoever owns the real objects installs them here; until then the record works on the
-// defaults below (no stage in play, no online copy, English, and the pack layer's file manager,
-// which is none before the pack layer is installed: then nothing is read or written).
+// manager's handler list, and the file manager. Whoever owns the real objects installs them here;
+// until then the record works on the defaults below (no stage in play, no online copy, English, no
+// handlers, and the pack layer's file manager, which is none before the pack layer is installed:
+// then nothing is read or written).
 #include <cstdint>
 #include <functional>
 #include <vector>

@@ -112,7 +112,8 @@ TEST_F(Link, EnforceStepSendsEverythingWaiting) {
     Connected();
     for (int32_t cmd : {c2SRankReq, c2SRename, c2SReportScore}) ASSERT_TRUE(Send(cmd));
     mgr->EnforceStep();
-    EXPECT_EQ(peer->got, (std::vector<Seen>{{c2SRankReq, 1, 0}, {c2SRename, 2, 0}, {c2SReportScore, 3, 0}}));
+    EXPECT_EQ(peer->got, (std::vector<Seen>{
+                             {c2SRankReq, 1, 0}, {c2SRename, 2, 0}, {c2SReportScore, 3, 0}}));
     EXPECT_TRUE(mgr->GetSendQueue().empty());
     std::vector<int32_t> seqs = Seqs(mgr->GetPool());
     EXPECT_EQ(std::count_if(seqs.begin(), seqs.end(), [](int32_t q) { return q > 0; }), 3);
@@ -129,7 +130,9 @@ TEST_F(Link, HeartbeatAfter500IdleStepsAndItsWrap) {
         if (peer->got.size() > at.size() + 1) at.push_back(step);
     }
     EXPECT_EQ(at, (std::vector<int>{500, 1000, 1500}));
-    EXPECT_EQ(peer->got, (std::vector<Seen>{{c2SRankReq, 1, 0}, {c2SPing, 0, 1}, {c2SPing, 0, 2}, {c2SPing, 0, 3}}));
+    const std::vector<Seen> pings = {
+        {c2SRankReq, 1, 0}, {c2SPing, 0, 1}, {c2SPing, 0, 2}, {c2SPing, 0, 3}};
+    EXPECT_EQ(peer->got, pings);
     EXPECT_EQ(mgr->GetLastSendSeq(), 1);  // heartbeats are not numbered
 
     mgr->SetHeartbeatNumber(65535);
@@ -176,28 +179,30 @@ TEST_F(Link, StoppedLinks) {
         int holdRaise;
     };
     constexpr int kNone = INT_MIN;
-    const int8_t waitReconnect = TcpProtocolMgr::eGcpWaitReconnect, stopped = TcpProtocolMgr::eGcpLinkStopped;
+    const int8_t waitReconnect = TcpProtocolMgr::eGcpWaitReconnect;
+    const int8_t stopped = TcpProtocolMgr::eGcpLinkStopped;
+    using Stop = std::function<void(TcpClientEx&, ServerPeer&)>;
+    auto serverCloses = [](int detail) -> Stop {
+        return [detail](TcpClientEx&, ServerPeer& p) {
+            p.next = [detail](NVesper::MemoryLink& l) { l.Close(detail); };
+        };
+    };
+    auto linkWord = [](int word) -> Stop {
+        return [word](TcpClientEx& c, ServerPeer&) { c.ExchangeInFlag(word); };
+    };
     const Case cases[] = {
         {"connector error, no detail",
-         [](TcpClientEx& c, ServerPeer&) { c.OnConnectorErrorProc(7); },
-         waitReconnect, kNone, 0, 0, 1},
-        {"server closed, detail 0", [](TcpClientEx&, ServerPeer& p) { p.next = [](NVesper::MemoryLink& l) { l.Close(0); }; },
-         waitReconnect, kNone, 0, 0, 1},
-        {"server closed, detail 15",
-         [](TcpClientEx&, ServerPeer& p) { p.next = [](NVesper::MemoryLink& l) { l.Close(15); }; }, waitReconnect,
-         kNone, 0, 15, 1},
-        {"refused (16)", [](TcpClientEx& c, ServerPeer&) { c.OnConnectProc(16, nullptr); },
-         stopped, 16, localLinkStop, 16, 1},
-        {"server closed, detail 40",
-         [](TcpClientEx&, ServerPeer& p) { p.next = [](NVesper::MemoryLink& l) { l.Close(40); }; }, stopped, 40,
-         localLinkStop, 40, 1},
-        {"link word 2", [](TcpClientEx& c, ServerPeer&) { c.ExchangeInFlag(2); }, stopped,
-         2, localLinkStop, 0, 1},
-        {"link word 23", [](TcpClientEx& c, ServerPeer&) { c.ExchangeInFlag(23); },
-         stopped, 23, localLinkStop, 0, 1},
-        {"link word 24, connected",
-         [](TcpClientEx& c, ServerPeer&) { c.ExchangeInFlag(24); },
-         TcpProtocolMgr::eGcpConnected, 24, localConnectorStop, 0, 0},
+         [](TcpClientEx& c, ServerPeer&) { c.OnConnectorErrorProc(7); }, waitReconnect, kNone, 0, 0,
+         1},
+        {"server closed, detail 0", serverCloses(0), waitReconnect, kNone, 0, 0, 1},
+        {"server closed, detail 15", serverCloses(15), waitReconnect, kNone, 0, 15, 1},
+        {"refused (16)", [](TcpClientEx& c, ServerPeer&) { c.OnConnectProc(16, nullptr); }, stopped,
+         16, localLinkStop, 16, 1},
+        {"server closed, detail 40", serverCloses(40), stopped, 40, localLinkStop, 40, 1},
+        {"link word 2", linkWord(2), stopped, 2, localLinkStop, 0, 1},
+        {"link word 23", linkWord(23), stopped, 23, localLinkStop, 0, 1},
+        {"link word 24, connected", linkWord(24), TcpProtocolMgr::eGcpConnected, 24,
+         localConnectorStop, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -242,7 +247,8 @@ TEST_F(Link, StopTicksOnlyWithAHandler) {
     // Counter 4 to 203: every step but those leaving 1 after dividing by 100 (101 and 201).
     std::vector<Seen> ticks;
     mgr->RegisterTasks(localLinkTick, this, [&](CsPkg* pkg) {
-        ticks.push_back({pkg->body.s2CNotify.notify, pkg->body.s2CNotify.arg1, mgr->GetStopSteps()});
+        const auto& value = pkg->body.s2CNotify;
+        ticks.push_back({value.notify, value.arg1, mgr->GetStopSteps()});
     });
     Steps(200);
     ASSERT_EQ(ticks.size(), 198u);

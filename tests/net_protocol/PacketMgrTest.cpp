@@ -13,7 +13,8 @@ constexpr int kConnected = TcpProtocolMgr::kNotifyConnected;
 constexpr int kRelay = TcpProtocolMgr::kNotifyRelay;
 
 // Every pointer the manager holds, once each, and none of the given ones.
-void ExpectOnePlace(const TcpProtocolMgr& mgr, std::initializer_list<const pelmobile::CsPkg*> outside) {
+void ExpectOnePlace(const TcpProtocolMgr& mgr,
+                    std::initializer_list<const pelmobile::CsPkg*> outside) {
     std::set<const pelmobile::CsPkg*> all;
     size_t n = 0;
     for (const auto* list : {&mgr.GetPool(), &mgr.GetSendQueue()})
@@ -53,7 +54,8 @@ TEST_F(PacketPool, NewPacketsAreClearedAndTheFiveNewestNumberedAreKept) {
     CsPkg* c = mgr->CreateNewPack(0);
     EXPECT_EQ(a, numbered[0]);
     EXPECT_EQ(b, numbered[1]);
-    EXPECT_EQ(std::find(numbered.begin(), numbered.end(), c), numbered.end()) << "seq 3 to 7 must stay";
+    EXPECT_EQ(std::find(numbered.begin(), numbered.end(), c), numbered.end())
+        << "seq 3 to 7 must stay";
     EXPECT_EQ(Seqs(mgr->GetPool()), (std::vector<int32_t>{3, 4, 5, 6, 7}));
     ExpectOnePlace(*mgr, {a, b, c});
     // A packet given back unfreed keeps its number (0 for a fresh one); a free one is reused first.
@@ -119,7 +121,10 @@ TEST_F(PacketPool, NumberingAndTheAwaitedCommand) {
     EXPECT_TRUE(mgr->SendTask(proof));
     EXPECT_TRUE(Send(c2SRename));
     EXPECT_EQ(SeenOfList(mgr->GetSendQueue()),
-              (std::vector<Seen>{{c2SRankReq, 1, 0}, {c2SReportScore, 2, 0}, {c2SProofSeq, 0, 0}, {c2SRename, 3, 0}}));
+              (std::vector<Seen>{{c2SRankReq, 1, 0},
+                                 {c2SReportScore, 2, 0},
+                                 {c2SProofSeq, 0, 0},
+                                 {c2SRename, 3, 0}}));
     EXPECT_EQ(mgr->GetLastSendSeq(), 3);
     EXPECT_EQ(mgr->GetAwaitedCmd(), c2SReportScore);
     // SetReady starts the numbers again and frees what was waiting.
@@ -276,7 +281,7 @@ TEST_F(Recovery, Outcomes) {
     struct Case {
         const char* what;
         std::vector<int32_t> sent;    // commands sent 1..n (pooled)
-        int reuse;                    // then taken from the pool for other packets (-1: all deleted)
+        int reuse;                    // then taken from the pool for others (-1: all deleted)
         std::vector<int32_t> queued;  // commands queued after that, not yet sent
         int notify, last;
         std::vector<Seen> queue;  // the queue after the recovery
@@ -284,7 +289,8 @@ TEST_F(Recovery, Outcomes) {
         int code;
     };
     const int8_t ready = TcpProtocolMgr::eGcpReady, stopped = TcpProtocolMgr::eGcpLinkStopped;
-    const std::vector<int32_t> nine = {c2SRankReq, c2SReportScore, c2SRename, c2SGetRecord, c2SSetRecord, c2SInitChar,
+    const std::vector<int32_t> nine = {c2SRankReq,   c2SReportScore, c2SRename,
+                                       c2SGetRecord, c2SSetRecord,   c2SInitChar,
                                        c2SCheckValidity, c2SOSSReportReq, c2SOSSHotPointReq};
     const Case cases[] = {
         // 1 to 9 sent; 1 and 2 reused for other packets, 3 for the notify itself: the smallest
@@ -293,14 +299,17 @@ TEST_F(Recovery, Outcomes) {
          {{c2SGetRecord, 4, 0}, {c2SSetRecord, 5, 0}, {c2SInitChar, 6, 0}, {c2SCheckValidity, 7, 0},
           {c2SOSSReportReq, 8, 0}, {c2SOSSHotPointReq, 9, 0}},
          stopped, 1, 17},
-        {"two of one command", {}, 0, {c2SRankReq, c2SRankReq}, kConnected, 0, {{c2SRankReq, 1, 0}}, ready, 0, 0},
+        {"two of one command", {}, 0, {c2SRankReq, c2SRankReq}, kConnected, 0,
+         {{c2SRankReq, 1, 0}}, ready, 0, 0},
         {"two of one command, relay", {c2SRename, c2SRankReq, c2SRankReq}, 0, {}, kRelay, 1,
          {{c2SProofSeq, 0, 0}, {c2SRankReq, 2, 0}}, ready, 0, 0},
         {"two commands after a connect", {}, 0, {c2SRankReq, c2SRename}, kConnected, 0,
          {{c2SRankReq, 1, 0}, {c2SRename, 2, 0}}, stopped, 1, 17},
         {"nothing to send, nothing sent", {}, 0, {}, kConnected, 0, {}, ready, 0, 0},
-        {"server ahead, nothing sent", {}, 0, {}, kRelay, 4, {}, TcpProtocolMgr::eGcpWaitReconnect, 2, 0},
-        {"server behind, nothing kept", {c2SRankReq, c2SRename}, -1, {}, kRelay, 1, {}, stopped, 1, 17},
+        {"server ahead, nothing sent", {}, 0, {}, kRelay, 4, {},
+         TcpProtocolMgr::eGcpWaitReconnect, 2, 0},
+        {"server behind, nothing kept", {c2SRankReq, c2SRename}, -1, {}, kRelay, 1, {}, stopped,
+         1, 17},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
