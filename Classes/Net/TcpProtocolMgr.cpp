@@ -379,7 +379,7 @@ void TcpProtocolMgr::TakeReceived() {
     const int rc = pkg->unpackTLV(data, (uint64_t)length, &used);
     if (rc != 0) {
         // A half-filled packet is never dispatched.
-        ++m_nUnpackFailures;
+        ++m_nDroppedReceived;
         engine::log("protocol: a received packet of %d bytes did not unpack (%d), dropped", length,
                     rc);
         ReleaseNewPack(pkg, true);
@@ -387,7 +387,7 @@ void TcpProtocolMgr::TakeReceived() {
     }
     if (IsLocal(pkg->head.cmd) && pkg->head.cmd > 0) {
         // The local events are the manager's own: one from the server is not believed.
-        ++m_nUnpackFailures;
+        ++m_nDroppedReceived;
         engine::log("protocol: a received packet carries the local command %d, dropped",
                     pkg->head.cmd);
         ReleaseNewPack(pkg, true);

@@ -149,9 +149,9 @@ public:
     const std::list<pelmobile::CsPkg*>& GetPool() const { return m_pool; }
     // Handler records of cmd (all commands when cmd is negative) and of owner (any when null).
     size_t HandlerCount(int cmd = -1, const void* owner = nullptr) const;
-    // Received packets dropped because they did not unpack; queued packets freed because they did
-    // not pack.
-    uint32_t GetUnpackFailures() const { return m_nUnpackFailures; }
+    // Received packets dropped because they did not unpack or carried a local command id; queued
+    // packets freed because they did not pack.
+    uint32_t GetDroppedReceived() const { return m_nDroppedReceived; }
     uint32_t GetPackFailures() const { return m_nPackFailures; }
     TcpClientEx* GetClient() const { return m_pClient; }
 
@@ -199,7 +199,7 @@ private:
     bool m_bDispatching = false;
     std::vector<void*> m_deferredRemovals;
 
-    uint32_t m_nUnpackFailures = 0;
+    uint32_t m_nDroppedReceived = 0;
     uint32_t m_nPackFailures = 0;
     std::unique_ptr<RecordLink> m_pRecordLink;
 };

@@ -86,7 +86,7 @@ TEST_F(Link, ReceivedPacketsAndWhatIsDropped) {
     ServerSends(s2CErr, 0);
     Steps(2);
     EXPECT_EQ(calls, (std::vector<Seen>{{s2CRankRsp, 3, 0}, {4000, 9, 0}, {s2CErr, 0, 0}}));
-    EXPECT_EQ(mgr->GetUnpackFailures(), 2u);
+    EXPECT_EQ(mgr->GetDroppedReceived(), 2u);
     EXPECT_TRUE(Logged("did not unpack"));
     EXPECT_TRUE(Logged("local command 1"));
     EXPECT_EQ(mgr->GetLastRecvSeq(), 9);
