@@ -35,6 +35,7 @@
 #include "app/Host.h"
 #include "engine/FileUtils.h"
 #include "engine/Log.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace boot_test {
 
@@ -189,11 +190,7 @@ struct HostRun {
     HostRun& operator=(const HostRun&) = delete;
     // The out folder of a run of this name (default: the test's name).
     static std::filesystem::path OutFolder(const std::string& outName = "") {
-        const std::string name =
-            outName.empty() ? ::testing::UnitTest::GetInstance()->current_test_info()->name() : outName;
-        // The test process's id, also in a child it forks.
-        static const pid_t pid = ::getpid();
-        return std::filesystem::temp_directory_path() / ("boot_" + std::to_string(pid) + "_" + name);
+        return test_support::scratchFolder("boot", outName);
     }
     const std::vector<std::string>& trace() const { return h.trace(); }
     // The frame number of a trace line.
