@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <limits>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "engine/TextPicture.h"
 #include "engine/Scene.h"
 #include "engine/Texture2D.h"
+#include "tests/support/TextSizes.h"
 
 using namespace engine;
 
@@ -410,30 +412,54 @@ TEST_F(RendererTest, ClipsGlobalZAndRotatedFrames) {
     EXPECT_FALSE(Renderer::getInstance()->isClipping());
 }
 
-TEST_F(RendererTest, TextPicturesFollowTheFixedMetrics) {
-    EXPECT_EQ(text_picture::measure("ab", 10), Size(10, 12));
-    EXPECT_EQ(text_picture::measure("a\n\xE4\xB8\xAD\xE6\x96\x87", 10), Size(20, 24));  // two wide characters
-    EXPECT_EQ(text_picture::measure("", 10), Size(0, 12));
+TEST_F(RendererTest, TextPicturesAreTheFontsGlyphsWithTheirOutline) {
+    using test_support::LH;
+    using test_support::W;
+    EXPECT_EQ(text_picture::measure("ab", 10), Size(W("ab", 10), LH(10)));
+    EXPECT_EQ(text_picture::measure("a\n\xE4\xB8\xAD\xE6\x96\x87", 10), Size(20, 2 * LH(10)));  // two wide characters
+    EXPECT_EQ(text_picture::measure("", 10), Size(0, LH(10)));
 
-    // A label as a widget would draw it: "1" at size 16, top-left at (0, 40).
-    class Label : public Node {
-    public:
-        void draw(Renderer* r, const AffineTransform& t, uint32_t) override {
-            text_picture::addText(r, this, t, "1\n?", 16, Color4B(255, 255, 255, 255), Vec2(0, 40));
-        }
-    };
-    auto* label = new Label();
-    label->init();
-    label->autorelease();
-    scene->addChild(label);
-    frames(1);
-    // Unit 2 points; the glyph starts 1 unit in and 0.3 x 16 = 4.8 points below the top.
-    // Row 0 of "1" lights only the middle column (x 3..5), row 4 all three (x 1..7).
-    EXPECT_EQ(pixel(4, 5), kWhite);
-    EXPECT_EQ(pixel(2, 5), Color4B(0, 0, 0, 255));
-    EXPECT_EQ(pixel(2, 13), kWhite);
-    EXPECT_EQ(pixel(8, 13), Color4B(0, 0, 0, 255));
-    EXPECT_EQ(pixel(2, 24), kWhite);  // the second line, 19.2 points lower
+    // "I" at size 32, top-left at (0, 40): a red stem standing on the baseline, in a blue outline.
+    struct Case {
+        int outline;
+    } cases[] = {{0}, {2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.outline);
+        class Label : public Node {
+        public:
+            int outline = 0;
+            void draw(Renderer* r, const AffineTransform& t, uint32_t) override {
+                text_picture::addText(r, this, t, "I", 32, kRed, Vec2(0, 40), outline, kBlue);
+            }
+        };
+        auto* label = new Label();
+        label->init();
+        label->autorelease();
+        label->outline = c.outline;
+        scene->removeAllChildren();
+        scene->addChild(label);
+        frames(1);
+        Image* img = Renderer::getInstance()->renderFrame();
+        const float baseline = 40.f - 32.f * 1.16f;  // above the bottom: the font's ascender is 1.16 em
+        int red = 0, blue = 0, minX = 99, maxX = -1, minY = 99, maxY = -1;
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 40; ++x) {
+                const uint8_t* p = img->getData().data() + (static_cast<size_t>(y) * 40 + x) * 4;
+                if (p[0] == 0 && p[1] == 0 && p[2] == 0) continue;
+                red += p[0] == 255 && p[2] == 0;
+                blue += p[2] == 255 && p[0] == 0;
+                minX = std::min(minX, x), maxX = std::max(maxX, x);
+                minY = std::min(minY, y), maxY = std::max(maxY, y);
+            }
+        EXPECT_GT(red, 20) << "a stem of whole pixels";
+        EXPECT_EQ(blue > 0, c.outline > 0);
+        // Inside the glyph's advance (grown by the outline), from the cap height to the baseline.
+        EXPECT_GE(minX, 0);
+        EXPECT_LE(maxX, int(W("I", 32)) + c.outline);
+        EXPECT_LE(maxY, int(40 - baseline) + c.outline);
+        EXPECT_GE(minY, int(40 - baseline - 32 * 0.8f) - c.outline);
+        EXPECT_GT(maxY - minY, 32 * 0.6f);
+    }
 }
 
 TEST_F(RendererTest, WildGeometryDrawsNothingHarmful) {
