@@ -28,6 +28,7 @@
 #include "engine/InputScript.h"
 #include "engine/Log.h"
 #include "engine/MessageBox.h"
+#include "engine/ParticleSystem.h"
 #include "engine/Renderer.h"
 #include "engine/Scene.h"
 #include "engine/SimpleAudioEngine.h"
@@ -171,6 +172,7 @@ int Host::run(const Options& opt) {
     engine::InputScript script = engine::InputScript::parse(scriptText);
     for (const std::string& e : script.errors) note("script " + e + " (line skipped)");
     std::srand(script.seed);
+    engine::ParticleSystem::seedRandom(script.seed);
 
     std::string writable;
     if (!opt.outDir.empty()) {

@@ -1,7 +1,8 @@
 #pragma once
 // The headless host: plays the phone's part for the game.
 //
-// run() sets up the simulated clock (and seeds the C library's rand), the package folder as the
+// run() sets up the simulated clock (and seeds the C library's rand and the particles' generator
+// with the script's seed), the package folder as the
 // engine's file utilities (writable folder OUT/writable), the Java side's stand-ins (their file
 // reader over the package folder) and the library's load hook JNI_OnLoad, the director with a
 // view of the script's frame size, then calls the game's launch callback (or runs an empty scene when no

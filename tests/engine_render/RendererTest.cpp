@@ -1,3 +1,4 @@
+#include <cstdlib>
 #include <algorithm>
 #include <limits>
 #include <string>
@@ -269,6 +270,148 @@ TEST_F(RendererTest, ParticleSystemsKeepTheirSettings) {
     EXPECT_EQ(scene->getChildrenCount(), 1u);
     frames(16);
     EXPECT_EQ(scene->getChildrenCount(), 0u);
+}
+
+// A system at (x, y) of the scene with the given settings and a white 1 x 1 texture.
+ParticleSystem* MakeSystem(Scene* scene, Texture2D* white, const ParticleSettings& s, Vec2 at,
+                           ParticleSystem::PositionType type = ParticleSystem::PositionType::RELATIVE) {
+    ParticleSystem* p = ParticleSystemQuad::createWithTotalParticles(s.maxParticles);
+    p->setLife(s.life);
+    p->setLifeVar(s.lifeVariance);
+    p->setEmissionRate(s.emissionRate);
+    p->setSpeed(s.speed);
+    p->setAngle(s.angle);
+    p->setGravity(s.gravity);
+    p->setRadialAccel(s.radialAccel);
+    p->setTangentialAccel(s.tangentialAccel);
+    p->setStartSize(s.startSize);
+    p->setEndSize(s.endSize);
+    p->setStartColor(s.startColor);
+    p->setEndColor(s.endColor);
+    p->setBlendFunc(s.blend);
+    p->setPositionType(type);
+    p->setTexture(white);
+    p->setPosition(at);
+    scene->addChild(p);
+    return p;
+}
+
+TEST_F(RendererTest, ParticlesMoveGrowAndFadeByTheirSettings) {
+    Texture2D* white = texture(1, 1, {kWhite});
+    ParticleSettings base;
+    base.maxParticles = 1000;
+    base.life = 10.f;
+    base.emissionRate = 30.f;
+    base.speed = 0.f;
+    base.startSize = 4.f;
+    base.endSize = -1.f;
+    base.startColor = Color4F{1, 1, 1, 1};
+    base.endColor = Color4F{1, 1, 1, 1};
+
+    // Emission at its rate, capped by the most alive.
+    ParticleSystem* rate = MakeSystem(scene, white, base, Vec2(20, 20));
+    ParticleSettings capped = base;
+    capped.maxParticles = 5;
+    ParticleSystem* cap = MakeSystem(scene, white, capped, Vec2(20, 20));
+    // Gravity pulls; a radial push drives out along the start direction, a tangential one turns.
+    ParticleSettings falling = base;
+    falling.maxParticles = 1;
+    falling.emissionRate = 1000.f;
+    falling.gravity = Vec2(0, -100);
+    ParticleSystem* fall = MakeSystem(scene, white, falling, Vec2(20, 20));
+    ParticleSettings pushed = falling;
+    pushed.gravity = Vec2();
+    pushed.speed = 10.f;
+    pushed.angle = 0.f;
+    pushed.radialAccel = 100.f;
+    ParticleSystem* push = MakeSystem(scene, white, pushed, Vec2(20, 20));
+    pushed.radialAccel = 0.f;
+    pushed.tangentialAccel = 100.f;
+    ParticleSystem* turn = MakeSystem(scene, white, pushed, Vec2(20, 20));
+    // Colour and size go from start to end over the life.
+    ParticleSettings fading = falling;
+    fading.gravity = Vec2();
+    fading.life = 1.f;
+    fading.startColor = Color4F{1, 0, 0, 1};
+    fading.endColor = Color4F{0, 0, 1, 0};
+    fading.startSize = 10.f;
+    fading.endSize = 2.f;
+    ParticleSystem* fade = MakeSystem(scene, white, fading, Vec2(20, 20));
+
+    frames(30);  // half a second
+    ASSERT_EQ(fade->getParticleCount(), 1);
+    const ParticleSystem::Particle& half = fade->getParticles()[0];
+    EXPECT_NEAR(half.color.r, 0.5f, 0.05f);
+    EXPECT_NEAR(half.color.b, 0.5f, 0.05f);
+    EXPECT_NEAR(half.color.a, 0.5f, 0.05f);
+    EXPECT_NEAR(half.size, 6.f, 0.3f);
+    frames(30);  // one second
+    EXPECT_NEAR(rate->getParticleCount(), 30, 1);
+    EXPECT_EQ(cap->getParticleCount(), 5);
+    ASSERT_EQ(fall->getParticleCount(), 1);
+    EXPECT_NEAR(fall->getParticles()[0].pos.y, -50.f, 2.f);  // half of g t squared
+    EXPECT_NEAR(fall->getParticles()[0].pos.x, 0.f, 1e-3f);
+    ASSERT_EQ(push->getParticleCount(), 1);
+    EXPECT_GT(push->getParticles()[0].pos.x, 10.f + 40.f);
+    EXPECT_NEAR(push->getParticles()[0].pos.y, 0.f, 1e-3f);
+    ASSERT_EQ(turn->getParticleCount(), 1);
+    EXPECT_GT(turn->getParticles()[0].pos.y, 5.f);
+}
+
+TEST_F(RendererTest, ParticlesDrawAdditivelyWhereTheyLive) {
+    Texture2D* white = texture(1, 1, {kWhite});
+    ParticleSettings s;
+    s.maxParticles = 2;
+    s.life = 10.f;
+    s.emissionRate = 1000.f;
+    s.speed = 0.f;
+    s.startSize = 4.f;
+    s.startColor = s.endColor = Color4F{0.4f, 0, 0, 1};
+    s.blend = BlendFunc::ADDITIVE;
+    // Two particles on one spot add up; a free system's particles stay where they were born when
+    // the node moves, a relative system's go with it.
+    ParticleSystem* still = MakeSystem(scene, white, s, Vec2(10, 10), ParticleSystem::PositionType::FREE);
+    s.maxParticles = 1;
+    s.startColor = s.endColor = Color4F{0, 1, 0, 1};
+    ParticleSystem* follows = MakeSystem(scene, white, s, Vec2(10, 30), ParticleSystem::PositionType::RELATIVE);
+    frames(2);
+    ASSERT_EQ(still->getParticleCount(), 2);
+    still->setPosition(30, 10);
+    follows->setPosition(30, 30);
+    frames(1);
+    EXPECT_EQ(pixel(10, 29), Color4B(204, 0, 0, 255));  // two of 102 added on black
+    EXPECT_EQ(pixel(30, 29), Color4B(0, 0, 0, 255));
+    EXPECT_EQ(pixel(30, 9), kGreen);
+    EXPECT_EQ(pixel(10, 9), Color4B(0, 0, 0, 255));
+}
+
+TEST_F(RendererTest, ParticleVariancesComeFromTheirOwnSeededGenerator) {
+    Texture2D* white = texture(1, 1, {kWhite});
+    ParticleSettings s;
+    s.maxParticles = 50;
+    s.life = 2.f;
+    s.lifeVariance = 1.f;
+    s.emissionRate = 100.f;
+    s.angleVariance = 180.f;
+    s.speedVariance = 50.f;
+    s.startSizeVariance = 3.f;
+    auto run = [&](uint32_t seed) {
+        ParticleSystem::seedRandom(seed);
+        ParticleSystem* p = MakeSystem(scene, white, s, Vec2(20, 20));
+        frames(20);
+        std::vector<float> out;
+        for (const auto& q : p->getParticles()) out.insert(out.end(), {q.pos.x, q.pos.y, q.size, q.timeToLive});
+        p->removeFromParent();
+        return out;
+    };
+    std::srand(5);
+    const int before = std::rand();
+    std::srand(5);
+    const auto a = run(7), b = run(7), c = run(8);
+    EXPECT_EQ(std::rand(), before) << "the C library's sequence is not touched";
+    ASSERT_FALSE(a.empty());
+    EXPECT_EQ(a, b);
+    EXPECT_NE(a, c);
 }
 
 TEST_F(RendererTest, RenderTextureDrawsAtOnceAndShowsThroughItsSprite) {
