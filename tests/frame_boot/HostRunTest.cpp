@@ -14,6 +14,7 @@
 #include "Frame/AppDelegate.h"
 #include "Frame/CCZanTaskManager.h"
 #include "Record/GameRecord.h"
+#include "Sound/SoundEnvelope.h"
 
 using boot_test::CountLines;
 using boot_test::FindLine;
@@ -22,12 +23,18 @@ using boot_test::HostRun;
 namespace {
 
 // Saves the player record (queued, as the game does) at the frames asked, and logs every frame
-// how many file tasks are queued, so that the trace shows in which frame each one is delivered.
+// how many file tasks are queued, so that the trace shows in which frame each one is delivered;
+// plays music from frame 8 and a click at frame 50 when asked.
 class SaveProbe : public CCZanTask {
 public:
     static std::vector<int> s_saveFrames;
+    static bool s_sound;
     void FrameProcess(float) override {
         ++m_frames;
+        if (SoundEnvelope* sound = SoundEnvelope::m_sSingleton; sound && s_sound) {
+            if (m_frames == 8) sound->PlayEnve("BGM_MainCity", 0, SD_LOOP | SD_TAKE_OVER);
+            if (m_frames == 50) sound->PlayEnve("click", 10, SD_TAKE_OVER);
+        }
         for (int f : s_saveFrames)
             if (f == m_frames) {
                 const bool queued = CGameRecord::getInstance()->Saving(false);
@@ -41,6 +48,7 @@ private:
     int m_frames = 0;
 };
 std::vector<int> SaveProbe::s_saveFrames;
+bool SaveProbe::s_sound = false;
 
 }  // namespace
 
@@ -100,6 +108,7 @@ int RunToTheKill(const std::string& script, const std::string& outName, bool rel
 
 TEST(HostRun, TheSameScriptGivesTheSameTraceFilesAndSoundWhenTheFileThreadIsSlow) {
     SaveProbe::s_saveFrames = {5, 6, 40, 41, 42};
+    SaveProbe::s_sound = true;
     const std::string script =
         "frame 1280 720\nframes 90\nat 20 background\nat 30 foreground\nat 50 tap 640 360\n";
     struct Result {
@@ -117,11 +126,13 @@ TEST(HostRun, TheSameScriptGivesTheSameTraceFilesAndSoundWhenTheFileThreadIsSlow
     stream_fault::slowFileThread(12345, 20000);
     const Result slow = once("slow");
     stream_fault::slowFileThread(0, 0);
+    SaveProbe::s_sound = false;
 
     EXPECT_EQ(slow.trace, plain.trace);
-    EXPECT_EQ(slow.wav, plain.wav);
-    // 90 frames of 1/60 s, 16-bit stereo at 44.1 kHz, after the 44-byte head.
+    EXPECT_TRUE(slow.wav == plain.wav) << "the sound differs";
+    // 90 frames of 1/60 s, 16-bit stereo at 44.1 kHz, after the 44-byte head; the music plays.
     EXPECT_GE(plain.wav.size(), 44u + 4u * 44100u * 3 / 2);
+    EXPECT_NE(plain.wav.find_first_not_of('\0', 44 + 4 * 44100 / 2), std::string::npos) << "silence";
     ASSERT_EQ(slow.files.size(), plain.files.size());
     for (const auto& [name, bytes] : plain.files) {
         ASSERT_TRUE(slow.files.count(name)) << name;
