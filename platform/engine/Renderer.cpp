@@ -41,10 +41,10 @@ float factor(uint32_t f, const RGBA& s, const RGBA& d, int ch) {
     }
 }
 
-uint8_t toByte(float v) { return static_cast<uint8_t>(std::clamp(v, 0.f, 1.f) * 255.f + 0.5f); }
+[[gnu::always_inline]] inline uint8_t toByte(float v) { return static_cast<uint8_t>(std::clamp(v, 0.f, 1.f) * 255.f + 0.5f); }
 
 // The blend of one fragment into one pixel; the common factor pairs skip the general switch.
-void blendInto(uint8_t* p, const RGBA& s, const BlendFunc& f) {
+[[gnu::always_inline]] inline void blendInto(uint8_t* p, const RGBA& s, const BlendFunc& f) {
     constexpr float k = 1.f / 255.f;
     RGBA d{p[0] * k, p[1] * k, p[2] * k, p[3] * k};
     if (f.src == gl::SRC_ALPHA && f.dst == gl::ONE_MINUS_SRC_ALPHA) {
@@ -101,8 +101,16 @@ RGBA texel(const TexView& t, int x, int y) {
     return {p[0] * k, p[1] * k, p[2] * k, p[3] * k};
 }
 
-RGBA sample(const TexView& t, float u, float v) {
+[[gnu::always_inline]] inline RGBA sample(const TexView& t, float u, float v) {
     float x = u * static_cast<float>(t.w), y = v * static_cast<float>(t.h);
+    if (!t.linear && !t.repeat) {
+        // Clamped: below 0 (or not a number) is the first texel, as the floor would give.
+        const int xi = !(x >= 0.f) ? 0 : (x >= static_cast<float>(t.w) ? t.w - 1 : static_cast<int>(x));
+        const int yi = !(y >= 0.f) ? 0 : (y >= static_cast<float>(t.h) ? t.h - 1 : static_cast<int>(y));
+        const uint8_t* p = t.px + (static_cast<size_t>(yi) * t.w + xi) * 4;
+        constexpr float k = 1.f / 255.f;
+        return {p[0] * k, p[1] * k, p[2] * k, p[3] * k};
+    }
     if (!t.linear) return texel(t, floorToInt(x), floorToInt(y));
     x -= 0.5f;
     y -= 0.5f;
@@ -235,6 +243,10 @@ void drawTriangle(PixelVertex a, PixelVertex b, PixelVertex c, const RenderComma
                             (cmd.blend == BlendFunc::ALPHA_NON_PREMULTIPLIED || cmd.blend == BlendFunc::ALPHA_PREMULTIPLIED ||
                              cmd.blend == BlendFunc::DISABLE);
     const uint8_t solid[4] = {toByte(a.color.r), toByte(a.color.g), toByte(a.color.b), 255};
+    // The same colour at every corner (sprites, particles): nothing to interpolate.
+    const bool uniformColor = a.color.r == b.color.r && a.color.r == c.color.r && a.color.g == b.color.g &&
+                              a.color.g == c.color.g && a.color.b == b.color.b && a.color.b == c.color.b &&
+                              a.color.a == b.color.a && a.color.a == c.color.a;
     const PixelVertex* ev[3][2] = {{&b, &c}, {&c, &a}, {&a, &b}};
     for (int y = y0; y <= y1; ++y) {
         float cy = static_cast<float>(y) + 0.5f;
@@ -254,27 +266,41 @@ void drawTriangle(PixelVertex a, PixelVertex b, PixelVertex c, const RenderComma
         int sx0 = x0, sx1 = x1;
         if (lo > -1e29f) sx0 = std::max(x0, floorToInt(lo - 0.5f) - 1);
         if (hi < 1e29f) sx1 = std::min(x1, ceilToInt(hi - 0.5f) + 1);
-        for (int x = sx0; x <= sx1; ++x) {
+        // A triangle is convex, so the pixels of a row inside it are one run: find its ends with
+        // the exact test, then fill it without testing again.
+        auto inside = [&](int x) {
             float cx = static_cast<float>(x) + 0.5f;
             float w0 = edge(b, c, cx, cy), w1 = edge(c, a, cx, cy), w2 = edge(a, b, cx, cy);
-            if (w0 < 0.f || w1 < 0.f || w2 < 0.f) continue;
-            if (flat) {
-                if ((w0 == 0.f && !tlA) || (w1 == 0.f && !tlB) || (w2 == 0.f && !tlC)) continue;
-                uint8_t* p = px.data() + (static_cast<size_t>(y) * W + x) * 4;
-                if (opaqueCopy) std::memcpy(p, solid, 4);
-                else blendInto(p, a.color, cmd.blend);
-                continue;
+            if (w0 < 0.f || w1 < 0.f || w2 < 0.f) return false;
+            return !((w0 == 0.f && !tlA) || (w1 == 0.f && !tlB) || (w2 == 0.f && !tlC));
+        };
+        while (sx0 <= sx1 && !inside(sx0)) ++sx0;
+        while (sx1 >= sx0 && !inside(sx1)) --sx1;
+        if (sx0 > sx1) continue;
+        uint8_t* row = px.data() + static_cast<size_t>(y) * W * 4;
+        if (flat) {
+            if (opaqueCopy) {
+                for (int x = sx0; x <= sx1; ++x) std::memcpy(row + static_cast<size_t>(x) * 4, solid, 4);
+            } else {
+                for (int x = sx0; x <= sx1; ++x) blendInto(row + static_cast<size_t>(x) * 4, a.color, cmd.blend);
             }
-            if ((w0 == 0.f && !tlA) || (w1 == 0.f && !tlB) || (w2 == 0.f && !tlC)) continue;
+            continue;
+        }
+        for (int x = sx0; x <= sx1; ++x) {
+            float cx = static_cast<float>(x) + 0.5f;
+            float w0 = edge(b, c, cx, cy), w1 = edge(c, a, cx, cy);
             float l0 = w0 / area, l1 = w1 / area, l2 = 1.f - l0 - l1;
-            RGBA s{a.color.r * l0 + b.color.r * l1 + c.color.r * l2, a.color.g * l0 + b.color.g * l1 + c.color.g * l2,
-                   a.color.b * l0 + b.color.b * l1 + c.color.b * l2, a.color.a * l0 + b.color.a * l1 + c.color.a * l2};
+            RGBA s = uniformColor ? a.color
+                                  : RGBA{a.color.r * l0 + b.color.r * l1 + c.color.r * l2,
+                                         a.color.g * l0 + b.color.g * l1 + c.color.g * l2,
+                                         a.color.b * l0 + b.color.b * l1 + c.color.b * l2,
+                                         a.color.a * l0 + b.color.a * l1 + c.color.a * l2};
             if (tex) {
                 RGBA t = sample(view, a.u * l0 + b.u * l1 + c.u * l2, a.v * l0 + b.v * l1 + c.v * l2);
                 s = {s.r * t.r, s.g * t.g, s.b * t.b, s.a * t.a};
             }
             if (fx.on) applyEffect(fx, &s);
-            blendInto(px.data() + (static_cast<size_t>(y) * W + x) * 4, s, cmd.blend);
+            blendInto(row + static_cast<size_t>(x) * 4, s, cmd.blend);
         }
     }
 }
