@@ -124,6 +124,33 @@ RGBA texel(const TexView& t, int x, int y) {
     return {mix(a.r, b.r, c.r, d.r), mix(a.g, b.g, c.g, d.g), mix(a.b, b.b, c.b, d.b), mix(a.a, b.a, c.a, d.a)};
 }
 
+// The clamped nearest texel at (u, v) of a texture that does not repeat.
+[[gnu::always_inline]] inline const uint8_t* texelAt(const TexView& t, float u, float v) {
+    const float x = u * static_cast<float>(t.w), y = v * static_cast<float>(t.h);
+    const int xi = !(x >= 0.f) ? 0 : (x >= static_cast<float>(t.w) ? t.w - 1 : static_cast<int>(x));
+    const int yi = !(y >= 0.f) ? 0 : (y >= static_cast<float>(t.h) ? t.h - 1 : static_cast<int>(y));
+    return t.px + (static_cast<size_t>(yi) * t.w + xi) * 4;
+}
+
+// v / 255 rounded, for v up to 255 x 255 x 2.
+[[gnu::always_inline]] inline uint32_t div255(uint32_t v) { return (v + 128 + ((v + 128) >> 8)) >> 8; }
+
+enum class ByteBlend { None, Alpha, Additive };
+
+// A texel tinted by a colour, blended in whole bytes: source alpha over (1 - source alpha), or
+// source alpha added.
+[[gnu::always_inline]] inline void blendBytes(uint8_t* p, const uint8_t* t, const uint8_t* tint, ByteBlend mode) {
+    const uint32_t s[4] = {div255(uint32_t(t[0]) * tint[0]), div255(uint32_t(t[1]) * tint[1]),
+                           div255(uint32_t(t[2]) * tint[2]), div255(uint32_t(t[3]) * tint[3])};
+    const uint32_t sa = s[3];
+    if (mode == ByteBlend::Alpha) {
+        const uint32_t ia = 255 - sa;
+        for (int ch = 0; ch < 4; ++ch) p[ch] = static_cast<uint8_t>(div255(s[ch] * sa + p[ch] * ia));
+    } else {
+        for (int ch = 0; ch < 4; ++ch) p[ch] = static_cast<uint8_t>(std::min<uint32_t>(255, p[ch] + div255(s[ch] * sa)));
+    }
+}
+
 // The effect values of a command: the draw's own record first, then the program's uniforms.
 struct Effect {
     bool on = false;
@@ -247,6 +274,13 @@ void drawTriangle(PixelVertex a, PixelVertex b, PixelVertex c, const RenderComma
     const bool uniformColor = a.color.r == b.color.r && a.color.r == c.color.r && a.color.g == b.color.g &&
                               a.color.g == c.color.g && a.color.b == b.color.b && a.color.b == c.color.b &&
                               a.color.a == b.color.a && a.color.a == c.color.a;
+    // Sprites and particles: one colour, a clamped nearest texture, no effect.
+    const bool fastTexels = tex && uniformColor && !view.linear && !view.repeat && !fx.on;
+    // The two usual blends of such draws in whole bytes (within one step of the float blend).
+    ByteBlend byteBlend = ByteBlend::None;
+    if (cmd.blend.src == gl::SRC_ALPHA && cmd.blend.dst == gl::ONE_MINUS_SRC_ALPHA) byteBlend = ByteBlend::Alpha;
+    if (cmd.blend.src == gl::SRC_ALPHA && cmd.blend.dst == gl::ONE) byteBlend = ByteBlend::Additive;
+    const uint8_t tint[4] = {toByte(a.color.r), toByte(a.color.g), toByte(a.color.b), toByte(a.color.a)};
     const PixelVertex* ev[3][2] = {{&b, &c}, {&c, &a}, {&a, &b}};
     for (int y = y0; y <= y1; ++y) {
         float cy = static_cast<float>(y) + 0.5f;
@@ -283,6 +317,35 @@ void drawTriangle(PixelVertex a, PixelVertex b, PixelVertex c, const RenderComma
                 for (int x = sx0; x <= sx1; ++x) std::memcpy(row + static_cast<size_t>(x) * 4, solid, 4);
             } else {
                 for (int x = sx0; x <= sx1; ++x) blendInto(row + static_cast<size_t>(x) * 4, a.color, cmd.blend);
+            }
+            continue;
+        }
+        if (fastTexels) {
+            // Texture coordinates are linear along the row: taken exactly at both ends of the run
+            // and in between by their share of it.
+            auto uvAt = [&](int x, float* u, float* v) {
+                float cx = static_cast<float>(x) + 0.5f;
+                float l0 = edge(b, c, cx, cy) / area, l1 = edge(c, a, cx, cy) / area, l2 = 1.f - l0 - l1;
+                *u = a.u * l0 + b.u * l1 + c.u * l2;
+                *v = a.v * l0 + b.v * l1 + c.v * l2;
+            };
+            float u0, v0, u1, v1;
+            uvAt(sx0, &u0, &v0);
+            uvAt(sx1, &u1, &v1);
+            const float n = sx1 > sx0 ? static_cast<float>(sx1 - sx0) : 1.f;
+            const float du = (u1 - u0) / n, dv = (v1 - v0) / n;
+            for (int x = sx0; x <= sx1; ++x) {
+                const float k = static_cast<float>(x - sx0);
+                const float u = x == sx1 ? u1 : u0 + du * k, v = x == sx1 ? v1 : v0 + dv * k;
+                uint8_t* p = row + static_cast<size_t>(x) * 4;
+                if (byteBlend != ByteBlend::None) {
+                    const uint8_t* t = texelAt(view, u, v);
+                    blendBytes(p, t, tint, byteBlend);
+                    continue;
+                }
+                RGBA t = sample(view, u, v);
+                RGBA f{a.color.r * t.r, a.color.g * t.g, a.color.b * t.b, a.color.a * t.a};
+                blendInto(p, f, cmd.blend);
             }
             continue;
         }

@@ -146,7 +146,20 @@ TEST_F(RendererTest, BlendFunctionsColourAndHsvRecord) {
     st->setUniformFloat("u_saturation", 0.f);
     st->setUniformFloat("u_value", -0.5f);
     darker->setGLProgramState(st);
+    // A half-transparent texel, over the blue and added to it.
+    Texture2D* half = texture(1, 1, {Color4B(200, 100, 50, 128)});
+    Sprite* over = Sprite::createWithTexture(half);
+    over->setScale(10.f);
+    over->setPosition(25, 35);
+    scene->addChild(over);
+    Sprite* added = Sprite::createWithTexture(half);
+    added->setScale(10.f);
+    added->setPosition(35, 35);
+    added->setBlendFunc(BlendFunc::ADDITIVE);
+    scene->addChild(added);
     frames(1);
+    EXPECT_EQ(pixel(25, 5), Color4B(100, 50, 152, 255));  // 200 x 128 / 255, ..., 50 x 128 / 255 + 255 x 127 / 255
+    EXPECT_EQ(pixel(35, 5), Color4B(100, 50, 255, 255));
     EXPECT_EQ(pixel(5, 35), Color4B(0, 0, 0, 255));      // erased down to nothing (black screen)
     EXPECT_EQ(pixel(15, 35), Color4B(255, 0, 255, 255)); // added
     EXPECT_EQ(pixel(25, 35), Color4B(0, 0, 0, 255));
