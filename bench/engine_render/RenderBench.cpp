@@ -42,14 +42,10 @@ Texture2D* picture(int side, bool linear) {
     if (!linear) t->setAliasTexParameters();
     return t;
 }
-}  // namespace
-
-// Rasterizing one frame: the layer plus N sprites of 64 x 64 (scaled 2x, half of them turned).
-static void BM_RenderFrame(benchmark::State& state) {
-    Scene* s = freshScene();
-    s->addChild(LayerColor::create(Color4B(40, 80, 120, 255), 1280, 720));
-    Texture2D* t = picture(64, state.range(1) != 0);
-    for (int i = 0; i < state.range(0); ++i) {
+// N sprites of the texture spread over the screen, scaled 2x, half of them turned, a third half
+// transparent.
+void addSprites(Scene* s, Texture2D* t, int n) {
+    for (int i = 0; i < n; ++i) {
         Sprite* sp = Sprite::createWithTexture(t);
         sp->setPosition(static_cast<float>((i * 97) % 1280), static_cast<float>((i * 53) % 720));
         sp->setScale(2.f);
@@ -57,6 +53,14 @@ static void BM_RenderFrame(benchmark::State& state) {
         sp->setOpacity(i % 3 ? 255 : 128);
         s->addChild(sp);
     }
+}
+}  // namespace
+
+// Rasterizing one frame: the layer plus N sprites of 64 x 64 (scaled 2x, half of them turned).
+static void BM_RenderFrame(benchmark::State& state) {
+    Scene* s = freshScene();
+    s->addChild(LayerColor::create(Color4B(40, 80, 120, 255), 1280, 720));
+    addSprites(s, picture(64, state.range(1) != 0), static_cast<int>(state.range(0)));
     Director::getInstance()->mainLoop(1.f / 60.f);
     for (auto _ : state) {
         Image* img = Renderer::getInstance()->renderFrame();
@@ -74,15 +78,7 @@ BENCHMARK(BM_RenderFrame)->Args({0, 0})->Args({100, 0})->Args({100, 1})->Unit(be
 static void BM_RenderFrameWithParticles(benchmark::State& state) {
     Scene* s = freshScene();
     s->addChild(LayerColor::create(Color4B(40, 80, 120, 255), 1280, 720));
-    Texture2D* t = picture(64, false);
-    for (int i = 0; i < 100; ++i) {
-        Sprite* sp = Sprite::createWithTexture(t);
-        sp->setPosition(static_cast<float>((i * 97) % 1280), static_cast<float>((i * 53) % 720));
-        sp->setScale(2.f);
-        if (i % 2) sp->setRotation(30.f);
-        sp->setOpacity(i % 3 ? 255 : 128);
-        s->addChild(sp);
-    }
+    addSprites(s, picture(64, false), 100);
     Texture2D* spark = picture(16, false);
     ParticleSystem::seedRandom(1);
     std::vector<ParticleSystem*> systems;

@@ -309,17 +309,22 @@ ParticleSystem* MakeSystem(Scene* scene, Texture2D* white, const ParticleSetting
     return p;
 }
 
+// Still white particles of size 4 that live 10 s.
+ParticleSettings StillParticles(int most, float rate) {
+    ParticleSettings s;
+    s.maxParticles = most;
+    s.life = 10.f;
+    s.emissionRate = rate;
+    s.speed = 0.f;
+    s.startSize = 4.f;
+    s.endSize = -1.f;
+    s.startColor = s.endColor = Color4F{1, 1, 1, 1};
+    return s;
+}
+
 TEST_F(RendererTest, ParticlesMoveGrowAndFadeByTheirSettings) {
     Texture2D* white = texture(1, 1, {kWhite});
-    ParticleSettings base;
-    base.maxParticles = 1000;
-    base.life = 10.f;
-    base.emissionRate = 30.f;
-    base.speed = 0.f;
-    base.startSize = 4.f;
-    base.endSize = -1.f;
-    base.startColor = Color4F{1, 1, 1, 1};
-    base.endColor = Color4F{1, 1, 1, 1};
+    const ParticleSettings base = StillParticles(1000, 30.f);
 
     // Emission at its rate, capped by the most alive.
     ParticleSystem* rate = MakeSystem(scene, white, base, Vec2(20, 20));
@@ -373,12 +378,7 @@ TEST_F(RendererTest, ParticlesMoveGrowAndFadeByTheirSettings) {
 
 TEST_F(RendererTest, ParticlesDrawAdditivelyWhereTheyLive) {
     Texture2D* white = texture(1, 1, {kWhite});
-    ParticleSettings s;
-    s.maxParticles = 2;
-    s.life = 10.f;
-    s.emissionRate = 1000.f;
-    s.speed = 0.f;
-    s.startSize = 4.f;
+    ParticleSettings s = StillParticles(2, 1000.f);
     s.startColor = s.endColor = Color4F{0.4f, 0, 0, 1};
     s.blend = BlendFunc::ADDITIVE;
     // Two particles on one spot add up; a free system's particles stay where they were born when
