@@ -151,6 +151,45 @@ enum class ByteBlend { None, Alpha, Additive };
     }
 }
 
+// Four bytes in the four 16-bit lanes of a 64-bit word, and back.
+[[gnu::always_inline]] inline uint64_t spreadBytes(const uint8_t* b) {
+    uint32_t v;
+    std::memcpy(&v, b, 4);
+    uint64_t x = v;
+    x = (x | (x << 16)) & 0x0000FFFF0000FFFFull;
+    return (x | (x << 8)) & 0x00FF00FF00FF00FFull;
+}
+[[gnu::always_inline]] inline void packBytes(uint8_t* b, uint64_t x) {
+    x &= 0x00FF00FF00FF00FFull;
+    x = (x | (x >> 8)) & 0x0000FFFF0000FFFFull;
+    const uint32_t v = static_cast<uint32_t>(x | (x >> 16));
+    std::memcpy(b, &v, 4);
+}
+// div255 in every lane (each lane up to 255 x 255).
+[[gnu::always_inline]] inline uint64_t div255Lanes(uint64_t x) {
+    x += 0x0080008000800080ull;
+    return ((x + ((x >> 8) & 0x00FF00FF00FF00FFull)) >> 8) & 0x00FF00FF00FF00FFull;
+}
+
+// The same with a white, opaque tint (the texel as it is), all four channels at once; the
+// results are blendBytes's to the bit.
+template <ByteBlend mode>
+[[gnu::always_inline]] inline void blendPlain(uint8_t* p, const uint8_t* t) {
+    const uint32_t sa = t[3];
+    if constexpr (mode == ByteBlend::Alpha) {
+        if (sa == 255) {
+            std::memcpy(p, t, 4);
+            return;
+        }
+        if (sa == 0) return;  // the pixel times 255 / 255
+        packBytes(p, div255Lanes(spreadBytes(t) * sa + spreadBytes(p) * (255 - sa)));
+    } else {
+        uint64_t x = spreadBytes(p) + div255Lanes(spreadBytes(t) * sa);  // lanes up to 510
+        const uint64_t over = (x >> 8) & 0x0001000100010001ull;
+        packBytes(p, x | (over * 0xFF));
+    }
+}
+
 // The effect values of a command: the draw's own record first, then the program's uniforms.
 struct Effect {
     bool on = false;
@@ -334,13 +373,42 @@ void drawTriangle(PixelVertex a, PixelVertex b, PixelVertex c, const RenderComma
             uvAt(sx1, &u1, &v1);
             const float n = sx1 > sx0 ? static_cast<float>(sx1 - sx0) : 1.f;
             const float du = (u1 - u0) / n, dv = (v1 - v0) / n;
+            // In texels, 16.16 fixed point, when the whole run fits: the texel is the integer
+            // part, clamped to the picture.
+            const float tx0 = u0 * static_cast<float>(view.w), ty0 = v0 * static_cast<float>(view.h);
+            const float tx1 = u1 * static_cast<float>(view.w), ty1 = v1 * static_cast<float>(view.h);
+            const bool fixedPoint = byteBlend != ByteBlend::None && std::fabs(tx0) < 16384.f &&
+                                    std::fabs(tx1) < 16384.f && std::fabs(ty0) < 16384.f && std::fabs(ty1) < 16384.f;
+            if (fixedPoint) {
+                int32_t fx = static_cast<int32_t>(std::lround(tx0 * 65536.f));
+                int32_t fy = static_cast<int32_t>(std::lround(ty0 * 65536.f));
+                const int32_t dfx = static_cast<int32_t>(std::lround((tx1 - tx0) / n * 65536.f));
+                const int32_t dfy = static_cast<int32_t>(std::lround((ty1 - ty0) / n * 65536.f));
+                // A white tint changes at most the alpha (a sprite's opacity).
+                const bool whiteTint = tint[0] == 255 && tint[1] == 255 && tint[2] == 255;
+                for (int x = sx0; x <= sx1; ++x, fx += dfx, fy += dfy) {
+                    const int xi = std::clamp(fx >> 16, 0, view.w - 1), yi = std::clamp(fy >> 16, 0, view.h - 1);
+                    const uint8_t* t = view.px + (static_cast<size_t>(yi) * view.w + xi) * 4;
+                    uint8_t* p = row + static_cast<size_t>(x) * 4;
+                    if (!whiteTint) {
+                        blendBytes(p, t, tint, byteBlend);
+                    } else if (tint[3] == 255) {
+                        if (byteBlend == ByteBlend::Alpha) blendPlain<ByteBlend::Alpha>(p, t);
+                        else blendPlain<ByteBlend::Additive>(p, t);
+                    } else {
+                        const uint8_t faded[4] = {t[0], t[1], t[2], static_cast<uint8_t>(div255(uint32_t(t[3]) * tint[3]))};
+                        if (byteBlend == ByteBlend::Alpha) blendPlain<ByteBlend::Alpha>(p, faded);
+                        else blendPlain<ByteBlend::Additive>(p, faded);
+                    }
+                }
+                continue;
+            }
             for (int x = sx0; x <= sx1; ++x) {
                 const float k = static_cast<float>(x - sx0);
                 const float u = x == sx1 ? u1 : u0 + du * k, v = x == sx1 ? v1 : v0 + dv * k;
                 uint8_t* p = row + static_cast<size_t>(x) * 4;
                 if (byteBlend != ByteBlend::None) {
-                    const uint8_t* t = texelAt(view, u, v);
-                    blendBytes(p, t, tint, byteBlend);
+                    blendBytes(p, texelAt(view, u, v), tint, byteBlend);
                     continue;
                 }
                 RGBA t = sample(view, u, v);
