@@ -14,6 +14,7 @@
 #include "Common/UtilUI.h"
 #include "Frame/CCZanTaskManager.h"
 #include "Frame/PendingSubsystems.h"
+#include "GameLogic/LuaExecuteMgr.h"
 #include "Record/AchieveMgr.h"
 #include "Record/CrashException.h"
 #include "Record/GalleryTips.h"
@@ -21,6 +22,7 @@
 #include "Record/GameStageStatisMgr.h"
 #include "Record/InstantSaveRoot.h"
 #include "Sound/SoundEnvelope.h"
+#include "Stage/CStageInfoMgr.h"
 #include "Stream/FileManagerSkein.h"
 #include "Stream/FileUtilsPack.h"
 #include "Stream/LanguageWord.h"
@@ -109,16 +111,23 @@ bool LowLevelTask::Initialize() {
     Recreate<CLanguageWord>("CLanguageWord");
     CLanguageWord::m_sSingleton->Initialize(CLanguageWord::kDefaultPath);
     engine::log("boot: language table, %d word slots", CLanguageWord::m_sSingleton->WordSlots());
-    Recreate<LuaExecuteMgr>("LuaExecuteMgr (not built yet)");
+    Recreate<LuaExecuteMgr>("LuaExecuteMgr");
     Recreate<SoundEnvelope>("SoundEnvelope (mixer thread started)");
     SoundEnvelope::m_sSingleton->ReloadAudioList("game_field/config/audiolist.slk");
     engine::log("boot: audio list, %zu sound names", SoundEnvelope::m_sSingleton->NameCount());
     Recreate<TcpProtocolMgr>("TcpProtocolMgr (not built yet)");
     GameLoginMgr::CreateInstance();
     engine::log("boot: GameLoginMgr (not built yet)");
-    Recreate<CStageInfoMgr>("CStageInfoMgr (not built yet)");
+    Recreate<CStageInfoMgr>("CStageInfoMgr");
     Recreate<AchieveMgr>("AchieveMgr");
     Recreate<GalleryTips>("GalleryTips");
+    // Completed achievements and a fully found gallery reach the stage model.
+    AchieveMgr::m_sSingleton->setCompleteAchievementCallback([](bool now) {
+        if (CStageInfoMgr* stage = CStageInfoMgr::m_sSingleton) stage->CompleteAchievement(now);
+    });
+    GalleryTips::m_sSingleton->setEmbeddedAchieveCallback([](short index) {
+        if (CStageInfoMgr* stage = CStageInfoMgr::m_sSingleton) stage->CalcEmbeddedAchieve(index);
+    });
     CGameRecord* record = CGameRecord::getInstance();
     record->CloudLoad();
     record->UpdateStageInfo(true);

@@ -1,15 +1,8 @@
 #include "Frame/PendingSubsystems.h"
 
-#include "Common/NewFileReadSLK.h"
 #include "Frame/CCZanTaskManager.h"
 #include "Frame/LowLevelTask.h"
 #include "engine/Log.h"
-
-// ---- Lua script host ----
-LuaExecuteMgr::LuaExecuteMgr() { m_sSingleton = this; }
-LuaExecuteMgr::~LuaExecuteMgr() {
-    if (m_sSingleton == this) m_sSingleton = nullptr;
-}
 
 // ---- packet manager ----
 TcpProtocolMgr::TcpProtocolMgr() { m_sSingleton = this; }
@@ -39,26 +32,6 @@ void GameLoginMgr::Release() {
     GameLoginMgr* cur = m_pInstance;
     m_pInstance = nullptr;
     delete cur;
-}
-
-// ---- stage model ----
-CStageInfoMgr::CStageInfoMgr() {
-    m_sSingleton = this;
-    NewFileReadSLK table;
-    if (!table.LoadFromFile(kTablePath)) {
-        engine::log("stage model: %s cannot be read", kTablePath);
-        return;
-    }
-    for (int row = table.GetSecondRow(); row != -1; row = table.GetNextRow()) ++m_nStages;
-}
-
-CStageInfoMgr::~CStageInfoMgr() {
-    if (m_sSingleton == this) m_sSingleton = nullptr;
-}
-
-bool CStageInfoMgr::IsMainLineStage() const {
-    const int id = GetCurStageId();
-    return (id >= 2 && id <= 7) || id == 11;
 }
 
 // ---- settings screen ----

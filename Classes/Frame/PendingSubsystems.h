@@ -1,6 +1,7 @@
 #pragma once
-// Stand-ins of the areas the start-up and the boot task call but that are not built yet: the Lua
-// script host, the packet and login managers, the stage model, the stage hub with its controller,
+// Stand-ins of the areas the start-up and the boot task call but that are not built yet: the
+// packet and login managers, the stage hub with its controller (with what the stage model calls
+// of them: the game tick, the pending guide tip and the newspaper reports),
 // the settings screen's volume call, and the scene tasks "GameStartScene", "StageSelect",
 // "ScenePlayStage", "ReloadScene" and "StartUpScene".
 //
@@ -10,21 +11,20 @@
 //
 // Main thread only.
 #include <cstddef>
+#include <cstdint>
+#include <set>
+#include <string>
+#include <vector>
 
+#include "Common/PlatClock.h"
 #include "Common/TSingleton.h"
 #include "Frame/ZanTask.h"
+#include "engine/Log.h"
 
 namespace pelmobile {
 struct City_Serialize_Infos;
 }
-
-// ---- the Lua script host: NOT BUILT YET --------------------------------------------------------
-// Its construction will prepare the script environment; here it only registers itself.
-class LuaExecuteMgr : public TSingleton<LuaExecuteMgr> {
-public:
-    LuaExecuteMgr();
-    ~LuaExecuteMgr();
-};
+class VillagerBase;
 
 // ---- the packet manager: NOT BUILT YET ---------------------------------------------------------
 class TcpProtocolMgr : public TSingleton<TcpProtocolMgr> {
@@ -53,26 +53,29 @@ protected:
     GameLoginMgr();
 };
 
-// ---- the stage model: NOT BUILT YET ------------------------------------------------------------
-// Its construction reads the stage table "game_field/config/stageInfo.slk" (only to count its
-// stages here). No stage is ever current, so no stage is a main-line stage.
-class CStageInfoMgr : public TSingleton<CStageInfoMgr> {
-public:
-    static constexpr const char* kTablePath = "game_field/config/stageInfo.slk";
-    CStageInfoMgr();
-    ~CStageInfoMgr();
-    int StageCount() const { return m_nStages; }
-    int GetCurStageId() const { return 0; }
-    // True when the current stage is 2 to 7 or 11.
-    bool IsMainLineStage() const;
-
-private:
-    int m_nStages = 0;
+// ---- the stage controller and the stage hub: NOT BUILT YET -------------------------------------
+// A newspaper report of the stage controller, with the fields the stage model and the HUD read.
+struct TABLOID_INFO {
+    int32_t newsID = 0;
+    int16_t limitKill = 0;
+    int32_t limitTime = 0;
+    std::set<int32_t> limitMutual;
+    std::set<int32_t> noticeMutual;
+    std::string paperPic;
+    std::string text;
+    int32_t effectTime = 0;
+    int32_t cooldown = 0;
+    uint16_t state = 0;
+    uint32_t endTime = 0;
+    int16_t sumup = 0;
+    std::vector<int32_t> killTimes;
 };
 
-// ---- the stage controller and the stage hub: NOT BUILT YET -------------------------------------
 class BattleRecord {
 public:
+    // The newspaper report of an id: none yet (the controller holds no reports).
+    TABLOID_INFO* FindTabloId(int32_t id) { return nullptr; }
+
     // The camera-restore flag: true from construction (set and cleared by the camera control,
     // which is not built).
     bool getCameraRestore() const { return m_bCameraRestore; }
@@ -89,6 +92,13 @@ public:
         if (m_sSingleton == this) m_sSingleton = nullptr;
     }
     BattleRecord* getBattleRecord() { return &m_battle; }
+    // The game time in ms: the platform tick, with nothing paused yet (it counts from the boot's
+    // _PlatTickInit, so it can be 0).
+    static uint32_t getGameTick() { return _PlatTickCount(); }
+    // Makes a first-time guide tip the pending tip: only logged yet.
+    void JackarooTipProcess(VillagerBase* source, int16_t tip) {
+        engine::log("CityMgr (not built yet): guide tip %d not shown", int(tip));
+    }
     // Fills the snapshot's root record from every stage manager; false: it cannot yet.
     bool Serialization(pelmobile::City_Serialize_Infos* root) { return false; }
 

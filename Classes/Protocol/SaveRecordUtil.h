@@ -69,6 +69,18 @@ public:
         count = static_cast<Count>(n < kMax ? n : kMax);
     }
 
+    // Copies a list into a counted array and cuts it there: at most its capacity of elements (or
+    // what the count's type holds), and the count of those written. For the snapshot lists that
+    // keep their first entries when they are longer than their field.
+    template <class T, size_t Cap, class Count, class It>
+    static void fillCapped(T (&array)[Cap], Count& count, It first, It last) {
+        constexpr size_t kMax = static_cast<size_t>(std::numeric_limits<Count>::max());
+        constexpr size_t kLimit = Cap < kMax ? Cap : kMax;
+        size_t n = 0;
+        for (It it = first; it != last && n < kLimit; ++it, ++n) array[n] = static_cast<T>(*it);
+        count = static_cast<Count>(n);
+    }
+
     // Copies a text into a field of N bytes; false (and the text cut to N - 1 bytes) when it is
     // longer.
     template <size_t N>

@@ -6,8 +6,10 @@
 #include <functional>
 
 void Nubin_EnableManualUpdate(bool enable);
-// Runs every queued callback in queue order on the calling thread (also those queued by the
-// callbacks themselves); returns how many ran.
+// Runs every service's poll (in registration order), then every queued callback in queue order,
+// all on the calling thread (also the callbacks queued by the polls and by the callbacks
+// themselves); returns how many callbacks ran. A call made from inside a poll or a callback only
+// runs the queue.
 int Nubin_UpdateUIThread();
 
 namespace nubin {
@@ -20,6 +22,12 @@ void Drop(const void* owner);
 void DeliverIfAutomatic();
 // Number of queued callbacks.
 int Pending();
-// Back to the start: nothing queued, manual update off.
+// Registers owner's poll (one per owner; a second call replaces it): the pump runs it before the
+// queue. A service whose work is polled (the connector's sockets) does it only there.
+void AddPoll(const void* owner, std::function<void()> fn);
+// Removes owner's poll; after the call returns it never runs again (also when called by a poll).
+void RemovePoll(const void* owner);
+// Back to the start: nothing queued, manual update off. The polls stay: they belong to live
+// services.
 void Reset();
 }  // namespace nubin

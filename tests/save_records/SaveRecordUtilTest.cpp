@@ -134,6 +134,22 @@ TEST(SaveRecordUtil, WritersKeepTheTrueCount) {
     SaveRecordUtil::fillCounted(v.midRoutePoint, v.stSerialize_Size.wMidRoutePoint_size, route.begin(), route.end());
     EXPECT_EQ(0, v.packTLV(buf.data(), buf.size(), &used, true));
 
+    // The capped form keeps the first entries and their number, and so packs.
+    route.resize(51);
+    SaveRecordUtil::fillCapped(v.midRoutePoint, v.stSerialize_Size.wMidRoutePoint_size, route.begin(), route.end());
+    EXPECT_EQ(50, v.stSerialize_Size.wMidRoutePoint_size);
+    EXPECT_EQ(49, v.midRoutePoint[49]);
+    EXPECT_EQ(0, v.packTLV(buf.data(), buf.size(), &used, true));
+    int8_t small[300];
+    int8_t smallCount = -1;
+    SaveRecordUtil::fillCapped(small, smallCount, route.begin(), route.end());
+    EXPECT_EQ(51, smallCount);
+    std::vector<int32_t> many(200, 7);
+    SaveRecordUtil::fillCapped(small, smallCount, many.begin(), many.end());
+    EXPECT_EQ(127, smallCount);  // what the count holds
+    SaveRecordUtil::fillCapped(small, smallCount, many.begin(), many.begin());
+    EXPECT_EQ(0, smallCount);
+
     EXPECT_TRUE(SaveRecordUtil::copyText(v.szArma_movName, std::string(63, 'a').c_str()));
     EXPECT_FALSE(SaveRecordUtil::copyText(v.szArma_movName, std::string(64, 'a').c_str()));
     EXPECT_EQ(63u, std::strlen(v.szArma_movName));

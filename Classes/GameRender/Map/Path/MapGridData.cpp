@@ -2,12 +2,11 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 
-#include "clock/Clock.h"
+#include "Editor/UtilEditor.h"
 #include "engine/FileUtils.h"
 #include "engine/Log.h"
 #include "engine/MessageBox.h"
@@ -32,29 +31,6 @@ std::string writePathOf(const std::string& name) {
     engine::FileUtils* fu = engine::FileUtils::getInstance();
     if (fu->isAbsolutePath(name)) return name;
     return fu->getWritablePath() + name;
-}
-
-// Copies the file at path to path + "." + local time + extension; false when there is none.
-bool backupFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::time_t t = std::time_t(platform::clock::wallSeconds());
-    std::tm tm{};
-    localtime_r(&t, &tm);
-    char stamp[64];
-    std::snprintf(stamp, sizeof stamp, "%d-%02d-%02d_%02d%02d%02d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
-                  tm.tm_hour, tm.tm_min, tm.tm_sec);
-    std::string name = std::filesystem::path(path).filename().string();
-    size_t dot = name.rfind('.');
-    std::string ext = dot == std::string::npos ? std::string() : name.substr(dot);
-    std::string backup = path + "." + stamp + ext;
-    std::ofstream out(backup, std::ios::binary | std::ios::trunc);
-    if (!out) {
-        engine::log("grid backup: cannot open %s", backup.c_str());
-        return false;
-    }
-    out << in.rdbuf();
-    return static_cast<bool>(out);
 }
 
 }  // namespace
@@ -160,7 +136,7 @@ bool MapGridData::save() {
     if (path.empty()) return false;
     std::error_code ec;
     std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
-    backupFile(path);  // the grid is written whether or not there was anything to back up
+    UtilEditor::createBackupFile(path);  // the grid is written whatever the backup gives
     std::vector<uint8_t> bytes = saveToBytes();
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     if (!out) {

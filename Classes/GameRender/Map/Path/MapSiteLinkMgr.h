@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "Editor/UtilEditor.h"
 #include "GameRender/Map/Path/MapSiteNode.h"
 
 class Map45SpaceView;
@@ -25,7 +26,7 @@ class NewFileReadSLK;
 
 class MapSiteLinkMgr {
 public:
-    static constexpr int32_t kIncIdBase = 100000;
+    static constexpr int32_t kIncIdBase = UtilEditor::kIdBlock;
 
     struct Block {
         int32_t id = 0;
