@@ -80,7 +80,8 @@ int main(int argc, char** argv) {
         }
     }
     if (opt.packageDir.empty()) return usageError("--package is required");
-    if (!readableFolder(opt.packageDir)) return usageError("the package folder '" + opt.packageDir + "' cannot be read");
+    if (!readableFolder(opt.packageDir))
+        return usageError("the package folder '" + opt.packageDir + "' cannot be read");
     if (!opt.scriptPath.empty() && !readableFile(opt.scriptPath))
         return usageError("the script '" + opt.scriptPath + "' cannot be read");
     if (opt.relaunch && opt.outDir.empty()) return usageError("--relaunch needs --out");

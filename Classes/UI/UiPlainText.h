@@ -1,6 +1,7 @@
 #pragma once
 // A plain text node of the toolkit: one text in one colour and font size, its content size the
-// text measured in the engine's font, drawn with the engine's text pictures. The captions and the type-writer text show through it.
+// text measured in the engine's font, drawn with the engine's text pictures. The captions and
+// the type-writer text show through it.
 #include <string>
 
 #include "engine/Node.h"

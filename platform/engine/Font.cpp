@@ -28,7 +28,7 @@ struct Face {
     FT_Face face = nullptr;
     float unitsPerEm = 1000.f;
     float ascender = 0.f, descender = 0.f, height = 0.f;  // font units
-    std::unordered_map<unsigned, float> advances;          // font units, by code point
+    std::unordered_map<unsigned, float> advances;         // font units, by code point
     std::unordered_map<std::string, std::shared_ptr<const LineMask>> lines;
 
     ~Face() { close(); }
@@ -50,8 +50,7 @@ struct Face {
         }
         if (path.empty() || FT_New_Face(library, path.c_str(), 0, &face) != 0 || !face->units_per_EM) {
             face = nullptr;
-            log("font: '%s' cannot be opened; texts are measured with stand-in metrics and not drawn",
-                path.c_str());
+            log("font: '%s' cannot be opened; texts are measured with stand-in metrics and not drawn", path.c_str());
             return false;
         }
         unitsPerEm = static_cast<float>(face->units_per_EM);

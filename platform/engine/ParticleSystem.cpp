@@ -208,8 +208,9 @@ void ParticleSystem::emit(const AffineTransform& nodeToWorld) {
     const float endSize = s.endSize < 0.f ? p.size : s.endSize;
     p.deltaSize = (endSize - p.size) / p.timeToLive;
     p.color = s.startColor;
-    p.deltaColor = Color4F{(s.endColor.r - s.startColor.r) / p.timeToLive, (s.endColor.g - s.startColor.g) / p.timeToLive,
-                           (s.endColor.b - s.startColor.b) / p.timeToLive, (s.endColor.a - s.startColor.a) / p.timeToLive};
+    const float perSecond = 1.f / p.timeToLive;
+    p.deltaColor = Color4F{(s.endColor.r - s.startColor.r) * perSecond, (s.endColor.g - s.startColor.g) * perSecond,
+                           (s.endColor.b - s.startColor.b) * perSecond, (s.endColor.a - s.startColor.a) * perSecond};
     _particles.push_back(p);
 }
 

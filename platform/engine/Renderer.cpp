@@ -41,7 +41,9 @@ float factor(uint32_t f, const RGBA& s, const RGBA& d, int ch) {
     }
 }
 
-[[gnu::always_inline]] inline uint8_t toByte(float v) { return static_cast<uint8_t>(std::clamp(v, 0.f, 1.f) * 255.f + 0.5f); }
+[[gnu::always_inline]] inline uint8_t toByte(float v) {
+    return static_cast<uint8_t>(std::clamp(v, 0.f, 1.f) * 255.f + 0.5f);
+}
 
 // The blend of one fragment into one pixel; the common factor pairs skip the general switch.
 [[gnu::always_inline]] inline void blendInto(uint8_t* p, const RGBA& s, const BlendFunc& f) {
@@ -396,7 +398,8 @@ void drawTriangle(PixelVertex a, PixelVertex b, PixelVertex c, const RenderComma
                         if (byteBlend == ByteBlend::Alpha) blendPlain<ByteBlend::Alpha>(p, t);
                         else blendPlain<ByteBlend::Additive>(p, t);
                     } else {
-                        const uint8_t faded[4] = {t[0], t[1], t[2], static_cast<uint8_t>(div255(uint32_t(t[3]) * tint[3]))};
+                        const uint8_t alpha = static_cast<uint8_t>(div255(uint32_t(t[3]) * tint[3]));
+                        const uint8_t faded[4] = {t[0], t[1], t[2], alpha};
                         if (byteBlend == ByteBlend::Alpha) blendPlain<ByteBlend::Alpha>(p, faded);
                         else blendPlain<ByteBlend::Additive>(p, faded);
                     }

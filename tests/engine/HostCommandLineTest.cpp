@@ -85,8 +85,8 @@ TEST(HostCommandLine, ARunWritesItsTraceWithTheFramesThatRan) {
     std::filesystem::remove_all(tmp);
     std::filesystem::create_directories(tmp);
     std::ofstream(tmp / "run.script") << "frame 640 360\nframes 50\nat 13 quit\n";
-    const Ran r = RunHost("--package '" + Package() + "' --script '" + (tmp / "run.script").string() +
-                          "' --out '" + (tmp / "out").string() + "'");
+    const Ran r = RunHost("--package '" + Package() + "' --script '" + (tmp / "run.script").string() + "' --out '" +
+                          (tmp / "out").string() + "'");
     EXPECT_EQ(r.rc, 0) << r.out;
     EXPECT_NE(r.out.find("trace written to " + (tmp / "out/trace.txt").string()), std::string::npos);
     std::ifstream in(tmp / "out/trace.txt");

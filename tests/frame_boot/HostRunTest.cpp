@@ -109,8 +109,7 @@ int RunToTheKill(const std::string& script, const std::string& outName, bool rel
 TEST(HostRun, TheSameScriptGivesTheSameTraceFilesAndSoundWhenTheFileThreadIsSlow) {
     SaveProbe::s_saveFrames = {5, 6, 40, 41, 42};
     SaveProbe::s_sound = true;
-    const std::string script =
-        "frame 1280 720\nframes 90\nat 20 background\nat 30 foreground\nat 50 tap 640 360\n";
+    const std::string script = "frame 1280 720\nframes 90\nat 20 background\nat 30 foreground\nat 50 tap 640 360\n";
     struct Result {
         std::vector<std::string> trace;
         std::map<std::string, std::string> files;
