@@ -74,7 +74,8 @@ function(game_library name)
 endfunction()
 
 # game_test(NAME [LIBS lib...] [THREADS])
-# One GoogleTest binary from every .cpp in this folder, registered with ctest as NAME.
+# One GoogleTest binary from every .cpp in this folder, registered with ctest as NAME; started by
+# hand (from any folder) it finds the source and package folders itself (tests/support).
 # THREADS marks a suite that the ThreadSanitizer build runs too.
 function(game_test name)
   cmake_parse_arguments(A "THREADS" "" "LIBS;SOURCES" ${ARGN})
@@ -82,7 +83,7 @@ function(game_test name)
     return()
   endif()
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
-  add_executable(${name} ${srcs} ${A_SOURCES})
+  add_executable(${name} ${srcs} ${A_SOURCES} ${CMAKE_SOURCE_DIR}/tests/support/TestEnvironment.cpp)
   target_compile_options(${name} PRIVATE ${GAME_WARNINGS})
   target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
   add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)

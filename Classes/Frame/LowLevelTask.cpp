@@ -30,7 +30,6 @@
 #include "UI/UIDebugText.h"
 #include "UI/UiCommonMsgBox.h"
 #include "UI/VideoCaptionConfig.h"
-#include "clock/Clock.h"
 #include "engine/Director.h"
 #include "engine/Log.h"
 
@@ -159,20 +158,8 @@ void LowLevelTask::AddMessageBox() {
     engine::log("boot: message box \"UiCommonMsgBox\" queued");
 }
 
-void LowLevelTask::SettleVideoTask(CFileManagerLight* fm) {
-    if (!VideoJobRunning() || m_bVideoRetry) return;
-    const uint32_t id = m_dwJobId;
-    for (int i = 0; i < 20000 && VideoJobRunning() && m_dwJobId == id; ++i) {
-        fm->ManualReadCheckCallback(id);
-        if (VideoJobRunning() && m_dwJobId == id) platform::clock::sleepMicros(100);
-    }
-}
-
 void LowLevelTask::FrameProcess(float dt) {
-    if (CFileManagerLight* fm = Files()) {
-        if (platform::clock::isSimulated()) SettleVideoTask(fm);
-        fm->ReadSystemVsync();
-    }
+    if (CFileManagerLight* fm = Files()) fm->ReadSystemVsync();
     if (SoundEnvelope* sound = SoundEnvelope::m_sSingleton) sound->Vsync();
     GameLoginMgr::Instance()->GameUpdate(dt);
     if (TcpProtocolMgr* tcp = TcpProtocolMgr::m_sSingleton) tcp->UpdateStep();

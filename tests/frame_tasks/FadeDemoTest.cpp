@@ -18,6 +18,7 @@
 #include "engine/Director.h"
 #include "engine/Log.h"
 #include "engine/Scene.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace {
 
@@ -119,10 +120,14 @@ TEST(FadeDemoTest, TaskAFadesToTaskBByName) {
     host::Options opt;
     opt.packageDir = (std::filesystem::path(src ? src : ".") / "data").string();
     opt.scriptText = "frame 1280 720\nframes 140\n";
-    opt.outDir = (std::filesystem::current_path() / "fade_demo").string();
+    const std::filesystem::path out = test_support::scratchFolder("fade_demo");
+    opt.outDir = out.string();
     opt.makeApplication = [] { return new FadeDemoApp(); };
     host::Host h;
-    ASSERT_EQ(h.run(opt), 0);
+    const int rc = h.run(opt);
+    EXPECT_TRUE(std::filesystem::exists(out / "trace.txt"));
+    std::filesystem::remove_all(out);
+    ASSERT_EQ(rc, 0);
 
     EXPECT_TRUE(g_registered.cover);
     EXPECT_TRUE(g_registered.addiTest);
@@ -161,7 +166,6 @@ TEST(FadeDemoTest, TaskAFadesToTaskBByName) {
     android::JavaSide::get().with([&](android::JavaState& j) { calls = j.screenLockCalls; });
     EXPECT_EQ(calls, std::vector<bool>{true});
     EXPECT_TRUE(engine::Device::state().screenLockCalls.empty());
-    EXPECT_TRUE(std::filesystem::exists(opt.outDir + "/trace.txt"));
 }
 
 }  // namespace
