@@ -59,6 +59,7 @@ bool AppDelegate::applicationDidFinishLaunching() {
     LinkUiTasks();
     manager->SetTaskNameCreator();
     RegisterStartupTasks(manager);
+    RegisterSceneTasks(manager);
     manager->SetFadeManager("CommonFadeScene");
     manager->Add("LowLevelTask", nullptr, LowLevelTask::kUpdatePriority, nullptr, LowLevelTask::kZOrder);
     manager->Add("GameStartScene", nullptr, 0, nullptr, 0);

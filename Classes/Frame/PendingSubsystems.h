@@ -2,8 +2,7 @@
 // Stand-ins of the areas the start-up and the boot task call but that are not built yet: the
 // packet and login managers, the stage hub with its controller (with what the stage model calls
 // of them: the game tick, the pending guide tip and the newspaper reports),
-// the settings screen's volume call, and the scene tasks "GameStartScene", "StageSelect",
-// "ScenePlayStage", "ReloadScene" and "StartUpScene".
+// and the scene tasks "GameStartScene", "StageSelect" and "ScenePlayStage".
 //
 // Each class holds only what the start-up and the boot task call of it, and does nothing beyond
 // what is said beside it: NOT BUILT YET. The area that builds a class replaces it here (and moves
@@ -19,6 +18,8 @@
 #include "Common/PlatClock.h"
 #include "Common/TSingleton.h"
 #include "Frame/ZanTask.h"
+#include "Scene/GameSetup.h"
+#include "Scene/SceneFlow.h"
 #include "engine/Log.h"
 
 namespace pelmobile {
@@ -106,14 +107,6 @@ private:
     BattleRecord m_battle;
 };
 
-// ---- the settings screen: NOT BUILT YET --------------------------------------------------------
-class GameSetup {
-public:
-    // Applies a saved sound setting (20 music volume, 21 effects volume, 22 3D sound) to the
-    // mixer: nothing yet.
-    static void setVolume(int kind);
-};
-
 // ---- the scene tasks: NOT BUILT YET ------------------------------------------------------------
 // The title scene: its initialisation runs the boot task's second start-up stage (DelayInit).
 // It draws nothing yet and stays on screen.
@@ -124,16 +117,6 @@ public:
 
 class StageSelect : public CCZanScene {};
 class ScenePlayStage : public CCZanScene {};
-class ReloadScene : public CCZanScene {};
-class UiCustomVideoPlayer;
-// The start-up video scene; it holds no video player yet.
-class StartUpScene : public CCZanScene {
-public:
-    UiCustomVideoPlayer* GetVideoPlayer() const { return m_pVideoPlayer; }
-
-private:
-    UiCustomVideoPlayer* m_pVideoPlayer = nullptr;
-};
 
 class CCZanTaskManager;
 // The start-up's tasks by name (the tasks above, the boot task, the fade cover, the developer
