@@ -57,6 +57,8 @@ public:
     void SetServiceText(int document);
     bool CheckVisible() const { return isVisible(); }
     void CheckNextServiceText();
+    // Lays out a title, a body and a link line (what SetServiceText does with a document's words).
+    void resetServiceText(const std::string& title, const std::string& body, const std::string& link);
     int GetDocument() const { return m_nDocument; }
 
     void onClickUiW(engine::Ref* sender, TouchType type);
@@ -71,7 +73,6 @@ public:
 
 private:
     void initUI();
-    void resetServiceText(const std::string& title, const std::string& body, const std::string& link);
     void openAddress();
     void addLinkArea(float x0, float x1, float y, float h);
 

@@ -478,6 +478,84 @@ TEST_F(Screens, AgreementLinksOpenOnlyWebAddressesAndDeclineStops) {
     EXPECT_EQ(android::JavaSide::get().with([](android::JavaState& s) { return s.stopCalls; }), 1);
 }
 
+// Areas of the link areas in the scroll view, left to right edges.
+std::vector<std::pair<float, float>> LinkAreas(GameService* g) {
+    std::vector<std::pair<float, float>> out;
+    for (auto* c : g->getScroll()->getChildren())
+        if (c->getTag() == GameService::TAG_LINK_AREA)
+            out.emplace_back(c->getPositionX(), c->getPositionX() + c->getContentSize().width);
+    return out;
+}
+
+TEST_F(Screens, AWrappingLinkGetsTwoAreasAndAShortBodyHidesTheSlider) {
+    GameService* g = GameService::create();
+    manager->addChild(g, 10);
+    g->showService(true, 12);
+    bool wrapped = false, straight = false;
+    std::string filler;
+    for (int n = 0; n < 120 && !(wrapped && straight); ++n) {
+        filler += "ab ";
+        g->resetServiceText("t", filler + "(txt_link)read the terms", "l");
+        ASSERT_EQ(g->getParagraphs().size(), 1u);
+        const auto& ends = g->getParagraphs()[0].text->getElementEnds();
+        ASSERT_EQ(ends.size(), 2u);
+        const auto areas = LinkAreas(g);
+        if (ends[1].line > ends[0].line) {
+            wrapped = true;
+            ASSERT_EQ(areas.size(), 2u) << n;
+            EXPECT_FLOAT_EQ(areas[0].first, ends[0].x + 5.f);
+            EXPECT_FLOAT_EQ(areas[0].second, 500.f);
+            EXPECT_FLOAT_EQ(areas[1].first, 0.f);
+            EXPECT_FLOAT_EQ(areas[1].second, ends[1].x + 5.f);
+        } else {
+            straight = true;
+            ASSERT_EQ(areas.size(), 1u) << n;
+            EXPECT_FLOAT_EQ(areas[0].first, ends[0].x + 5.f);
+            EXPECT_FLOAT_EQ(areas[0].second, ends[1].x + 5.f);
+        }
+    }
+    EXPECT_TRUE(wrapped);
+    EXPECT_TRUE(straight);
+    // Short: the slider hides and the text sits at the top of the view.
+    auto* slider = Helper::seekWidgetByName(g->getLayout(), "slider");
+    EXPECT_FALSE(slider->isVisible());
+    EXPECT_FLOAT_EQ(g->getScroll()->getInnerContainerSize().height, g->getScroll()->getContentSize().height);
+    EXPECT_FLOAT_EQ(g->getParagraphs()[0].text->getPositionY(), g->getScroll()->getContentSize().height - 10.f);
+    // Empty: no paragraph, no area.
+    g->resetServiceText("t", "", "l");
+    EXPECT_TRUE(g->getParagraphs().empty());
+    EXPECT_TRUE(LinkAreas(g).empty());
+    // Long: the slider shows.
+    std::string many;
+    for (int i = 0; i < 40; ++i) many += "line " + std::to_string(i) + "\n";
+    g->resetServiceText("t", many, "l");
+    EXPECT_TRUE(slider->isVisible());
+    EXPECT_GT(g->getScroll()->getInnerContainerSize().height, g->getScroll()->getContentSize().height);
+}
+
+TEST_F(Screens, PictureDrawsTheLinkTextInItsColour) {
+    engine::Renderer::getInstance()->attach(engine::Director::getInstance());
+    GameService* g = GameService::create();
+    manager->addChild(g, 10);
+    auto linkPixels = [&](int document) {
+        g->showService(true, document);
+        Frames(1);
+        engine::Image* img = engine::Renderer::getInstance()->renderFrame();
+        // Inside the scroll view only (the link line below it has the colour too).
+        const engine::Vec2 o = g->getScroll()->convertToWorldSpace(engine::Vec2(0, 0));
+        const engine::Size s = g->getScroll()->getContentSize();
+        int n = 0;
+        for (int y = int(o.y); y < int(o.y + s.height); ++y)
+            for (int x = int(o.x); x < int(o.x + s.width); ++x) {
+                const uint8_t* px = &img->data()[size_t((img->getHeight() - 1 - y) * img->getWidth() + x) * 4];
+                n += px[0] == 16 && px[1] == 16 && px[2] == 255;
+            }
+        return n;
+    };
+    EXPECT_GT(linkPixels(10), 0);
+    EXPECT_EQ(linkPixels(12), 0);  // no document: no link
+}
+
 // ---- the achievement list ----
 
 TEST(AchievementText, SecretWordAndBars) {
