@@ -7,6 +7,7 @@
 #include "Frame/FrameTasks.h"
 #include "Frame/LowLevelTask.h"
 #include "Frame/PendingSubsystems.h"
+#include "Net/PlatformSignInMgrAndroid.h"
 #include "Platform/Android/JniBridge.h"
 #include "Record/CrashException.h"
 #include "Record/GameRecord.h"
@@ -57,6 +58,7 @@ bool AppDelegate::applicationDidFinishLaunching() {
     manager->setAnchorPoint(engine::Vec2(0.f, 0.f));
     LinkFrameTasks();
     LinkUiTasks();
+    LinkSignInEntry();
     manager->SetTaskNameCreator();
     RegisterStartupTasks(manager);
     RegisterSceneTasks(manager);

@@ -87,3 +87,7 @@ extern "C" JNIEXPORT void JNICALL Java_com_brambleworks_quillwake_auth_PlatformS
     engine::log("sign-in bridge: result %d (%s id) %s", int(code), text.empty() ? "no" : "an",
                 ran ? "handed to the waiting callback" : "dropped, no sign-in waits");
 }
+
+void* LinkSignInEntry() {
+    return reinterpret_cast<void*>(&Java_com_brambleworks_quillwake_auth_PlatformSignInHelper_nativeExecuteSignInCallback);
+}

@@ -43,5 +43,9 @@ private:
     Callback m_callback;
 };
 
+// The link list of this area's JNI entries: a VM finds them by name in the whole library, but a
+// static library only contributes what something refers to, so the start-up calls this.
+void* LinkSignInEntry();
+
 extern "C" JNIEXPORT void JNICALL Java_com_brambleworks_quillwake_auth_PlatformSignInHelper_nativeExecuteSignInCallback(
     JNIEnv* env, jclass cls, jint code, jstring id);

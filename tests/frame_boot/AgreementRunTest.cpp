@@ -4,7 +4,9 @@
 #include "BootFixture.h"
 #include "Frame/AppDelegate.h"
 #include "Frame/CCZanTaskManager.h"
+#include "Net/PlatformSignInMgrAndroid.h"
 #include "Scene/GameService.h"
+#include "android/JavaSide.h"
 #include "engine/ui/Helper.h"
 
 using boot_test::CountLines;
@@ -62,6 +64,15 @@ TEST(AgreementRun, DecliningEndsTheHostRun) {
     long declined = boot_test::FindLine(run.trace(), "probe: declined");
     ASSERT_GE(declined, 0);
     EXPECT_LT(HostRun::FrameOf(run.trace().back()), 20) << run.trace().back();
+}
+
+TEST(AgreementRun, TheHostFindsTheSignInEntryByItsName) {
+    HostRun run("frames 2\n", [] { return new AppDelegate(); });
+    EXPECT_EQ(run.rc, 0);
+    int got = -1;
+    PlatformSignInMgrAndroid::getInstance()->SignIn([&](int code, const std::string&) { got = code; });
+    EXPECT_TRUE(android::JavaSide::get().deliverSignInResult(7, "id"));
+    EXPECT_EQ(got, 7);
 }
 
 }  // namespace

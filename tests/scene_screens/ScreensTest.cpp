@@ -334,6 +334,20 @@ TEST_F(Setup, MuteKeepsTheLevelAndOnlyAChangeMarksTheClose) {
     EXPECT_FALSE(p->windowChanged());
 }
 
+TEST_F(Setup, CloseSavesOnlyAfterAChange) {
+    GameSetup* p = make(GameSetup::kCallerPause, sys_flags::musicLevel.with(0, 6));
+    record->UpdateStageInfo(true);  // the boot's step that readies the record
+    ASSERT_TRUE(record->isReady());
+    const char* saved = "player record: no file manager, nothing saved";  // a save reached the file layer
+    p->setSetupVisible(true, GameSetup::kCallerPause);
+    click(p, "btn_X");
+    EXPECT_EQ(Count(saved), 0);
+    p->setSetupVisible(true, GameSetup::kCallerPause);
+    click(p, "pn_bgm/btn_mute");
+    click(p, "btn_X");
+    EXPECT_EQ(Count(saved), 1);
+}
+
 TEST_F(Setup, UnmutingALevelOfZeroIsRefused) {
     GameSetup* p = make(GameSetup::kCallerPause, sys_flags::musicMuted.with(0, 1));
     click(p, "pn_bgm/btn_mute");
