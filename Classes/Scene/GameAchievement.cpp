@@ -4,10 +4,7 @@
 
 #include "Common/UtilUI.h"
 #include "Record/AchieveMgr.h"
-#include "Sound/SoundEnvelope.h"
-#include "Stream/FileManagerSkein.h"
-#include "Stream/FileUtilsPack.h"
-#include "Stream/LanguageWord.h"
+#include "Scene/SceneUtil.h"
 #include "engine/ui/Helper.h"
 #include "engine/ui/LayoutReader.h"
 #include "engine/ui/ScrollView.h"
@@ -18,10 +15,7 @@ using engine::ui::Widget;
 
 namespace {
 
-const std::string& word(int id) {
-    static const std::string none;
-    return CLanguageWord::m_sSingleton ? CLanguageWord::m_sSingleton->GetRelativeWord(id) : none;
-}
+using scene_util::Word;
 
 void setText(Widget* root, const char* name, const std::string& text, bool customFont) {
     auto* t = root ? Helper::seekByName<engine::ui::Text>(root, name) : nullptr;
@@ -38,9 +32,7 @@ void show(Widget* root, const char* name, bool on) {
     if (Widget* w = root ? Helper::seekWidgetByName(root, name) : nullptr) w->setVisible(on);
 }
 
-void playClose() {
-    if (SoundEnvelope* s = SoundEnvelope::m_sSingleton) s->PlayEnve("nom_button_click_2", 10, 1024);
-}
+void playClose() { scene_util::PlayClick("nom_button_click_2"); }
 
 }  // namespace
 
@@ -80,13 +72,12 @@ void GameAchievement::initUI() {
     UtilUI::setIsEnableAntiAlias_exportjson(kLayout, false);
     setContentSize(m_pRoot->getContentSize());
     addChild(m_pRoot);
-    auto* skein = dynamic_cast<CFileManagerSkein*>(CCFileUtilsPack::subFileSys());
-    if (skein) skein->SetLangTransEnable(true);
+    scene_util::SetLangTrans(true);
     if (auto* title = Helper::seekByPath<engine::ui::ImageView>(m_pRoot, "img_bg/img_tBG/img_title")) {
         title->loadTexture(kTitlePicture);
         UtilUI::setIsEnableAntiAlias_image(kTitlePicture, false);
     }
-    if (skein) skein->SetLangTransEnable(false);
+    scene_util::SetLangTrans(false);
     if (Widget* x = Helper::seekWidgetByName(m_pRoot, "btn_X")) {
         x->setTag(kCloseTag);
         x->setTouchEnabled(true);
@@ -189,9 +180,9 @@ void GameAchievement::setAchieveData(Widget* row, const AchieveItem* item, int s
         show(row, "img_hidden", item->secret);
         return;
     }
-    setText(row, "lb_name", word(4), false);
+    setText(row, "lb_name", Word(4), false);
     show(row, "lb_complete", true);
-    setText(row, "lb_complete", SecretText(word(5), secretCount), true);
+    setText(row, "lb_complete", SecretText(Word(5), secretCount), true);
     for (const char* name : {"pn_ing", "img_icon", "img_hidden", "img_clear"}) show(row, name, false);
     show(row, "img_icon_hide", true);
     setText(row, "lb_date", "", false);

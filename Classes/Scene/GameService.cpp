@@ -3,8 +3,7 @@
 #include "Common/UtilUI.h"
 #include "Net/PlatformSignInMgrAndroid.h"
 #include "Record/GameRecord.h"
-#include "Sound/SoundEnvelope.h"
-#include "Stream/LanguageWord.h"
+#include "Scene/SceneUtil.h"
 #include "UI/UiCrossWebview.h"
 #include "engine/Device.h"
 #include "engine/Log.h"
@@ -25,10 +24,7 @@ constexpr float kTextWidth = 485.f;
 constexpr float kAreaRight = 500.f;
 constexpr float kFontSize = 20.f;
 
-const std::string& word(int id) {
-    static const std::string none;
-    return CLanguageWord::m_sSingleton ? CLanguageWord::m_sSingleton->GetRelativeWord(id) : none;
-}
+using scene_util::Word;
 
 std::vector<std::string> split(const std::string& s, const std::string& sep) {
     std::vector<std::string> out;
@@ -125,7 +121,7 @@ void GameService::initUI() {
         if (auto* text = btn ? Helper::seekByName<engine::ui::Text>(btn, "lb_btn") : nullptr) {
             UtilUI::setCustomFont(text);
             UtilUI::setTextPositionOffset(text);
-            text->setString(word(b.wordId));
+            text->setString(Word(b.wordId));
             if (text->getContentSize().width > 250.f) fitWidth(text, 250.f);
         }
     }
@@ -155,9 +151,9 @@ void GameService::showService(bool show, int document) {
 void GameService::SetServiceText(int document) {
     m_nDocument = document;
     if (document == 10)
-        resetServiceText(word(64), word(65), "[" + word(43) + "]");
+        resetServiceText(Word(64), Word(65), "[" + Word(43) + "]");
     else if (document == 11)
-        resetServiceText(word(66), word(67), "[" + word(42) + "]");
+        resetServiceText(Word(66), Word(67), "[" + Word(42) + "]");
     else
         resetServiceText(" ", " ", " ");
 }
@@ -256,8 +252,8 @@ void GameService::addLinkArea(float x0, float x1, float y, float h) {
 }
 
 std::string GameService::documentAddress() const {
-    if (m_nDocument == 11) return word(69);
-    if (m_nDocument == 10) return word(68);
+    if (m_nDocument == 11) return Word(69);
+    if (m_nDocument == 10) return Word(68);
     return "";
 }
 

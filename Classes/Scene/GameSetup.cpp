@@ -9,10 +9,8 @@
 #include "Frame/LowLevelTask.h"
 #include "Record/GameRecord.h"
 #include "Scene/SceneFlow.h"
+#include "Scene/SceneUtil.h"
 #include "Sound/SoundEnvelope.h"
-#include "Stream/FileManagerSkein.h"
-#include "Stream/FileUtilsPack.h"
-#include "Stream/LanguageWord.h"
 #include "UI/UIMsgBox.h"
 #include "UI/UiCommonMsgBox.h"
 #include "engine/Director.h"
@@ -75,18 +73,9 @@ const char* const kSoundPressed = "ui_btn_setup_sound_down.png";
 constexpr float kListRowHeight = 42.f;
 constexpr float kListMaxInner = 556.f;
 
-void setLangTrans(bool on) {
-    if (auto* skein = dynamic_cast<CFileManagerSkein*>(CCFileUtilsPack::subFileSys())) skein->SetLangTransEnable(on);
-}
-
-const std::string& word(int id) {
-    static const std::string none;
-    return CLanguageWord::m_sSingleton ? CLanguageWord::m_sSingleton->GetRelativeWord(id) : none;
-}
-
-void playClick(const char* name) {
-    if (SoundEnvelope* s = SoundEnvelope::m_sSingleton) s->PlayEnve(name, 10, 1024);
-}
+using scene_util::PlayClick;
+using scene_util::SetLangTrans;
+using scene_util::Word;
 
 Widget* child(engine::Node* root, const char* path) { return root ? Helper::seekWidgetByPath(root, path) : nullptr; }
 
@@ -135,10 +124,10 @@ bool GameSetup::init() {
     m_pSound = SoundEnvelope::getInstance();
     m_pSave = CGameRecord::getInstance()->getSysSave();
 
-    setLangTrans(true);
+    SetLangTrans(true);
     m_pMain = engine::ui::GUIReader::getInstance()->widgetFromJsonFile(kLayout);
     UtilUI::setIsEnableAntiAlias_exportjson(kLayout, false);
-    setLangTrans(false);
+    SetLangTrans(false);
     if (!m_pMain) {
         engine::log("GameSetup: layout \"%s\" not read", kLayout);
         return true;  // an empty panel: the content error is already shown
@@ -178,13 +167,13 @@ bool GameSetup::init() {
     if (auto* field = dynamic_cast<engine::ui::TextField*>(find("pn_write/txt_name"))) {
         field->setMaxLengthEnabled(true);
         field->setMaxLength(10);
-        field->setPlaceHolder(word(9));
+        field->setPlaceHolder(Word(9));
         field->addEventListener([this](engine::Ref* s, engine::ui::TextField::EventType e) {
             TextFieldListener(s, int(e));
         });
     }
     if (auto* tip = dynamic_cast<engine::ui::Text*>(find("pn_write/lb_tip"))) {
-        tip->setString(word(8));
+        tip->setString(Word(8));
         UtilUI::setCustomFont(tip);
         UtilUI::setTextPositionOffset(tip);
     }
@@ -265,9 +254,9 @@ void GameSetup::initWindow() {
             if (i < 4) {
                 full->loadTexture(kWindowRowsTable[i].picture, TextureResType::PLIST);
             } else {
-                setLangTrans(true);
+                SetLangTrans(true);
                 full->loadTexture(kWindowRowsTable[i].picture);
-                setLangTrans(false);
+                SetLangTrans(false);
                 UtilUI::setIsEnableAntiAlias_image(kWindowRowsTable[i].picture, false);
             }
         }
@@ -394,7 +383,7 @@ void GameSetup::onClickUiW(engine::Ref* sender, TouchType type) {
         if (type == TouchType::ENDED || type == TouchType::CANCELED) setBtnTextClickState(w, false);
     }
     if (type != TouchType::ENDED) return;
-    playClick(tag == TAG_CLOSE ? "nom_button_click_2" : "nom_button_click");
+    PlayClick(tag == TAG_CLOSE ? "nom_button_click_2" : "nom_button_click");
     uint64_t f = flags();
     switch (tag) {
         case TAG_CLOSE:
@@ -478,7 +467,7 @@ void GameSetup::onClickUiW(engine::Ref* sender, TouchType type) {
                 setWindowState(oldFull, oldSize, newFull, newSize);
                 if (UIMsgBox* box = UiCommonMsgBox::get()) {
                     box->SetStyle(UIMsgBox::STYLE_OK | UIMsgBox::STYLE_DARK);
-                    box->InitTexts(nullptr, word(3).c_str());
+                    box->InitTexts(nullptr, Word(3).c_str());
                     box->SetCallback([this](unsigned short code) { msgCallback(code); });
                     box->Show();
                     box->setTag(kMsgBoxTag);

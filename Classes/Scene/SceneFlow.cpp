@@ -7,9 +7,9 @@
 #include "Common/PlatRandom.h"
 #include "Frame/CCZanTaskManager.h"
 #include "Record/GameRecord.h"
+#include "Scene/SceneUtil.h"
 #include "Stream/FileManagerLight.h"
 #include "Stream/FileUtilsPack.h"
-#include "Stream/LanguageWord.h"
 #include "UI/UiCustomVideoPlayer.h"
 #include "engine/Device.h"
 #include "engine/Log.h"
@@ -73,8 +73,7 @@ void StartUpScene::initUI() {
         m_endAction = dada->m_endAction;
         dada->release();  // the creator's reference; the node keeps its own
     }
-    const std::string word44 =
-        CLanguageWord::m_sSingleton ? CLanguageWord::m_sSingleton->GetRelativeWord(44) : std::string();
+    const std::string word44 = scene_util::Word(44);
     const int version = engine::Device::getCurrentVersionId();
     if (VersionSkipsVideo(version, word44)) {
         engine::log("StartUpScene: version %d reaches \"%s\", video \"%s\" skipped", version, word44.c_str(),
