@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
@@ -492,6 +493,34 @@ TEST_F(Screens, AgreementLinksOpenOnlyWebAddressesAndDeclineStops) {
     EXPECT_EQ(android::JavaSide::get().with([](android::JavaState& s) { return s.stopCalls; }), 1);
 }
 
+TEST_F(Screens, AnAddressThatIsNotAWebAddressIsNotOpened) {
+    const std::string table =
+        "UTF8ID;PWXL;N;E\nC;Y1;X1;K\"Name\"\nC;X4;K\"EN\"\n"
+        "C;Y2;X1;K100000\nC;X4;K\"lead\"\n"
+        "C;Y3;X1;K65\nC;X4;K\"see (txt_link)here\"\n"
+        "C;Y4;X1;K68\nC;X4;K\"javascript:alert(1)\"\n"
+        "C;Y5;X1;K69\nC;X4;K\"file:///etc/passwd\"\nE\n";
+    std::ofstream(scratch / "words.slk", std::ios::binary) << table;
+    words->Initialize((scratch / "words.slk").string().c_str());
+    words->Reset(eLangEN);
+    ASSERT_EQ(words->GetRelativeWord(68), "javascript:alert(1)");
+    GameService* g = GameService::create();
+    manager->addChild(g, 10);
+    for (int document : {10, 11}) {
+        g->showService(true, document);
+        g->onClickUiW(Helper::seekWidgetByName(g->getLayout(), "lb_link"), Touch::ENDED);
+        int areas = 0;
+        for (auto* c : g->getScroll()->getChildren())
+            if (c->getTag() == GameService::TAG_LINK_AREA) {
+                ++areas;
+                g->onClickUiW(c, Touch::ENDED);
+            }
+        EXPECT_EQ(areas, document == 10 ? 1 : 0) << g->getParagraphs().size();
+    }
+    EXPECT_TRUE(engine::Device::state().openedUrls.empty());
+    EXPECT_EQ(Count("is not a web address, not opened"), 3);  // both link lines and document 10's area
+}
+
 // Areas of the link areas in the scroll view, left to right edges.
 std::vector<std::pair<float, float>> LinkAreas(GameService* g) {
     std::vector<std::pair<float, float>> out;
@@ -578,6 +607,18 @@ TEST(AchievementText, SecretWordAndBars) {
     EXPECT_FLOAT_EQ(GameAchievement::BarScale(3, 10), 0.3f);
     EXPECT_FLOAT_EQ(GameAchievement::BarScale(3, 0), 0.f);
     EXPECT_FLOAT_EQ(GameAchievement::BarScale(0, -2), 0.f);
+}
+
+TEST_F(Screens, AnEmptyAchievementTableReadsNoughtOfNought) {
+    AchieveMgr* mgr = new AchieveMgr();
+    mgr->loadSlk("no/such.slk");
+    GameAchievement* list = GameAchievement::create();
+    manager->addChild(list, 10);
+    list->showAchievement(true);
+    EXPECT_EQ(Helper::seekByPath<engine::ui::TextBMFont>(list->getLayout(), "pn_allCount/txt_number")->getString(),
+              "0/0");
+    EXPECT_FLOAT_EQ(Helper::seekWidgetByName(list->getLayout(), "img_percent")->getScaleX(), 0.f);
+    EXPECT_TRUE(list->getScroll()->getChildren().empty());
 }
 
 TEST_F(Screens, AchievementListCountsTheSecretRow) {
