@@ -21,6 +21,8 @@
 #include "Scene/SceneFlow.h"
 #include "Sound/SoundEnvelope.h"
 #include "Stream/LanguageWord.h"
+#include "UI/UIMsgBox.h"
+#include "UI/UiCommonMsgBox.h"
 #include "UI/UiCustomVideoPlayer.h"
 #include "android/JavaSide.h"
 #include "android/JavaVm.h"
@@ -381,6 +383,42 @@ TEST_F(Setup, BackKeyWithTheNameEntryOpenStoresTheNameAndClosesAll) {
     EXPECT_STREQ(record->getSysSave()->playerName, "Mira");
     EXPECT_TRUE(sys_flags::nameToSend.on(flags()));
     EXPECT_EQ(dynamic_cast<engine::ui::Text*>(w(p, "pn_name/lb_name"))->getString(), "Mira");
+}
+
+TEST_F(Setup, AWindowChoiceShowsTheNoticeAndTheBackKeyClosesEverything) {
+    manager->Add("UiCommonMsgBox");
+    Frames(1);
+    GameSetup* p = make(GameSetup::kCallerTitle, sys_flags::windowSize.with(0, 0));
+    Widget* screen = w(p, "screenSetting");
+    // Only the design size and full screen are usable at 1280 x 720.
+    EXPECT_FALSE(Helper::seekWidgetByPath(Helper::seekWidgetByTag(screen, 63), "img_black")->isVisible());
+    EXPECT_TRUE(Helper::seekWidgetByPath(Helper::seekWidgetByTag(screen, 64), "img_black")->isVisible());
+    EXPECT_FALSE(Helper::seekWidgetByPath(Helper::seekWidgetByTag(screen, 67), "img_black")->isVisible());
+    EXPECT_TRUE(Helper::seekWidgetByPath(Helper::seekWidgetByTag(screen, 63), "img_hock")->isVisible());
+    p->setSetupVisible(true, GameSetup::kCallerTitle);
+    click(p, "pn_window/btn_screen");
+    EXPECT_TRUE(screen->isVisible());
+    p->onClickUiW(Helper::seekWidgetByTag(screen, GameSetup::TAG_WINDOW_ROW0 + 4), Touch::ENDED);
+    EXPECT_TRUE(sys_flags::fullScreen.on(flags()));
+    EXPECT_TRUE(p->windowChanged());
+    EXPECT_TRUE(Helper::seekWidgetByPath(Helper::seekWidgetByTag(screen, 67), "img_hock")->isVisible());
+    EXPECT_FALSE(Helper::seekWidgetByPath(Helper::seekWidgetByTag(screen, 63), "img_hock")->isVisible());
+    UIMsgBox* box = UiCommonMsgBox::get();
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(box->IsShown());
+    EXPECT_EQ(box->getTag(), GameSetup::kMsgBoxTag);
+    EXPECT_EQ(box->GetMessageText(), words->GetRelativeWord(3));
+    EXPECT_TRUE(p->TryToCloseSetupScene());
+    EXPECT_FALSE(box->IsShown());
+    EXPECT_FALSE(screen->isVisible());
+    EXPECT_FALSE(p->isSetupVisible());
+}
+
+TEST_F(Setup, NoLanguageChosenMarksNoRow) {
+    GameSetup* p = make(GameSetup::kCallerTitle, sys_flags::language.with(0, sys_flags::kLanguageNone));
+    Widget* list = w(p, "langSetting");
+    for (int i = 0; i < GameSetup::kLanguages; ++i)
+        EXPECT_FALSE(Helper::seekWidgetByPath(Helper::seekWidgetByTag(list, 50 + i), "img_hock")->isVisible()) << i;
 }
 
 TEST_F(Setup, ALanguageChangeRebuildsTheTitleAndTheSameLanguageDoesNot) {

@@ -1,10 +1,14 @@
-// The front-end screens' flat pictures: panels, bars, buttons, marks and icons as plain shapes.
+// The front-end screens' flat pictures: panels, bars, buttons, marks and icons as plain shapes,
+// and the settings panel's sprite sheet.
 //   uiart <data folder>
 // writes every picture below the folder (game_field/...). Later screens add their rows here.
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <algorithm>
+#include <fstream>
 #include <string>
+#include <vector>
 
 #include "engine/Image.h"
 
@@ -63,6 +67,42 @@ const Picture kPictures[] = {
 };
 // clang-format on
 
+// A sprite sheet: frames packed in shelves into base + ".png", listed in base + ".json".
+struct Frame {
+    std::string name;
+    int w, h;
+    unsigned char r, g, b;
+    Shape shape;
+};
+
+std::vector<Frame> setupFrames() {
+    std::vector<Frame> f = {
+        {"ui_btn_setup_mute_nor.png", 56, 56, 150, 150, 150, DISC},
+        {"ui_btn_setup_mute_down.png", 56, 56, 110, 110, 110, DISC},
+        {"ui_btn_setup_sound_nor.png", 56, 56, 240, 200, 90, DISC},
+        {"ui_btn_setup_sound_down.png", 56, 56, 200, 160, 60, DISC},
+        {"ui_btn_pause_full_nor.png", 160, 48, 120, 170, 120, FRAME},
+        {"ui_btn_pause_full_down.png", 160, 48, 90, 140, 90, FRAME},
+    };
+    const char* sizes[] = {"1280x720", "1600x900", "1920x1080", "2560x1440"};
+    for (int i = 0; i < 4; ++i) {
+        const unsigned char v = static_cast<unsigned char>(120 + 30 * i);
+        f.push_back({std::string(sizes[i]) + ".png", 160, 36, v, 180, 200, FRAME});
+        f.push_back({std::string("ui_res_nor_") + sizes[i] + ".png", 160, 48, v, 150, 220, FRAME});
+        f.push_back({std::string("ui_res_down_") + sizes[i] + ".png", 160, 48, v, 120, 190, FRAME});
+    }
+    const char* langs[] = {"ch", "tw", "en", "jp", "ko", "fr", "it", "de", "es", "tr", "ru", "po", "pt"};
+    const char* buttons[] = {"cn", "tw", "en", "jp", "ko", "fr", "it", "de", "es", "tr", "ru", "po", "pt"};
+    for (int i = 0; i < 13; ++i) {
+        const unsigned char v = static_cast<unsigned char>(60 + 14 * i);
+        const unsigned char w = static_cast<unsigned char>(255 - v), d = static_cast<unsigned char>(215 - v);
+        f.push_back({std::string("ui_lang_") + langs[i] + ".png", 120, 32, v, 200, w, FRAME});
+        f.push_back({std::string("ui_btn_lang_nor_") + buttons[i] + ".png", 160, 48, v, 160, w, FRAME});
+        f.push_back({std::string("ui_btn_lang_down_") + buttons[i] + ".png", 160, 48, v, 120, d, FRAME});
+    }
+    return f;
+}
+
 bool inside(Shape s, int x, int y, int w, int h) {
     switch (s) {
         case RECT:
@@ -84,6 +124,58 @@ bool inside(Shape s, int x, int y, int w, int h) {
     return false;
 }
 
+void paint(unsigned char* o, Shape shape, int x, int y, int w, int h, unsigned char r, unsigned char g,
+           unsigned char b, unsigned char a) {
+    if (!inside(shape, x, y, w, h)) {
+        o[0] = o[1] = o[2] = o[3] = 0;
+        return;
+    }
+    const bool edge = shape == FRAME && (x < 3 || y < 3 || x >= w - 3 || y >= h - 3);
+    o[0] = edge ? 255 : r;
+    o[1] = edge ? 255 : g;
+    o[2] = edge ? 255 : b;
+    o[3] = a;
+}
+
+bool writeSheet(const std::filesystem::path& base, const std::vector<Frame>& frames) {
+    constexpr int kWidth = 512;
+    struct Place {
+        int x, y;
+    };
+    std::vector<Place> at;
+    int x = 0, y = 0, shelf = 0;
+    for (const Frame& f : frames) {
+        if (x + f.w > kWidth) {
+            x = 0;
+            y += shelf;
+            shelf = 0;
+        }
+        at.push_back({x, y});
+        x += f.w;
+        if (f.h > shelf) shelf = f.h;
+    }
+    const int height = y + shelf;
+    engine::Image img;
+    img.initWithSize(kWidth, height);
+    auto& px = img.data();
+    std::fill(px.begin(), px.end(), 0);
+    std::string json = "{\n  \"format\": \"isogame-sheet\", \"version\": 1,\n  \"frames\": [\n";
+    for (size_t i = 0; i < frames.size(); ++i) {
+        const Frame& f = frames[i];
+        for (int fy = 0; fy < f.h; ++fy)
+            for (int fx = 0; fx < f.w; ++fx)
+                paint(&px[size_t((at[i].y + fy) * kWidth + at[i].x + fx) * 4], f.shape, fx, fy, f.w, f.h, f.r, f.g, f.b,
+                      255);
+        json += "    { \"name\": \"" + f.name + "\", \"x\": " + std::to_string(at[i].x) + ", \"y\": " +
+                std::to_string(at[i].y) + ", \"w\": " + std::to_string(f.w) + ", \"h\": " + std::to_string(f.h) +
+                " }" + (i + 1 < frames.size() ? ",\n" : "\n");
+    }
+    json += "  ]\n}\n";
+    std::filesystem::create_directories(base.parent_path());
+    std::ofstream(base.string() + ".json", std::ios::binary | std::ios::trunc) << json;
+    return img.saveToFile(base.string() + ".png");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -98,16 +190,7 @@ int main(int argc, char** argv) {
         auto& px = img.data();
         for (int y = 0; y < p.h; ++y) {
             for (int x = 0; x < p.w; ++x) {
-                unsigned char* o = &px[size_t(y * p.w + x) * 4];
-                if (!inside(p.shape, x, y, p.w, p.h)) {
-                    o[0] = o[1] = o[2] = o[3] = 0;
-                    continue;
-                }
-                const bool edge = p.shape == FRAME && (x < 3 || y < 3 || x >= p.w - 3 || y >= p.h - 3);
-                o[0] = edge ? 255 : p.r;
-                o[1] = edge ? 255 : p.g;
-                o[2] = edge ? 255 : p.b;
-                o[3] = p.a;
+                paint(&px[size_t(y * p.w + x) * 4], p.shape, x, y, p.w, p.h, p.r, p.g, p.b, p.a);
             }
         }
         const std::filesystem::path out = root / p.path;
@@ -117,6 +200,12 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
-    std::printf("uiart: %zu pictures\n", sizeof kPictures / sizeof kPictures[0]);
+    // The settings panel's sheet (its layouts name it as "GameSetup0.json").
+    const std::vector<Frame> frames = setupFrames();
+    if (!writeSheet(root / "game_field/ui/GameSetup/GameSetup0", frames)) {
+        std::fprintf(stderr, "uiart: cannot write the settings sheet\n");
+        return 1;
+    }
+    std::printf("uiart: %zu pictures, %zu sheet frames\n", sizeof kPictures / sizeof kPictures[0], frames.size());
     return 0;
 }
