@@ -40,8 +40,6 @@ const Picture kPictures[] = {
     {"game_field/ui/MultiLanguageText/ui_image_res_full.png", 160, 36, 180, 200, 180, 255, FRAME},
     // Agreement dialog.
     {"game_field/ui/GameService_new/bg_paper.png",  64, 64, 245, 240, 225, 255, FRAME},
-    {"game_field/ui/GameService_new/btn_agree.png", 200, 60, 90, 170,  90, 255, FRAME},
-    {"game_field/ui/GameService_new/btn_decline.png", 200, 60, 170, 90, 90, 255, FRAME},
     {"game_field/ui/GameService_new/btn_net.png",   16, 16,   0,   0, 255,   0, RECT},
     {"game_field/ui/GameService_new/slider_bar.png", 8, 64, 120, 120, 120, 255, RECT},
     {"game_field/ui/GameService_new/slider_ball.png", 16, 16, 60, 60, 60, 255, DISC},
@@ -51,9 +49,6 @@ const Picture kPictures[] = {
     {"game_field/ui/GameAchievement/row_bg.png",   760, 110, 60,  64,  90, 255, RECT},
     {"game_field/ui/GameAchievement/bar_bg.png",   300, 16,  30,  30,  40, 255, RECT},
     {"game_field/ui/GameAchievement/bar_fill.png", 300, 16, 250, 200,  60, 255, RECT},
-    {"game_field/ui/GameAchievement/img_clear.png", 64, 64,  90, 220,  90, 255, TICK},
-    {"game_field/ui/GameAchievement/img_hidden.png", 24, 24, 200, 120, 250, 255, DISC},
-    {"game_field/ui/GameAchievement/icon_hide.png", 80, 80, 90,  80, 110, 255, DISC},
     {"game_field/ui/GameAchievement/btn_close.png", 48, 48, 200,  60,  60, 255, DISC},
     {"game_field/ui/GameAchievement/slider_bar.png", 8, 64, 120, 120, 120, 255, RECT},
     {"game_field/ui/GameAchievement/slider_ball.png", 16, 16, 200, 200, 200, 255, DISC},
@@ -75,32 +70,45 @@ struct Frame {
     Shape shape;
 };
 
-std::vector<Frame> setupFrames() {
-    std::vector<Frame> f = {
-        {"ui_btn_setup_mute_nor.png", 56, 56, 150, 150, 150, DISC},
-        {"ui_btn_setup_mute_down.png", 56, 56, 110, 110, 110, DISC},
-        {"ui_btn_setup_sound_nor.png", 56, 56, 240, 200, 90, DISC},
-        {"ui_btn_setup_sound_down.png", 56, 56, 200, 160, 60, DISC},
-        {"ui_btn_pause_full_nor.png", 160, 48, 120, 170, 120, FRAME},
-        {"ui_btn_pause_full_down.png", 160, 48, 90, 140, 90, FRAME},
-    };
+struct Sheet {
+    const char* base;  // below the data folder, without ".png" / ".json"
+    std::vector<Frame> frames;
+};
+
+std::vector<Sheet> sheets() {
+    Sheet main{"game_field/ui/GameSetup/GameSetup0",
+               {{"ui_btn_setup_mute_nor.png", 56, 56, 150, 150, 150, DISC},
+                {"ui_btn_setup_mute_down.png", 56, 56, 110, 110, 110, DISC},
+                {"ui_btn_setup_sound_nor.png", 56, 56, 240, 200, 90, DISC},
+                {"ui_btn_setup_sound_down.png", 56, 56, 200, 160, 60, DISC},
+                {"ui_btn_pause_full_nor.png", 160, 48, 120, 170, 120, FRAME},
+                {"ui_btn_pause_full_down.png", 160, 48, 90, 140, 90, FRAME}}};
+    Sheet screen{"game_field/ui/GameSetup/GameSetup_screen0", {}};
+    Sheet lang{"game_field/ui/GameSetup/GameSetup_lang0", {}};
     const char* sizes[] = {"1280x720", "1600x900", "1920x1080", "2560x1440"};
     for (int i = 0; i < 4; ++i) {
         const unsigned char v = static_cast<unsigned char>(120 + 30 * i);
-        f.push_back({std::string(sizes[i]) + ".png", 160, 36, v, 180, 200, FRAME});
-        f.push_back({std::string("ui_res_nor_") + sizes[i] + ".png", 160, 48, v, 150, 220, FRAME});
-        f.push_back({std::string("ui_res_down_") + sizes[i] + ".png", 160, 48, v, 120, 190, FRAME});
+        screen.frames.push_back({std::string(sizes[i]) + ".png", 160, 36, v, 180, 200, FRAME});
+        main.frames.push_back({std::string("ui_res_nor_") + sizes[i] + ".png", 160, 48, v, 150, 220, FRAME});
+        main.frames.push_back({std::string("ui_res_down_") + sizes[i] + ".png", 160, 48, v, 120, 190, FRAME});
     }
     const char* langs[] = {"ch", "tw", "en", "jp", "ko", "fr", "it", "de", "es", "tr", "ru", "po", "pt"};
     const char* buttons[] = {"cn", "tw", "en", "jp", "ko", "fr", "it", "de", "es", "tr", "ru", "po", "pt"};
     for (int i = 0; i < 13; ++i) {
         const unsigned char v = static_cast<unsigned char>(60 + 14 * i);
         const unsigned char w = static_cast<unsigned char>(255 - v), d = static_cast<unsigned char>(215 - v);
-        f.push_back({std::string("ui_lang_") + langs[i] + ".png", 120, 32, v, 200, w, FRAME});
-        f.push_back({std::string("ui_btn_lang_nor_") + buttons[i] + ".png", 160, 48, v, 160, w, FRAME});
-        f.push_back({std::string("ui_btn_lang_down_") + buttons[i] + ".png", 160, 48, v, 120, d, FRAME});
+        lang.frames.push_back({std::string("ui_lang_") + langs[i] + ".png", 120, 32, v, 200, w, FRAME});
+        main.frames.push_back({std::string("ui_btn_lang_nor_") + buttons[i] + ".png", 160, 48, v, 160, w, FRAME});
+        main.frames.push_back({std::string("ui_btn_lang_down_") + buttons[i] + ".png", 160, 48, v, 120, d, FRAME});
     }
-    return f;
+    Sheet service{"game_field/ui/GameService_new/GameService_new0",
+                  {{"ui_btn_agree.png", 200, 60, 90, 170, 90, FRAME},
+                   {"ui_btn_decline.png", 200, 60, 170, 90, 90, FRAME}}};
+    Sheet achieve{"game_field/ui/GameAchievement/GameAchievement0",
+                  {{"ui_achi_clear.png", 64, 64, 90, 220, 90, TICK},
+                   {"ui_achi_hidden.png", 24, 24, 200, 120, 250, DISC},
+                   {"ui_achi_icon_hide.png", 80, 80, 90, 80, 110, DISC}}};
+    return {main, screen, lang, service, achieve};
 }
 
 bool inside(Shape s, int x, int y, int w, int h) {
@@ -200,12 +208,15 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
-    // The settings panel's sheet (its layouts name it as "GameSetup0.json").
-    const std::vector<Frame> frames = setupFrames();
-    if (!writeSheet(root / "game_field/ui/GameSetup/GameSetup0", frames)) {
-        std::fprintf(stderr, "uiart: cannot write the settings sheet\n");
-        return 1;
+    // Each layout's first sheet (the layout's name + "0").
+    size_t frames = 0;
+    for (const Sheet& sheet : sheets()) {
+        if (!writeSheet(root / sheet.base, sheet.frames)) {
+            std::fprintf(stderr, "uiart: cannot write %s\n", sheet.base);
+            return 1;
+        }
+        frames += sheet.frames.size();
     }
-    std::printf("uiart: %zu pictures, %zu sheet frames\n", sizeof kPictures / sizeof kPictures[0], frames.size());
+    std::printf("uiart: %zu pictures, %zu sheet frames\n", sizeof kPictures / sizeof kPictures[0], frames);
     return 0;
 }
