@@ -28,6 +28,8 @@
 #include "android/JavaVm.h"
 #include "engine/Device.h"
 #include "engine/Director.h"
+#include "engine/EventDispatcher.h"
+#include "engine/EventListener.h"
 #include "engine/FileUtils.h"
 #include "engine/GLView.h"
 #include "engine/Image.h"
@@ -314,6 +316,10 @@ TEST_F(Setup, MuteKeepsTheLevelAndOnlyAChangeMarksTheClose) {
     GameSetup* p = make(GameSetup::kCallerPause, sys_flags::musicLevel.with(sys_flags::effectLevel.with(0, 4), 6));
     bool paused = false;
     p->setPauseCallback([&](bool v) { paused = v; });
+    std::vector<std::string> inputEvents;
+    auto* events = engine::Director::getInstance()->getEventDispatcher();
+    for (const char* name : {"MSG_EVENT_INPUT_TEXT_START", "MSG_EVENT_INPUT_TEXT_END"})
+        events->addCustomEventListener(name, [&inputEvents, name](engine::EventCustom*) { inputEvents.push_back(name); });
     p->setSetupVisible(true, GameSetup::kCallerPause);
     EXPECT_EQ(lit(p->musicBars()), 6);
     EXPECT_EQ(lit(p->effectBars()), 4);
@@ -331,6 +337,7 @@ TEST_F(Setup, MuteKeepsTheLevelAndOnlyAChangeMarksTheClose) {
     EXPECT_FALSE(p->isSetupVisible());
     EXPECT_TRUE(paused);
     EXPECT_EQ(p->caller(), -1);
+    EXPECT_EQ(inputEvents, (std::vector<std::string>{"MSG_EVENT_INPUT_TEXT_START", "MSG_EVENT_INPUT_TEXT_END"}));
     // Shown again: the marks start clear.
     p->setSetupVisible(true, GameSetup::kCallerPause);
     EXPECT_FALSE(p->soundChanged());
