@@ -2,6 +2,9 @@
 // grid, the same step costs (10 / 14, no corner cutting) and the same heuristic. The Boost graph is
 // built once per grid outside the timed loop. "expansions" counts cells taken from the open list.
 #include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <string>
 #include <random>
 #include <vector>
 
@@ -211,6 +214,111 @@ void BM_Boost_Maze(benchmark::State& s) { runBoost(s, 1, false); }
 void BM_Ours_FullExpansion(benchmark::State& s) { runOurs(s, 2, true); }
 void BM_Boost_FullExpansion(benchmark::State& s) { runBoost(s, 2, true); }
 
+// ---- side by side ----
+
+// The cost of a path by the search's rules (10 straight, 14 diagonal, adjacent walkable cells, no
+// cut corner), or -1 when it breaks one.
+int pathCost(const MapGridData& g, const std::vector<Locf>& path, Loc start) {
+    int cost = 0, px = start.x, py = start.y;
+    for (size_t i = 1; i < path.size(); ++i) {
+        int x = int(std::floor(path[i].x)), y = int(std::floor(path[i].y));
+        int dx = x - px, dy = y - py;
+        if (std::abs(dx) > 1 || std::abs(dy) > 1 || (dx == 0 && dy == 0) || !walkable(g, x, y)) return -1;
+        if (dx && dy && (!walkable(g, px + dx, py) || !walkable(g, px, py + dy))) return -1;
+        cost += dx && dy ? 14 : 10;
+        px = x;
+        py = y;
+    }
+    return cost;
+}
+
+// The same for Boost's predecessor chain from the goal back to the start.
+int chainCost(const MapGridData& g, const std::vector<size_t>& pred, size_t start, size_t goal, int n) {
+    std::vector<Locf> path;
+    for (size_t v = goal;; v = pred[v]) {
+        path.emplace_back(float(v % size_t(n)) + 0.5f, float(v / size_t(n)) + 0.5f);
+        if (v == start) break;
+        if (pred[v] == v || path.size() > size_t(n) * size_t(n)) return -1;
+    }
+    std::reverse(path.begin(), path.end());
+    return pathCost(g, path, Loc(int16_t(start % size_t(n)), int16_t(start / size_t(n))));
+}
+
+// Ours over Boost's astar_search on the same grid and request, alternating in the same run. Both
+// paths are checked against the step rules; "cost" is ours, "bgl_cost" Boost's (the heuristic may
+// overestimate, so ours may be longer: "extra_cost_pct" says by how much).
+void BM_GridAStarVsBgl(benchmark::State& state, int kind, int n) {
+    const bool full = kind == 2;
+    const MapGridData& g = grid(kind, n);
+    const BoostGrid& b = boostGrid(kind, n);
+
+    MapGridAStar a;
+    a.init({uint16_t(n), uint16_t(n)});
+    MapGridAStar::SearchParam p;
+    p.maxX = p.maxY = uint16_t(n - 1);
+    p.start = Loc(0, 0);
+    p.end = Loc(int16_t(n - 1), int16_t(n - 1));
+    p.startPos = Locf(0.5f, 0.5f);
+    p.endPos = Locf(n - 0.5f, n - 0.5f);
+    p.walkCondition = [&g](const Loc& c) {
+        uint16_t bits = g.findLoc(c.x, c.y);
+        return (bits & 0x3) != 0 && (bits & 0x40) == 0;
+    };
+    const Loc goal = p.end;
+    if (full)
+        p.goalCondition = [](const Loc&) -> const Loc* { return nullptr; };
+    else
+        p.goalCondition = [&goal](const Loc& c) -> const Loc* { return c == goal ? &goal : nullptr; };
+
+    const size_t V = size_t(n) * n;
+    std::vector<size_t> pred(V);
+    std::vector<int> dist(V), rank(V);
+    std::vector<boost::default_color_type> color(V);
+    const size_t goalVertex = full ? size_t(-1) : V - 1;
+    uint64_t examined = 0;
+
+    using Clock = std::chrono::steady_clock;
+    Clock::duration ours{}, peer{};
+    std::vector<Locf> path;
+    int cost = 0;
+    for (auto _ : state) {
+        path.clear();
+        auto t0 = Clock::now();
+        bool ok = a.find(p, path, cost);
+        benchmark::DoNotOptimize(ok);
+        auto t1 = Clock::now();
+        try {
+            boost::astar_search(b.graph, size_t(0), Heuristic(n, n - 1, n - 1),
+                                boost::weight_map(boost::get(boost::edge_bundle, b.graph))
+                                    .predecessor_map(pred.data())
+                                    .distance_map(dist.data())
+                                    .rank_map(rank.data())
+                                    .color_map(color.data())
+                                    .visitor(Visitor(goalVertex, &examined)));
+        } catch (const Found&) {
+        }
+        benchmark::DoNotOptimize(dist.data());
+        auto t2 = Clock::now();
+        ours += t1 - t0;
+        peer += t2 - t1;
+        if (!full && !ok) {
+            state.SkipWithError("no path found");
+            break;
+        }
+    }
+    state.counters["ratio"] = double(ours.count()) / double(peer.count());
+    if (!full) {
+        const int walked = pathCost(g, path, p.start);
+        const int bglWalked = chainCost(g, pred, 0, V - 1, n);
+        if (walked != cost) state.SkipWithError(("our path costs " + std::to_string(walked)).c_str());
+        if (bglWalked != dist[V - 1]) state.SkipWithError("Boost's path does not cost its distance");
+        state.counters["cost"] = cost;
+        state.counters["bgl_cost"] = dist[V - 1];
+        state.counters["extra_cost_pct"] = 100.0 * double(cost - dist[V - 1]) / double(dist[V - 1]);
+    }
+    state.counters["expansions"] = double(a.getLastExpansions());
+}
+
 }  // namespace
 
 BENCHMARK(BM_Ours_Noise)->Arg(256)->Arg(512)->Arg(1024)->Unit(benchmark::kMillisecond);
@@ -219,3 +327,10 @@ BENCHMARK(BM_Ours_Maze)->Arg(256)->Arg(512)->Arg(1024)->Unit(benchmark::kMillise
 BENCHMARK(BM_Boost_Maze)->Arg(256)->Arg(512)->Arg(1024)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Ours_FullExpansion)->Arg(480)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Boost_FullExpansion)->Arg(480)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_GridAStarVsBgl, noise256, 0, 256)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_GridAStarVsBgl, noise512, 0, 512)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_GridAStarVsBgl, noise1024, 0, 1024)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_GridAStarVsBgl, maze256, 1, 256)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_GridAStarVsBgl, maze512, 1, 512)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_GridAStarVsBgl, maze1024, 1, 1024)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_GridAStarVsBgl, open480_full, 2, 480)->Unit(benchmark::kMillisecond);
