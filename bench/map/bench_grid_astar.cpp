@@ -260,15 +260,15 @@ void BM_GridAStarVsBgl(benchmark::State& state, int kind, int n) {
     p.end = Loc(int16_t(n - 1), int16_t(n - 1));
     p.startPos = Locf(0.5f, 0.5f);
     p.endPos = Locf(n - 0.5f, n - 0.5f);
-    p.walkCondition = [&g](const Loc& c) {
+    // As the move component asks: its conditions as lambdas, handed to the search directly.
+    auto walk = [&g](const Loc& c) {
         uint16_t bits = g.findLoc(c.x, c.y);
         return (bits & 0x3) != 0 && (bits & 0x40) == 0;
     };
     const Loc goal = p.end;
-    if (full)
-        p.goalCondition = [](const Loc&) -> const Loc* { return nullptr; };
-    else
-        p.goalCondition = [&goal](const Loc& c) -> const Loc* { return c == goal ? &goal : nullptr; };
+    auto atGoal = [&goal, full](const Loc& c) -> const Loc* { return !full && c == goal ? &goal : nullptr; };
+    p.walkCondition = walk;
+    p.goalCondition = atGoal;
 
     const size_t V = size_t(n) * n;
     std::vector<size_t> pred(V);
@@ -284,7 +284,7 @@ void BM_GridAStarVsBgl(benchmark::State& state, int kind, int n) {
     for (auto _ : state) {
         path.clear();
         auto t0 = Clock::now();
-        bool ok = a.find(p, path, cost);
+        bool ok = a.findWith(p, walk, atGoal, path, cost);
         benchmark::DoNotOptimize(ok);
         auto t1 = Clock::now();
         try {
@@ -307,6 +307,8 @@ void BM_GridAStarVsBgl(benchmark::State& state, int kind, int n) {
         }
     }
     state.counters["ratio"] = double(ours.count()) / double(peer.count());
+    state.counters["ours_ms"] = std::chrono::duration<double, std::milli>(ours).count() / double(state.iterations());
+    state.counters["bgl_ms"] = std::chrono::duration<double, std::milli>(peer).count() / double(state.iterations());
     if (!full) {
         const int walked = pathCost(g, path, p.start);
         const int bglWalked = chainCost(g, pred, 0, V - 1, n);
