@@ -273,6 +273,8 @@ template <bool V, class R>
 WRes packBodyP(const R& r, uint8_t* p, uint8_t* end);
 template <bool V, class R>
 RRes unpackBodyP(R& r, const uint8_t* p, const uint8_t* end, uint64_t len);
+template <bool V, class R>
+RRes unpackNestedP(R& r, const uint8_t* p, const uint8_t* end, uint64_t len);
 template <bool V, class U>
 WRes packUnionP(const U& u, int64_t sel, uint8_t* p, uint8_t* end);
 template <bool V, class U>
@@ -489,7 +491,7 @@ TESSEL_INLINE int unpackElementsP(T* e, size_t cap, const uint8_t*& q, const uin
                 uint32_t elen;
                 if ((rc = readLengthP(q, end, elen))) return rc;
                 if (elen > 0) {
-                    RRes x = unpackBodyP<V>(e[n], q, end, elen);
+                    RRes x = unpackNestedP<V>(e[n], q, end, elen);
                     q = x.p;
                     if (x.rc) return x.rc;
                 }
@@ -526,7 +528,7 @@ TESSEL_INLINE int readFieldP(R& r, const uint8_t*& q, const uint8_t* end) {
         if (rc) return rc;
         if constexpr (F::kind == Kind::Record) {
             if (len == 0) return 0;
-            RRes x = unpackBodyP<V>(F::get(r), q, end, len);
+            RRes x = unpackNestedP<V>(F::get(r), q, end, len);
             q = x.p;
             return x.rc;
         } else if constexpr (F::kind == Kind::Union) {
@@ -548,6 +550,15 @@ TESSEL_INLINE int readFieldP(R& r, const uint8_t*& q, const uint8_t* end) {
             return rc;
         }
     }
+}
+
+// The tag the packer writes in front of a field.
+template <bool V, class F>
+constexpr uint32_t expectedTag() {
+    if constexpr (F::kind == Kind::Value)
+        return F::id * 16 + wireOf<typename F::Type>(V);
+    else
+        return F::id * 16 + WIRE_LENGTH;
 }
 
 template <size_t K, class R>
@@ -595,6 +606,24 @@ TESSEL_INLINE RRes unpackFieldsP(R& r, const uint8_t* p, const uint8_t* end, uin
                 done = true;
                 return;
             }
+            // The tag the packer writes for this field, compared as bytes: the field comes next
+            // as a rule, so its tag need not be decoded. Any other bytes are read as a tag below.
+            constexpr uint32_t kTag = expectedTag<V, F>();
+            if constexpr (kTag < 0x80) {
+                if (q < end && q[0] == kTag) {
+                    q += 1;
+                    markPresent<K>(r);
+                    rc = readFieldP<V, F>(r, q, end);
+                    return;
+                }
+            } else if constexpr (kTag < 0x4000) {
+                if (roomOf(q, end) >= 2 && q[0] == ((kTag & 0x7F) | 0x80) && q[1] == (kTag >> 7)) {
+                    q += 2;
+                    markPresent<K>(r);
+                    rc = readFieldP<V, F>(r, q, end);
+                    return;
+                }
+            }
             if ((rc = readTagP(q, end, tag))) return;
             pending = true;
         }
@@ -626,6 +655,22 @@ template <bool V, class R>
 RRes unpackBodyP(R& r, const uint8_t* p, const uint8_t* end, uint64_t len) {
     using FL = typename R::TesselFields;
     return unpackFieldsP<V>(r, p, end, len, static_cast<FL*>(nullptr), std::make_index_sequence<R::kTesselFieldCount>{});
+}
+
+// A record of a few fields (a pair, a point, a block of sizes) is read in place, in its parent's
+// loop; a larger one through its own function.
+template <class R>
+constexpr bool kReadInPlace = R::kTesselFieldCount <= 4;
+
+template <bool V, class R>
+TESSEL_INLINE RRes unpackNestedP(R& r, const uint8_t* p, const uint8_t* end, uint64_t len) {
+    if constexpr (kReadInPlace<R>) {
+        using FL = typename R::TesselFields;
+        return unpackFieldsP<V>(r, p, end, len, static_cast<FL*>(nullptr),
+                                std::make_index_sequence<R::kTesselFieldCount>{});
+    } else {
+        return unpackBodyP<V>(r, p, end, len);
+    }
 }
 
 template <bool V, class U, class... D>
