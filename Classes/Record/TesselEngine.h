@@ -67,8 +67,9 @@ TESSEL_INLINE uint64_t varintImage(T v) {
         return static_cast<uint64_t>(v);
 }
 
-// Writes a value without a room check; the caller made sure the largest size fits.
-template <bool V, class T>
+// Writes a value without a room check; the caller made sure the largest size fits (and, Wide,
+// eight bytes more).
+template <bool V, bool Wide = false, class T>
 TESSEL_INLINE uint8_t* putScalar(uint8_t* p, T v) {
     if constexpr (std::is_same_v<T, float>) {
         uint32_t bits;
@@ -83,6 +84,8 @@ TESSEL_INLINE uint8_t* putScalar(uint8_t* p, T v) {
     } else if constexpr (sizeof(T) == 1) {
         *p = static_cast<uint8_t>(v);
         return p + 1;
+    } else if constexpr (V && Wide) {
+        return p + TesselWriteBuf::putVarintWide(p, varintImage(v));
     } else if constexpr (V) {
         return p + TesselWriteBuf::putVarint(p, varintImage(v));
     } else if constexpr (sizeof(T) == 2) {
@@ -272,9 +275,11 @@ TESSEL_INLINE int skipP(const uint8_t*& q, const uint8_t* end, uint32_t wire) {
 template <bool V, class R>
 WRes packBodyP(const R& r, uint8_t* p, uint8_t* end);
 template <bool V, class R>
+TESSEL_INLINE WRes packNestedP(const R& r, uint8_t* p, uint8_t* end);
+template <bool V, class R>
 RRes unpackBodyP(R& r, const uint8_t* p, const uint8_t* end, uint64_t len);
 template <bool V, class R>
-RRes unpackNestedP(R& r, const uint8_t* p, const uint8_t* end, uint64_t len);
+TESSEL_INLINE RRes unpackNestedP(R& r, const uint8_t* p, const uint8_t* end, uint64_t len);
 template <bool V, class U>
 WRes packUnionP(const U& u, int64_t sel, uint8_t* p, uint8_t* end);
 template <bool V, class U>
@@ -310,6 +315,12 @@ TESSEL_INLINE int packElementsP(const T* e, uint64_t n, uint8_t*& q, uint8_t* en
         return 0;
     } else if constexpr (std::is_arithmetic_v<T>) {
         constexpr uint64_t kMax = maxScalarBytes<T>(V);
+        if (roomOf(q, end) / kMax >= n + 8) {
+            uint8_t* w = q;
+            for (uint64_t i = 0; i < n; ++i) w = putScalar<V, true>(w, e[i]);
+            q = w;
+            return 0;
+        }
         if (roomOf(q, end) / kMax >= n) {
             uint8_t* w = q;
             for (uint64_t i = 0; i < n; ++i) w = putScalar<V>(w, e[i]);
@@ -325,7 +336,7 @@ TESSEL_INLINE int packElementsP(const T* e, uint64_t n, uint8_t*& q, uint8_t* en
         for (uint64_t i = 0; i < n; ++i) {
             if (roomOf(q, end) < 4) return TesselError::ERR_NO_SPACE;
             uint8_t* at = q;
-            WRes w = packBodyP<V>(e[i], q + 4, end);
+            WRes w = packNestedP<V>(e[i], q + 4, end);
             q = w.p;
             if (w.rc) return w.rc;
             TesselWriteBuf::put32(at, static_cast<uint32_t>(q - at - 4));
@@ -341,6 +352,10 @@ TESSEL_INLINE int packFieldP(const R& r, uint8_t*& q, uint8_t* end) {
         constexpr uint32_t kTag = F::id * 16 + wireOf<T>(V);
         constexpr uint64_t kNeed = tagSize<kTag>() + maxScalarBytes<T>(V);
         const T v = F::get(r);
+        if (roomOf(q, end) >= kNeed + 8) {
+            q = putScalar<V, true>(putTag<kTag>(q), v);
+            return 0;
+        }
         if (roomOf(q, end) >= kNeed) {
             q = putScalar<V>(putTag<kTag>(q), v);
             return 0;
@@ -392,7 +407,7 @@ TESSEL_INLINE int packFieldP(const R& r, uint8_t*& q, uint8_t* end) {
             uint8_t* at = q;
             q += 4;
             if constexpr (F::kind == Kind::Record) {
-                WRes w = packBodyP<V>(F::get(r), q, end);
+                WRes w = packNestedP<V>(F::get(r), q, end);
                 q = w.p;
                 rc = w.rc;
             } else if constexpr (F::kind == Kind::Union) {
@@ -420,6 +435,19 @@ TESSEL_INLINE WRes packFieldsP(const R& r, uint8_t* p, uint8_t* end, Fields<void
 template <bool V, class R>
 WRes packBodyP(const R& r, uint8_t* p, uint8_t* end) {
     return packFieldsP<V>(r, p, end, static_cast<typename R::TesselFields*>(nullptr));
+}
+
+// A record of a few fields (a pair, a point, a block of sizes) is packed in place, in its
+// parent's loop; a larger one through its own function.
+template <class R>
+constexpr bool kInPlace = R::kTesselFieldCount <= 4;
+
+template <bool V, class R>
+TESSEL_INLINE WRes packNestedP(const R& r, uint8_t* p, uint8_t* end) {
+    if constexpr (kInPlace<R>)
+        return packFieldsP<V>(r, p, end, static_cast<typename R::TesselFields*>(nullptr));
+    else
+        return packBodyP<V>(r, p, end);
 }
 
 template <bool V, class U, class... D>
@@ -657,14 +685,10 @@ RRes unpackBodyP(R& r, const uint8_t* p, const uint8_t* end, uint64_t len) {
     return unpackFieldsP<V>(r, p, end, len, static_cast<FL*>(nullptr), std::make_index_sequence<R::kTesselFieldCount>{});
 }
 
-// A record of a few fields (a pair, a point, a block of sizes) is read in place, in its parent's
-// loop; a larger one through its own function.
-template <class R>
-constexpr bool kReadInPlace = R::kTesselFieldCount <= 4;
-
+// Read in place like packed in place (kInPlace).
 template <bool V, class R>
 TESSEL_INLINE RRes unpackNestedP(R& r, const uint8_t* p, const uint8_t* end, uint64_t len) {
-    if constexpr (kReadInPlace<R>) {
+    if constexpr (kInPlace<R>) {
         using FL = typename R::TesselFields;
         return unpackFieldsP<V>(r, p, end, len, static_cast<FL*>(nullptr),
                                 std::make_index_sequence<R::kTesselFieldCount>{});
