@@ -94,17 +94,22 @@ const MapGridData& grid(int kind, int n) {
 
 // ---- ours ----
 
+// A search over the whole n x n grid from the corner at 0, 0 to the far one.
+void cornerToCorner(MapGridAStar::SearchParam& p, int n) {
+    p.maxX = p.maxY = uint16_t(n - 1);
+    p.start = Loc(0, 0);
+    p.end = Loc(int16_t(n - 1), int16_t(n - 1));
+    p.startPos = Locf(0.5f, 0.5f);
+    p.endPos = Locf(n - 0.5f, n - 0.5f);
+}
+
 void runOurs(benchmark::State& state, int kind, bool full) {
     const int n = int(state.range(0));
     const MapGridData& g = grid(kind, n);
     MapGridAStar a;
     a.init({uint16_t(n), uint16_t(n)});
     MapGridAStar::SearchParam p;
-    p.maxX = p.maxY = uint16_t(n - 1);
-    p.start = Loc(0, 0);
-    p.end = Loc(int16_t(n - 1), int16_t(n - 1));
-    p.startPos = Locf(0.5f, 0.5f);
-    p.endPos = Locf(n - 0.5f, n - 0.5f);
+    cornerToCorner(p, n);
     p.walkCondition = [&g](const Loc& c) {
         uint16_t b = g.findLoc(c.x, c.y);
         return (b & 0x3) != 0 && (b & 0x40) == 0;
@@ -179,29 +184,37 @@ struct Visitor : boost::default_astar_visitor {
     }
 };
 
-void runBoost(benchmark::State& state, int kind, bool full) {
-    const int n = int(state.range(0));
-    const BoostGrid& b = boostGrid(kind, n);
-    const size_t V = size_t(n) * n;
-    std::vector<size_t> pred(V);
-    std::vector<int> dist(V), rank(V);
-    std::vector<boost::default_color_type> color(V);
-    const size_t start = 0, goal = full ? size_t(-1) : V - 1;
+// Boost's search from vertex 0 toward the far corner, stopped at `goal` (none: every vertex).
+struct BoostSearch {
+    std::vector<size_t> pred;
+    std::vector<int> dist, rank;
+    std::vector<boost::default_color_type> color;
     uint64_t examined = 0;
-    for (auto _ : state) {
+    explicit BoostSearch(size_t V) : pred(V), dist(V), rank(V), color(V) {}
+    void run(const BoostGrid& b, size_t goal) {
         try {
-            boost::astar_search(
-                b.graph, start, Heuristic(n, n - 1, n - 1),
-                boost::weight_map(boost::get(boost::edge_bundle, b.graph))
-                    .predecessor_map(pred.data())
-                    .distance_map(dist.data())
-                    .rank_map(rank.data())
-                    .color_map(color.data())
-                    .visitor(Visitor(goal, &examined)));
+            boost::astar_search(b.graph, size_t(0), Heuristic(b.n, b.n - 1, b.n - 1),
+                                boost::weight_map(boost::get(boost::edge_bundle, b.graph))
+                                    .predecessor_map(pred.data())
+                                    .distance_map(dist.data())
+                                    .rank_map(rank.data())
+                                    .color_map(color.data())
+                                    .visitor(Visitor(goal, &examined)));
         } catch (const Found&) {
         }
         benchmark::DoNotOptimize(dist.data());
     }
+};
+
+void runBoost(benchmark::State& state, int kind, bool full) {
+    const int n = int(state.range(0));
+    const BoostGrid& b = boostGrid(kind, n);
+    const size_t V = size_t(n) * n;
+    BoostSearch search(V);
+    const size_t goal = full ? size_t(-1) : V - 1;
+    for (auto _ : state) search.run(b, goal);
+    const uint64_t examined = search.examined;
+    const std::vector<int>& dist = search.dist;
     state.counters["expansions"] = benchmark::Counter(double(examined), benchmark::Counter::kIsRate);
     state.counters["per_search"] = double(examined) / double(state.iterations());
     state.counters["cost"] = full ? 0 : dist[V - 1];
@@ -255,11 +268,7 @@ void BM_GridAStarVsBgl(benchmark::State& state, int kind, int n) {
     MapGridAStar a;
     a.init({uint16_t(n), uint16_t(n)});
     MapGridAStar::SearchParam p;
-    p.maxX = p.maxY = uint16_t(n - 1);
-    p.start = Loc(0, 0);
-    p.end = Loc(int16_t(n - 1), int16_t(n - 1));
-    p.startPos = Locf(0.5f, 0.5f);
-    p.endPos = Locf(n - 0.5f, n - 0.5f);
+    cornerToCorner(p, n);
     // As the move component asks: its conditions as lambdas, handed to the search directly.
     auto walk = [&g](const Loc& c) {
         uint16_t bits = g.findLoc(c.x, c.y);
@@ -271,11 +280,8 @@ void BM_GridAStarVsBgl(benchmark::State& state, int kind, int n) {
     p.goalCondition = atGoal;
 
     const size_t V = size_t(n) * n;
-    std::vector<size_t> pred(V);
-    std::vector<int> dist(V), rank(V);
-    std::vector<boost::default_color_type> color(V);
+    BoostSearch search(V);
     const size_t goalVertex = full ? size_t(-1) : V - 1;
-    uint64_t examined = 0;
 
     using Clock = std::chrono::steady_clock;
     Clock::duration ours{}, peer{};
@@ -287,17 +293,7 @@ void BM_GridAStarVsBgl(benchmark::State& state, int kind, int n) {
         bool ok = a.findWith(p, walk, atGoal, path, cost);
         benchmark::DoNotOptimize(ok);
         auto t1 = Clock::now();
-        try {
-            boost::astar_search(b.graph, size_t(0), Heuristic(n, n - 1, n - 1),
-                                boost::weight_map(boost::get(boost::edge_bundle, b.graph))
-                                    .predecessor_map(pred.data())
-                                    .distance_map(dist.data())
-                                    .rank_map(rank.data())
-                                    .color_map(color.data())
-                                    .visitor(Visitor(goalVertex, &examined)));
-        } catch (const Found&) {
-        }
-        benchmark::DoNotOptimize(dist.data());
+        search.run(b, goalVertex);
         auto t2 = Clock::now();
         ours += t1 - t0;
         peer += t2 - t1;
@@ -311,12 +307,13 @@ void BM_GridAStarVsBgl(benchmark::State& state, int kind, int n) {
     state.counters["bgl_ms"] = std::chrono::duration<double, std::milli>(peer).count() / double(state.iterations());
     if (!full) {
         const int walked = pathCost(g, path, p.start);
-        const int bglWalked = chainCost(g, pred, 0, V - 1, n);
+        const int bglCost = search.dist[V - 1];
+        const int bglWalked = chainCost(g, search.pred, 0, V - 1, n);
         if (walked != cost) state.SkipWithError(("our path costs " + std::to_string(walked)).c_str());
-        if (bglWalked != dist[V - 1]) state.SkipWithError("Boost's path does not cost its distance");
+        if (bglWalked != bglCost) state.SkipWithError("Boost's path does not cost its distance");
         state.counters["cost"] = cost;
-        state.counters["bgl_cost"] = dist[V - 1];
-        state.counters["extra_cost_pct"] = 100.0 * double(cost - dist[V - 1]) / double(dist[V - 1]);
+        state.counters["bgl_cost"] = bglCost;
+        state.counters["extra_cost_pct"] = 100.0 * double(cost - bglCost) / double(bglCost);
     }
     state.counters["expansions"] = double(a.getLastExpansions());
 }
