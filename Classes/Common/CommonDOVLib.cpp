@@ -106,6 +106,21 @@ inline uint64_t equalBytes(uint64_t a, uint64_t b) {
     return nonZero ^ 0x8080808080808080ull;
 }
 
+// Whether one of the 16 places from p on starts four equal bytes (p[k] == p[k + 1] == p[k + 2] ==
+// p[k + 3]); reads p[0..18].
+inline bool threeEqualPairs16(const unsigned char* p) {
+    typedef unsigned char Bytes16 __attribute__((vector_size(16)));
+    Bytes16 a, b, c, d;
+    std::memcpy(&a, p, 16);
+    std::memcpy(&b, p + 1, 16);
+    std::memcpy(&c, p + 2, 16);
+    std::memcpy(&d, p + 3, 16);
+    const auto all = (a == b) & (b == c) & (c == d);
+    uint64_t halves[2];
+    std::memcpy(halves, &all, 16);
+    return (halves[0] | halves[1]) != 0;
+}
+
 // b[j] ^= b[j - 1] from the last byte down to the second, then the key bytes over all (k1 on the
 // even places, k2 on the odd ones), in one pass: every byte takes the old value of the one before
 // it, so the bytes go eight at a time, each word with the last old byte before it.
@@ -326,6 +341,8 @@ void CommonDOVLib::ExtraPileUpEncrypt(unsigned length, char* data, unsigned key)
                 // equal (at the place where that starts the count is 0 again), so pass eight places
                 // at a time up to such a place; the bytes ahead are still the data's. Byte k of
                 // the words starting at i + 2 + d stands for the pair at i + k + d.
+                // Sixteen places at a time while none of them starts four equal bytes.
+                while (i + 21 <= n && !threeEqualPairs16(b + i + 2)) i += 16;
                 while (i + 13 <= n) {
                     const uint64_t w2 = load64le(b + i + 2), w3 = load64le(b + i + 3);
                     const uint64_t w4 = load64le(b + i + 4), w5 = load64le(b + i + 5);
