@@ -13,6 +13,9 @@
 // Main thread only.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -21,6 +24,8 @@
 #include "Common/TSingleton.h"
 #include "Frame/ZanTask.h"
 #include "GameLogic/LuaBindNames.h"
+#include "GameLogic/MutualObj.h"
+#include "GameLogic/MutualObjMgr.h"
 #include "GameLogic/VillagerBase.h"
 #include "GameRender/Map/Map45Types.h"
 #include "GameRender/Map/MapObjCollideActor.h"
@@ -102,6 +107,8 @@ public:
     virtual int SetParaInClone(int id, int value) { return -1; }
     // Queues the removal of a clone.
     virtual void PushInCloneList(VillagerBase* actor) {}
+    // The rozuz movement of a rozuz type for a carried item: none yet.
+    virtual std::string GetRozuzArmaByRozuzType(int type, int carryItem) { return std::string(); }
 };
 
 // The generators' manager, with its delayed-interrupt queue.
@@ -114,14 +121,6 @@ public:
     virtual int eraseVillagerTrigger(int source, int type) { return -1; }
 };
 
-// The composites' manager.
-class MutualCompositeMgr {
-public:
-    virtual ~MutualCompositeMgr() = default;
-    // Removes the bind between the two, or every bind of id when otherId is negative.
-    virtual void RemoveLink(int id, int otherId) {}
-};
-
 // The user object of a map-object node: its actor (not owned), or its building.
 class MapObjUserObject : public engine::Ref, public MapObjCollideActorHolder {
 public:
@@ -130,6 +129,33 @@ public:
     int32_t kind = 4;
     int32_t id = -1;
     MapObjCollideActor* getHeldCollideActor() const override { return villager; }
+};
+
+// ---- the selection circle: NOT BUILT YET -------------------------------------------------------
+// Holds the selected actor (its placeholder, id -1, when nothing is selected) and the cancel
+// callback; it draws no ring and no prejudge grid yet.
+class RedCircle {
+public:
+    RedCircle() : m_placeholder(std::make_unique<VillagerBase>()) {
+        m_placeholder->m_mutualObjID = -1;
+        m_selected = m_placeholder.get();
+    }
+    virtual ~RedCircle() = default;
+    // Shows or hides the ring: nothing is drawn yet.
+    virtual void setCircleVisible(bool visible, float radius, const engine::Vec2& centre, int mode) {}
+    // The prejudge grid of the selected actor: nothing is drawn yet.
+    virtual void updatePrejudge(bool relative) {}
+    // Follows the selected actor: nothing is drawn yet.
+    virtual void freshPosition() {}
+    // Reports the cancelled selection to the callback (no actor); nothing is drawn yet.
+    virtual void cancelSelect() {
+        if (m_cancelCallback) m_cancelCallback(nullptr);
+    }
+    void setCallback(std::function<void(VillagerBase*)> fn) { m_cancelCallback = std::move(fn); }
+
+    std::function<void(VillagerBase*)> m_cancelCallback;
+    std::unique_ptr<VillagerBase> m_placeholder;
+    VillagerBase* m_selected = nullptr;
 };
 
 class BattleRecord {
@@ -150,6 +176,13 @@ public:
     }
     virtual void setAimWhitelist(int32_t id, int32_t count) {}
     virtual float CalcCameraAdaptScale(int32_t level) { return 1.f; }
+    // What the interactive objects call: nothing yet (the point of ConvertRf3toRf2 stays as it
+    // is).
+    virtual void RuinObjDialog(VillagerBase* obj, int kind, VillagerBase* other) {}
+    virtual void PushSoul(VillagerBase* soul, int mode) {}
+    virtual void AppearSoul(int32_t soulId) {}
+    virtual void ConvertRf3toRf2(LocRf3& point) {}
+    virtual void SetCricleTips(VillagerBase* obj) {}
     // A rectangle given around the grid's centre, in grid-corner coordinates: half the grid's
     // width and height (whole cells) added (the grid of the stage hub's collision grid).
     LocRect ConvLocAxis(const LocRect& rect) const;
@@ -178,6 +211,12 @@ public:
     MapSiteLinkMgr* getMapSiteLinkMgr() const { return m_pSiteLinks; }
     ArmaDataMgr* getArmaDataMgr() const { return m_pArmaData; }
     JetGeneratorMgr* getJetGeneratorMgr() const { return m_pJet; }
+    MutualObjMgr* getMutualObjMgr() const { return m_pMutual; }
+    void setMutualObjMgr(MutualObjMgr* m) { m_pMutual = m; }
+    // The mutual-object manager's id-to-object map, null without the manager.
+    const std::map<int32_t, MutualObj*>* getAllItems() const {
+        return m_pMutual ? &m_pMutual->getObjects() : nullptr;
+    }
     void setVillagerMgr(VillagerMgr* m) { m_pVillagerMgr = m; }
     void setMapGridCollideMgr(MapGridCollideMgr* m) { m_pCollide = m; }
     void setMapSiteLinkMgr(MapSiteLinkMgr* m) { m_pSiteLinks = m; }
@@ -189,8 +228,9 @@ public:
     // The length of the current step in step units (1/60 s of frame time); 1 here.
     float getStepTime() const { return m_fStep; }
     void setStepTime(float step) { m_fStep = step; }
-    // The actor of an id among the villagers (generators and angels are not built).
-    VillagerBase* findItemByID(int id) { return m_pVillagerMgr ? m_pVillagerMgr->FindVillByID(id) : nullptr; }
+    // The actor of an id among the villagers, else among the interactive objects (generators and
+    // angels are not built).
+    VillagerBase* findItemByID(int id);
     // What the actors ask of the stage: nothing yet.
     void ShaderRefresh(int16_t preset) {}
     void plotTalk(int id, int talk) {}
@@ -215,9 +255,15 @@ private:
     MapSiteLinkMgr* m_pSiteLinks = nullptr;
     ArmaDataMgr* m_pArmaData = nullptr;
     JetGeneratorMgr* m_pJet = nullptr;
+    MutualObjMgr* m_pMutual = nullptr;
     LuaBindNameTable m_bindNames;
     float m_fStep = 1.f;
 };
+
+inline VillagerBase* CityMgr::findItemByID(int id) {
+    if (VillagerBase* v = m_pVillagerMgr ? m_pVillagerMgr->FindVillByID(id) : nullptr) return v;
+    return m_pMutual ? m_pMutual->find(id) : nullptr;
+}
 
 inline LocRect BattleRecord::ConvLocAxis(const LocRect& rect) const {
     MapGridCollideMgr* collide = CityMgr::m_sSingleton ? CityMgr::m_sSingleton->getMapGridCollideMgr() : nullptr;

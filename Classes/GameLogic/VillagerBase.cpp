@@ -7,6 +7,7 @@
 #include "Frame/PendingSubsystems.h"
 #include "GameLogic/ArmaDataMgr.h"
 #include "GameLogic/LuaExecuteMgr.h"
+#include "GameLogic/MutualCompositeMgr.h"
 #include "GameRender/Map/MapObjArmature.h"
 #include "GameRender/Map/Path/MapGridCollideMgr.h"
 #include "GameRender/Map/Path/MapSiteLinkMgr.h"
