@@ -20,7 +20,8 @@
 
 using pelmobile::SaveRecordUtil;
 
-MutualObjMgr::MutualObjMgr() : m_pComposite(std::make_unique<MutualCompositeMgr>()) {}
+MutualObjMgr::MutualObjMgr()
+    : m_pComposite(std::make_unique<MutualCompositeMgr>()), m_pCity(CityMgr::m_sSingleton) {}
 
 MutualObjMgr::~MutualObjMgr() {
     // The binds go first: cleaning them lets go of every object's composite pointer.
