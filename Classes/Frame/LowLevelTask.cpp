@@ -14,6 +14,7 @@
 #include "Common/UtilUI.h"
 #include "Frame/CCZanTaskManager.h"
 #include "Frame/PendingSubsystems.h"
+#include "GameLogic/LuaExecuteMgr.h"
 #include "Record/AchieveMgr.h"
 #include "Record/CrashException.h"
 #include "Record/GalleryTips.h"
@@ -111,7 +112,7 @@ bool LowLevelTask::Initialize() {
     Recreate<CLanguageWord>("CLanguageWord");
     CLanguageWord::m_sSingleton->Initialize(CLanguageWord::kDefaultPath);
     engine::log("boot: language table, %d word slots", CLanguageWord::m_sSingleton->WordSlots());
-    Recreate<LuaExecuteMgr>("LuaExecuteMgr (not built yet)");
+    Recreate<LuaExecuteMgr>("LuaExecuteMgr");
     Recreate<SoundEnvelope>("SoundEnvelope (mixer thread started)");
     SoundEnvelope::m_sSingleton->ReloadAudioList("game_field/config/audiolist.slk");
     engine::log("boot: audio list, %zu sound names", SoundEnvelope::m_sSingleton->NameCount());

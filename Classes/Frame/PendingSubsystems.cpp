@@ -4,12 +4,6 @@
 #include "Frame/LowLevelTask.h"
 #include "engine/Log.h"
 
-// ---- Lua script host ----
-LuaExecuteMgr::LuaExecuteMgr() { m_sSingleton = this; }
-LuaExecuteMgr::~LuaExecuteMgr() {
-    if (m_sSingleton == this) m_sSingleton = nullptr;
-}
-
 // ---- packet manager ----
 TcpProtocolMgr::TcpProtocolMgr() { m_sSingleton = this; }
 TcpProtocolMgr::~TcpProtocolMgr() {

@@ -1,8 +1,9 @@
 #pragma once
-// Stand-ins of the areas the start-up and the boot task call but that are not built yet: the Lua
-// script host, the packet and login managers, the stage hub with its controller (with what the
-// stage model calls of them: the game tick, the pending guide tip and the newspaper reports),
-// the settings screen's volume call, and the scene tasks "GameStartScene", "StageSelect",
+// Stand-ins of the areas the start-up and the boot task call but that are not built yet: the
+// packet and login managers, the stage hub with its controller (with what the stage model calls
+// of them: the game tick, the pending guide tip and the newspaper reports), the actors' managers
+// and the map-object nodes' user object, the settings screen's volume call, and the scene tasks
+// "GameStartScene", "StageSelect",
 // "ScenePlayStage", "ReloadScene" and "StartUpScene".
 //
 // Each class holds only what the start-up and the boot task call of it, and does nothing beyond
@@ -19,20 +20,19 @@
 #include "Common/PlatClock.h"
 #include "Common/TSingleton.h"
 #include "Frame/ZanTask.h"
+#include "GameLogic/LuaBindNames.h"
+#include "GameLogic/VillagerBase.h"
+#include "GameRender/Map/Map45Types.h"
+#include "GameRender/Map/MapObjCollideActor.h"
+#include "GameRender/Map/Path/MapGridCollideMgr.h"
+#include "GameRender/Map/Path/MapGridData.h"
 #include "engine/Log.h"
+#include "engine/Ref.h"
 
 namespace pelmobile {
 struct City_Serialize_Infos;
 }
 class VillagerBase;
-
-// ---- the Lua script host: NOT BUILT YET --------------------------------------------------------
-// Its construction will prepare the script environment; here it only registers itself.
-class LuaExecuteMgr : public TSingleton<LuaExecuteMgr> {
-public:
-    LuaExecuteMgr();
-    ~LuaExecuteMgr();
-};
 
 // ---- the packet manager: NOT BUILT YET ---------------------------------------------------------
 class TcpProtocolMgr : public TSingleton<TcpProtocolMgr> {
@@ -79,10 +79,80 @@ struct TABLOID_INFO {
     std::vector<int32_t> killTimes;
 };
 
+// ---- the actors' managers: NOT BUILT YET -------------------------------------------------------
+// What the actor base calls of them. Each operation does nothing (or answers none) here; tests
+// install fakes that derive from these through the stage hub's setters.
+class ArmaDataMgr;
+
+// The villager manager.
+class VillagerMgr {
+public:
+    virtual ~VillagerMgr() = default;
+    // List membership after a change of the actor's state word (kinds 0, 1 and 4).
+    virtual void PushInMapList(VillagerBase* actor, int kind) {}
+    // One step of the actor's action.
+    virtual void VillAction(VillagerBase* actor) {}
+    // The reset of the actor's action.
+    virtual void CleanVillager(VillagerBase* actor) {}
+    virtual VillagerBase* FindVillByID(int id) { return nullptr; }
+    // Plays the rozuz of a victim whose script raised its rozuz flag.
+    virtual void ActRozuz(VillagerBase* victim, int killerId) {}
+    // Queues a clone (the new id, or -1) and its parameter (1, or -1).
+    virtual int PushInCloneList(int templateId, int id, int typeId) { return -1; }
+    virtual int SetParaInClone(int id, int value) { return -1; }
+    // Queues the removal of a clone.
+    virtual void PushInCloneList(VillagerBase* actor) {}
+};
+
+// The generators' manager, with its delayed-interrupt queue.
+class JetGeneratorMgr {
+public:
+    virtual ~JetGeneratorMgr() = default;
+    virtual void pushVillagerTrigger(int target, int source, int delay, int type, int extra) {}
+    // Removes the queued interrupts of that source and type: the smallest remaining wait among
+    // them, or -1 when none was queued.
+    virtual int eraseVillagerTrigger(int source, int type) { return -1; }
+};
+
+// The composites' manager.
+class MutualCompositeMgr {
+public:
+    virtual ~MutualCompositeMgr() = default;
+    // Removes the bind between the two, or every bind of id when otherId is negative.
+    virtual void RemoveLink(int id, int otherId) {}
+};
+
+// The user object of a map-object node: its actor (not owned), or its building.
+class MapObjUserObject : public engine::Ref, public MapObjCollideActorHolder {
+public:
+    VillagerBase* villager = nullptr;
+    void* building = nullptr;
+    int32_t kind = 4;
+    int32_t id = -1;
+    MapObjCollideActor* getHeldCollideActor() const override { return villager; }
+};
+
 class BattleRecord {
 public:
+    virtual ~BattleRecord() = default;
     // The newspaper report of an id: none yet (the controller holds no reports).
     TABLOID_INFO* FindTabloId(int32_t id) { return nullptr; }
+
+    // What the actors' script bindings call: nothing yet (hearts and the camera query answer 0,
+    // the camera scale 1).
+    virtual int RuinHpState(int32_t id, int32_t change) { return 0; }
+    virtual void TabloidTrigger(int32_t newsId, int32_t value) {}
+    virtual void setWeather(const char* name, int32_t kind, int32_t arg) {}
+    virtual void setRollNoticeText(int32_t mode, int32_t word, int32_t frames) {}
+    virtual int CameraControl(VillagerBase* obj, int type, float value, const float* point, int level,
+                              const char* name) {
+        return 0;
+    }
+    virtual void setAimWhitelist(int32_t id, int32_t count) {}
+    virtual float CalcCameraAdaptScale(int32_t level) { return 1.f; }
+    // A rectangle given around the grid's centre, in grid-corner coordinates: half the grid's
+    // width and height (whole cells) added (the grid of the stage hub's collision grid).
+    LocRect ConvLocAxis(const LocRect& rect) const;
 
     // The camera-restore flag: true from construction (set and cleared by the camera control,
     // which is not built).
@@ -99,7 +169,34 @@ public:
     ~CityMgr() {
         if (m_sSingleton == this) m_sSingleton = nullptr;
     }
-    BattleRecord* getBattleRecord() { return &m_battle; }
+    BattleRecord* getBattleRecord() { return m_pBattle ? m_pBattle : &m_battle; }
+
+    // The stage's shared managers, as the actors take them when they are made. Not owned here;
+    // tests install theirs.
+    VillagerMgr* getVillagerMgr() const { return m_pVillagerMgr; }
+    MapGridCollideMgr* getMapGridCollideMgr() const { return m_pCollide; }
+    MapSiteLinkMgr* getMapSiteLinkMgr() const { return m_pSiteLinks; }
+    ArmaDataMgr* getArmaDataMgr() const { return m_pArmaData; }
+    JetGeneratorMgr* getJetGeneratorMgr() const { return m_pJet; }
+    void setVillagerMgr(VillagerMgr* m) { m_pVillagerMgr = m; }
+    void setMapGridCollideMgr(MapGridCollideMgr* m) { m_pCollide = m; }
+    void setMapSiteLinkMgr(MapSiteLinkMgr* m) { m_pSiteLinks = m; }
+    void setArmaDataMgr(ArmaDataMgr* m) { m_pArmaData = m; }
+    void setJetGeneratorMgr(JetGeneratorMgr* m) { m_pJet = m; }
+    void setBattleRecord(BattleRecord* b) { m_pBattle = b; }
+    // The actors' script binding names.
+    LuaBindNameTable& getBindNames() { return m_bindNames; }
+    // The length of the current step in step units (1/60 s of frame time); 1 here.
+    float getStepTime() const { return m_fStep; }
+    void setStepTime(float step) { m_fStep = step; }
+    // The actor of an id among the villagers (generators and angels are not built).
+    VillagerBase* findItemByID(int id) { return m_pVillagerMgr ? m_pVillagerMgr->FindVillByID(id) : nullptr; }
+    // What the actors ask of the stage: nothing yet.
+    void ShaderRefresh(int16_t preset) {}
+    void plotTalk(int id, int talk) {}
+    void buildingGroupFresh(int group, int option) {}
+    void PauseGame(bool pause, int16_t mode) {}
+    void setPanInScene(int handle, const LocRf3& position) {}
     // The game time in ms: the platform tick, with nothing paused yet (it counts from the boot's
     // _PlatTickInit, so it can be 0).
     static uint32_t getGameTick() { return _PlatTickCount(); }
@@ -112,7 +209,23 @@ public:
 
 private:
     BattleRecord m_battle;
+    BattleRecord* m_pBattle = nullptr;
+    VillagerMgr* m_pVillagerMgr = nullptr;
+    MapGridCollideMgr* m_pCollide = nullptr;
+    MapSiteLinkMgr* m_pSiteLinks = nullptr;
+    ArmaDataMgr* m_pArmaData = nullptr;
+    JetGeneratorMgr* m_pJet = nullptr;
+    LuaBindNameTable m_bindNames;
+    float m_fStep = 1.f;
 };
+
+inline LocRect BattleRecord::ConvLocAxis(const LocRect& rect) const {
+    MapGridCollideMgr* collide = CityMgr::m_sSingleton ? CityMgr::m_sSingleton->getMapGridCollideMgr() : nullptr;
+    MapGridData* grid = collide ? collide->getGrid() : nullptr;
+    if (!grid) return rect;
+    const engine::Size size = grid->getSize();
+    return LocRect(int16_t(rect.x + int(size.width) / 2), int16_t(rect.y + int(size.height) / 2), rect.w, rect.h);
+}
 
 // ---- the settings screen: NOT BUILT YET --------------------------------------------------------
 class GameSetup {

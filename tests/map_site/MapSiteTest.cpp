@@ -102,6 +102,20 @@ TEST(SiteTable, DuplicateIdKeepsFirstRowAndLinksAreMadeBothWays) {
     EXPECT_EQ(mgr.find_node(2)->occupants.size(), 1u);              // at least one slot
 }
 
+TEST(SiteTable, TypeIsAnActionNameOrTheNumberAtTheWordsStart) {
+    MapSiteLinkMgr mgr;
+    load(mgr, {
+                  site(1, "Act_skill", "0,0,0", 0, ""),
+                  site(2, "12abc", "0,0,0", 0, ""),
+                  site(3, "act_hub", "0,0,0", 0, ""),
+                  site(4, "-3", "0,0,0", 0, ""),
+                  site(5, "", "0,0,0", 0, ""),
+                  site(6, "=7", "0,0,0", 0, ""),
+              });
+    const int32_t want[] = {49, 12, 0, -3, 0, 7};
+    for (int id = 1; id <= 6; ++id) EXPECT_EQ(mgr.find_node(id)->type, want[id - 1]) << id;
+}
+
 TEST(SiteTable, MissingFileIsAContentError) {
     engine::clearMessageBoxes();
     SetTableFileRead([](const char*, unsigned*) -> unsigned char* { return nullptr; });

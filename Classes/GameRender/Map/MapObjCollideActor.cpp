@@ -68,9 +68,13 @@ void MapObjCollideActor::reFindCollideSitePath(int giveUp) {
 }
 
 MapGridCollideActor* MapObjCollideActor::collideActorOf(const engine::Node* node) {
-    return node ? dynamic_cast<MapGridCollideActor*>(node->getUserObject()) : nullptr;
+    if (!node) return nullptr;
+    if (auto* holder = dynamic_cast<MapObjCollideActorHolder*>(node->getUserObject())) return holder->getHeldCollideActor();
+    return dynamic_cast<MapGridCollideActor*>(node->getUserObject());
 }
 
 MapObjCollideActor* MapObjCollideActor::fromNode(const engine::Node* node) {
-    return node ? dynamic_cast<MapObjCollideActor*>(node->getUserObject()) : nullptr;
+    if (!node) return nullptr;
+    if (auto* holder = dynamic_cast<MapObjCollideActorHolder*>(node->getUserObject())) return holder->getHeldCollideActor();
+    return dynamic_cast<MapObjCollideActor*>(node->getUserObject());
 }

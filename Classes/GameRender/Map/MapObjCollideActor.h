@@ -12,6 +12,15 @@
 #include "GameRender/Map/Path/MapGridCollideActor.h"
 
 class MapObjBase;
+class MapObjCollideActor;
+
+// A node's user object that stands for an actor without being one (it points to it); the lookups
+// below see through it.
+class MapObjCollideActorHolder {
+public:
+    virtual ~MapObjCollideActorHolder() = default;
+    virtual MapObjCollideActor* getHeldCollideActor() const = 0;
+};
 
 class MapObjCollideActor : public MapGridCollideActor {
 public:
@@ -38,7 +47,8 @@ public:
     void setCollideSiteState(int state) override;
     void reFindCollideSitePath(int giveUp) override;
 
-    // The actor linked to a render node, or null.
+    // The actor linked to a render node (its user object, or the actor its user object holds),
+    // or null.
     static MapGridCollideActor* collideActorOf(const engine::Node* node);
     static MapObjCollideActor* fromNode(const engine::Node* node);
 

@@ -1,6 +1,7 @@
 #include "GameRender/Map/MoveCollideComponent.h"
 
 #include "GameRender/Map/MapObjBase.h"
+#include "GameRender/Map/MapObjCollideActor.h"
 #include "GameRender/Map/Path/MapGridCollideActor.h"
 #include "GameRender/Map/Path/MapGridCollideMgr.h"
 #include "GameRender/Map/Path/MapGridData.h"
@@ -45,7 +46,7 @@ void MoveCollideComponent::remove_bits_SpecifyPathObstruct(const std::vector<Loc
 
 bool MoveCollideComponent::checkIsInSpecifyPathObstruct() const {
     if (!_grid || !_owner || !_owner->getRender()) return false;
-    auto* actor = dynamic_cast<MapGridCollideActor*>(_owner->getRender()->getUserObject());
+    MapGridCollideActor* actor = MapObjCollideActor::collideActorOf(_owner->getRender());
     if (!actor || !_grid->findActor(actor->getCollideActorId())) return false;
     if (_data->loc.x == -1 || _data->loc.y == -1) return false;
     return _grid->checkIsInSpecifyPathObstruct(_data->loc.x, _data->loc.y, actor->getCollideVillType());

@@ -5,26 +5,12 @@
 
 #include "Common/NewFileReadSLK.h"
 #include "Editor/UtilEditor.h"
+#include "GameRender/Map/Path/ActionNames.h"
 #include "GameRender/Map/Map45SpaceView.h"
 #include "engine/Log.h"
 #include "engine/MessageBox.h"
 
 namespace {
-
-// The action names by number, starting at 2.
-const char* const kActionNames[] = {
-    "Act_hub",           "Act_runaway",        "Act_gather",        "Act_move",          "Act_idle",
-    "Act_idlePathto",    "Act_waterIdle",      "Act_sitonCouch",    "Act_patrol",        "Act_cutglass",
-    "Act_dance",         "Act_swim",           "Act_barbecue",      "Act_initCar",       "Act_removeCar",
-    "Act_voyeur",        "Act_hotspring",      "Act_straightto",    "Act_repair",        "Act_stop",
-    "Act_follow",        "Act_lineup",         "Act_run",           "Act_hockey",        "Act_hockeyMan",
-    "Act_bloodbreadHide", "Act_bloodbreadShow", "Act_mutualMove",   "Act_climb",         "Act_cry",
-    "Act_shovelcoal",    "Act_steal",          "Act_dump",          "Act_take",          "Act_snip",
-    "Act_furl",          "Act_steal_heart",    "Act_steal_gem",     "Act_steal_vase",    "Act_steal_beetle",
-    "Act_shoot",         "Act_takephone",      "Act_talkphone",     "Act_putphone",      "Act_makelove",
-    "Act_empty",         "Act_talklove",       "Act_skill",
-};
-constexpr int32_t kFirstAction = 2;
 
 void contentError(const std::string& text) {
     engine::log("%s", text.c_str());
@@ -42,10 +28,8 @@ std::string MapSiteLinkMgr::tablePath(const std::string& stageName) {
 }
 
 int32_t MapSiteLinkMgr::actionTypeOfName(const char* name) {
-    if (!name) return 0;
-    for (size_t i = 0; i < std::size(kActionNames); ++i)
-        if (std::strcmp(kActionNames[i], name) == 0) return kFirstAction + int32_t(i);
-    return 0;
+    uint16_t id = action_names::Search(name, action_names::SortedTable(), action_names::kCount);
+    return id == action_names::kAbsent ? 0 : id;
 }
 
 void MapSiteLinkMgr::clear() {
@@ -85,8 +69,7 @@ bool MapSiteLinkMgr::loadFromTable(NewFileReadSLK& table) {
         auto* site = new MapSiteNode;
         site->id = id;
         const char* typeText = table.GetString("type");
-        site->type = actionTypeOfName(typeText);
-        if (site->type == 0) site->type = table.GetInt("type");
+        site->type = action_names::Convert(typeText);
 
         float f = 0.f;
         float v[3] = {0.f, 0.f, 0.f};
