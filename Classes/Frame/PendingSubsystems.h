@@ -1,9 +1,9 @@
 #pragma once
 // Stand-ins of the areas the start-up and the boot task call but that are not built yet: the
-// packet and login managers, the stage hub with its controller (with what the stage model calls
-// of them: the game tick, the pending guide tip and the newspaper reports), the actors' managers
-// and the map-object nodes' user object, the settings screen's volume call, and the scene tasks
-// "GameStartScene", "StageSelect",
+// packet and login managers, the stage hub with its controller (with what the stage model and the
+// actor base call of them: the game tick, the pending guide tip, the newspaper reports, the shared
+// managers and the script bindings' calls), the actors' managers and the map-object nodes' user
+// object, the settings screen's volume call, and the scene tasks "GameStartScene", "StageSelect",
 // "ScenePlayStage", "ReloadScene" and "StartUpScene".
 //
 // Each class holds only what the start-up and the boot task call of it, and does nothing beyond

@@ -10,20 +10,12 @@
 #include "GameLogic/VillagerBase.h"
 #include "GameRender/Map/MapObjArmature.h"
 #include "GameRender/Map/Path/MapSiteLinkMgr.h"
+#include "Stage/StageDebugText.h"
 #include "UI/UIDebugText.h"
 #include "engine/Armature.h"
 #include "engine/ArmatureDataManager.h"
-#include "engine/Log.h"
 
 namespace {
-// A developer message: the debug text layer and the log.
-void devMessage(const char* format, int a, int b) {
-    char text[128];
-    std::snprintf(text, sizeof text, format, a, b);
-    if (UIDebugText* layer = UIDebugText::getInstance()) layer->SetFormatDebugInfo(0xFFFFFF, 0, "%s", text);
-    engine::log("%s", text);
-}
-
 // Candidate sites nearer than this come after the far ones, farthest first.
 constexpr float kNearSite = 30.f;
 }  // namespace
@@ -199,8 +191,8 @@ bool VillagerMgr::FillVillInfo(VillagerBase* actor) {
         const MapSiteNode* site = findSite(actor->m_iTargetSite);
         if (!site) {
             // The kind cannot be taken from a site that does not exist: the action ends.
-            devMessage("vill target site error! f: %d, site: %d", actor->m_mutualObjID,
-                       actor->m_iTargetSite);
+            StageDebugText("vill target site error! f: %d, site: %d", actor->m_mutualObjID,
+                           actor->m_iTargetSite);
             endAction(actor);
             return false;
         }

@@ -178,3 +178,20 @@ TEST_F(LuaRunnerTest, PathSlots) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(LuaRunnerTest, TheRunnerInstallsTheEngineAndResetsIt) {
+    EXPECT_EQ(engine::ScriptEngineManager::getInstance()->getScriptEngine(), engine::LuaEngine::getInstance());
+    EXPECT_EQ(engine::LuaEngine::getInstance()->searchPaths(), (std::vector<std::string>{"game_field/luaVill"}));
+    put(kMain, "cppZanRand = nil cppZanExchange = 3 return 1");
+    FakeTask a;
+    EXPECT_TRUE(launch(a, kMain, 1));
+    engine::ScriptEngineManager::getInstance()->removeScriptEngine();
+    mgr->resetEngine();
+    EXPECT_EQ(engine::ScriptEngineManager::getInstance()->getScriptEngine(), engine::LuaEngine::getInstance());
+    EXPECT_EQ(mgr->LastScriptId(), -1);
+    EXPECT_TRUE(runBody(a, "return type(cppZanRand) == 'function' and cppZanExchange('g', 'iA') == 5"));
+}
+
+}  // namespace
