@@ -27,6 +27,7 @@
 #include "GameLogic/MutualObj.h"
 #include "GameLogic/MutualObjMgr.h"
 #include "GameLogic/VillagerBase.h"
+#include "GameLogic/VillagerMgr.h"
 #include "GameRender/Map/Map45Types.h"
 #include "GameRender/Map/MapObjCollideActor.h"
 #include "GameRender/Map/Path/MapGridCollideMgr.h"
@@ -89,27 +90,19 @@ struct TABLOID_INFO {
 // install fakes that derive from these through the stage hub's setters.
 class ArmaDataMgr;
 
-// The villager manager.
-class VillagerMgr {
-public:
-    virtual ~VillagerMgr() = default;
-    // List membership after a change of the actor's state word (kinds 0, 1 and 4).
-    virtual void PushInMapList(VillagerBase* actor, int kind) {}
-    // One step of the actor's action.
-    virtual void VillAction(VillagerBase* actor) {}
-    // The reset of the actor's action.
-    virtual void CleanVillager(VillagerBase* actor) {}
-    virtual VillagerBase* FindVillByID(int id) { return nullptr; }
-    // Plays the rozuz of a victim whose script raised its rozuz flag.
-    virtual void ActRozuz(VillagerBase* victim, int killerId) {}
-    // Queues a clone (the new id, or -1) and its parameter (1, or -1).
-    virtual int PushInCloneList(int templateId, int id, int typeId) { return -1; }
-    virtual int SetParaInClone(int id, int value) { return -1; }
-    // Queues the removal of a clone.
-    virtual void PushInCloneList(VillagerBase* actor) {}
-    // The rozuz movement of a rozuz type for a carried item: none yet.
-    virtual std::string GetRozuzArmaByRozuzType(int type, int carryItem) { return std::string(); }
-};
+// The villager manager (GameLogic/VillagerMgr.h) is built but for its deaths, souls and clones:
+// NOT BUILT YET. Their operations are defined in PendingSubsystems.cpp and do this much:
+// - ActRozuz(victim, killer): nothing is played, booked or spawned (a log line says so);
+//   PlayRozuzAct: nothing.
+// - PushInCloneList(template, id, type) and SetParaInClone(id, value): nothing is queued (-1);
+//   PushInCloneList(actor): no removal is queued.
+// - AceCloneUpdate (the clone-queue step of the manager's step): nothing.
+// - CheckDeadTrigger (the body's timers, the dead part of CheckDelayTrigger): nothing, so a dead
+//   body stays where it fell.
+// The rozuz movement of a rozuz type for a carried item (the villager manager's
+// GetRozuzArmaByRozuzType, with the deaths): NOT BUILT YET, none (a restored dead interactive
+// object then plays "rozuz" when its armature has it).
+inline std::string PendingRozuzArmaByRozuzType(int type, int carryItem) { return std::string(); }
 
 // The generators' manager, with its delayed-interrupt queue.
 class JetGeneratorMgr {
@@ -290,7 +283,19 @@ public:
 };
 
 class StageSelect : public CCZanScene {};
-class ScenePlayStage : public CCZanScene {};
+class MapObjArmature;
+// The play scene. Of its map-object nodes only what the villager manager calls:
+// createMapObjArmature (NOT BUILT YET) hands out the node made by the maker a test installs and
+// binds it to the object as its render node; without a maker no node is made (a log line says so).
+class ScenePlayStage : public CCZanScene {
+public:
+    using ArmatureMaker = std::function<MapObjArmature*(VillagerBase*)>;
+    MapObjArmature* createMapObjArmature(VillagerBase* object);
+    void setArmatureMaker(ArmatureMaker maker) { m_armatureMaker = std::move(maker); }
+
+private:
+    ArmatureMaker m_armatureMaker;
+};
 class ReloadScene : public CCZanScene {};
 class UiCustomVideoPlayer;
 // The start-up video scene; it holds no video player yet.

@@ -17,6 +17,7 @@
 #include "GameRender/Map/Path/MapSiteNode.h"
 #include "Protocol/SaveRecordUtil.h"
 #include "Sound/SoundEnvelope.h"
+#include "Stage/StageDebugText.h"
 
 using pelmobile::SaveRecordUtil;
 
@@ -51,7 +52,7 @@ void MutualObj::playPanned(const char* name) {
 void MutualObj::setEffectSound(const char* name, bool effectChannel) {
     SoundEnvelope* sound = SoundEnvelope::m_sSingleton;
     if (m_soundHandle >= 1 && !stopSound(m_soundHandle))
-        devMessage("sd shortly life! v: %d", m_mutualObjID);
+        StageDebugText("sd shortly life! v: %d", m_mutualObjID);
     const unsigned char handle = effectChannel ? playSound(name, kEffectChannel, kEffectFlags)
                                                : playSound(name, kTrackChannel, kTrackFlags);
     if (handle == 255)
@@ -492,7 +493,7 @@ void MutualObj::resumeAfterRestore(const pelmobile::Villager_Serialize_Infos& r)
         }
         return;
     }
-    const std::string act = m_pVM ? m_pVM->GetRozuzArmaByRozuzType(m_iRozuzType, m_iCarryItem) : "";
+    const std::string act = PendingRozuzArmaByRozuzType(m_iRozuzType, m_iCarryItem);
     if (!act.empty()) {
         const int variant = 1 + PlatRangeRand(3);
         if (node->checkIsActMovExsit(act, variant)) {

@@ -1,6 +1,5 @@
 #include "GameLogic/VillagerBase.h"
 
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
@@ -9,10 +8,10 @@
 #include "GameLogic/LuaExecuteMgr.h"
 #include "GameLogic/MutualCompositeMgr.h"
 #include "GameRender/Map/MapObjArmature.h"
+#include "Stage/StageDebugText.h"
 #include "GameRender/Map/Path/MapGridCollideMgr.h"
 #include "GameRender/Map/Path/MapSiteLinkMgr.h"
 #include "Sound/SoundEnvelope.h"
-#include "UI/UIDebugText.h"
 #include "engine/Log.h"
 
 namespace {
@@ -56,21 +55,10 @@ void VillagerBase::setArma(MapObjArmature* node) {
     setCollideMapObj(node);
 }
 
-void VillagerBase::devMessage(const char* format, ...) {
-    char text[512];
-    va_list ap;
-    va_start(ap, format);
-    std::vsnprintf(text, sizeof text, format, ap);
-    va_end(ap);
-    if (UIDebugText* layer = UIDebugText::getInstance())
-        layer->SetFormatDebugInfo(0xFFFFFF, 0, "%s", text);
-    engine::log("%s", text);
-}
-
 void VillagerBase::SetLuaPath(const char* name, const char* second) {
     if (!name || !*name) return;
     if (std::strlen(name) > kMaxScriptName || (second && std::strlen(second) > kMaxScriptName)) {
-        devMessage("lua name too long! f: %d, %s", m_mutualObjID, name);
+        StageDebugText("lua name too long! f: %d, %s", m_mutualObjID, name);
         return;
     }
     std::snprintf(m_szLuaPath, sizeof m_szLuaPath, "%s%s.lua", kLuaFolder, name);
@@ -183,7 +171,7 @@ bool VillagerBase::gGridMapCheck(bool take) {
     const bool mine = g_gridMapSet == m_mutualObjID;
     if ((mine && g_gridTMapTime < 1) || (!mine && g_gridTMapTime <= -31)) {
         g_gridMapSet = -1;
-        devMessage("vill pos overlapped!: %d", m_mutualObjID);
+        StageDebugText("vill pos overlapped!: %d", m_mutualObjID);
         return false;
     }
     return true;
@@ -231,10 +219,10 @@ void VillagerBase::LuaScriptVarAssign() {
     PhaseExchange& ph = *m_pPhase;
     if (m_iTerrifyStay == 0) m_iTerrifyStay = 30;
     if (ph.actionSnapshot == -1) {
-        devMessage("lua init redundancy! f: %d", m_mutualObjID);
+        StageDebugText("lua init redundancy! f: %d", m_mutualObjID);
     } else if (ph.actionSnapshot > 0 &&
                (m_iAction != ph.actionSnapshot || m_iTargetSite != ph.targetSnapshot)) {
-        devMessage("lua interrupt error! f: %d", m_mutualObjID);
+        StageDebugText("lua interrupt error! f: %d", m_mutualObjID);
         m_iAction = ph.actionSnapshot;
         m_iTargetSite = ph.targetSnapshot;
     }
@@ -262,7 +250,7 @@ void VillagerBase::LuaScriptVarAssign() {
         InterruptClean();
         m_iTargetSite = m_iBeginSite;
         m_iAction = 21;
-        devMessage("lua movefail no response! f: %d", m_mutualObjID);
+        StageDebugText("lua movefail no response! f: %d", m_mutualObjID);
     }
 }
 
@@ -272,7 +260,7 @@ void VillagerBase::beginSiteRule() {
     // A target site that names no site is never taken: the action ends through the reset.
     auto takeTarget = [this]() {
         if (m_iTargetSite >= 0 && !siteExists(m_iTargetSite)) {
-            devMessage("lua target site error! f: %d, site: %d", m_mutualObjID, m_iTargetSite);
+            StageDebugText("lua target site error! f: %d, site: %d", m_mutualObjID, m_iTargetSite);
             if (m_pVM) m_pVM->CleanVillager(this);
             m_iAction = 0;
             m_iTargetSite = -1;
@@ -284,7 +272,7 @@ void VillagerBase::beginSiteRule() {
     if (m_iBeginSite < 0) {
         if (m_iAction == 5) {
             if (s_ruleDepth >= kMaxRuleDepth) {
-                devMessage("lua next action loop! f: %d", m_mutualObjID);
+                StageDebugText("lua next action loop! f: %d", m_mutualObjID);
                 return;
             }
             ++s_ruleDepth;
@@ -308,7 +296,7 @@ void VillagerBase::BornStart() {
     m_chCDoAction = 0;
     bool missing = false;
     if (!runPhase(kPhase_Born, missing))
-        devMessage("lua compile error! f: %d, phase: %d", m_mutualObjID, int(kPhase_Born));
+        StageDebugText("lua compile error! f: %d, phase: %d", m_mutualObjID, int(kPhase_Born));
 }
 
 void VillagerBase::NextAction(bool interrupt, int32_t interruptId, int32_t interruptType) {
@@ -320,10 +308,10 @@ void VillagerBase::NextAction(bool interrupt, int32_t interruptId, int32_t inter
         if (runPhase(kPhase_NextAction, missing)) return;
         if (missing) {
             m_szLuaPath[0] = 0;
-            devMessage("lua not exist! f: %d", m_mutualObjID);
+            StageDebugText("lua not exist! f: %d", m_mutualObjID);
         } else {
-            devMessage("lua compile error! f: %d, phase: %d, %d", m_mutualObjID,
-                       int(kPhase_NextAction), 0);
+            StageDebugText("lua compile error! f: %d, phase: %d, %d", m_mutualObjID,
+                           int(kPhase_NextAction), 0);
         }
         return;
     }
@@ -334,14 +322,14 @@ void VillagerBase::NextAction(bool interrupt, int32_t interruptId, int32_t inter
     if (missing)
         m_szLuaPath[0] = 0;
     else
-        devMessage("lua compile error! f: %d, phase: %d, %d", m_mutualObjID, int(kPhase_Interrupt),
-                   interruptType);
+        StageDebugText("lua compile error! f: %d, phase: %d, %d", m_mutualObjID,
+                       int(kPhase_Interrupt), interruptType);
 }
 
 void VillagerBase::LoopAI() {
     bool missing = false;
     if (!runPhase(kPhase_Loop, missing))
-        devMessage("lua compile error! f: %d, phase: %d", m_mutualObjID, int(kPhase_Loop));
+        StageDebugText("lua compile error! f: %d, phase: %d", m_mutualObjID, int(kPhase_Loop));
 }
 
 void VillagerBase::NextAsoState() {
@@ -351,7 +339,8 @@ void VillagerBase::NextAsoState() {
     if (missing)
         m_szLuaPath[0] = 0;
     else
-        devMessage("lua compile error! f: %d, phase: %d", m_mutualObjID, int(kPhase_StateChange));
+        StageDebugText("lua compile error! f: %d, phase: %d", m_mutualObjID,
+                       int(kPhase_StateChange));
 }
 
 void VillagerBase::AsoStateChanged() {

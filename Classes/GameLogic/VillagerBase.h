@@ -277,8 +277,6 @@ protected:
     void beginSiteRule();
     // Whether a site id names a site of the stage's graph.
     static bool siteExists(int32_t id);
-    // Writes a developer message (the debug text layer and the log).
-    static void devMessage(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 private:
     bool bindLinkVar(const char* name, void*& value);

@@ -9,6 +9,7 @@
 #include "GameLogic/LuaBindNames.h"
 #include "GameLogic/VillagerBase.h"
 #include "Record/AchieveMgr.h"
+#include "Stage/StageDebugText.h"
 #include "Stage/CStageInfoMgr.h"
 
 namespace {
@@ -161,16 +162,16 @@ int16_t VillagerBase::GetProtoAiEnumByName(const char* name) const {
 
 bool VillagerBase::BindVariable(const char* name, void*& value, bool* writable, size_t* capacity) {
     if (ConvVariable(GetProtoAiEnumByName(name), name, value, writable, capacity)) return true;
-    devMessage("lua var error! f: %d", m_mutualObjID);
-    devMessage("var: %s", name ? name : "");
+    StageDebugText("lua var error! f: %d", m_mutualObjID);
+    StageDebugText("var: %s", name ? name : "");
     return false;
 }
 
 bool VillagerBase::RemoteCall(const char* name, void*& result, const LuaCallArgs& args) {
     const bool ok = ConvRemoteCall(GetProtoAiEnumByName(name), name, result, args);
     if (!ok) {
-        devMessage("lua var error! f: %d", m_mutualObjID);
-        devMessage("var: %s", name ? name : "");
+        StageDebugText("lua var error! f: %d", m_mutualObjID);
+        StageDebugText("var: %s", name ? name : "");
     }
     _ModifyBindVar(name);
     return ok;

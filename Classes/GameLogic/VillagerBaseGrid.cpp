@@ -8,6 +8,7 @@
 #include "GameLogic/ArmaDataMgr.h"
 #include "GameLogic/VillagerBase.h"
 #include "GameRender/Map/MapObjArmature.h"
+#include "Stage/StageDebugText.h"
 #include "GameRender/Map/Path/MapGridCollideMgr.h"
 #include "GameRender/Map/Path/MapGridData.h"
 #include "GameRender/Map/Path/MapSiteLinkMgr.h"
@@ -165,7 +166,7 @@ void VillagerBase::TriggerOccur(int32_t type, int32_t delay, int32_t fromId, con
         if (JetGeneratorMgr* jet = m_pCity->getJetGeneratorMgr())
             jet->pushVillagerTrigger(m_mutualObjID, fromId, delay, type, para);
         else
-            devMessage("vill trigger lost! f: %d, type: %d", m_mutualObjID, type);
+            StageDebugText("vill trigger lost! f: %d, type: %d", m_mutualObjID, type);
         return;
     }
     m_linkSkillVar[9] = para;

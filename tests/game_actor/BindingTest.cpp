@@ -2,6 +2,7 @@
 #include <tuple>
 
 #include "GameLogic/LuaBindNames.h"
+#include "Stage/CStageInfoMgr.h"
 #include "tests/game_actor/ActorFixture.h"
 
 using namespace actor_test;
@@ -154,4 +155,34 @@ TEST_F(BindingTest, TheStageWideStateGoesOutAndComesBackThroughTheDialogText) {
     ASSERT_TRUE(rec->RemoteCall("sLuaGlobalSerial", out, c.args));
     EXPECT_STREQ(static_cast<const char*>(out), "saved state");
     EXPECT_EQ(rec->m_strTalks, "state now");
+}
+
+TEST_F(BindingTest, AScriptReadsTheStageNumbersAndCannotWriteItsId) {
+    CStageInfoMgr stage;
+    stage.m_iChapter = 3;
+    stage.m_nCompleteKill = 5;
+    stage.m_setCompleteWanted = {4, 9};
+    script("r", R"(
+local function g(n) return cppZanExchange("g", n) end
+function main()
+  cppZanExchange("s", "linkSkillVar0", g("CalcMode"))
+  cppZanExchange("s", "linkSkillVar1", g("iGetChapter"))
+  cppZanExchange("s", "linkSkillVar2", g("iStageKills"))
+  cppZanExchange("s", "linkSkillVar3", g("iStageWanted"))
+  cppZanExchange("s", "iSelfObjID", 99)
+  cppZanExchange("s", "linkSkillVar4", cppZanRemoteCall("iLaunchJackaroo", "II", 3, 0))
+  cppZanExchange("s", "linkSkillVar5", cppZanRemoteCall("iLaunchJackaroo", "II", 3, 0))
+  return 1
+end
+return main())");
+    TestActor* a = actor(1, "r");
+    a->TriggerOccur(5, 0, 2, nullptr, 0);
+    EXPECT_EQ(a->m_linkSkillVar[0], 3) << "the interrupt phase";
+    EXPECT_EQ(a->m_linkSkillVar[1], 3);
+    EXPECT_EQ(a->m_linkSkillVar[2], 5);
+    EXPECT_EQ(a->m_linkSkillVar[3], 2);
+    EXPECT_EQ(a->m_mutualObjID, 1);
+    EXPECT_EQ(a->m_linkSkillVar[4], 1) << "a first-time tip is shown once";
+    EXPECT_EQ(a->m_linkSkillVar[5], -1);
+    EXPECT_EQ(stage.m_nGuideTip, 3);
 }

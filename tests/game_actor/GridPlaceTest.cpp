@@ -86,3 +86,24 @@ TEST_F(GridPlaceTest, AnActorThatGoesLeavesTheGrid) {
     EXPECT_EQ(collide.findActor(2), nullptr);
     EXPECT_EQ(VillagerBase::gridWatchHolder(), -1);
 }
+
+TEST_F(GridPlaceTest, ARestoredMoverWhosePlaceIsTakenTriesAgainOnItsNextUpdate) {
+    TestActor* first = mover(1, LocRf3());
+    ASSERT_EQ(first->FrameCheckState(), 1);
+    TestActor* restored = mover(2, LocRf3());
+    restored->m_aoState = 0x401;  // as a restore leaves it: on the map and on the grid
+    restored->Deserialization_UpdateGrid();
+    EXPECT_FALSE(collide.isRegistered(restored));
+    EXPECT_NE(restored->getState() & VillagerBase::kBitGridRequest, 0u);
+
+    TestActor* free = mover(3, LocRf3(6.f, 6.f, 0.f));
+    free->m_aoState = 0x401;
+    free->Deserialization_UpdateGrid();
+    EXPECT_TRUE(collide.isRegistered(free));
+    EXPECT_EQ(free->getState() & VillagerBase::kBitGridRequest, 0u);
+
+    first->aoState(0, 0x400, 0);
+    first->FrameCheckState();
+    restored->UpdateAction();
+    EXPECT_TRUE(collide.isRegistered(restored));
+}
