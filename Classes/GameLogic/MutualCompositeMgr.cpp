@@ -114,8 +114,9 @@ void MutualCompositeMgr::unlinkFrom(int32_t objId, MutualBind* bind) {
         it->second = next;
     } else {
         for (MutualBind* b = it->second; b; b = b->nextIn(objId)) {
-            MutualBind*& link =
-                (b->leader && b->leader->m_mutualObjID == objId) ? b->nextOfLeader : b->nextOfFollower;
+            MutualBind*& link = (b->leader && b->leader->m_mutualObjID == objId)
+                                    ? b->nextOfLeader
+                                    : b->nextOfFollower;
             if (link == bind) {
                 link = next;
                 break;
@@ -217,8 +218,7 @@ void MutualCompositeMgr::Serialization(pelmobile::MutualComposite_Mgr_infos* inf
         for (int i = 0; i < 4; ++i) toRecord(reclaim.astOffset[i], m_pending->offsets[i]);
         if (m_pending->leader) {
             reclaim.iVillActive_id = m_pending->leader->m_mutualObjID;
-            reclaim.iVillPassive_id =
-                m_pending->follower ? m_pending->follower->m_mutualObjID : 0;
+            reclaim.iVillPassive_id = m_pending->follower ? m_pending->follower->m_mutualObjID : 0;
         }
     }
     int16_t n = 0;
@@ -239,7 +239,8 @@ void MutualCompositeMgr::Deserialization(const pelmobile::MutualComposite_Mgr_in
     const int n = std::min<int>(infos->nMutualBind_infos_size, kMaxSaved);
     for (int i = 0; i < n; ++i) {
         const pelmobile::MutualBind_Infos& e = infos->astMutualBind_infos[i];
-        auto* leader = dynamic_cast<MutualObj*>(city ? city->findItemByID(e.iVillActive_id) : nullptr);
+        auto* leader =
+            dynamic_cast<MutualObj*>(city ? city->findItemByID(e.iVillActive_id) : nullptr);
         if (!leader) break;
         AddLink(leader, e.iVillPassive_id, fromRecord(e.astOffset[0]), true);
         if (MutualBind* b = findBind(e.iVillActive_id, e.iVillPassive_id))

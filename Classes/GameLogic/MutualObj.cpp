@@ -59,7 +59,8 @@ void MutualObj::setEffectSound(const char* name, bool effectChannel) {
         m_soundHandle = -1;
     else
         m_soundHandle = sound ? sound->ConvMultiHandles(handle, true) : handle;
-    if (m_soundHandle >= 0 && getArma()) m_pCity->setPanInScene(m_soundHandle, getArma()->getLocRf3());
+    if (m_soundHandle >= 0 && getArma())
+        m_pCity->setPanInScene(m_soundHandle, getArma()->getLocRf3());
     if (sound) sound->CleanInstead();
 }
 
@@ -125,8 +126,9 @@ void MutualObj::applyPreset(int16_t preset) {
 void MutualObj::playWaitingMovement() {
     MapObjArmature* node = getArma();
     if (!node) return;
-    const std::string& name =
-        !m_szAnimeName.empty() ? m_szAnimeName : (m_pArmaData ? m_pArmaData->movInit : m_szAnimeName);
+    const std::string& name = !m_szAnimeName.empty()
+                                  ? m_szAnimeName
+                                  : (m_pArmaData ? m_pArmaData->movInit : m_szAnimeName);
     if (!name.empty()) node->playActMov(name, 1);
 }
 
@@ -244,7 +246,8 @@ void MutualObj::execMove() {
         const double steps = std::trunc(double(move->getMoveDuration()) * 60.0);
         m_iTimeCounter = steps >= double(std::numeric_limits<int32_t>::max())
                              ? std::numeric_limits<int32_t>::max()
-                             : steps > 0.0 ? int32_t(steps) : 0;
+                         : steps > 0.0 ? int32_t(steps)
+                                       : 0;
     }
     m_nMoveFaceReset = false;
     if (m_iMoveMode != 3 && m_iMoveMode != 8 && m_chCDoAction == 4) m_chCDoAction = 5;
@@ -338,7 +341,8 @@ void MutualObj::AsoStateChanged() {
     if ((m_aoState & kField0Changed) && field(0) == 0) {
         CancelOwnClickWait();
         if (m_pComposite) m_pComposite->RemoveLink(m_mutualObjID, -1);
-        if (BattleRecord* battle = m_pCity->getBattleRecord()) battle->RuinObjDialog(this, 2, nullptr);
+        if (BattleRecord* battle = m_pCity->getBattleRecord())
+            battle->RuinObjDialog(this, 2, nullptr);
         m_nMultiKills = 0;
         if (MapObjArmature* node = getArma()) node->stopActMov();
         if (m_pVM) m_pVM->PushInCloneList(this);
@@ -365,7 +369,8 @@ void MutualObj::ArmaCreateInit() {
         playWaitingMovement();
         if (IsReplica() && getReplicaID() == kSacrificeSoulTemplate)
             applyPreset(kPreset_Soul);
-        else if (field(1) == 1 && !(m_pArmaData && m_pArmaData->checkInteract(eInteract_KeepColour)))
+        else if (field(1) == 1 &&
+                 !(m_pArmaData && m_pArmaData->checkInteract(eInteract_KeepColour)))
             applyPreset(kPreset_ClickWait);
     }
     if (m_iRozuzType == -1 && m_iAction != 0 && m_iBeginSite != -1) {
@@ -439,7 +444,8 @@ pelmobile::Villager_Serialize_Infos MutualObj::Serialization() {
         int face = 0, index = 0, frame = 0;
         bool complete = false;
         node->getCurrentPlayState(name, face, index, frame, complete);
-        if (name.size() < sizeof r.szArma_movName) SaveRecordUtil::copyText(r.szArma_movName, name.c_str());
+        if (name.size() < sizeof r.szArma_movName)
+            SaveRecordUtil::copyText(r.szArma_movName, name.c_str());
         r.iArma_faceFix = face;
         r.iArma_frameIndex = frame;
         r.iArma_isComplete = complete ? 1 : 0;
@@ -456,7 +462,8 @@ void MutualObj::Deserialization(const pelmobile::Villager_Serialize_Infos& r) {
     m_nAnimeCallback = r.nAnimeCallback == 1;
     m_szAnimeName.assign(r.szAnimeName, strnlen(r.szAnimeName, sizeof r.szAnimeName));
     m_szSelectName.assign(r.szSelectName, strnlen(r.szSelectName, sizeof r.szSelectName));
-    m_stDynCollider = LocRect(r.stDynCollider.x, r.stDynCollider.y, r.stDynCollider.w, r.stDynCollider.h);
+    m_stDynCollider =
+        LocRect(r.stDynCollider.x, r.stDynCollider.y, r.stDynCollider.w, r.stDynCollider.h);
     m_stStartPos = LocRf3(r.stStartPos.x, r.stStartPos.y, r.stStartPos.z);
     m_stEndxPos = LocRf3(r.stEndxPos.x, r.stEndxPos.y, r.stEndxPos.z);
     m_iMoveMode = r.iMoveMode;
@@ -482,7 +489,8 @@ void MutualObj::resumeAfterRestore(const pelmobile::Villager_Serialize_Infos& r)
             setFace(m_iFaceAngle);
         }
         if (m_nAnimeCallback) {
-            const std::string name(r.szArma_movName, strnlen(r.szArma_movName, sizeof r.szArma_movName));
+            const std::string name(r.szArma_movName,
+                                   strnlen(r.szArma_movName, sizeof r.szArma_movName));
             node->playActMov_deSerialize(name, r.iArma_faceFix, r.iArma_actId, r.iArma_frameIndex,
                                          r.iArma_isComplete != 0);
         }
@@ -505,6 +513,5 @@ void MutualObj::resumeAfterRestore(const pelmobile::Villager_Serialize_Infos& r)
             return;
         }
     }
-    if (node->checkIsActMovExsit("rozuz", 1))
-        node->playActMov("rozuz", 1);
+    if (node->checkIsActMovExsit("rozuz", 1)) node->playActMov("rozuz", 1);
 }

@@ -95,14 +95,6 @@ int16_t clampShort(int32_t v) {
                                        std::numeric_limits<int16_t>::max()));
 }
 
-// A map coordinate times 10000 as an integer, saturated (NaN gives 0).
-int32_t scaled(float v) {
-    const double d = std::trunc(double(v) * 10000.0);
-    if (!(d == d)) return 0;
-    return int32_t(std::clamp(d, double(std::numeric_limits<int32_t>::min()),
-                              double(std::numeric_limits<int32_t>::max())));
-}
-
 const MapSiteNode* siteOf(MapSiteLinkMgr* links, int32_t id) {
     return links ? links->find_node(id) : nullptr;
 }
@@ -138,12 +130,14 @@ bool MutualObj::ConvRemoteCall(int16_t id, const char* name, void*& result,
     switch (id) {
         case kEffectController:
             if (!args.Accepts("IFFF")) return false;
-            setInt(result, setEffect(args.Int(0), LocRf3(args.Float(1), args.Float(2), args.Float(3))));
+            setInt(result,
+                   setEffect(args.Int(0), LocRf3(args.Float(1), args.Float(2), args.Float(3))));
             return true;
         case kEffectRelativePos: {
             if (!args.Accepts("IFFF")) return false;
             const LocRf3 p = node ? node->getLocRf3() : LocRf3();
-            setInt(result, setEffect(args.Int(0), p + LocRf3(args.Float(1), args.Float(2), args.Float(3))));
+            setInt(result,
+                   setEffect(args.Int(0), p + LocRf3(args.Float(1), args.Float(2), args.Float(3))));
             return true;
         }
         case kEffectTargetSite: {
@@ -229,9 +223,7 @@ bool MutualObj::ConvRemoteCall(int16_t id, const char* name, void*& result,
             }
             return true;
         }
-        case kSuicide:
-            TriggerOccur(2, 1, 0, nullptr, 0);
-            return true;
+        case kSuicide: TriggerOccur(2, 1, 0, nullptr, 0); return true;
         case kDisturbSet: {
             if (!args.Accepts("SIS")) return false;
             const uint8_t state = std::strcmp(args.Str(2), "seal") == 0 ? 0xFE : 1;
@@ -266,7 +258,8 @@ bool MutualObj::ConvRemoteCall(int16_t id, const char* name, void*& result,
             if (!args.Accepts("IIFFF")) return false;
             if (MutualCompositeMgr* composite = m_pMgr ? m_pMgr->getCompositeMgr() : nullptr)
                 composite->FreshDiff(this, args.Int(0),
-                                     LocRf3(args.Float(2), args.Float(3), args.Float(4)), args.Int(1));
+                                     LocRf3(args.Float(2), args.Float(3), args.Float(4)),
+                                     args.Int(1));
             return true;
         }
         case kAdjustCollider: {
@@ -304,8 +297,8 @@ bool MutualObj::ConvRemoteCall(int16_t id, const char* name, void*& result,
             LocRf3 p(float(m_linkSkillVar[10]) / 10000.f, float(m_linkSkillVar[11]) / 10000.f,
                      float(m_linkSkillVar[12]) / 10000.f);
             if (battle) battle->ConvertRf3toRf2(p);
-            m_linkSkillVar[10] = scaled(p.x);
-            m_linkSkillVar[11] = scaled(p.y);
+            m_linkSkillVar[10] = scaledCoordinate(p.x);
+            m_linkSkillVar[11] = scaledCoordinate(p.y);
             m_linkSkillVar[12] = 0;
             return true;
         }

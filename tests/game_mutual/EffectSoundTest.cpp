@@ -14,14 +14,16 @@ class EffectSoundTest : public MutualFixture {
 protected:
     void SetUp() override {
         MutualFixture::SetUp();
-        put("game_field/arma/effect/spark.ExportJson", R"({"format": "isogame-armature", "version": 1,
+        put("game_field/arma/effect/spark.ExportJson",
+            R"({"format": "isogame-armature", "version": 1,
  "textures": [], "armatures": [{"name": "spark", "bones": [{"name": "root", "displays": []}]}],
- "animations": [{"name": "spark", "movements": [{"name": "burst", "frames": 20, "loop": true}]}]})");
+ "animations": [{"name": "spark",
+   "movements": [{"name": "burst", "frames": 20, "loop": true}]}]})");
         effects = new EffectDataMgr;
         engine::clearMessageBoxes();
         const std::vector<std::vector<std::string>> rows = {
-            {"id", "renderType", "space", "cleanType", "funcBits", "armaName", "movName", "initScale",
-             "initPos", "initFace", "plays", "life", "shader"},
+            {"id", "renderType", "space", "cleanType", "funcBits", "armaName", "movName",
+             "initScale", "initPos", "initFace", "plays", "life", "shader"},
             {"effect id"},
             {"=501", "=0", "=0", "=0", "=0", "spark", "burst", "", "1,1,0", "=0", "=0", "=0", ""},
         };
@@ -102,7 +104,8 @@ TEST_F(EffectSoundTest, RozuzCriesAndDamageSoundsOfATrap) {
     const Case cases[] = {
         {"one woman", MutualObj::kLifeBooked | MutualObj::kLifeFemale, {"_DmgHit_7", "die_woman"}},
         {"one man", MutualObj::kLifeBooked | MutualObj::kLifeMale, {"_DmgHit_7", "die_man"}},
-        {"several", MutualObj::kLifeBooked | MutualObj::kLifeGroup | MutualObj::kLifeMale,
+        {"several",
+         MutualObj::kLifeBooked | MutualObj::kLifeGroup | MutualObj::kLifeMale,
          {"_DmgHit_7", "die_group"}},
         {"no kill", 0, {"_DmgMiss_7"}},
     };
@@ -120,7 +123,7 @@ TEST_F(EffectSoundTest, RozuzCriesAndDamageSoundsOfATrap) {
         EXPECT_TRUE(trap->sounds.empty());
         trap->m_iLifeSESign |= c.victims;
         trap->GridBoardcast(0);
-        trap->GridBoardcast(0);  // a cry plays once
+        trap->GridBoardcast(0);     // a cry plays once
         trap->aoState(0, 0x40, 0);  // the damage area goes off
         trap->FrameCheckState();
         EXPECT_EQ(trap->sounds, c.sounds);

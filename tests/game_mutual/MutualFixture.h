@@ -18,8 +18,8 @@
 
 namespace mutual_test {
 
-using actor_test::TestActor;
 using actor_test::call;
+using actor_test::TestActor;
 
 class TestMutual : public MutualObj {
 public:
@@ -72,7 +72,9 @@ public:
     void RuinObjDialog(VillagerBase* obj, int kind, VillagerBase*) override {
         ruins.emplace_back(obj ? obj->m_mutualObjID : -1, kind);
     }
-    void SetCricleTips(VillagerBase* obj) override { tips.push_back(obj ? obj->m_mutualObjID : -1); }
+    void SetCricleTips(VillagerBase* obj) override {
+        tips.push_back(obj ? obj->m_mutualObjID : -1);
+    }
 };
 
 class MutualFixture : public actor_test::NodeFixture {

@@ -12,10 +12,13 @@ protected:
     // An object whose node has the movement "swing" (variant 2, facing 0).
     TestMutual* lever(int id, const ArmaData* t, const LocRf3& at) {
         if (!leverLoaded) {
-            put("arma/lever.ExportJson", R"({"format": "isogame-armature", "version": 1, "textures": [],
+            put("arma/lever.ExportJson",
+                R"({"format": "isogame-armature", "version": 1, "textures": [],
  "armatures": [{"name": "lever", "bones": [{"name": "root", "displays": []}]}],
- "animations": [{"name": "lever", "movements": [{"name": "swing#0#2", "frames": 30, "loop": true}]}]})");
-            EXPECT_TRUE(engine::ArmatureDataManager::getInstance()->addArmatureFileInfo("arma/lever.ExportJson"));
+ "animations": [{"name": "lever",
+   "movements": [{"name": "swing#0#2", "frames": 30, "loop": true}]}]})");
+            EXPECT_TRUE(engine::ArmatureDataManager::getInstance()->addArmatureFileInfo(
+                "arma/lever.ExportJson"));
             leverLoaded = true;
         }
         TestMutual* o = object(id, t, {}, false);
@@ -121,7 +124,9 @@ TEST_F(ObjectTest, ChapterAndNewspaperNoticesReachTheirObjects) {
 
     // The report's objects run their interrupt phase with the report's id as the sender.
     script("news", R"(local g = function(n) return cppZanExchange("g", n) end
-if g("CalcMode") == 3 then cppZanExchange("s", "linkSkillVar0", g("iInterruptID") * 100 + g("iInterruptType")) end
+if g("CalcMode") == 3 then
+  cppZanExchange("s", "linkSkillVar0", g("iInterruptID") * 100 + g("iInterruptType"))
+end
 return 1)");
     idle->SetLuaPath("news", nullptr);
     TABLOID_INFO report;
@@ -204,6 +209,39 @@ TEST_F(ObjectTest, AClonesTakeTheirSourcesPlaceScriptsAndType) {
     EXPECT_EQ(other->m_pArmaData, nullptr);
     EXPECT_EQ(other->m_iTypeID, 999);
     EXPECT_EQ(other->m_gender, 0);
+}
+
+TEST_F(ObjectTest, ANewNodeTakesThePlaceFacingMovementAndColourOfItsObject) {
+    struct Case {
+        int kind, face, interact;
+        bool clickable;
+        int16_t preset;
+        const char* movement;
+    };
+    const Case cases[] = {
+        {VillagerBase::kVill_Prop, 90, eInteract_SelectCircle, true, MutualObj::kPreset_ClickWait,
+         "idle"},
+        {VillagerBase::kVill_Prop, -1, eInteract_KeepColour, true, 0, "idle"},
+        {VillagerBase::kVill_PlacedCharacter, 180, 0, false, 0, "idle"},
+        {VillagerBase::kVill_Walker, 0, 0, false, MutualObj::kPreset_Villager, ""},
+    };
+    int id = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(id);
+        TestMutual* o = object(id++, &type(c.interact), {}, true, c.kind);
+        o->m_iFaceAngle = c.face;
+        o->m_stStartPos = LocRf3(2, 3, 0);
+        o->aoState(c.clickable ? 5 : 1, 0, 1);
+        o->ArmaCreateInit();
+        MapObjArmature* n = o->getArma();
+        EXPECT_EQ(n->getShaderColumn(), c.preset);
+        EXPECT_EQ(n->getCurrentActName(), c.movement);
+        if (c.kind != VillagerBase::kVill_Walker) {
+            EXPECT_FLOAT_EQ(n->getLocRf3().y, 3.f);
+            EXPECT_EQ(n->getFaceAngleFix(), c.face == -1 ? 0 : c.face);
+            EXPECT_TRUE(o->m_nMoveFaceReset);
+        }
+    }
 }
 
 }  // namespace

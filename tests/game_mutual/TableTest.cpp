@@ -8,19 +8,20 @@ namespace mutual_test {
 namespace {
 
 const std::vector<std::string> kHead = {
-    "villType", "mutualObjID", "customBorn", "objType", "faceAngle", "delayTime", "personID",
-    "locRf_start", "LocRf_end", "luaName", "luaParam", "disturbSite", "disturbGrid", "lang_idx",
-    "dialog", "tipsTitle", "talks", "galleryGroup"};
+    "villType",    "mutualObjID", "customBorn", "objType",   "faceAngle", "delayTime",
+    "personID",    "locRf_start", "LocRf_end",  "luaName",   "luaParam",  "disturbSite",
+    "disturbGrid", "lang_idx",    "dialog",     "tipsTitle", "talks",     "galleryGroup"};
 
 class TableTest : public MutualFixture {
 protected:
     void SetUp() override {
         MutualFixture::SetUp();
         put(ArmaDataMgr::kTablePath,
-            "UTF8" + sylk_text::fromGrid({{"objType", "interact", "gender", "movInit", "collideLocRect"},
-                                          {"type"},
-                                          {"=31", "2", "=2", "idle", "0,0,1,1"},
-                                          {"=32", "", "=1", "stand", ""}}));
+            "UTF8" +
+                sylk_text::fromGrid({{"objType", "interact", "gender", "movInit", "collideLocRect"},
+                                     {"type"},
+                                     {"=31", "2", "=2", "idle", "0,0,1,1"},
+                                     {"=32", "", "=1", "stand", ""}}));
         types.loadSlkData();
         city->setArmaDataMgr(&types);
     }
@@ -43,13 +44,13 @@ TEST_F(TableTest, RowsBecomeObjectsOfTheirKinds) {
     const auto rows = table({
         // villType, id, customBorn, objType, face, delays, persons, start, end, lua, param,
         // site, grid, lang_idx, dialog, tipsTitle, talks, gallery
-        {"=0", "=100", "=1", "=31", "=90", "5,6", "7,8,9,7", "1,2,3,4", "5,6", "", "", "1,3,4,0,9,2",
-         "1,0,0,2,2,4,1,1", "11,12", "d", "t", "k", "=3"},
+        {"=0", "=100", "=1", "=31", "=90", "5,6", "7,8,9,7", "1,2,3,4", "5,6", "", "",
+         "1,3,4,0,9,2", "1,0,0,2,2,4,1,1", "11,12", "d", "t", "k", "=3"},
         {"=1", "=101", "=0", "=32", "=-1", "", "", "", "", "", "", "", "", "", "", "", "", ""},
-        {"=5", "=102", "", "=31"},            // no loader takes villType 5
-        {"=3", "=103", "", "=31"},            // an angel: another loader's
-        {"=2", "=100", "", "=32"},            // a repeated id keeps the first object
-        {"=2", "=104", "", "=99", "=180"},    // a type the type table lacks
+        {"=5", "=102", "", "=31"},          // no loader takes villType 5
+        {"=3", "=103", "", "=31"},          // an angel: another loader's
+        {"=2", "=100", "", "=32"},          // a repeated id keeps the first object
+        {"=2", "=104", "", "=99", "=180"},  // a type the type table lacks
     });
     ASSERT_EQ(rows.size(), 6u);
     mgr->loadRows(rows);
