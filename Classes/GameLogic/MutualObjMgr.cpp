@@ -42,6 +42,10 @@ MutualObj* MutualObjMgr::find(int32_t id) const {
     return it == m_objects.end() ? nullptr : it->second;
 }
 
+std::map<int, VillagerBase*> MutualObjMgr::actorsById() const {
+    return std::map<int, VillagerBase*>(m_objects.begin(), m_objects.end());
+}
+
 // ---- loading ----
 
 int MutualObjMgr::Initialize() {

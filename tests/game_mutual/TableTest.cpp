@@ -55,6 +55,7 @@ TEST_F(TableTest, RowsBecomeObjectsOfTheirKinds) {
     ASSERT_EQ(rows.size(), 6u);
     mgr->loadRows(rows);
     EXPECT_EQ(mgr->getObjects().size(), 3u);
+    EXPECT_EQ(mgr->actorsById().size(), 3u);
     EXPECT_EQ(mgr->find(102), nullptr);
     EXPECT_EQ(mgr->find(103), nullptr);
 
