@@ -121,6 +121,32 @@ void VillagerMgr::stepSeqIndex(VillagerBase* a, int count) {
     if (a->m_iSection == -1) a->m_iSection = 0;
 }
 
+MapSiteNode* VillagerMgr::siteAfterRoute(VillagerBase* a) {
+    if (CheckNeedSiteMove(a)) return nullptr;
+    MapSiteNode* site = findSite(a->m_iTargetSite);
+    if (!site) endAction(a);
+    return site;
+}
+
+int VillagerMgr::slotAt(VillagerBase* a, MapSiteNode* site, bool idleScan) {
+    if (site->occupants.empty()) return -1;
+    const int i = claimSlot(a, site, idleScan);
+    if (i < 0) endAction(a);
+    return i;
+}
+
+bool VillagerMgr::reachPoint(VillagerBase* a, const LocRf3& p, float duration) {
+    MapObjArmature* node = a->getArma();
+    if (!node) return false;
+    if (distance(node->getLocRf3(), p) <= 0.001f) return true;
+    if (duration > 0.f)
+        straightMove(a, p, duration, -1.f);
+    else
+        straightMove(a, p);
+    playMov(a, GetWalkStrByCarryItem(a->m_iCarryItem));
+    return false;
+}
+
 // ---- walking ----
 
 void VillagerMgr::playCurAct_Runaway(VillagerBase* a) { playCurAct_Move(a); }
@@ -158,18 +184,9 @@ void VillagerMgr::playCurAct_Gather(VillagerBase* a) {
 // ---- at a slot ----
 
 void VillagerMgr::playCurAct_Idle(VillagerBase* a) {
-    if (CheckNeedSiteMove(a)) return;
-    MapSiteNode* site = findSite(a->m_iTargetSite);
-    if (!site) {
-        endAction(a);
-        return;
-    }
-    if (site->occupants.empty()) return;
-    const int i = claimSlot(a, site, true);
-    if (i < 0) {
-        endAction(a);
-        return;
-    }
+    MapSiteNode* site = siteAfterRoute(a);
+    const int i = site ? slotAt(a, site, true) : -1;
+    if (i < 0) return;
     const LocRf3 p = slotPoint(site, i);
     MapObjArmature* node = a->getArma();
     if (!node) return;
@@ -188,25 +205,13 @@ void VillagerMgr::playCurAct_Idle(VillagerBase* a) {
 }
 
 void VillagerMgr::playCurAct_SitCouch(VillagerBase* a) {
-    if (CheckNeedSiteMove(a)) return;
-    MapSiteNode* site = findSite(a->m_iTargetSite);
-    if (!site) {
-        endAction(a);
-        return;
-    }
-    if (site->occupants.empty()) return;
-    const int i = claimSlot(a, site, false);
-    if (i < 0) {
-        endAction(a);
-        return;
-    }
+    MapSiteNode* site = siteAfterRoute(a);
+    const int i = site ? slotAt(a, site, false) : -1;
+    if (i < 0) return;
     const LocRf3 p = slotPoint(site, i);
     MapObjArmature* node = a->getArma();
-    if (!node) return;
-    if (distance(node->getLocRf3(), p) > 0.001f) {
-        straightMove(a, p);
-        a->m_bOriginCheck = true;
-        playMov(a, GetWalkStrByCarryItem(a->m_iCarryItem));
+    if (!reachPoint(a, p)) {
+        a->m_bOriginCheck = node != nullptr;
         return;
     }
     slotFacing(a, site, i);
@@ -216,53 +221,23 @@ void VillagerMgr::playCurAct_SitCouch(VillagerBase* a) {
 }
 
 void VillagerMgr::playCurAct_Dance(VillagerBase* a) {
-    if (CheckNeedSiteMove(a)) return;
-    MapSiteNode* site = findSite(a->m_iTargetSite);
-    if (!site) {
-        endAction(a);
-        return;
-    }
-    if (site->occupants.empty()) return;
-    const int i = claimSlot(a, site, false);
-    if (i < 0) {
-        endAction(a);
-        return;
-    }
+    MapSiteNode* site = siteAfterRoute(a);
+    const int i = site ? slotAt(a, site, false) : -1;
+    if (i < 0) return;
     const LocRf3 p = slotPoint(site, i);
-    MapObjArmature* node = a->getArma();
-    if (!node) return;
-    if (distance(node->getLocRf3(), p) > 0.001f) {
-        straightMove(a, p, 0.75f, -1.f);
-        playMov(a, GetWalkStrByCarryItem(a->m_iCarryItem));
-        return;
-    }
+    if (!reachPoint(a, p, 0.75f)) return;
     slotFacing(a, site, i);
     siteStay(a, site);
     playMov(a, "dance");
 }
 
 void VillagerMgr::playCurAct_Barbecue(VillagerBase* a) {
-    if (CheckNeedSiteMove(a)) return;
-    MapSiteNode* site = findSite(a->m_iTargetSite);
-    if (!site) {
-        endAction(a);
-        return;
-    }
-    if (site->occupants.empty()) return;
-    const int i = claimSlot(a, site, false);
-    if (i < 0) {
-        endAction(a);
-        return;
-    }
+    MapSiteNode* site = siteAfterRoute(a);
+    const int i = site ? slotAt(a, site, false) : -1;
+    if (i < 0) return;
     LocRf3 p = slotPoint(site, i);
     if (size_t(i) < site->points.size() && PlatRangeRand(4) == 0) p.x += 1.f;
-    MapObjArmature* node = a->getArma();
-    if (!node) return;
-    if (distance(node->getLocRf3(), p) > 0.001f) {
-        straightMove(a, p);
-        playMov(a, GetWalkStrByCarryItem(a->m_iCarryItem));
-        return;
-    }
+    if (!reachPoint(a, p)) return;
     slotFacing(a, site, i);
     playMov(a, "stand_cook");
     siteStay(a, site);
@@ -270,12 +245,8 @@ void VillagerMgr::playCurAct_Barbecue(VillagerBase* a) {
 }
 
 void VillagerMgr::playCurAct_Lineup(VillagerBase* a) {
-    if (CheckNeedSiteMove(a)) return;
-    MapSiteNode* site = findSite(a->m_iTargetSite);
-    if (!site) {
-        endAction(a);
-        return;
-    }
+    MapSiteNode* site = siteAfterRoute(a);
+    if (!site) return;
     auto& slots = site->occupants;
     const int n = int(slots.size());
     if (n == 0) return;
@@ -299,13 +270,7 @@ void VillagerMgr::playCurAct_Lineup(VillagerBase* a) {
     const int i = a->m_iSection;
     slots[size_t(i)] = a->m_mutualObjID;
     const LocRf3 p = slotPoint(site, i);
-    MapObjArmature* node = a->getArma();
-    if (!node) return;
-    if (distance(node->getLocRf3(), p) > 0.001f) {
-        straightMove(a, p);
-        playMov(a, GetWalkStrByCarryItem(a->m_iCarryItem));
-        return;
-    }
+    if (!reachPoint(a, p)) return;
     slotFacing(a, site, i);
     a->m_dwActionTime = deadline(1000);
     playMov(a, GetStandStrByCarryItem(a->m_iCarryItem));
@@ -314,12 +279,8 @@ void VillagerMgr::playCurAct_Lineup(VillagerBase* a) {
 // ---- at points ----
 
 void VillagerMgr::playCurAct_Patrol(VillagerBase* a) {
-    if (CheckNeedSiteMove(a)) return;
-    MapSiteNode* site = findSite(a->m_iTargetSite);
-    if (!site) {
-        endAction(a);
-        return;
-    }
+    MapSiteNode* site = siteAfterRoute(a);
+    if (!site) return;
     const int n = int(site->points.size());
     if (n == 0) return;
     siteStay(a, site);
@@ -337,12 +298,8 @@ void VillagerMgr::playCurAct_Patrol(VillagerBase* a) {
 }
 
 void VillagerMgr::playCurAct_Cutglass(VillagerBase* a) {
-    if (CheckNeedSiteMove(a)) return;
-    MapSiteNode* site = findSite(a->m_iTargetSite);
-    if (!site) {
-        endAction(a);
-        return;
-    }
+    MapSiteNode* site = siteAfterRoute(a);
+    if (!site) return;
     const int n = int(site->points.size());
     // Fewer than two points give nowhere to walk back and forth: nothing happens.
     if (n < 2) return;

@@ -193,6 +193,27 @@ TEST_F(CycleTest, ArrivingAtAPatrolPointStaysForTheSecondStayOrGoesOnAtOnce) {
     }
 }
 
+TEST_F(CycleTest, ACompletedMovementReplaysUnlessItPlaysOnce) {
+    TestActor* a = villager(1);
+    MapObjArmature* node = a->getArma();
+    struct Case {
+        const char* act;
+        bool replayed;
+    } cases[] = {{"wave", true}, {"rozuz", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.act);
+        node->playActMov(c.act, 1, -1, 0);
+        engine::ArmatureAnimation* anim = node->getAnimation();
+        int completions = 0;
+        for (int i = 0; i < 10 && completions == 0; ++i) {
+            node->update(1.f / 60.f);
+            if (anim->isComplete()) ++completions;
+        }
+        EXPECT_EQ(completions == 0, c.replayed) << "a replay starts the movement over";
+        EXPECT_EQ(anim->isPlaying(), c.replayed);
+    }
+}
+
 TEST_F(CycleTest, OneShotMovementsAreKnownByTheirPrefix) {
     EXPECT_TRUE(VillagerMgr::isOneShotMovement("rozuz#0#1"));
     EXPECT_TRUE(VillagerMgr::isOneShotMovement("venom_x"));

@@ -38,7 +38,8 @@ constexpr const char* kArmature = R"({"format": "isogame-armature", "version": 1
  "armatures": [{"name": "man", "bones": []}],
  "animations": [{"name": "man", "movements": [
    {"name": "walk#0#1", "frames": 10, "loop": true}, {"name": "walk_oil#0#1", "frames": 10, "loop": true},
-   {"name": "stand#0#1", "frames": 10, "loop": true}, {"name": "swimming#0#1", "frames": 10, "loop": true}]}]})";
+   {"name": "stand#0#1", "frames": 10, "loop": true}, {"name": "swimming#0#1", "frames": 10, "loop": true},
+   {"name": "wave#0#1", "frames": 3, "loop": false}, {"name": "rozuz#0#1", "frames": 3, "loop": false}]}]})";
 constexpr const char* kExpression = R"({"format": "isogame-armature", "version": 1, "textures": [],
  "armatures": [{"name": "fx_expression", "bones": []}],
  "animations": [{"name": "fx_expression", "movements": [
