@@ -140,6 +140,11 @@ TEST_F(CompositeTest, ARestoreStopsAtTheFirstEntryWhoseLeaderIsGone) {
     EXPECT_EQ(saved->astMutualBind_infos[0].iVillPassive_id, 2);
     EXPECT_FLOAT_EQ(saved->astMutualBind_infos[0].astOffset[3].x, 8);
     EXPECT_EQ(saved->stBindReclaim.iVillActive_id, 0);
+    {
+        std::vector<uint8_t> buf(1 << 20);
+        uint64_t used = 0;
+        EXPECT_EQ(saved->packTLV(buf.data(), buf.size(), &used, true), 0);
+    }
 
     for (int id = 1; id <= 6; ++id) composite().RemoveAllSilently(id);
     ASSERT_EQ(composite().listCount(), 0u);

@@ -155,7 +155,14 @@ TEST_F(ObjectTest, AnObjectsRecordComesBack) {
     o->m_nMoveFaceReset = true;
     o->getArma()->setFaceAngle(0);
     o->getArma()->playActMov("swing", 2);
-    const pelmobile::Villager_Serialize_Infos r = o->Serialization();
+    // The record through its packed form.
+    const pelmobile::Villager_Serialize_Infos saved = o->Serialization();
+    std::vector<uint8_t> buf(1 << 16);
+    uint64_t used = 0;
+    ASSERT_EQ(saved.packTLV(buf.data(), buf.size(), &used, true), 0);
+    pelmobile::Villager_Serialize_Infos r;
+    r.construct();
+    ASSERT_EQ(r.unpackTLV(buf.data(), used, nullptr), 0);
     EXPECT_EQ(r.iFaceAngle, 0);
     EXPECT_STREQ(r.szArma_movName, "swing");
     EXPECT_EQ(r.iArma_actId, 2);
