@@ -2,6 +2,7 @@
 #include "tests/game_mutual/MutualFixture.h"
 
 #include "GameLogic/StageObjectTable.h"
+#include "Record/GalleryTips.h"
 #include "tests/common_table/SylkText.h"
 
 namespace mutual_test {
@@ -88,6 +89,27 @@ TEST_F(TableTest, RowsBecomeObjectsOfTheirKinds) {
     EXPECT_EQ(mgr->find(101)->m_chSkipBornLua, -1);
     EXPECT_EQ(mgr->find(104)->m_pArmaData, nullptr);
     EXPECT_EQ(mgr->find(104)->m_gender, 0);
+}
+
+TEST_F(TableTest, TheGalleryLearnsTheRowsAndAFirstTapFindsAHiddenObject) {
+    auto gallery = std::make_unique<GalleryTips>();
+    gallery->zeroReset();
+    gallery->LoadNewStage(1);
+    mgr->loadRows(table({{"=0", "=1", "", "=31", "=0", "", "", "1,1,0", "", "", "", "", "", "",
+                          "", "", "", "=1"}}));
+    mgr->ObjArmaInit();
+    MutualObj* o = mgr->find(1);
+    ASSERT_NE(o, nullptr);
+    nodeFor(o, LocRf3(1, 1, 0));
+    bool activated = false, found = false;
+    mgr->setObjState_whenClick(o, activated, found);
+    EXPECT_TRUE(found);
+    EXPECT_TRUE(gallery->IsDiscoveryObj(31));
+    // The second tap activates; nothing new is found.
+    found = false;
+    mgr->setObjState_whenClick(o, activated, found);
+    EXPECT_TRUE(activated);
+    EXPECT_FALSE(found);
 }
 
 TEST_F(TableTest, AMissingTableMakesNoObject) {
