@@ -3,6 +3,7 @@
 
 #include "GameLogic/StageObjectTable.h"
 #include "Record/GalleryTips.h"
+#include "Stream/LanguageWord.h"
 #include "tests/common_table/SylkText.h"
 
 namespace mutual_test {
@@ -110,6 +111,27 @@ TEST_F(TableTest, TheGalleryLearnsTheRowsAndAFirstTapFindsAHiddenObject) {
     mgr->setObjState_whenClick(o, activated, found);
     EXPECT_TRUE(activated);
     EXPECT_FALSE(found);
+}
+
+TEST_F(TableTest, ThreeLanguageIdsGiveTheTextsFromTheLanguageTable) {
+    put("game_field/config/lang_test.slk",
+        "UTF8" + sylk_text::fromGrid({{"Name", "CHS", "CHT", "EN"},
+                                      {"lead"},
+                                      {"=41", "Door", "Door", "Door"},
+                                      {"=42", "Title", "Title", "Title"},
+                                      {"=43", "Hello", "Hello", "Hello"}}));
+    CLanguageWord words;
+    words.Initialize("game_field/config/lang_test.slk");
+    ASSERT_EQ(words.GetRelativeWord(41), "Door");
+    const auto rows = table({
+        {"=0", "=1", "", "=31", "", "", "", "", "", "", "", "", "", "41,42,43", "d", "t", "k"},
+        {"=0", "=2", "", "=31", "", "", "", "", "", "", "", "", "", "41,42,43,44", "d", "t", "k"},
+    });
+    std::string dialog, title, talks;
+    rows[0].texts(dialog, title, talks);
+    EXPECT_EQ(dialog + "|" + title + "|" + talks, "Door|Title|Hello");
+    rows[1].texts(dialog, title, talks);  // four items: the columns
+    EXPECT_EQ(dialog + "|" + title + "|" + talks, "d|t|k");
 }
 
 TEST_F(TableTest, AMissingTableMakesNoObject) {
