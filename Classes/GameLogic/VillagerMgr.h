@@ -229,6 +229,10 @@ protected:
     // True at the point (within 0.001); otherwise a straight move there (taking `duration`
     // seconds at the speed it has, when given) with the walk of the carried item.
     bool reachPoint(VillagerBase* actor, const LocRf3& point, float duration = -1.f);
+    // Breaks the walk, stops the movement and leaves the actor waiting (step 4); its node.
+    static MapObjArmature* holdStill(VillagerBase* actor);
+    // The stay of arg1's second value, when none runs.
+    static void secondStay(VillagerBase* actor, const MapSiteNode* site);
     // The back-and-forth index step of cut glass and the voyeur.
     static void stepSeqIndex(VillagerBase* actor, int count);
     // The actor behind a render node (its user object), or null.

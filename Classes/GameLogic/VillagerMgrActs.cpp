@@ -147,6 +147,20 @@ bool VillagerMgr::reachPoint(VillagerBase* a, const LocRf3& p, float duration) {
     return false;
 }
 
+MapObjArmature* VillagerMgr::holdStill(VillagerBase* a) {
+    MapObjArmature* node = a->getArma();
+    if (node) {
+        node->siteBreak();
+        node->stopActMov();
+    }
+    a->m_chCDoAction = kDo_Waiting;
+    return node;
+}
+
+void VillagerMgr::secondStay(VillagerBase* a, const MapSiteNode* site) {
+    if (a->m_dwStayTime == 0 && site->arg1[2] > 0) a->m_dwStayTime = deadline(uint32_t(site->arg1[2]));
+}
+
 // ---- walking ----
 
 void VillagerMgr::playCurAct_Runaway(VillagerBase* a) { playCurAct_Move(a); }
@@ -241,7 +255,7 @@ void VillagerMgr::playCurAct_Barbecue(VillagerBase* a) {
     slotFacing(a, site, i);
     playMov(a, "stand_cook");
     siteStay(a, site);
-    if (a->m_dwStayTime == 0 && site->arg1[2] > 0) a->m_dwStayTime = deadline(uint32_t(site->arg1[2]));
+    secondStay(a, site);
 }
 
 void VillagerMgr::playCurAct_Lineup(VillagerBase* a) {
@@ -310,12 +324,7 @@ void VillagerMgr::playCurAct_Cutglass(VillagerBase* a) {
 }
 
 void VillagerMgr::playCurAct_Voyeur(VillagerBase* a) {
-    MapObjArmature* node = a->getArma();
-    if (node) {
-        node->siteBreak();
-        node->stopActMov();
-    }
-    a->m_chCDoAction = kDo_Waiting;
+    MapObjArmature* node = holdStill(a);
     MapSiteNode* site = findSite(a->m_iTargetSite);
     if (!site) {
         endAction(a);
@@ -330,7 +339,7 @@ void VillagerMgr::playCurAct_Voyeur(VillagerBase* a) {
         stepSeqIndex(a, n);
         place = slotPoint(site, a->m_iSection);
     }
-    if (a->m_dwStayTime == 0 && site->arg1[2] > 0) a->m_dwStayTime = deadline(uint32_t(site->arg1[2]));
+    secondStay(a, site);
     slotFacing(a, site, a->m_iSection);
     playMov(a, "peep");
     if (node) node->setLocRf3(place);
@@ -350,12 +359,7 @@ void VillagerMgr::playCurAct_RemoveCar(VillagerBase* a) {
 // ---- standing and following ----
 
 void VillagerMgr::playCurAct_Stop(VillagerBase* a) {
-    MapObjArmature* node = a->getArma();
-    if (node) {
-        node->siteBreak();
-        node->stopActMov();
-    }
-    a->m_chCDoAction = kDo_Waiting;
+    MapObjArmature* node = holdStill(a);
     std::string name;
     if (a->m_villType == VillagerBase::kVill_PlacedCharacter)
         name = a->m_iCarryItem == 2 ? "warm_oil" : "warm";

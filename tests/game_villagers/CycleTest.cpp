@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -260,4 +261,13 @@ TEST_F(CycleTest, WaterZonesSwitchBetweenSwimmingAndTheWalk) {
     a->getArma()->setLocRf3(cell(10, 4));
     vm->CheckOrigin(a);
     EXPECT_EQ(a->getArma()->getCurrentActName(), "walk");
+}
+
+TEST_F(CycleTest, ARunawayFleesToTheFarthestNearHubAndThenAsksItsScript) {
+    // Hubs 8 (6 cells away) and 10 (about 15 away) are both near: the farther one is taken.
+    TestActor* a = walker(1, VillagerMgr::kAct_Runaway, -1);
+    for (int i = 0; i < 1200 && a->m_iAction != 0; ++i) steps(1);
+    EXPECT_EQ(nextActions(a), 1);
+    EXPECT_EQ(a->getArma()->getCurrentSiteId(), 10);
+    EXPECT_EQ(std::count(siteEvents.begin(), siteEvents.end(), 203), 1) << "one walk over 8 and 9";
 }
