@@ -26,6 +26,7 @@ protected:
              "initScale", "initPos", "initFace", "plays", "life", "shader"},
             {"effect id"},
             {"=501", "=0", "=0", "=0", "=0", "spark", "burst", "", "1,1,0", "=0", "=0", "=0", ""},
+            {"=10001", "=0", "=0", "=0", "=0", "spark", "burst", "", "", "=0", "=0", "=0", ""},
         };
         std::string text = "UTF8" + sylk_text::fromGrid(rows);
         NewFileReadSLK t;
@@ -80,6 +81,18 @@ TEST_F(EffectSoundTest, EffectsPlayAtTheirPlaceTheObjectOrTheGivenPoint) {
     int32_t instance = 0;
     ASSERT_TRUE(call(o, "iEffectTargetSite", "II", {501, 12}, &instance));
     EXPECT_EQ(instance, -1);
+}
+
+TEST_F(EffectSoundTest, AnEmptyTapStopsThePreviousEmptyTapEffect) {
+    mgr->showEmptyClickEffect(LocRf3(1, 2, 0));
+    const int32_t first = mgr->getEmptyTapEffect();
+    ASSERT_GT(first, 0);
+    EXPECT_EQ(player->find(first)->data->id, MutualObjMgr::kEmptyTapEffect);
+    mgr->showEmptyClickEffect(LocRf3(3, 2, 0));
+    EXPECT_NE(mgr->getEmptyTapEffect(), first);
+    EXPECT_EQ(player->find(first)->state, EffectDataP::kStopped);
+    const engine::Vec2 at = view->convert_LocRf3_to_PosL(LocRf3(3, 2, 0));
+    EXPECT_FLOAT_EQ(placeOf(mgr->getEmptyTapEffect()).x, at.x);
 }
 
 TEST_F(EffectSoundTest, ASecondSoundStopsTheFirst) {
