@@ -16,7 +16,8 @@ protected:
                 R"({"format": "isogame-armature", "version": 1, "textures": [],
  "armatures": [{"name": "lever", "bones": [{"name": "root", "displays": []}]}],
  "animations": [{"name": "lever",
-   "movements": [{"name": "swing#0#2", "frames": 30, "loop": true}]}]})");
+   "movements": [{"name": "swing#0#2", "frames": 30, "loop": true},
+                 {"name": "rozuz#0#1", "frames": 10, "loop": false}]}]})");
             EXPECT_TRUE(engine::ArmatureDataManager::getInstance()->addArmatureFileInfo(
                 "arma/lever.ExportJson"));
             leverLoaded = true;
@@ -187,6 +188,20 @@ TEST_F(ObjectTest, AnObjectsRecordComesBack) {
     // The saved movement resumes because the callback was waiting.
     EXPECT_EQ(back->getArma()->getCurrentActName(), "swing");
     EXPECT_FLOAT_EQ(back->getArma()->getLocRf3().x, 3.f);
+}
+
+TEST_F(ObjectTest, ARestoredDeadObjectPlaysItsRozuzMovement) {
+    const ArmaData& t = type(0);
+    TestMutual* o = lever(1, &t, LocRf3(3, 4, 0));
+    o->aoState(1, 0, 1);
+    o->m_iRozuzType = 3;
+    o->getArma()->setFaceAngle(180);  // saved as the object's facing
+    const pelmobile::Villager_Serialize_Infos r = o->Serialization();
+    TestMutual* back = lever(2, &t, {});
+    back->Deserialization(r);
+    EXPECT_EQ(back->m_iRozuzType, 3);
+    EXPECT_EQ(back->getArma()->getFaceAngleFix(), 180);
+    EXPECT_EQ(back->getArma()->getCurrentActName(), "rozuz");
 }
 
 TEST_F(ObjectTest, AClonesTakeTheirSourcesPlaceScriptsAndType) {
