@@ -38,8 +38,13 @@ VillagerMgr::~VillagerMgr() {
     m_vCloneVillages.clear();
     m_vCloneArma.clear();
     m_vClonePara.clear();
+    // A mark still shown may outlive the manager on its actor's node: it no longer calls back.
+    for (engine::Armature* mark : m_usedMarks) {
+        mark->getAnimation()->setMovementEventCallFunc(nullptr);
+        mark->removeFromParentAndCleanup(true);
+        mark->release();
+    }
     for (engine::Armature* mark : m_freeMarks) mark->release();
-    for (engine::Armature* mark : m_usedMarks) mark->release();
     m_freeMarks.clear();
     m_usedMarks.clear();
 }

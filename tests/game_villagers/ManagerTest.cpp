@@ -192,6 +192,12 @@ TEST_F(ManagerTest, TerrorFreezesForItsStepsAndShowsOneMark) {
     EXPECT_EQ(node->getChildByTag(VillagerMgr::kSurpriseTag), mark);
     EXPECT_EQ(vm->freeMarkCount(), 0u);
 
+    // A mark shown when the manager goes leaves its node with it.
+    city->setVillagerMgr(nullptr);
+    delete vm;
+    vm = new VillagerMgr(scene);
+    EXPECT_EQ(node->getChildByTag(VillagerMgr::kSurpriseTag), nullptr);
+
     // A dead actor is never frozen.
     a->m_iRozuzType = 0;
     a->m_iTerrifyStay = 5;
