@@ -28,3 +28,10 @@ TESSEL_MESSAGE(CS2OSSHotPoint, PELMOBILE_FIELDS_CS2OSSHotPoint)
 static_assert(sizeof(CS2OSSHotPoint) == 8212, "the raw image of the report");
 
 }  // namespace pelmobile
+
+// An array block of length 0 (the packer never writes one) is a length mismatch, as in every
+// protocol record.
+template <>
+struct kiln9_tessel::RecordOptions<pelmobile::CS2OSSHotPoint> {
+    static constexpr int emptyArrayError = kiln9_tessel::TesselError::ERR_LENGTH_MISMATCH;
+};

@@ -12,13 +12,23 @@
 
 namespace kiln9_tessel {
 
-// Per-record choices where the record families differ. Specialise for a record type before the
-// TESSEL_DEFINE_... line that defines its operations.
+// Per-record choices where the record families differ. Specialise for a record type beside its
+// declaration (see TesselRecord.h).
 template <class R>
 struct RecordOptions {
     // Result of an array field whose length is 0 (the packer never writes one).
     static constexpr int emptyArrayError = TesselError::ERR_NULL_ARRAY;
+    // A record may also set checkCountsOnUnpack = false: a count field that came without its
+    // array is then kept as read (pack and the text form still refuse it).
 };
+
+template <class R>
+constexpr bool checkCountsOnUnpack() {
+    if constexpr (requires { RecordOptions<R>::checkCountsOnUnpack; })
+        return RecordOptions<R>::checkCountsOnUnpack;
+    else
+        return true;
+}
 
 #define TESSEL_INLINE inline __attribute__((always_inline))
 
@@ -619,6 +629,7 @@ TESSEL_INLINE RRes unpackFieldsP(R& r, const uint8_t* p, const uint8_t* end, uin
     }
     if (rc) return {q, rc};
     if (q > recEnd) return {q, TesselError::ERR_LENGTH_MISMATCH};
+    if constexpr (!checkCountsOnUnpack<R>()) return {q, 0};
     return {q, checkCounts(r, fl)};
 }
 

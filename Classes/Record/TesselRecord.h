@@ -40,6 +40,13 @@
 #include "Record/Tessel.h"
 
 namespace kiln9_tessel {
+
+// Per-record choices of the engine, defined in TesselEngine.h. A specialisation goes beside the
+// record's declaration, so that every source file that instantiates the engine for the record
+// (its own, and those of the records that hold it) sees the same one.
+template <class R>
+struct RecordOptions;
+
 namespace detail {
 
 enum class Kind { Value, String, Record, Union, Array, Fixed };

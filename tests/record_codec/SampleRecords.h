@@ -1,8 +1,9 @@
-// Small records for the codec's own tests: one of each field kind, the key-value pairs and
-// vectors the worked examples use, a union with a sibling selector, and a packet envelope whose
-// body union is selected by a field of its nested head.
+// Records for the codec's own tests: one of each field kind, the key-value pairs and vectors the
+// worked examples use, and the game's protocol records for a union with a sibling selector, a
+// byte buffer and a packet envelope.
 #pragma once
 
+#include "Protocol/CsPkg.h"
 #include "Protocol/SaveRecords.h"
 #include "Record/TesselRecord.h"
 
@@ -45,57 +46,13 @@ TESSEL_RECORD(Sizes, SAMPLE_FIELDS_Sizes)
     F(ARRAY, int16_t, aCellHits, 22, 8, nCells_size)
 TESSEL_RECORD(AllKinds, SAMPLE_FIELDS_AllKinds)
 
-// A union of eight scalar kinds and the typed variable that selects one of them.
-#define SAMPLE_MEMBERS_Any(M)        \
-    M(VALUE, int8_t, vBool, 1)       \
-    M(VALUE, int32_t, vInt32, 2)     \
-    M(VALUE, uint32_t, vUInt32, 3)   \
-    M(VALUE, int64_t, vInt64, 4)     \
-    M(VALUE, uint64_t, vUInt64, 5)   \
-    M(VALUE, float, vFloat, 6)       \
-    M(CHARS, vStr, 7, 128)           \
-    M(CHARS, vBin, 8, 1024)
-TESSEL_UNION(Any, SAMPLE_MEMBERS_Any)
-
-#define SAMPLE_FIELDS_Var(F)     \
-    F(VALUE, int32_t, id, 1)     \
-    F(VALUE, int32_t, type, 2)   \
-    F(UNION, Any, val, 3, type)
-TESSEL_MESSAGE(Var, SAMPLE_FIELDS_Var)
-
-#define SAMPLE_FIELDS_Vars(F)    \
-    F(VALUE, int32_t, count, 1)  \
-    F(ARRAY, Var, vars, 2, 256, count)
-TESSEL_MESSAGE(Vars, SAMPLE_FIELDS_Vars)
-
-// A byte buffer.
-#define SAMPLE_FIELDS_Buf8192(F) \
-    F(VALUE, int32_t, len, 1)    \
-    F(ARRAY, char, buf, 2, 8192, len)
-TESSEL_MESSAGE(Buf8192, SAMPLE_FIELDS_Buf8192)
-
-// A packet: a head and a body union selected by the head's command id.
-#define SAMPLE_FIELDS_PkgHead(F) \
-    F(VALUE, int32_t, version, 1) \
-    F(VALUE, int32_t, seq, 2)     \
-    F(VALUE, int32_t, cmd, 3)     \
-    F(VALUE, int32_t, len, 4)     \
-    F(VALUE, int32_t, headl, 5)   \
-    F(VALUE, int32_t, bodyl, 6)
-TESSEL_MESSAGE(PkgHead, SAMPLE_FIELDS_PkgHead)
-
-#define SAMPLE_FIELDS_Ping(F) F(VALUE, int32_t, arg1, 1)
-TESSEL_MESSAGE(Ping, SAMPLE_FIELDS_Ping)
-
-#define SAMPLE_MEMBERS_PkgBody(M)  \
-    M(RECORD, KeyValue, pair, 337) \
-    M(RECORD, Ping, c2SPing, 4361)
-TESSEL_UNION(PkgBody, SAMPLE_MEMBERS_PkgBody)
-
-#define SAMPLE_FIELDS_Pkg(F)     \
-    F(RECORD, PkgHead, head, 1)  \
-    F(UNION, PkgBody, body, 2, head.cmd)
-TESSEL_MESSAGE(Pkg, SAMPLE_FIELDS_Pkg)
+// The protocol's typed values, a byte buffer and the packet, whose body union is selected by a
+// field of its nested head.
+using Any = pelmobile::Any;
+using Var = pelmobile::Var;
+using Vars = pelmobile::Vars;
+using Buf8192 = pelmobile::CsBuf8192;
+using Pkg = pelmobile::CsPkg;
 
 // A record whose byte array prints its bytes in decimal and whose empty array reads as a length
 // mismatch, as some message families want.

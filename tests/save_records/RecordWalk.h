@@ -1,5 +1,5 @@
-// Walks a declared record's fields to fill it with sample values or to clear its presence masks
-// (tests, benchmarks and fuzz seeds).
+// Walks a declared record's fields to fill it with sample values, to visit them one by one or to
+// clear its presence masks (tests, benchmarks and fuzz seeds).
 #pragma once
 
 #include <cstring>
@@ -43,6 +43,17 @@ struct Filler {
 template <class R>
 void fill(R& r, Filler& f);
 
+template <class D, class R>
+void fillField(R& r, Filler& f);
+
+// A union takes one of its members, picked at random, and the selector that names it.
+template <class U, class S, class... M>
+void fillUnion(U& u, S& selector, Filler& f, Fields<void, M...>*) {
+    const size_t pick = f.rng() % sizeof...(M);
+    size_t i = 0;
+    ((i++ == pick ? (selector = static_cast<S>(M::id), fillField<M>(u, f)) : void()), ...);
+}
+
 template <class T>
 void fillElement(T& e, Filler& f) {
     if constexpr (std::is_arithmetic_v<T>)
@@ -62,6 +73,9 @@ void fillField(R& r, Filler& f) {
         s[n] = 0;
     } else if constexpr (D::kind == Kind::Record) {
         fill(D::get(r), f);
+    } else if constexpr (D::kind == Kind::Union) {
+        using U = std::remove_cvref_t<decltype(D::get(r))>;
+        fillUnion(D::get(r), D::selector(r), f, static_cast<typename U::TesselFields*>(nullptr));
     } else if constexpr (D::kind == Kind::Fixed) {
         for (size_t i = 0; i < D::cap; ++i) fillElement(D::get(r)[i], f);
     } else if constexpr (D::kind == Kind::Array) {
@@ -80,6 +94,22 @@ void fillFields(R& r, Filler& f, Fields<void, D...>*) {
 template <class R>
 void fill(R& r, Filler& f) {
     fillFields(r, f, static_cast<typename R::TesselFields*>(nullptr));
+}
+
+template <class D>
+struct Field {
+    using type = D;
+};
+
+template <class Fn, class... D>
+void eachOf(Fields<void, D...>*, Fn&& fn) {
+    (fn(Field<D>{}), ...);
+}
+
+// Calls fn(Field<D>{}) for each field descriptor D of a record or union, in declaration order.
+template <class R, class Fn>
+void eachField(Fn&& fn) {
+    eachOf(static_cast<typename R::TesselFields*>(nullptr), fn);
 }
 
 template <class R>
