@@ -158,7 +158,8 @@ MapObjArmature* VillagerMgr::holdStill(VillagerBase* a) {
 }
 
 void VillagerMgr::secondStay(VillagerBase* a, const MapSiteNode* site) {
-    if (a->m_dwStayTime == 0 && site->arg1[2] > 0) a->m_dwStayTime = deadline(uint32_t(site->arg1[2]));
+    if (a->m_dwStayTime == 0 && site->arg1[2] > 0)
+        a->m_dwStayTime = deadline(uint32_t(site->arg1[2]));
 }
 
 // ---- walking ----
@@ -308,7 +309,8 @@ void VillagerMgr::playCurAct_Patrol(VillagerBase* a) {
         node->setCurrentSiteId(a->m_iBeginSite);
         siteWalk(a, a->m_iTargetSite, &p, MoveSiteComponent::kSiteTo_Zone);
     }
-    playMov(a, a->m_iAction == kAct_Patrol ? GetWalkStrByCarryItem(a->m_iCarryItem) : std::string("swimming"));
+    playMov(a, a->m_iAction == kAct_Patrol ? GetWalkStrByCarryItem(a->m_iCarryItem)
+                                           : std::string("swimming"));
 }
 
 void VillagerMgr::playCurAct_Cutglass(VillagerBase* a) {
@@ -376,8 +378,8 @@ void VillagerMgr::playCurAct_Follow(VillagerBase* a) {
     VillagerBase* leader = FindVillByID(a->m_iStrategicChoice);
     const MapSiteNode* leaderSite = leader ? findSite(leader->m_iBeginSite) : nullptr;
     MapObjArmature* node = a->getArma();
-    if (!leader || leader->m_iRozuzType >= 0 || leader->field(0) == 0 || leader->m_iBeginSite == -1 ||
-        !leaderSite || !node) {
+    if (!leader || leader->m_iRozuzType >= 0 || leader->field(0) == 0 ||
+        leader->m_iBeginSite == -1 || !leaderSite || !node) {
         a->TriggerOccur(12, 0, a->m_iStrategicChoice, nullptr, 1);
         return;
     }
@@ -416,8 +418,11 @@ void VillagerMgr::playCurAct_Hockey(VillagerBase* a) {
     const float qy = std::clamp(at.y, r.minY, r.maxY);
     if (a->m_iSection == -1) a->m_iSection = PlatRangeRand(360);
     const float dir = FilterAngle(float(a->m_iSection));
-    auto corner = [&](float x, float y) { return FilterAngle(degrees(std::atan2(y - qy, x - qx))); };
-    const float c1 = corner(r.maxX, r.maxY), c2 = corner(r.minX, r.maxY), c3 = corner(r.minX, r.minY);
+    auto corner = [&](float x, float y) {
+        return FilterAngle(degrees(std::atan2(y - qy, x - qx)));
+    };
+    const float c1 = corner(r.maxX, r.maxY), c2 = corner(r.minX, r.maxY),
+                c3 = corner(r.minX, r.minY);
     float c4 = corner(r.maxX, r.minY);
     if (c4 < 0.001f) c4 = 360.f;
     const float t = std::tan(radians(dir));
