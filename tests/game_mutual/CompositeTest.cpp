@@ -36,8 +36,7 @@ TEST_F(CompositeTest, FollowersTakeTheOffsetOfTheLeadersFacing) {
         TestMutual* lead = placed(base + 1, &leadType, LocRf3(5, 5, 0));
         TestMutual* follow = placed(base + 2, &type(0), LocRf3(0, 0, 0));
         follow->getArma()->setFaceAngle(180);
-        ASSERT_TRUE(
-            callMixed(lead, "nBindAnObj", "SIFFF", {double(base + 2), 1, 2, 3}, {"mainlink"}));
+        ASSERT_TRUE(callMixed(lead, "nBindAnObj", "SIFFF", {double(base + 2), 1, 2, 3}, {"mainlink"}));
         ASSERT_NE(composite().findBind(base + 1, base + 2), nullptr);
         EXPECT_EQ(lead->m_pComposite, &composite());
         EXPECT_EQ(follow->m_pComposite, &composite());

@@ -18,8 +18,7 @@ protected:
  "animations": [{"name": "lever",
    "movements": [{"name": "swing#0#2", "frames": 30, "loop": true},
                  {"name": "rozuz#0#1", "frames": 10, "loop": false}]}]})");
-            EXPECT_TRUE(engine::ArmatureDataManager::getInstance()->addArmatureFileInfo(
-                "arma/lever.ExportJson"));
+            EXPECT_TRUE(engine::ArmatureDataManager::getInstance()->addArmatureFileInfo("arma/lever.ExportJson"));
             leverLoaded = true;
         }
         TestMutual* o = object(id, t, {}, false);
@@ -241,8 +240,7 @@ TEST_F(ObjectTest, ANewNodeTakesThePlaceFacingMovementAndColourOfItsObject) {
         const char* movement;
     };
     const Case cases[] = {
-        {VillagerBase::kVill_Prop, 90, eInteract_SelectCircle, true, MutualObj::kPreset_ClickWait,
-         "idle"},
+        {VillagerBase::kVill_Prop, 90, eInteract_SelectCircle, true, MutualObj::kPreset_ClickWait, "idle"},
         {VillagerBase::kVill_Prop, -1, eInteract_KeepColour, true, 0, "idle"},
         {VillagerBase::kVill_PlacedCharacter, 180, 0, false, 0, "idle"},
         {VillagerBase::kVill_Walker, 0, 0, false, MutualObj::kPreset_Villager, ""},
