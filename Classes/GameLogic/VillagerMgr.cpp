@@ -56,37 +56,23 @@ int VillagerMgr::Initialize(std::map<int, VillagerBase*>* objects) {
         int kind;
         ActHandler handler;
     } table[] = {
-        {kAct_Runaway, &VillagerMgr::playCurAct_Runaway},
-        {kAct_Gather, &VillagerMgr::playCurAct_Gather},
-        {kAct_Move, &VillagerMgr::playCurAct_Move},
-        {kAct_Idle, &VillagerMgr::playCurAct_Idle},
-        {kAct_IdlePathto, &VillagerMgr::playCurAct_Idle},
-        {kAct_WaterIdle, &VillagerMgr::playCurAct_Idle},
-        {kAct_SitonCouch, &VillagerMgr::playCurAct_SitCouch},
-        {kAct_Patrol, &VillagerMgr::playCurAct_Patrol},
-        {kAct_Cutglass, &VillagerMgr::playCurAct_Cutglass},
-        {kAct_Dance, &VillagerMgr::playCurAct_Dance},
-        {kAct_Swim, &VillagerMgr::playCurAct_Patrol},
-        {kAct_Barbecue, &VillagerMgr::playCurAct_Barbecue},
-        {kAct_InitCar, &VillagerMgr::playCurAct_InitCar},
-        {kAct_RemoveCar, &VillagerMgr::playCurAct_RemoveCar},
-        {kAct_Voyeur, &VillagerMgr::playCurAct_Voyeur},
-        {kAct_Hotspring, &VillagerMgr::playCurAct_Patrol},
-        {kAct_Straightto, &VillagerMgr::playCurAct_Move},
-        {kAct_Repair, &VillagerMgr::playCurAct_Idle},
-        {kAct_Stop, &VillagerMgr::playCurAct_Stop},
-        {kAct_Follow, &VillagerMgr::playCurAct_Follow},
-        {kAct_Lineup, &VillagerMgr::playCurAct_Lineup},
-        {kAct_Run, &VillagerMgr::playCurAct_Move},
-        {kAct_Hockey, &VillagerMgr::playCurAct_Hockey},
-        {kAct_HockeyMan, &VillagerMgr::playCurAct_HockeyMan},
-        {kAct_BloodbreadShow, &VillagerMgr::playCurAct_Move},
-        {kAct_BloodbreadHide, &VillagerMgr::playCurAct_Move},
+        {kAct_Runaway, &VillagerMgr::playCurAct_Runaway},     {kAct_Gather, &VillagerMgr::playCurAct_Gather},
+        {kAct_Move, &VillagerMgr::playCurAct_Move},           {kAct_Idle, &VillagerMgr::playCurAct_Idle},
+        {kAct_IdlePathto, &VillagerMgr::playCurAct_Idle},     {kAct_WaterIdle, &VillagerMgr::playCurAct_Idle},
+        {kAct_SitonCouch, &VillagerMgr::playCurAct_SitCouch}, {kAct_Patrol, &VillagerMgr::playCurAct_Patrol},
+        {kAct_Cutglass, &VillagerMgr::playCurAct_Cutglass},   {kAct_Dance, &VillagerMgr::playCurAct_Dance},
+        {kAct_Swim, &VillagerMgr::playCurAct_Patrol},         {kAct_Barbecue, &VillagerMgr::playCurAct_Barbecue},
+        {kAct_InitCar, &VillagerMgr::playCurAct_InitCar},     {kAct_RemoveCar, &VillagerMgr::playCurAct_RemoveCar},
+        {kAct_Voyeur, &VillagerMgr::playCurAct_Voyeur},       {kAct_Hotspring, &VillagerMgr::playCurAct_Patrol},
+        {kAct_Straightto, &VillagerMgr::playCurAct_Move},     {kAct_Repair, &VillagerMgr::playCurAct_Idle},
+        {kAct_Stop, &VillagerMgr::playCurAct_Stop},           {kAct_Follow, &VillagerMgr::playCurAct_Follow},
+        {kAct_Lineup, &VillagerMgr::playCurAct_Lineup},       {kAct_Run, &VillagerMgr::playCurAct_Move},
+        {kAct_Hockey, &VillagerMgr::playCurAct_Hockey},       {kAct_HockeyMan, &VillagerMgr::playCurAct_HockeyMan},
+        {kAct_BloodbreadShow, &VillagerMgr::playCurAct_Move}, {kAct_BloodbreadHide, &VillagerMgr::playCurAct_Move},
         {kAct_Climb, &VillagerMgr::playCurAct_Move},
     };
     for (const auto& t : table) m_mapHandlers.emplace(t.kind, t.handler);
-    for (int kind = kAct_Cry; kind <= kAct_Skill; ++kind)
-        m_mapHandlers.emplace(kind, &VillagerMgr::playCurAct_Idle);
+    for (int kind = kAct_Cry; kind <= kAct_Skill; ++kind) m_mapHandlers.emplace(kind, &VillagerMgr::playCurAct_Idle);
     return 1;
 }
 
@@ -111,34 +97,34 @@ void VillagerMgr::PushInMapList(VillagerBase* actor, int kind) {
     if (!actor) return;
     const int32_t id = actor->m_mutualObjID;
     switch (kind) {
-    case 0: m_vDspVillages.emplace(id, actor); break;
-    case 4:
-        if (actor->field(2) == 0) {
-            m_vAceVillages.erase(id);
-            actor->aoState(0, 0x140, 0);
-        } else {
-            if (!(actor->getState() & (1u << (VillagerBase::kChangeShift + 2)))) actor->BornStart();
-            m_vAceVillages.emplace(id, actor);
-        }
-        break;
-    case 1:
-        if (!actor->getArma() && m_pScene) {
-            if (MapObjArmature* node = m_pScene->createMapObjArmature(actor)) {
-                node->setVisible(false);
-                node->setLocRf3(LocRf3());
+        case 0: m_vDspVillages.emplace(id, actor); break;
+        case 4:
+            if (actor->field(2) == 0) {
+                m_vAceVillages.erase(id);
+                actor->aoState(0, 0x140, 0);
+            } else {
+                if (!(actor->getState() & (1u << (VillagerBase::kChangeShift + 2)))) actor->BornStart();
+                m_vAceVillages.emplace(id, actor);
             }
-        }
-        if (actor->field(0) != 0) {
-            if (!(actor->getState() & (1u << VillagerBase::kChangeShift))) actor->ArmaCreateInit();
-        } else {
-            if (MapObjArmature* node = actor->getArma()) {
-                if (actor->m_iAction != 0) CleanVillager(actor);
-                node->setVisible(false);
+            break;
+        case 1:
+            if (!actor->getArma() && m_pScene) {
+                if (MapObjArmature* node = m_pScene->createMapObjArmature(actor)) {
+                    node->setVisible(false);
+                    node->setLocRf3(LocRf3());
+                }
             }
-            actor->aoState(0, 0x400, 0);
-        }
-        break;
-    default: break;
+            if (actor->field(0) != 0) {
+                if (!(actor->getState() & (1u << VillagerBase::kChangeShift))) actor->ArmaCreateInit();
+            } else {
+                if (MapObjArmature* node = actor->getArma()) {
+                    if (actor->m_iAction != 0) CleanVillager(actor);
+                    node->setVisible(false);
+                }
+                actor->aoState(0, 0x400, 0);
+            }
+            break;
+        default: break;
     }
 }
 
@@ -193,8 +179,7 @@ bool VillagerMgr::FillVillInfo(VillagerBase* actor) {
         const MapSiteNode* site = findSite(actor->m_iTargetSite);
         if (!site) {
             // The kind cannot be taken from a site that does not exist: the action ends.
-            StageDebugText("vill target site error! f: %d, site: %d", actor->m_mutualObjID,
-                           actor->m_iTargetSite);
+            StageDebugText("vill target site error! f: %d, site: %d", actor->m_mutualObjID, actor->m_iTargetSite);
             endAction(actor);
             return false;
         }
@@ -203,8 +188,7 @@ bool VillagerMgr::FillVillInfo(VillagerBase* actor) {
     if (actor->m_iTargetSite == -1 && actor->m_iBeginSite > 0) {
         MapObjArmature* node = actor->getArma();
         MoveSiteComponent* walker = node ? node->getMoveSiteComponent() : nullptr;
-        const int32_t type =
-            actor->m_iAction == kAct_Runaway ? MapSiteNode::kTypeHub : actor->m_iAction;
+        const int32_t type = actor->m_iAction == kAct_Runaway ? MapSiteNode::kTypeHub : actor->m_iAction;
         std::vector<MapSiteNode*> found;
         if (walker) walker->findSitesByActionType(type, found, true, actor->m_iBeginSite);
         if (!found.empty()) {
@@ -273,8 +257,8 @@ void VillagerMgr::ShowSurpriseTip(VillagerBase* actor) {
     mark->getAnimation()->play(kSurpriseMovement, -1, 0);
 }
 
-void VillagerMgr::onSurpriseArmaCallfunc(engine::Armature* armature,
-                                         engine::MovementEventType event, const std::string& name) {
+void VillagerMgr::onSurpriseArmaCallfunc(engine::Armature* armature, engine::MovementEventType event,
+                                         const std::string& name) {
     if (event == engine::MovementEventType::COMPLETE) HideSurpriseTip(armature);
 }
 
@@ -286,8 +270,7 @@ void VillagerMgr::HideSurpriseTip(engine::Armature* armature) {
 }
 
 void VillagerMgr::AssertLog(const char* text) {
-    if (UIDebugText* layer = UIDebugText::getInstance())
-        layer->SetResidentDebugInfo(text, 255, char(255));
+    if (UIDebugText* layer = UIDebugText::getInstance()) layer->SetResidentDebugInfo(text, 255, char(255));
 }
 
 // ---- shared helpers ----
@@ -303,9 +286,7 @@ uint32_t VillagerMgr::deadline(uint32_t ms) {
     return t ? t : 1u;
 }
 
-bool VillagerMgr::timerDue(uint32_t timer) {
-    return timer != 0 && int32_t(CityMgr::getGameTick() - timer) > 0;
-}
+bool VillagerMgr::timerDue(uint32_t timer) { return timer != 0 && int32_t(CityMgr::getGameTick() - timer) > 0; }
 
 VillagerBase* VillagerMgr::actorOfNode(engine::Node* node) {
     auto* user = node ? dynamic_cast<MapObjUserObject*>(node->getUserObject()) : nullptr;

@@ -121,8 +121,7 @@ public:
     // True while the actor is frozen in terror.
     bool CheckTerrifyState(VillagerBase* actor);
     void ShowSurpriseTip(VillagerBase* actor);
-    void onSurpriseArmaCallfunc(engine::Armature* armature, engine::MovementEventType event,
-                                const std::string& name);
+    void onSurpriseArmaCallfunc(engine::Armature* armature, engine::MovementEventType event, const std::string& name);
     void HideSurpriseTip(engine::Armature* armature);
     void AssertLog(const char* text);
 
@@ -139,8 +138,7 @@ public:
     void CheckDelayTrigger(VillagerBase* actor);
     void onMapObjEventMoveEndCallback(engine::Node* node, MoveComponent::eEventType event);
     void onMapObjEventMoveSiteCallback(engine::Node* node, MoveSiteComponent::eEventType event);
-    void onArmatureEvent(MapObjArmature* armature, engine::MovementEventType event,
-                         const std::string& name);
+    void onArmatureEvent(MapObjArmature* armature, engine::MovementEventType event, const std::string& name);
     static std::string GetWalkStrByCarryItem(int carryItem);
     static std::string GetStandStrByCarryItem(int carryItem);
     static std::string GetSurpriseStrByCarryItem(int carryItem);
@@ -214,8 +212,7 @@ protected:
     // The common moves: straight (the type's face rule; by default at the actor's own speed,
     // fSpeedCoeff x 8, with no set duration) and along the site graph.
     static constexpr float kOwnSpeed = -2.f;
-    static void straightMove(VillagerBase* actor, const LocRf3& target, float duration = -1.f,
-                             float speed = kOwnSpeed);
+    static void straightMove(VillagerBase* actor, const LocRf3& target, float duration = -1.f, float speed = kOwnSpeed);
     static bool siteWalk(VillagerBase* actor, int32_t siteId, const LocRf3* endPoint, int32_t type);
     // Plays a movement (variant 1, durationTo -1, loop -1) on the actor's node.
     static void playMov(VillagerBase* actor, const std::string& name);

@@ -21,41 +21,41 @@ float distance(const LocRf3& a, const LocRf3& b) { return (a - b).length(); }
 
 const char* idleMovement(int action) {
     switch (action) {
-    case 8: return "stand_water";
-    case 20: return "repair";
-    case 31: return "cry";
-    case 32: return "shovel_coal";
-    case 33: return "stand_take";
-    case 34: return "dump";
-    case 35: return "take";
-    case 36: return "snip";
-    case 37: return "furl";
-    case 38: return "stand_take_heart";
-    case 39: return "stand_take_gem";
-    case 40: return "stand_take_vase";
-    case 41: return "stand_take_beetle";
-    case 42: return "firing";
-    case 43: return "take_phone";
-    case 44: return "phone";
-    case 45: return "put_phone";
-    case 46: return "chuangxi";
-    case 47: return "empty";
-    case 48: return "talklove";
-    case 49: return "skill";
-    default: return nullptr;  // 6 and 7: the stand for the carried item
+        case 8: return "stand_water";
+        case 20: return "repair";
+        case 31: return "cry";
+        case 32: return "shovel_coal";
+        case 33: return "stand_take";
+        case 34: return "dump";
+        case 35: return "take";
+        case 36: return "snip";
+        case 37: return "furl";
+        case 38: return "stand_take_heart";
+        case 39: return "stand_take_gem";
+        case 40: return "stand_take_vase";
+        case 41: return "stand_take_beetle";
+        case 42: return "firing";
+        case 43: return "take_phone";
+        case 44: return "phone";
+        case 45: return "put_phone";
+        case 46: return "chuangxi";
+        case 47: return "empty";
+        case 48: return "talklove";
+        case 49: return "skill";
+        default: return nullptr;  // 6 and 7: the stand for the carried item
     }
 }
 
 const char* sitMovement(int carry) {
     switch (carry) {
-    case 22: return "sit_bra";
-    case 23: return "sit_pocket_full";
-    case 24: return "sit_pocket";
-    case 32: return "sit_pocket_full_heart";
-    case 33: return "sit_pocket_full_vase";
-    case 34: return "sit_pocket_full_gem";
-    case 35: return "sit_pocket_full_beetle";
-    default: return "sit";
+        case 22: return "sit_bra";
+        case 23: return "sit_pocket_full";
+        case 24: return "sit_pocket";
+        case 32: return "sit_pocket_full_heart";
+        case 33: return "sit_pocket_full_vase";
+        case 34: return "sit_pocket_full_gem";
+        case 35: return "sit_pocket_full_beetle";
+        default: return "sit";
     }
 }
 
@@ -139,10 +139,8 @@ bool VillagerMgr::reachPoint(VillagerBase* a, const LocRf3& p, float duration) {
     MapObjArmature* node = a->getArma();
     if (!node) return false;
     if (distance(node->getLocRf3(), p) <= 0.001f) return true;
-    if (duration > 0.f)
-        straightMove(a, p, duration, -1.f);
-    else
-        straightMove(a, p);
+    if (duration > 0.f) straightMove(a, p, duration, -1.f);
+    else straightMove(a, p);
     playMov(a, GetWalkStrByCarryItem(a->m_iCarryItem));
     return false;
 }
@@ -158,8 +156,7 @@ MapObjArmature* VillagerMgr::holdStill(VillagerBase* a) {
 }
 
 void VillagerMgr::secondStay(VillagerBase* a, const MapSiteNode* site) {
-    if (a->m_dwStayTime == 0 && site->arg1[2] > 0)
-        a->m_dwStayTime = deadline(uint32_t(site->arg1[2]));
+    if (a->m_dwStayTime == 0 && site->arg1[2] > 0) a->m_dwStayTime = deadline(uint32_t(site->arg1[2]));
 }
 
 // ---- walking ----
@@ -206,10 +203,8 @@ void VillagerMgr::playCurAct_Idle(VillagerBase* a) {
     MapObjArmature* node = a->getArma();
     if (!node) return;
     if (distance(node->getLocRf3(), p) >= 1.415f) {
-        if (a->m_iAction == kAct_IdlePathto)
-            siteWalk(a, a->m_iTargetSite, &p, MoveSiteComponent::kSiteTo_Zone);
-        else
-            straightMove(a, p);
+        if (a->m_iAction == kAct_IdlePathto) siteWalk(a, a->m_iTargetSite, &p, MoveSiteComponent::kSiteTo_Zone);
+        else straightMove(a, p);
         playMov(a, GetWalkStrByCarryItem(a->m_iCarryItem));
         return;
     }
@@ -309,8 +304,7 @@ void VillagerMgr::playCurAct_Patrol(VillagerBase* a) {
         node->setCurrentSiteId(a->m_iBeginSite);
         siteWalk(a, a->m_iTargetSite, &p, MoveSiteComponent::kSiteTo_Zone);
     }
-    playMov(a, a->m_iAction == kAct_Patrol ? GetWalkStrByCarryItem(a->m_iCarryItem)
-                                           : std::string("swimming"));
+    playMov(a, a->m_iAction == kAct_Patrol ? GetWalkStrByCarryItem(a->m_iCarryItem) : std::string("swimming"));
 }
 
 void VillagerMgr::playCurAct_Cutglass(VillagerBase* a) {
@@ -363,14 +357,11 @@ void VillagerMgr::playCurAct_RemoveCar(VillagerBase* a) {
 void VillagerMgr::playCurAct_Stop(VillagerBase* a) {
     MapObjArmature* node = holdStill(a);
     std::string name;
-    if (a->m_villType == VillagerBase::kVill_PlacedCharacter)
-        name = a->m_iCarryItem == 2 ? "warm_oil" : "warm";
-    else
-        name = GetStandStrByCarryItem(a->m_iCarryItem);
+    if (a->m_villType == VillagerBase::kVill_PlacedCharacter) name = a->m_iCarryItem == 2 ? "warm_oil" : "warm";
+    else name = GetStandStrByCarryItem(a->m_iCarryItem);
     if (node && node->checkIsActMovExsit(name, 1) != 0) playMov(a, name);
     a->m_iTargetSite = a->m_iBeginSite;
-    if (a->m_iStrategicChoice > 0)
-        a->m_dwActionTime = deadline(uint32_t(int64_t(a->m_iStrategicChoice) * 1000 / 60));
+    if (a->m_iStrategicChoice > 0) a->m_dwActionTime = deadline(uint32_t(int64_t(a->m_iStrategicChoice) * 1000 / 60));
 }
 
 void VillagerMgr::playCurAct_Follow(VillagerBase* a) {
@@ -378,8 +369,8 @@ void VillagerMgr::playCurAct_Follow(VillagerBase* a) {
     VillagerBase* leader = FindVillByID(a->m_iStrategicChoice);
     const MapSiteNode* leaderSite = leader ? findSite(leader->m_iBeginSite) : nullptr;
     MapObjArmature* node = a->getArma();
-    if (!leader || leader->m_iRozuzType >= 0 || leader->field(0) == 0 ||
-        leader->m_iBeginSite == -1 || !leaderSite || !node) {
+    if (!leader || leader->m_iRozuzType >= 0 || leader->field(0) == 0 || leader->m_iBeginSite == -1 || !leaderSite ||
+        !node) {
         a->TriggerOccur(12, 0, a->m_iStrategicChoice, nullptr, 1);
         return;
     }
@@ -418,11 +409,8 @@ void VillagerMgr::playCurAct_Hockey(VillagerBase* a) {
     const float qy = std::clamp(at.y, r.minY, r.maxY);
     if (a->m_iSection == -1) a->m_iSection = PlatRangeRand(360);
     const float dir = FilterAngle(float(a->m_iSection));
-    auto corner = [&](float x, float y) {
-        return FilterAngle(degrees(std::atan2(y - qy, x - qx)));
-    };
-    const float c1 = corner(r.maxX, r.maxY), c2 = corner(r.minX, r.maxY),
-                c3 = corner(r.minX, r.minY);
+    auto corner = [&](float x, float y) { return FilterAngle(degrees(std::atan2(y - qy, x - qx))); };
+    const float c1 = corner(r.maxX, r.maxY), c2 = corner(r.minX, r.maxY), c3 = corner(r.minX, r.minY);
     float c4 = corner(r.maxX, r.minY);
     if (c4 < 0.001f) c4 = 360.f;
     const float t = std::tan(radians(dir));
@@ -455,12 +443,9 @@ void VillagerMgr::CheckHockyBallOut(VillagerBase* a) {
     const LocRf3 p = node->getLocRf3();
     const float dir = float(a->m_iSection);
     float out;
-    if (std::fabs(p.x - r.minX) < 0.001f || std::fabs(p.x - r.maxX) < 0.001f)
-        out = 180.f - dir;
-    else if (std::fabs(p.y - r.minY) < 0.001f || std::fabs(p.y - r.maxY) < 0.001f)
-        out = -dir;
-    else
-        return;
+    if (std::fabs(p.x - r.minX) < 0.001f || std::fabs(p.x - r.maxX) < 0.001f) out = 180.f - dir;
+    else if (std::fabs(p.y - r.minY) < 0.001f || std::fabs(p.y - r.maxY) < 0.001f) out = -dir;
+    else return;
     a->m_iSection = int32_t(std::lround(FilterAngle(out))) % 360;
     a->m_chCDoAction = kDo_Run;
 }

@@ -87,15 +87,12 @@ constexpr CarryNames kCarryNames[] = {
 constexpr int kCarryCount = int(sizeof kCarryNames / sizeof kCarryNames[0]);
 static_assert(kCarryCount == 59);
 
-const CarryNames* carryNames(int item) {
-    return item >= 0 && item < kCarryCount ? &kCarryNames[item] : nullptr;
-}
+const CarryNames* carryNames(int item) { return item >= 0 && item < kCarryCount ? &kCarryNames[item] : nullptr; }
 
 // Movements that play once and are not replayed when they complete.
 constexpr const char* kOneShotPrefixes[] = {
-    "drop#",    "come#", "leave#",  "fall#",   "rozuz#",  "bad#",          "bad_snow#",
-    "dropout#", "down#", "up#",     "closed#", "opened#", "land#",         "fly#",
-    "appear#",  "away#", "attack#", "venom_",  "score_",  "disappear#0#1",
+    "drop#",   "come#",   "leave#", "fall#", "rozuz#",  "bad#",  "bad_snow#", "dropout#", "down#",  "up#",
+    "closed#", "opened#", "land#",  "fly#",  "appear#", "away#", "attack#",   "venom_",   "score_", "disappear#0#1",
 };
 
 bool inList(int32_t v, std::initializer_list<int32_t> list) {
@@ -106,8 +103,8 @@ bool inList(int32_t v, std::initializer_list<int32_t> list) {
 
 // Kinds whose legs are straight lines.
 bool straightLegs(const VillagerBase* a) {
-    return a->m_villType == VillagerBase::kVill_Angel ||
-           a->m_iAction == VillagerMgr::kAct_Straightto || a->m_iAction == VillagerMgr::kAct_Climb;
+    return a->m_villType == VillagerBase::kVill_Angel || a->m_iAction == VillagerMgr::kAct_Straightto ||
+           a->m_iAction == VillagerMgr::kAct_Climb;
 }
 
 // The two corners of a water zone from the six numbers of arg2; false when it holds fewer.
@@ -156,17 +153,14 @@ void VillagerMgr::playMov(VillagerBase* actor, const std::string& name) {
     if (MapObjArmature* node = actor->getArma()) node->playActMov(name, 1, -1, -1);
 }
 
-void VillagerMgr::straightMove(VillagerBase* actor, const LocRf3& target, float duration,
-                               float speed) {
+void VillagerMgr::straightMove(VillagerBase* actor, const LocRf3& target, float duration, float speed) {
     MapObjArmature* node = actor->getArma();
     if (!node) return;
-    const int face =
-        actor->m_pArmaData && actor->m_pArmaData->checkInteract(eInteract_FaceRule) ? 1 : 0;
+    const int face = actor->m_pArmaData && actor->m_pArmaData->checkInteract(eInteract_FaceRule) ? 1 : 0;
     node->moveTo(target, duration, speed == kOwnSpeed ? actor->m_fSpeedCoeff * 8.f : speed, face);
 }
 
-bool VillagerMgr::siteWalk(VillagerBase* actor, int32_t siteId, const LocRf3* endPoint,
-                           int32_t type) {
+bool VillagerMgr::siteWalk(VillagerBase* actor, int32_t siteId, const LocRf3* endPoint, int32_t type) {
     MapObjArmature* node = actor->getArma();
     if (!node) return false;
     node->setMoveV(actor->m_fSpeedCoeff * 8.f);
@@ -182,17 +176,14 @@ LocRf3 VillagerMgr::slotPoint(const MapSiteNode* site, int i) {
 void VillagerMgr::slotFacing(VillagerBase* actor, const MapSiteNode* site, int i) {
     MapObjArmature* node = actor->getArma();
     if (!node) return;
-    if (site && i >= 0 && size_t(i) < site->angles.size())
-        node->setFaceAngle(int(site->angles[size_t(i)]));
-    else
-        node->setFaceAngle(int(PlatRangeRand(4)) * 90 - 90);
+    if (site && i >= 0 && size_t(i) < site->angles.size()) node->setFaceAngle(int(site->angles[size_t(i)]));
+    else node->setFaceAngle(int(PlatRangeRand(4)) * 90 - 90);
 }
 
 void VillagerMgr::siteStay(VillagerBase* actor, const MapSiteNode* site) {
     if (!site || actor->m_dwActionTime != 0 || site->arg1[0] <= 0) return;
     const int64_t spread = site->arg1[1];
-    const int64_t draw =
-        spread > 0 ? PlatRangeRand(short(std::min<int64_t>(2 * spread, 32767))) : 0;
+    const int64_t draw = spread > 0 ? PlatRangeRand(short(std::min<int64_t>(2 * spread, 32767))) : 0;
     const int64_t ms = int64_t(site->arg1[0]) - spread + draw;
     actor->m_dwActionTime = deadline(uint32_t(ms < 0 ? 0 : ms));
 }
@@ -204,11 +195,9 @@ bool VillagerMgr::CheckNeedSiteMove(VillagerBase* actor) {
         actor->m_chCDoAction = kDo_Waiting;
         return false;
     }
-    if (actor->m_chCDoAction == kDo_New ||
-        (actor->m_chCDoAction == kDo_Born && actor->m_iAction == kAct_Move)) {
+    if (actor->m_chCDoAction == kDo_New || (actor->m_chCDoAction == kDo_Born && actor->m_iAction == kAct_Move)) {
         auto& route = actor->m_midRoutePoint;
-        if (route.empty() || route.back() != actor->m_iTargetSite)
-            route.push_back(actor->m_iTargetSite);
+        if (route.empty() || route.back() != actor->m_iTargetSite) route.push_back(actor->m_iTargetSite);
         if (MapObjArmature* node = actor->getArma()) node->setCurrentSiteId(actor->m_iBeginSite);
         StepSiteMove(actor);
         return true;
@@ -249,17 +238,16 @@ void VillagerMgr::StepSiteMove(VillagerBase* actor) {
             continue;
         }
         const int32_t action = actor->m_iAction;
-        if (!site->arg2.empty() && inList(action, {5, 9, 13, 18, 19, 24, 30}))
-            actor->m_bOriginCheck = true;
+        if (!site->arg2.empty() && inList(action, {5, 9, 13, 18, 19, 24, 30})) actor->m_bOriginCheck = true;
         switch (action) {
-        case kAct_Run: playMov(actor, "run"); break;
-        case kAct_BloodbreadHide: playMov(actor, "idle"); break;
-        case kAct_BloodbreadShow: playMov(actor, "flight"); break;
-        case kAct_Climb:
-            node->setFaceAngle(float(actor->m_iStrategicChoice));
-            playMov(actor, "shin");
-            break;
-        default: playMov(actor, GetWalkStrByCarryItem(actor->m_iCarryItem)); break;
+            case kAct_Run: playMov(actor, "run"); break;
+            case kAct_BloodbreadHide: playMov(actor, "idle"); break;
+            case kAct_BloodbreadShow: playMov(actor, "flight"); break;
+            case kAct_Climb:
+                node->setFaceAngle(float(actor->m_iStrategicChoice));
+                playMov(actor, "shin");
+                break;
+            default: playMov(actor, GetWalkStrByCarryItem(actor->m_iCarryItem)); break;
         }
         CheckOrigin(actor);
         return;
@@ -293,10 +281,8 @@ void VillagerMgr::CheckOrigin(VillagerBase* actor) {
     MapObjArmature* node = actor->getArma();
     LocRf3 a, b;
     if (!node || !waterZone(site->arg2, a, b)) return;
-    if (Map45Space::checkIsRect3DContainsLocRf3(a, b, node->getLocRf3()))
-        playMov(actor, "swimming");
-    else
-        playMov(actor, GetWalkStrByCarryItem(actor->m_iCarryItem));
+    if (Map45Space::checkIsRect3DContainsLocRf3(a, b, node->getLocRf3())) playMov(actor, "swimming");
+    else playMov(actor, GetWalkStrByCarryItem(actor->m_iCarryItem));
 }
 
 // ---- timers ----
@@ -309,8 +295,8 @@ void VillagerMgr::CheckDelayTrigger(VillagerBase* actor) {
     const int32_t action = actor->m_iAction;
     if (timerDue(actor->m_dwActionTime)) {
         actor->m_dwActionTime = 0;
-        if ((action >= 6 && action <= 14) || action == 17 || action == 18 || action == 20 ||
-            action == 21 || (action >= 31 && action <= 49)) {
+        if ((action >= 6 && action <= 14) || action == 17 || action == 18 || action == 20 || action == 21 ||
+            (action >= 31 && action <= 49)) {
             endAction(actor);
         } else if (action == kAct_Follow || action == kAct_HockeyMan) {
             actor->m_chCDoAction = kDo_Run;
@@ -323,10 +309,8 @@ void VillagerMgr::CheckDelayTrigger(VillagerBase* actor) {
                         i = int(k);
                         break;
                     }
-            if (i >= 1 && site->occupants[size_t(i) - 1] == -1)
-                actor->m_chCDoAction = kDo_Run;
-            else
-                actor->m_dwActionTime = deadline(1000);
+            if (i >= 1 && site->occupants[size_t(i) - 1] == -1) actor->m_chCDoAction = kDo_Run;
+            else actor->m_dwActionTime = deadline(1000);
         } else if (action == kAct_Hockey) {
             actor->m_fSpeedCoeff -= 0.5f;
             MapObjArmature* node = actor->getArma();
@@ -342,50 +326,49 @@ void VillagerMgr::CheckDelayTrigger(VillagerBase* actor) {
     if (timerDue(actor->m_dwStayTime)) {
         actor->m_dwStayTime = 0;
         switch (actor->m_iAction) {
-        case kAct_Patrol:
-        case kAct_Swim:
-        case kAct_Barbecue:
-        case kAct_Hotspring: actor->m_chCDoAction = kDo_Run; break;
-        case kAct_Voyeur:
-            actor->m_iSection += actor->m_bSeq ? 1 : -1;
-            actor->m_chCDoAction = kDo_Run;
-            break;
-        case kAct_HockeyMan:
-            std::snprintf(m_szBuffer, sizeof m_szBuffer, "walk_%d", 1 + int(PlatRangeRand(3)));
-            playMov(actor, m_szBuffer);
-            actor->m_dwStayTime = deadline(2000);
-            break;
-        default: break;
+            case kAct_Patrol:
+            case kAct_Swim:
+            case kAct_Barbecue:
+            case kAct_Hotspring: actor->m_chCDoAction = kDo_Run; break;
+            case kAct_Voyeur:
+                actor->m_iSection += actor->m_bSeq ? 1 : -1;
+                actor->m_chCDoAction = kDo_Run;
+                break;
+            case kAct_HockeyMan:
+                std::snprintf(m_szBuffer, sizeof m_szBuffer, "walk_%d", 1 + int(PlatRangeRand(3)));
+                playMov(actor, m_szBuffer);
+                actor->m_dwStayTime = deadline(2000);
+                break;
+            default: break;
         }
     }
 }
 
 // ---- events ----
 
-void VillagerMgr::onMapObjEventMoveEndCallback(engine::Node* node,
-                                               MoveComponent::eEventType event) {
+void VillagerMgr::onMapObjEventMoveEndCallback(engine::Node* node, MoveComponent::eEventType event) {
     VillagerBase* actor = actorOfNode(node);
     if (!actor) return;
     MapObjArmature* arma = actor->getArma();
     switch (event) {
-    case MoveComponent::kEvent_Resume:
-        if (arma && !actor->m_strLastActName.empty()) playMov(actor, actor->m_strLastActName);
-        return;
-    case MoveComponent::kEvent_Pause: {
-        if (!arma) return;
-        actor->m_strLastActName = arma->getCurrentActName();
-        const std::string walk = GetWalkStrByCarryItem(actor->m_iCarryItem);
-        if (!walk.empty() && !std::strstr(actor->m_strLastActName.c_str(), walk.c_str())) return;
-        if (actor->m_villType == VillagerBase::kVill_Walker) {
-            const std::string stand = GetStandStrByCarryItem(actor->m_iCarryItem);
-            if (arma->checkIsActMovExsit(stand, 1) != 0) playMov(actor, stand);
-        } else if (actor->m_villType == VillagerBase::kVill_PlacedCharacter) {
-            if (arma->checkIsActMovExsit("warm", 1) != 0) playMov(actor, "warm");
+        case MoveComponent::kEvent_Resume:
+            if (arma && !actor->m_strLastActName.empty()) playMov(actor, actor->m_strLastActName);
+            return;
+        case MoveComponent::kEvent_Pause: {
+            if (!arma) return;
+            actor->m_strLastActName = arma->getCurrentActName();
+            const std::string walk = GetWalkStrByCarryItem(actor->m_iCarryItem);
+            if (!walk.empty() && !std::strstr(actor->m_strLastActName.c_str(), walk.c_str())) return;
+            if (actor->m_villType == VillagerBase::kVill_Walker) {
+                const std::string stand = GetStandStrByCarryItem(actor->m_iCarryItem);
+                if (arma->checkIsActMovExsit(stand, 1) != 0) playMov(actor, stand);
+            } else if (actor->m_villType == VillagerBase::kVill_PlacedCharacter) {
+                if (arma->checkIsActMovExsit("warm", 1) != 0) playMov(actor, "warm");
+            }
+            return;
         }
-        return;
-    }
-    case MoveComponent::kEvent_Finish: break;
-    default: return;
+        case MoveComponent::kEvent_Finish: break;
+        default: return;
     }
     if (actor->m_iRozuzType >= 0) {
         if (actor->m_iRozuzType == 8 && arma) {
@@ -398,57 +381,56 @@ void VillagerMgr::onMapObjEventMoveEndCallback(engine::Node* node,
     const MapSiteNode* site = findSite(actor->m_iTargetSite);
     const int32_t second = site ? site->arg1[2] : 0;
     switch (action) {
-    case kAct_Runaway: actor->NextAction(false, 0, 0); break;
-    case kAct_Patrol:
-    case kAct_Swim:
-        if (second >= 1) {
-            actor->m_dwStayTime = deadline(uint32_t(second));
-            slotFacing(actor, site, actor->m_iSection);
-            if (action == kAct_Patrol) {
-                playMov(actor, GetStandStrByCarryItem(actor->m_iCarryItem));
+        case kAct_Runaway: actor->NextAction(false, 0, 0); break;
+        case kAct_Patrol:
+        case kAct_Swim:
+            if (second >= 1) {
+                actor->m_dwStayTime = deadline(uint32_t(second));
+                slotFacing(actor, site, actor->m_iSection);
+                if (action == kAct_Patrol) {
+                    playMov(actor, GetStandStrByCarryItem(actor->m_iCarryItem));
+                } else {
+                    playMov(actor, "swimming");
+                    actor->m_bOriginCheck = false;
+                }
             } else {
-                playMov(actor, "swimming");
-                actor->m_bOriginCheck = false;
+                actor->m_chCDoAction = kDo_Run;
             }
-        } else {
+            break;
+        case kAct_Cutglass:
+            actor->m_iSection += actor->m_bSeq ? 1 : -1;
             actor->m_chCDoAction = kDo_Run;
-        }
-        break;
-    case kAct_Cutglass:
-        actor->m_iSection += actor->m_bSeq ? 1 : -1;
-        actor->m_chCDoAction = kDo_Run;
-        break;
-    case kAct_Straightto:
-    case kAct_Climb:
-        if (arma) actor->m_iBeginSite = arma->getCurrentSiteId();
-        if (!actor->m_midRoutePoint.empty()) actor->m_midRoutePoint.pop_front();
-        StepSiteMove(actor);
-        break;
-    case kAct_Hockey: CheckHockyBallOut(actor); break;
-    default:
-        if (inList(action, {6, 8, 9, 12, 14, 20, 23}) || (action >= 31 && action <= 47))
-            actor->m_chCDoAction = kDo_Run;
-        break;
+            break;
+        case kAct_Straightto:
+        case kAct_Climb:
+            if (arma) actor->m_iBeginSite = arma->getCurrentSiteId();
+            if (!actor->m_midRoutePoint.empty()) actor->m_midRoutePoint.pop_front();
+            StepSiteMove(actor);
+            break;
+        case kAct_Hockey: CheckHockyBallOut(actor); break;
+        default:
+            if (inList(action, {6, 8, 9, 12, 14, 20, 23}) || (action >= 31 && action <= 47))
+                actor->m_chCDoAction = kDo_Run;
+            break;
     }
 }
 
-void VillagerMgr::onMapObjEventMoveSiteCallback(engine::Node* node,
-                                                MoveSiteComponent::eEventType event) {
+void VillagerMgr::onMapObjEventMoveSiteCallback(engine::Node* node, MoveSiteComponent::eEventType event) {
     VillagerBase* actor = actorOfNode(node);
     if (!actor || actor->m_iRozuzType >= 0) return;
     MapObjArmature* arma = actor->getArma();
     const int32_t current = arma ? arma->getCurrentSiteId() : actor->m_iBeginSite;
     switch (event) {
-    case MoveSiteComponent::kEvent_SiteReached:
-        actor->m_iBeginSite = current;
-        if (actor->m_iAction == kAct_Follow) {
-            actor->m_iSection = -1;
-            actor->m_dwActionTime = deadline(1);
-        }
-        return;
-    case MoveSiteComponent::kEvent_Fail: actor->NextAction(true, 0, 9); return;
-    case MoveSiteComponent::kEvent_Finish: break;
-    default: return;
+        case MoveSiteComponent::kEvent_SiteReached:
+            actor->m_iBeginSite = current;
+            if (actor->m_iAction == kAct_Follow) {
+                actor->m_iSection = -1;
+                actor->m_dwActionTime = deadline(1);
+            }
+            return;
+        case MoveSiteComponent::kEvent_Fail: actor->NextAction(true, 0, 9); return;
+        case MoveSiteComponent::kEvent_Finish: break;
+        default: return;
     }
     if (actor->m_chCDoAction != kDo_Waiting) {
         actor->m_iBeginSite = current;
@@ -458,44 +440,41 @@ void VillagerMgr::onMapObjEventMoveSiteCallback(engine::Node* node,
     }
     const MapSiteNode* site = findSite(actor->m_iTargetSite);
     switch (actor->m_iAction) {
-    case kAct_Gather: {
-        VillagerBase* other = FindVillByID(actor->m_iStrategicChoice);
-        if (arma && other && other->getArma()) {
-            arma->setFaceAngle(other->getArma()->getLocRf3() - arma->getLocRf3());
-            arma->playActMov();
-        }
-        actor->m_iBeginSite = current;
-        endAction(actor);
-        break;
-    }
-    case kAct_IdlePathto: actor->m_chCDoAction = kDo_Run; break;
-    case kAct_Patrol:
-    case kAct_Swim:
-    case kAct_Hotspring: {
-        const int32_t second = site ? site->arg1[2] : 0;
-        if (second < 1) {
-            actor->m_chCDoAction = kDo_Run;
+        case kAct_Gather: {
+            VillagerBase* other = FindVillByID(actor->m_iStrategicChoice);
+            if (arma && other && other->getArma()) {
+                arma->setFaceAngle(other->getArma()->getLocRf3() - arma->getLocRf3());
+                arma->playActMov();
+            }
+            actor->m_iBeginSite = current;
+            endAction(actor);
             break;
         }
-        actor->m_dwStayTime = deadline(uint32_t(second));
-        slotFacing(actor, site, actor->m_iSection);
-        if (actor->m_iAction == kAct_Patrol)
-            playMov(actor, GetStandStrByCarryItem(actor->m_iCarryItem));
-        else
-            playMov(actor, actor->m_iAction == kAct_Swim ? "swimming" : "stand_water");
-        break;
-    }
-    case kAct_Follow:
-        actor->m_iBeginSite = current;
-        actor->m_iSection = -1;
-        actor->m_dwActionTime = deadline(1);
-        break;
-    default: break;
+        case kAct_IdlePathto: actor->m_chCDoAction = kDo_Run; break;
+        case kAct_Patrol:
+        case kAct_Swim:
+        case kAct_Hotspring: {
+            const int32_t second = site ? site->arg1[2] : 0;
+            if (second < 1) {
+                actor->m_chCDoAction = kDo_Run;
+                break;
+            }
+            actor->m_dwStayTime = deadline(uint32_t(second));
+            slotFacing(actor, site, actor->m_iSection);
+            if (actor->m_iAction == kAct_Patrol) playMov(actor, GetStandStrByCarryItem(actor->m_iCarryItem));
+            else playMov(actor, actor->m_iAction == kAct_Swim ? "swimming" : "stand_water");
+            break;
+        }
+        case kAct_Follow:
+            actor->m_iBeginSite = current;
+            actor->m_iSection = -1;
+            actor->m_dwActionTime = deadline(1);
+            break;
+        default: break;
     }
 }
 
-void VillagerMgr::onArmatureEvent(MapObjArmature* armature, engine::MovementEventType event,
-                                  const std::string& name) {
+void VillagerMgr::onArmatureEvent(MapObjArmature* armature, engine::MovementEventType event, const std::string& name) {
     if (event != engine::MovementEventType::COMPLETE || !armature) return;
     VillagerBase* actor = actorOfNode(armature);
     if (!actor || actor->m_iRozuzType >= 0) return;

@@ -100,8 +100,7 @@ TEST_F(CycleTest, ASiteWalkWithNoPathInterruptsTheActorWithAMoveFail) {
     ASSERT_FALSE(siteEvents.empty());
     EXPECT_EQ(siteEvents.back(), 205);
     EXPECT_EQ(a->m_linkSkillVar[3], 1) << "one interrupt phase";
-    EXPECT_EQ(a->m_iAction, VillagerMgr::kAct_Stop)
-        << "a move fail nobody accepted stops the actor";
+    EXPECT_EQ(a->m_iAction, VillagerMgr::kAct_Stop) << "a move fail nobody accepted stops the actor";
 }
 
 TEST_F(CycleTest, AStopOfNinetyFramesLastsFifteenHundredMilliseconds) {

@@ -54,8 +54,7 @@ TEST_F(HandlerTest, OneSlotOneIdler) {
 }
 
 TEST_F(HandlerTest, AnIdlerKeepsItsSlotAndWalksToItsPoint) {
-    MapSiteNode* bench = addSite(1, VillagerMgr::kAct_Idle, cell(10, 10), 1,
-                                 {cell(8, 10), cell(10, 10), cell(12, 10)});
+    MapSiteNode* bench = addSite(1, VillagerMgr::kAct_Idle, cell(10, 10), 1, {cell(8, 10), cell(10, 10), cell(12, 10)});
     bench->angles = {0, 90, 180};
     bench->arg1[0] = 2000;
     buildSites();
@@ -117,8 +116,7 @@ TEST_F(HandlerTest, TheLineMovesUpAndItsHeadWaits) {
 }
 
 TEST_F(HandlerTest, CutGlassWalksBackAndForthOverItsPoints) {
-    addSite(1, VillagerMgr::kAct_Cutglass, cell(10, 10), 1,
-            {cell(8, 10), cell(9, 10), cell(10, 10), cell(11, 10)});
+    addSite(1, VillagerMgr::kAct_Cutglass, cell(10, 10), 1, {cell(8, 10), cell(9, 10), cell(10, 10), cell(11, 10)});
     addSite(2, VillagerMgr::kAct_Cutglass, cell(10, 12), 1, {cell(10, 12)});
     buildSites();
     TestActor* a = at(1, VillagerMgr::kAct_Cutglass, 1, cell(5, 5));
@@ -202,8 +200,7 @@ TEST_F(HandlerTest, APuckHeadsForTheBorderAndReflectsThere) {
 }
 
 TEST_F(HandlerTest, AVoyeurPeepsFromPointToPointOnItsStays) {
-    MapSiteNode* window =
-        addSite(1, VillagerMgr::kAct_Voyeur, cell(10, 10), 1, {cell(9, 10), cell(11, 10)});
+    MapSiteNode* window = addSite(1, VillagerMgr::kAct_Voyeur, cell(10, 10), 1, {cell(9, 10), cell(11, 10)});
     window->arg1[2] = 700;
     addSite(2, VillagerMgr::kAct_Voyeur, cell(4, 4), 1);
     buildSites();
@@ -227,11 +224,10 @@ TEST_F(HandlerTest, AVoyeurPeepsFromPointToPointOnItsStays) {
 
 TEST_F(HandlerTest, ATargetSiteThatNamesNoSiteEndsTheAction) {
     buildSites();
-    const int kinds[] = {VillagerMgr::kAct_Idle,   VillagerMgr::kAct_SitonCouch,
-                         VillagerMgr::kAct_Patrol, VillagerMgr::kAct_Cutglass,
-                         VillagerMgr::kAct_Dance,  VillagerMgr::kAct_Barbecue,
-                         VillagerMgr::kAct_Voyeur, VillagerMgr::kAct_Lineup,
-                         VillagerMgr::kAct_Hockey, VillagerMgr::kAct_InitCar};
+    const int kinds[] = {VillagerMgr::kAct_Idle,     VillagerMgr::kAct_SitonCouch, VillagerMgr::kAct_Patrol,
+                         VillagerMgr::kAct_Cutglass, VillagerMgr::kAct_Dance,      VillagerMgr::kAct_Barbecue,
+                         VillagerMgr::kAct_Voyeur,   VillagerMgr::kAct_Lineup,     VillagerMgr::kAct_Hockey,
+                         VillagerMgr::kAct_InitCar};
     int id = 1;
     for (int kind : kinds) {
         SCOPED_TRACE(kind);
@@ -329,8 +325,7 @@ TEST_F(HandlerTest, APatrolWalksToARandomPointAndACarIsPutOnItsOnePoint) {
     ASSERT_TRUE(a->m_iSection == 0 || a->m_iSection == 1) << a->m_iSection;
     EXPECT_EQ(siteEvents, (std::vector<int>{200}));
     EXPECT_TRUE(a->getArma()->getMoveSiteComponent()->getUseCustomEnd());
-    EXPECT_EQ(a->getArma()->getMoveSiteComponent()->getCustomEnd(),
-              (a->m_iSection == 0 ? cell(12, 10) : cell(12, 12)));
+    EXPECT_EQ(a->getArma()->getMoveSiteComponent()->getCustomEnd(), (a->m_iSection == 0 ? cell(12, 10) : cell(12, 12)));
 
     TestActor* car = at(2, VillagerMgr::kAct_InitCar, 2, cell(4, 4));
     vm->playCurAct(car);

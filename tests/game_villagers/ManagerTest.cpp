@@ -68,8 +68,7 @@ TEST_F(ManagerTest, EachListedActorStepsOnceInAscendingIdAndListChangesCountFrom
         stop(two);
     };
     vm->UpdateStep();
-    EXPECT_EQ(stepped, (std::vector<int>{1, 2, 3}))
-        << "2 left during the pass and is still stepped";
+    EXPECT_EQ(stepped, (std::vector<int>{1, 2, 3})) << "2 left during the pass and is still stepped";
     stepped.clear();
     one->onStep = nullptr;
     vm->UpdateStep();
@@ -182,8 +181,7 @@ TEST_F(ManagerTest, TerrorFreezesForItsStepsAndShowsOneMark) {
     EXPECT_EQ(node->getChildrenCount(), 1u);
 
     // The mark's movement completes: back to the pool, and reused by the next terror.
-    vm->onSurpriseArmaCallfunc(static_cast<engine::Armature*>(mark),
-                               engine::MovementEventType::COMPLETE, "");
+    vm->onSurpriseArmaCallfunc(static_cast<engine::Armature*>(mark), engine::MovementEventType::COMPLETE, "");
     EXPECT_EQ(node->getChildByTag(VillagerMgr::kSurpriseTag), nullptr);
     EXPECT_EQ(vm->freeMarkCount(), 1u);
     a->m_iTerrifyStay = 1;
