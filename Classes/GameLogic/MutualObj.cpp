@@ -132,8 +132,8 @@ void MutualObj::setAnimation() {
     if (MapObjArmature* node = getArma()) {
         if (!m_szAnimeName.empty()) node->playActMov(m_szAnimeName, 1);
         const char* name = m_szAnimeName.c_str();
-        if (std::strstr(name, "fall")) applyPreset(kPreset_Drop);
-        else if (std::strstr(name, "land") || std::strstr(name, "broken")) applyPreset(kPreset_Broken);
+        if (std::strstr(name, "fall")) applyPreset(MapObjShader::kCol_Drop);
+        else if (std::strstr(name, "land") || std::strstr(name, "broken")) applyPreset(MapObjShader::kCol_Broken);
     }
     if (m_chCDoAction == 4) m_chCDoAction = 5;
 }
@@ -339,15 +339,15 @@ void MutualObj::ArmaCreateInit() {
     MapObjArmature* node = getArma();
     if (!node) return;
     if (m_villType == kVill_Walker) {
-        applyPreset(kPreset_Villager);
+        applyPreset(MapObjShader::kCol_Villager);
     } else if (m_villType == kVill_Prop || m_villType == kVill_PlacedCharacter) {
         m_nMoveFaceReset = true;
         node->setFaceAngle(int(m_iFaceAngle == -1 ? 0 : m_iFaceAngle));
         node->setLocRf3(m_stStartPos);
         playWaitingMovement();
-        if (IsReplica() && getReplicaID() == kSacrificeSoulTemplate) applyPreset(kPreset_Soul);
+        if (IsReplica() && getReplicaID() == kSacrificeSoulTemplate) applyPreset(MapObjShader::kCol_Soul);
         else if (field(1) == 1 && !(m_pArmaData && m_pArmaData->checkInteract(eInteract_KeepColour)))
-            applyPreset(kPreset_ClickWait);
+            applyPreset(MapObjShader::kCol_ClickWait);
     }
     if (m_iRozuzType == -1 && m_iAction != 0 && m_iBeginSite != -1) {
         const LocRf3& p = node->getLocRf3();

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "GameLogic/VillagerBase.h"
+#include "GameRender/Map/MapObjShader.h"
 
 class MutualObjMgr;
 struct MutualBind;
@@ -35,17 +36,8 @@ public:
     static constexpr int16_t kLifeArmed = 0x10;
     static constexpr int16_t kLifeHitPlayed = 0x20;
     static constexpr int16_t kLifeIdle = 64;
-    // Colour presets of map nodes.
-    enum Preset : int16_t {
-        kPreset_Building = 0,
-        kPreset_Villager = 1,
-        kPreset_ClickWait = 2,
-        kPreset_Select = 3,
-        kPreset_Drop = 4,
-        kPreset_Broken = 5,
-        kPreset_Soul = 6,
-        kPreset_Current = -1,
-    };
+    // Re-applies the node's current colour preset (the presets are MapObjShader's columns).
+    static constexpr int16_t kPreset_Current = -1;
     static constexpr int32_t kEffectChannel = 10;
     static constexpr unsigned kEffectFlags = 0x400;
     static constexpr int32_t kTrackChannel = 1;

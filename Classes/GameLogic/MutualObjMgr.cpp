@@ -138,13 +138,13 @@ void MutualObjMgr::PushInMapList(MutualObj* obj, int which) {
         if (obj->field(1) == 1) {
             m_clickable.emplace(id, obj);
             if (!(obj->m_pArmaData && obj->m_pArmaData->checkInteract(eInteract_KeepColour)))
-                obj->applyPreset(MutualObj::kPreset_ClickWait);
+                obj->applyPreset(MapObjShader::kCol_ClickWait);
         } else {
             m_clickable.erase(id);
-            obj->applyPreset(MutualObj::kPreset_Building);
+            obj->applyPreset(MapObjShader::kCol_Building);
         }
         if (obj->IsReplica() && obj->getReplicaID() == MutualObj::kSacrificeSoulTemplate)
-            obj->applyPreset(MutualObj::kPreset_Soul);
+            obj->applyPreset(MapObjShader::kCol_Soul);
     } else if (which == 1) {
         if (!(obj->m_pArmaData && obj->m_pArmaData->checkInteract(eInteract_SafeArea))) return;
         if (obj->field(0) == 1) m_watched.emplace(id, obj);
@@ -230,7 +230,7 @@ void MutualObjMgr::resetPreSelectArma(VillagerBase* obj) {
         MutualObj* prev = find(previous->m_mutualObjID);
         if (prev == previous) {
             const bool keep = prev->m_pArmaData && prev->m_pArmaData->checkInteract(eInteract_KeepColour);
-            prev->applyPreset(keep ? MutualObj::kPreset_Building : MutualObj::kPreset_ClickWait);
+            prev->applyPreset(keep ? MapObjShader::kCol_Building : MapObjShader::kCol_ClickWait);
             prev->playWaitingMovement();
         }
     }
@@ -258,7 +258,7 @@ void MutualObjMgr::tapFlow(MutualObj* obj, bool& activated, bool& galleryFound) 
         if (mode == 0 || mode == 3) {
             activated = true;
             obj->aoState(0, 4, 2);
-            obj->applyPreset(MutualObj::kPreset_Building);
+            obj->applyPreset(MapObjShader::kCol_Building);
         } else {
             resetPreSelectArma(nullptr);
         }
@@ -273,7 +273,7 @@ void MutualObjMgr::tapFlow(MutualObj* obj, bool& activated, bool& galleryFound) 
         const float radius = obj->calcRedCircleRadius(centre);
         circle->setCircleVisible(true, radius, centre, mode);
         if (obj->m_iMoveMode != 8) circle->updatePrejudge(true);
-        obj->applyPreset(MutualObj::kPreset_Select);
+        obj->applyPreset(MapObjShader::kCol_Select);
         if (BattleRecord* battle = m_pCity ? m_pCity->getBattleRecord() : nullptr) battle->SetCricleTips(obj);
         if (GalleryTips* gallery = GalleryTips::m_sSingleton)
             if (gallery->clickHiddenObj(obj->m_iTypeID)) galleryFound = true;

@@ -15,11 +15,6 @@ protected:
         return o;
     }
     MutualCompositeMgr& composite() { return *mgr->getCompositeMgr(); }
-    static void expectAt(const LocRf3& p, const LocRf3& q) {
-        EXPECT_FLOAT_EQ(p.x, q.x);
-        EXPECT_FLOAT_EQ(p.y, q.y);
-        EXPECT_FLOAT_EQ(p.z, q.z);
-    }
 };
 
 TEST_F(CompositeTest, FollowersTakeTheOffsetOfTheLeadersFacing) {

@@ -17,11 +17,6 @@ protected:
     bool move(VillagerBase* o, int mode, int kind, float a, float b, float c, float midZ = 0.f) {
         return callMixed(o, "nObjMove", "IIFFFF", {double(mode), double(kind), a, b, c, midZ});
     }
-    static void expectAt(const LocRf3& p, const LocRf3& q) {
-        EXPECT_FLOAT_EQ(p.x, q.x);
-        EXPECT_FLOAT_EQ(p.y, q.y);
-        EXPECT_FLOAT_EQ(p.z, q.z);
-    }
 };
 
 TEST_F(MoveTest, KindsAndFacingsGiveTheEndPoint) {

@@ -123,6 +123,12 @@ protected:
     std::list<ArmaData> types;
 };
 
+inline void expectAt(const LocRf3& p, const LocRf3& q) {
+    EXPECT_FLOAT_EQ(p.x, q.x);
+    EXPECT_FLOAT_EQ(p.y, q.y);
+    EXPECT_FLOAT_EQ(p.z, q.z);
+}
+
 // A remote call with a string result.
 inline std::string callText(VillagerBase* a, const char* name) {
     actor_test::CallArgs c(name, "", {});

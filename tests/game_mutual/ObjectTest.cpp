@@ -240,10 +240,10 @@ TEST_F(ObjectTest, ANewNodeTakesThePlaceFacingMovementAndColourOfItsObject) {
         const char* movement;
     };
     const Case cases[] = {
-        {VillagerBase::kVill_Prop, 90, eInteract_SelectCircle, true, MutualObj::kPreset_ClickWait, "idle"},
+        {VillagerBase::kVill_Prop, 90, eInteract_SelectCircle, true, MapObjShader::kCol_ClickWait, "idle"},
         {VillagerBase::kVill_Prop, -1, eInteract_KeepColour, true, 0, "idle"},
         {VillagerBase::kVill_PlacedCharacter, 180, 0, false, 0, "idle"},
-        {VillagerBase::kVill_Walker, 0, 0, false, MutualObj::kPreset_Villager, ""},
+        {VillagerBase::kVill_Walker, 0, 0, false, MapObjShader::kCol_Villager, ""},
     };
     int id = 1;
     for (const Case& c : cases) {

@@ -42,7 +42,7 @@ TEST_F(TapFlowTest, SelectionModesDecideWhatTheSecondTapDoes) {
         EXPECT_TRUE(circle->visible());
         EXPECT_EQ(circle->shown.back().mode, c.mode);
         EXPECT_EQ(circle->prejudges.back(), true);
-        EXPECT_EQ(o->getArma()->getShaderColumn(), MutualObj::kPreset_Select);
+        EXPECT_EQ(o->getArma()->getShaderColumn(), MapObjShader::kCol_Select);
         EXPECT_EQ(o->getArma()->getCurrentActName(), "pick");
         ASSERT_FALSE(log.tips.empty());
         EXPECT_EQ(log.tips.back(), o->m_mutualObjID);
@@ -75,13 +75,13 @@ TEST_F(TapFlowTest, TappingBWhileASelectedGivesABackItsWaitingLook) {
     tap(a);
     tap(b);
     EXPECT_EQ(circle->m_selected, b);
-    EXPECT_EQ(a->getArma()->getShaderColumn(), MutualObj::kPreset_ClickWait);
+    EXPECT_EQ(a->getArma()->getShaderColumn(), MapObjShader::kCol_ClickWait);
     EXPECT_EQ(a->getArma()->getCurrentActName(), "sway");
-    EXPECT_EQ(b->getArma()->getShaderColumn(), MutualObj::kPreset_Select);
+    EXPECT_EQ(b->getArma()->getShaderColumn(), MapObjShader::kCol_Select);
     // A tap on nothing ends the selection the same way.
     tap(nullptr);
     EXPECT_EQ(circle->m_selected, circle->m_placeholder.get());
-    EXPECT_EQ(b->getArma()->getShaderColumn(), MutualObj::kPreset_ClickWait);
+    EXPECT_EQ(b->getArma()->getShaderColumn(), MapObjShader::kCol_ClickWait);
 }
 
 TEST_F(TapFlowTest, ARestoredSetMemberWhoseFieldOneIsZeroOnlyClearsTheSelection) {
