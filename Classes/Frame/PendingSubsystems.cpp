@@ -28,17 +28,29 @@ void GameLoginMgr::Release() {
     delete cur;
 }
 
-// ---- the villager manager's deaths, souls and clones ----
-void VillagerMgr::ActRozuz(VillagerBase* victim, int killerId) {
-    engine::log("VillagerMgr (not built yet): the rozuz of %d by %d is not played",
-                victim ? int(victim->m_mutualObjID) : 0, killerId);
+// ---- stage hub ----
+void CityMgr::modifyVillList(int value, VillagerBase* actor) {
+    if (!actor) return;
+    engine::log("CityMgr (not built yet): actor %d %s the managers' lists; its render node stays",
+                int(actor->m_mutualObjID), value >= 1 ? "joins" : "leaves");
+    if (actor->m_villType == VillagerBase::kVill_Generator) {
+        if (!m_pJet) return;
+        m_pJet->modifyVillList(value, actor);
+        if (value >= 1) m_pJet->ObjSingleInit(dynamic_cast<JetGenerator*>(actor));
+        return;
+    }
+    if (m_pVillagerMgr) m_pVillagerMgr->modifyVillList(value, actor);
+    if (!m_pMutual) return;
+    m_pMutual->modifyVillList(value, actor);
+    if (value >= 1) m_pMutual->initLuaData(actor);
 }
-void VillagerMgr::PlayRozuzAct(VillagerBase* victim, MutualObj* killer) {}
-int VillagerMgr::PushInCloneList(int templateId, int id, int typeId) { return -1; }
-int VillagerMgr::SetParaInClone(int id, int value) { return -1; }
-void VillagerMgr::PushInCloneList(VillagerBase* actor) {}
-void VillagerMgr::AceCloneUpdate() {}
-void VillagerMgr::CheckDeadTrigger(VillagerBase* actor) {}
+
+void CityMgr::villagerDeadOccur(VillagerBase* actor) {
+    if (!actor) return;
+    engine::log("CityMgr (not built yet): body %d removed; its render node stays",
+                int(actor->m_mutualObjID));
+    getBattleRecord()->RuinObjDialog(actor, 1, nullptr);
+}
 
 // ---- play scene ----
 MapObjArmature* ScenePlayStage::createMapObjArmature(VillagerBase* object) {

@@ -23,6 +23,8 @@
 #include "Common/PlatClock.h"
 #include "Common/TSingleton.h"
 #include "Frame/ZanTask.h"
+#include "GameLogic/JetGenerator.h"
+#include "GameLogic/JetGeneratorMgr.h"
 #include "GameLogic/LuaBindNames.h"
 #include "GameLogic/MutualObj.h"
 #include "GameLogic/MutualObjMgr.h"
@@ -75,34 +77,8 @@ struct TABLOID_INFO {
     std::vector<int32_t> killTimes;
 };
 
-// ---- the actors' managers: NOT BUILT YET -------------------------------------------------------
-// What the actor base calls of them. Each operation does nothing (or answers none) here; tests
-// install fakes that derive from these through the stage hub's setters.
+// ---- the map-object nodes' user object: NOT BUILT YET --------------------------------------------
 class ArmaDataMgr;
-
-// The villager manager (GameLogic/VillagerMgr.h) is built but for its deaths, souls and clones:
-// NOT BUILT YET. Their operations are defined in PendingSubsystems.cpp and do this much:
-// - ActRozuz(victim, killer): nothing is played, booked or spawned (a log line says so);
-//   PlayRozuzAct: nothing.
-// - PushInCloneList(template, id, type) and SetParaInClone(id, value): nothing is queued (-1);
-//   PushInCloneList(actor): no removal is queued.
-// - AceCloneUpdate (the clone-queue step of the manager's step): nothing.
-// - CheckDeadTrigger (the body's timers, the dead part of CheckDelayTrigger): nothing, so a dead
-//   body stays where it fell.
-// The rozuz movement of a rozuz type for a carried item (the villager manager's
-// GetRozuzArmaByRozuzType, with the deaths): NOT BUILT YET, none (a restored dead interactive
-// object then plays "rozuz" when its armature has it).
-inline std::string PendingRozuzArmaByRozuzType(int type, int carryItem) { return std::string(); }
-
-// The generators' manager, with its delayed-interrupt queue.
-class JetGeneratorMgr {
-public:
-    virtual ~JetGeneratorMgr() = default;
-    virtual void pushVillagerTrigger(int target, int source, int delay, int type, int extra) {}
-    // Removes the queued interrupts of that source and type: the smallest remaining wait among
-    // them, or -1 when none was queued.
-    virtual int eraseVillagerTrigger(int source, int type) { return -1; }
-};
 
 // The user object of a map-object node: its actor (not owned), or its building.
 class MapObjUserObject : public engine::Ref, public MapObjCollideActorHolder {
@@ -166,6 +142,8 @@ public:
     virtual void AppearSoul(int32_t soulId) {}
     virtual void ConvertRf3toRf2(LocRf3& point) {}
     virtual void SetCricleTips(VillagerBase* obj) {}
+    // Pairs a dead actor with its soul (-1: none): nothing yet.
+    virtual void SoulMatch(int32_t deadId, int32_t soulId) {}
     // A rectangle given around the grid's centre, in grid-corner coordinates: half the grid's
     // width and height (whole cells) added (the grid of the stage hub's collision grid).
     LocRect ConvLocAxis(const LocRect& rect) const;
@@ -211,9 +189,15 @@ public:
     // The length of the current step in step units (1/60 s of frame time); 1 here.
     float getStepTime() const { return m_fStep; }
     void setStepTime(float step) { m_fStep = step; }
-    // The actor of an id among the villagers, else among the interactive objects (generators and
-    // angels are not built).
+    // The actor of an id among the villagers, else among the interactive objects, else among the
+    // generators (angels are not built).
     VillagerBase* findItemByID(int id);
+    // Adds (value >= 1) or removes an actor at run time: a generator through the generators'
+    // manager (started when added), any other through the villager and the interactive-object
+    // managers. The play scene's part (taking the node off the map) is not built: the node stays.
+    void modifyVillList(int value, VillagerBase* actor);
+    // A dead body is removed: the stage controller books it (the node stays, as above).
+    void villagerDeadOccur(VillagerBase* actor);
     // What the actors ask of the stage: nothing yet.
     void ShaderRefresh(int16_t preset) {}
     void plotTalk(int id, int talk) {}
@@ -245,7 +229,8 @@ private:
 
 inline VillagerBase* CityMgr::findItemByID(int id) {
     if (VillagerBase* v = m_pVillagerMgr ? m_pVillagerMgr->FindVillByID(id) : nullptr) return v;
-    return m_pMutual ? m_pMutual->find(id) : nullptr;
+    if (VillagerBase* v = m_pMutual ? m_pMutual->find(id) : nullptr) return v;
+    return m_pJet ? m_pJet->GetGeneratorById(id) : nullptr;
 }
 
 inline LocRect BattleRecord::ConvLocAxis(const LocRect& rect) const {
@@ -281,6 +266,8 @@ class ScenePlayStage : public CCZanScene {
 public:
     using ArmatureMaker = std::function<MapObjArmature*(VillagerBase*)>;
     MapObjArmature* createMapObjArmature(VillagerBase* object);
+    // The hook at the start of a rozuz: nothing.
+    void onDeadActStart(VillagerBase* victim, VillagerBase* killer) {}
     void setArmatureMaker(ArmatureMaker maker) { m_armatureMaker = std::move(maker); }
 
 private:
