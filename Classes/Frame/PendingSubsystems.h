@@ -23,6 +23,8 @@
 #include "Common/PlatClock.h"
 #include "Common/TSingleton.h"
 #include "Frame/ZanTask.h"
+#include "GameLogic/AngelMgr.h"
+#include "GameLogic/AngelUnit.h"
 #include "GameLogic/JetGenerator.h"
 #include "GameLogic/JetGeneratorMgr.h"
 #include "GameLogic/LuaBindNames.h"
@@ -100,8 +102,16 @@ public:
         m_selected = m_placeholder.get();
     }
     virtual ~RedCircle() = default;
-    // Shows or hides the ring: nothing is drawn yet.
-    virtual void setCircleVisible(bool visible, float radius, const engine::Vec2& centre, int mode) {}
+    // Shows or hides the ring: nothing is drawn yet; the visibility, radius and centre are kept.
+    virtual void setCircleVisible(bool visible, float radius, const engine::Vec2& centre, int mode) {
+        m_bVisible = visible;
+        if (!visible) return;
+        m_fRadius = radius;
+        m_centre = centre;
+    }
+    bool isCircleVisible() const { return m_bVisible; }
+    // The ring's current radius: the full radius (the ring does not pulse yet).
+    virtual float getCurCircleR() const { return m_fRadius; }
     // The prejudge grid of the selected actor: nothing is drawn yet.
     virtual void updatePrejudge(bool relative) {}
     // Follows the selected actor: nothing is drawn yet.
@@ -115,6 +125,9 @@ public:
     std::function<void(VillagerBase*)> m_cancelCallback;
     std::unique_ptr<VillagerBase> m_placeholder;
     VillagerBase* m_selected = nullptr;
+    engine::Vec2 m_centre;
+    float m_fRadius = 0.f;
+    bool m_bVisible = false;
 };
 
 class BattleRecord {
@@ -174,6 +187,8 @@ public:
     JetGeneratorMgr* getJetGeneratorMgr() const { return m_pJet; }
     MutualObjMgr* getMutualObjMgr() const { return m_pMutual; }
     void setMutualObjMgr(MutualObjMgr* m) { m_pMutual = m; }
+    AngelMgr* getAngelMgr() const { return m_pAngels; }
+    void setAngelMgr(AngelMgr* m) { m_pAngels = m; }
     // The mutual-object manager's id-to-object map, null without the manager.
     const std::map<int32_t, MutualObj*>* getAllItems() const {
         return m_pMutual ? &m_pMutual->getObjects() : nullptr;
@@ -189,8 +204,8 @@ public:
     // The length of the current step in step units (1/60 s of frame time); 1 here.
     float getStepTime() const { return m_fStep; }
     void setStepTime(float step) { m_fStep = step; }
-    // The actor of an id among the villagers, else among the interactive objects, else among the
-    // generators (angels are not built).
+    // The actor of an id among the villagers, else among the interactive objects, the
+    // generators and the angels.
     VillagerBase* findItemByID(int id);
     // Adds (value >= 1) or removes an actor at run time: a generator through the generators'
     // manager (started when added), any other through the villager and the interactive-object
@@ -223,6 +238,7 @@ private:
     ArmaDataMgr* m_pArmaData = nullptr;
     JetGeneratorMgr* m_pJet = nullptr;
     MutualObjMgr* m_pMutual = nullptr;
+    AngelMgr* m_pAngels = nullptr;
     LuaBindNameTable m_bindNames;
     float m_fStep = 1.f;
 };
@@ -230,7 +246,8 @@ private:
 inline VillagerBase* CityMgr::findItemByID(int id) {
     if (VillagerBase* v = m_pVillagerMgr ? m_pVillagerMgr->FindVillByID(id) : nullptr) return v;
     if (VillagerBase* v = m_pMutual ? m_pMutual->find(id) : nullptr) return v;
-    return m_pJet ? m_pJet->GetGeneratorById(id) : nullptr;
+    if (VillagerBase* v = m_pJet ? m_pJet->GetGeneratorById(id) : nullptr) return v;
+    return m_pAngels ? m_pAngels->FindVillByID(id) : nullptr;
 }
 
 inline LocRect BattleRecord::ConvLocAxis(const LocRect& rect) const {
