@@ -34,6 +34,30 @@ void GameLoginMgr::Release() {
     delete cur;
 }
 
+// ---- the villager manager's deaths, souls and clones ----
+void VillagerMgr::ActRozuz(VillagerBase* victim, int killerId) {
+    engine::log("VillagerMgr (not built yet): the rozuz of %d by %d is not played",
+                victim ? int(victim->m_mutualObjID) : 0, killerId);
+}
+void VillagerMgr::PlayRozuzAct(VillagerBase* victim, MutualObj* killer) {}
+int VillagerMgr::PushInCloneList(int templateId, int id, int typeId) { return -1; }
+int VillagerMgr::SetParaInClone(int id, int value) { return -1; }
+void VillagerMgr::PushInCloneList(VillagerBase* actor) {}
+void VillagerMgr::AceCloneUpdate() {}
+void VillagerMgr::CheckDeadTrigger(VillagerBase* actor) {}
+
+// ---- play scene ----
+MapObjArmature* ScenePlayStage::createMapObjArmature(VillagerBase* object) {
+    MapObjArmature* node = m_armatureMaker && object ? m_armatureMaker(object) : nullptr;
+    if (!node) {
+        engine::log("ScenePlayStage (not built yet): no render node made for %d",
+                    object ? int(object->m_mutualObjID) : 0);
+        return nullptr;
+    }
+    if (object->getArma() != node) object->setArma(node);
+    return node;
+}
+
 // ---- settings screen ----
 void GameSetup::setVolume(int kind) {}
 

@@ -13,6 +13,9 @@
 // Main thread only.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -21,7 +24,10 @@
 #include "Common/TSingleton.h"
 #include "Frame/ZanTask.h"
 #include "GameLogic/LuaBindNames.h"
+#include "GameLogic/MutualObj.h"
+#include "GameLogic/MutualObjMgr.h"
 #include "GameLogic/VillagerBase.h"
+#include "GameLogic/VillagerMgr.h"
 #include "GameRender/Map/Map45Types.h"
 #include "GameRender/Map/MapObjCollideActor.h"
 #include "GameRender/Map/Path/MapGridCollideMgr.h"
@@ -84,25 +90,19 @@ struct TABLOID_INFO {
 // install fakes that derive from these through the stage hub's setters.
 class ArmaDataMgr;
 
-// The villager manager.
-class VillagerMgr {
-public:
-    virtual ~VillagerMgr() = default;
-    // List membership after a change of the actor's state word (kinds 0, 1 and 4).
-    virtual void PushInMapList(VillagerBase* actor, int kind) {}
-    // One step of the actor's action.
-    virtual void VillAction(VillagerBase* actor) {}
-    // The reset of the actor's action.
-    virtual void CleanVillager(VillagerBase* actor) {}
-    virtual VillagerBase* FindVillByID(int id) { return nullptr; }
-    // Plays the rozuz of a victim whose script raised its rozuz flag.
-    virtual void ActRozuz(VillagerBase* victim, int killerId) {}
-    // Queues a clone (the new id, or -1) and its parameter (1, or -1).
-    virtual int PushInCloneList(int templateId, int id, int typeId) { return -1; }
-    virtual int SetParaInClone(int id, int value) { return -1; }
-    // Queues the removal of a clone.
-    virtual void PushInCloneList(VillagerBase* actor) {}
-};
+// The villager manager (GameLogic/VillagerMgr.h) is built but for its deaths, souls and clones:
+// NOT BUILT YET. Their operations are defined in PendingSubsystems.cpp and do this much:
+// - ActRozuz(victim, killer): nothing is played, booked or spawned (a log line says so);
+//   PlayRozuzAct: nothing.
+// - PushInCloneList(template, id, type) and SetParaInClone(id, value): nothing is queued (-1);
+//   PushInCloneList(actor): no removal is queued.
+// - AceCloneUpdate (the clone-queue step of the manager's step): nothing.
+// - CheckDeadTrigger (the body's timers, the dead part of CheckDelayTrigger): nothing, so a dead
+//   body stays where it fell.
+// The rozuz movement of a rozuz type for a carried item (the villager manager's
+// GetRozuzArmaByRozuzType, with the deaths): NOT BUILT YET, none (a restored dead interactive
+// object then plays "rozuz" when its armature has it).
+inline std::string PendingRozuzArmaByRozuzType(int type, int carryItem) { return std::string(); }
 
 // The generators' manager, with its delayed-interrupt queue.
 class JetGeneratorMgr {
@@ -114,14 +114,6 @@ public:
     virtual int eraseVillagerTrigger(int source, int type) { return -1; }
 };
 
-// The composites' manager.
-class MutualCompositeMgr {
-public:
-    virtual ~MutualCompositeMgr() = default;
-    // Removes the bind between the two, or every bind of id when otherId is negative.
-    virtual void RemoveLink(int id, int otherId) {}
-};
-
 // The user object of a map-object node: its actor (not owned), or its building.
 class MapObjUserObject : public engine::Ref, public MapObjCollideActorHolder {
 public:
@@ -130,6 +122,33 @@ public:
     int32_t kind = 4;
     int32_t id = -1;
     MapObjCollideActor* getHeldCollideActor() const override { return villager; }
+};
+
+// ---- the selection circle: NOT BUILT YET -------------------------------------------------------
+// Holds the selected actor (its placeholder, id -1, when nothing is selected) and the cancel
+// callback; it draws no ring and no prejudge grid yet.
+class RedCircle {
+public:
+    RedCircle() : m_placeholder(std::make_unique<VillagerBase>()) {
+        m_placeholder->m_mutualObjID = -1;
+        m_selected = m_placeholder.get();
+    }
+    virtual ~RedCircle() = default;
+    // Shows or hides the ring: nothing is drawn yet.
+    virtual void setCircleVisible(bool visible, float radius, const engine::Vec2& centre, int mode) {}
+    // The prejudge grid of the selected actor: nothing is drawn yet.
+    virtual void updatePrejudge(bool relative) {}
+    // Follows the selected actor: nothing is drawn yet.
+    virtual void freshPosition() {}
+    // Reports the cancelled selection to the callback (no actor); nothing is drawn yet.
+    virtual void cancelSelect() {
+        if (m_cancelCallback) m_cancelCallback(nullptr);
+    }
+    void setCallback(std::function<void(VillagerBase*)> fn) { m_cancelCallback = std::move(fn); }
+
+    std::function<void(VillagerBase*)> m_cancelCallback;
+    std::unique_ptr<VillagerBase> m_placeholder;
+    VillagerBase* m_selected = nullptr;
 };
 
 class BattleRecord {
@@ -150,6 +169,13 @@ public:
     }
     virtual void setAimWhitelist(int32_t id, int32_t count) {}
     virtual float CalcCameraAdaptScale(int32_t level) { return 1.f; }
+    // What the interactive objects call: nothing yet (the point of ConvertRf3toRf2 stays as it
+    // is).
+    virtual void RuinObjDialog(VillagerBase* obj, int kind, VillagerBase* other) {}
+    virtual void PushSoul(VillagerBase* soul, int mode) {}
+    virtual void AppearSoul(int32_t soulId) {}
+    virtual void ConvertRf3toRf2(LocRf3& point) {}
+    virtual void SetCricleTips(VillagerBase* obj) {}
     // A rectangle given around the grid's centre, in grid-corner coordinates: half the grid's
     // width and height (whole cells) added (the grid of the stage hub's collision grid).
     LocRect ConvLocAxis(const LocRect& rect) const;
@@ -178,6 +204,12 @@ public:
     MapSiteLinkMgr* getMapSiteLinkMgr() const { return m_pSiteLinks; }
     ArmaDataMgr* getArmaDataMgr() const { return m_pArmaData; }
     JetGeneratorMgr* getJetGeneratorMgr() const { return m_pJet; }
+    MutualObjMgr* getMutualObjMgr() const { return m_pMutual; }
+    void setMutualObjMgr(MutualObjMgr* m) { m_pMutual = m; }
+    // The mutual-object manager's id-to-object map, null without the manager.
+    const std::map<int32_t, MutualObj*>* getAllItems() const {
+        return m_pMutual ? &m_pMutual->getObjects() : nullptr;
+    }
     void setVillagerMgr(VillagerMgr* m) { m_pVillagerMgr = m; }
     void setMapGridCollideMgr(MapGridCollideMgr* m) { m_pCollide = m; }
     void setMapSiteLinkMgr(MapSiteLinkMgr* m) { m_pSiteLinks = m; }
@@ -189,8 +221,9 @@ public:
     // The length of the current step in step units (1/60 s of frame time); 1 here.
     float getStepTime() const { return m_fStep; }
     void setStepTime(float step) { m_fStep = step; }
-    // The actor of an id among the villagers (generators and angels are not built).
-    VillagerBase* findItemByID(int id) { return m_pVillagerMgr ? m_pVillagerMgr->FindVillByID(id) : nullptr; }
+    // The actor of an id among the villagers, else among the interactive objects (generators and
+    // angels are not built).
+    VillagerBase* findItemByID(int id);
     // What the actors ask of the stage: nothing yet.
     void ShaderRefresh(int16_t preset) {}
     void plotTalk(int id, int talk) {}
@@ -215,9 +248,15 @@ private:
     MapSiteLinkMgr* m_pSiteLinks = nullptr;
     ArmaDataMgr* m_pArmaData = nullptr;
     JetGeneratorMgr* m_pJet = nullptr;
+    MutualObjMgr* m_pMutual = nullptr;
     LuaBindNameTable m_bindNames;
     float m_fStep = 1.f;
 };
+
+inline VillagerBase* CityMgr::findItemByID(int id) {
+    if (VillagerBase* v = m_pVillagerMgr ? m_pVillagerMgr->FindVillByID(id) : nullptr) return v;
+    return m_pMutual ? m_pMutual->find(id) : nullptr;
+}
 
 inline LocRect BattleRecord::ConvLocAxis(const LocRect& rect) const {
     MapGridCollideMgr* collide = CityMgr::m_sSingleton ? CityMgr::m_sSingleton->getMapGridCollideMgr() : nullptr;
@@ -244,7 +283,19 @@ public:
 };
 
 class StageSelect : public CCZanScene {};
-class ScenePlayStage : public CCZanScene {};
+class MapObjArmature;
+// The play scene. Of its map-object nodes only what the villager manager calls:
+// createMapObjArmature (NOT BUILT YET) hands out the node made by the maker a test installs and
+// binds it to the object as its render node; without a maker no node is made (a log line says so).
+class ScenePlayStage : public CCZanScene {
+public:
+    using ArmatureMaker = std::function<MapObjArmature*(VillagerBase*)>;
+    MapObjArmature* createMapObjArmature(VillagerBase* object);
+    void setArmatureMaker(ArmatureMaker maker) { m_armatureMaker = std::move(maker); }
+
+private:
+    ArmatureMaker m_armatureMaker;
+};
 class ReloadScene : public CCZanScene {};
 class UiCustomVideoPlayer;
 // The start-up video scene; it holds no video player yet.
