@@ -32,6 +32,8 @@
 #include "GameRender/Map/MapObjCollideActor.h"
 #include "GameRender/Map/Path/MapGridCollideMgr.h"
 #include "GameRender/Map/Path/MapGridData.h"
+#include "Stage/BattleRecord.h"
+#include "Stage/TabloidMgr.h"
 #include "engine/Log.h"
 #include "engine/Ref.h"
 
@@ -67,22 +69,26 @@ protected:
     GameLoginMgr();
 };
 
-// ---- the stage controller and the stage hub: NOT BUILT YET -------------------------------------
-// A newspaper report of the stage controller, with the fields the stage model and the HUD read.
-struct TABLOID_INFO {
-    int32_t newsID = 0;
-    int16_t limitKill = 0;
-    int32_t limitTime = 0;
-    std::set<int32_t> limitMutual;
-    std::set<int32_t> noticeMutual;
-    std::string paperPic;
-    std::string text;
-    int32_t effectTime = 0;
-    int32_t cooldown = 0;
-    uint16_t state = 0;
-    uint32_t endTime = 0;
-    int16_t sumup = 0;
-    std::vector<int32_t> killTimes;
+// ---- the HUD: NOT BUILT YET -------------------------------------------------------------------
+// The rolling notice: only recorded (the text, the seconds, -1 without end; stopped calls count).
+class GameMenu {
+public:
+    static void showPaperRolling(const std::string& text, float seconds) {
+        rolling().push_back({text, seconds});
+    }
+    static void stopPaperRolling() { ++rollingStops(); }
+    struct Rolling {
+        std::string text;
+        float seconds;
+    };
+    static std::vector<Rolling>& rolling() {
+        static std::vector<Rolling> calls;
+        return calls;
+    }
+    static int& rollingStops() {
+        static int stops = 0;
+        return stops;
+    }
 };
 
 // ---- the actors' managers: NOT BUILT YET -------------------------------------------------------
@@ -151,43 +157,6 @@ public:
     VillagerBase* m_selected = nullptr;
 };
 
-class BattleRecord {
-public:
-    virtual ~BattleRecord() = default;
-    // The newspaper report of an id: none yet (the controller holds no reports).
-    TABLOID_INFO* FindTabloId(int32_t id) { return nullptr; }
-
-    // What the actors' script bindings call: nothing yet (hearts and the camera query answer 0,
-    // the camera scale 1).
-    virtual int RuinHpState(int32_t id, int32_t change) { return 0; }
-    virtual void TabloidTrigger(int32_t newsId, int32_t value) {}
-    virtual void setWeather(const char* name, int32_t kind, int32_t arg) {}
-    virtual void setRollNoticeText(int32_t mode, int32_t word, int32_t frames) {}
-    virtual int CameraControl(VillagerBase* obj, int type, float value, const float* point, int level,
-                              const char* name) {
-        return 0;
-    }
-    virtual void setAimWhitelist(int32_t id, int32_t count) {}
-    virtual float CalcCameraAdaptScale(int32_t level) { return 1.f; }
-    // What the interactive objects call: nothing yet (the point of ConvertRf3toRf2 stays as it
-    // is).
-    virtual void RuinObjDialog(VillagerBase* obj, int kind, VillagerBase* other) {}
-    virtual void PushSoul(VillagerBase* soul, int mode) {}
-    virtual void AppearSoul(int32_t soulId) {}
-    virtual void ConvertRf3toRf2(LocRf3& point) {}
-    virtual void SetCricleTips(VillagerBase* obj) {}
-    // A rectangle given around the grid's centre, in grid-corner coordinates: half the grid's
-    // width and height (whole cells) added (the grid of the stage hub's collision grid).
-    LocRect ConvLocAxis(const LocRect& rect) const;
-
-    // The camera-restore flag: true from construction (set and cleared by the camera control,
-    // which is not built).
-    bool getCameraRestore() const { return m_bCameraRestore; }
-
-private:
-    bool m_bCameraRestore = true;
-};
-
 // Nothing creates the stage hub yet (the play scene will, at a stage's start).
 class CityMgr : public TSingleton<CityMgr> {
 public:
@@ -195,7 +164,8 @@ public:
     ~CityMgr() {
         if (m_sSingleton == this) m_sSingleton = nullptr;
     }
-    BattleRecord* getBattleRecord() { return m_pBattle ? m_pBattle : &m_battle; }
+    // The stage controller; none until a stage is built (tests install theirs).
+    BattleRecord* getBattleRecord() { return m_pBattle; }
 
     // The stage's shared managers, as the actors take them when they are made. Not owned here;
     // tests install theirs.
@@ -237,12 +207,21 @@ public:
     void JackarooTipProcess(VillagerBase* source, int16_t tip) {
         engine::log("CityMgr (not built yet): guide tip %d not shown", int(tip));
     }
+    // The newspaper: a report came out. One with a page waits for the HUD (the stage model's
+    // queue), which is not built yet; a silent one is moved on at once.
+    void newsOccur(TABLOID_INFO* report);
+    // The report takes effect, or waits for the resume while the game is paused; the objects and
+    // angels it names are not told yet (a log line says so).
+    void newsMoveon(int32_t id);
+    // Whether the game is paused: set by tests only, PauseGame does not keep it yet.
+    bool getPauseState() const { return m_bPaused; }
+    void setPauseState(bool paused) { m_bPaused = paused; }
     // Fills the snapshot's root record from every stage manager; false: it cannot yet.
     bool Serialization(pelmobile::City_Serialize_Infos* root) { return false; }
 
 private:
-    BattleRecord m_battle;
     BattleRecord* m_pBattle = nullptr;
+    bool m_bPaused = false;
     VillagerMgr* m_pVillagerMgr = nullptr;
     MapGridCollideMgr* m_pCollide = nullptr;
     MapSiteLinkMgr* m_pSiteLinks = nullptr;
@@ -256,14 +235,6 @@ private:
 inline VillagerBase* CityMgr::findItemByID(int id) {
     if (VillagerBase* v = m_pVillagerMgr ? m_pVillagerMgr->FindVillByID(id) : nullptr) return v;
     return m_pMutual ? m_pMutual->find(id) : nullptr;
-}
-
-inline LocRect BattleRecord::ConvLocAxis(const LocRect& rect) const {
-    MapGridCollideMgr* collide = CityMgr::m_sSingleton ? CityMgr::m_sSingleton->getMapGridCollideMgr() : nullptr;
-    MapGridData* grid = collide ? collide->getGrid() : nullptr;
-    if (!grid) return rect;
-    const engine::Size size = grid->getSize();
-    return LocRect(int16_t(rect.x + int(size.width) / 2), int16_t(rect.y + int(size.height) / 2), rect.w, rect.h);
 }
 
 // ---- the settings screen: NOT BUILT YET --------------------------------------------------------
