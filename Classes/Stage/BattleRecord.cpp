@@ -193,11 +193,9 @@ int BattleRecord::WeatherSlot(int32_t kind) { return kind < 1 ? -1 : FastConvLog
 void BattleRecord::setWeather(const char* name, int32_t kind, int32_t arg) {
     const int slot = WeatherSlot(kind);
     if (name && std::string(name) == "start" && kind >= 0) {
-        if (slot >= 0) {
-            m_weatherBits |= kind;
-            if (slot < kWeatherSlots) m_weatherArgs[size_t(slot)] = arg;
-        }
         if (kind == 8) {
+            // Acid rain falls on an object's collision rectangle: without the object (or its
+            // place on the map) nothing starts and nothing is kept for a restore.
             CityMgr* hub = city();
             VillagerBase* obj = hub ? hub->findItemByID(arg) : nullptr;
             MapObjArmature* node = obj ? obj->getArma() : nullptr;
@@ -205,11 +203,17 @@ void BattleRecord::setWeather(const char* name, int32_t kind, int32_t arg) {
                 engine::log("stage controller: acid rain on object %d, which has no place", arg);
                 return;
             }
+            m_weatherBits |= kind;
+            m_weatherArgs[size_t(slot)] = arg;
             const Loc cell = m_mapView->convert_LocRf3_to_Loc(node->getLocRf3());
             const LocRect r = obj->m_pArmaData ? obj->m_pArmaData->collideLocRect : LocRect();
             const LocRect area(int16_t(cell.x + r.x), int16_t(cell.y + r.y), r.w, r.h);
             if (m_mapStyle) m_mapStyle->start_weather(8, &area);
             return;
+        }
+        if (slot >= 0) {
+            m_weatherBits |= kind;
+            if (slot < kWeatherSlots) m_weatherArgs[size_t(slot)] = arg;
         }
         const float value = float(arg);
         if (m_mapStyle) m_mapStyle->start_weather(kind, &value);
