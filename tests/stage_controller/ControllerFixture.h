@@ -54,6 +54,8 @@ protected:
         model = std::make_unique<CStageInfoMgr>();
         model->m_iStageId = 2;
         model->m_strStageName = "town";
+        model->m_nTimeLimit = 12;
+        model->m_nKillTarget = 10;
         city->setBattleRecord(nullptr);
         GameMenu::rolling().clear();
         GameMenu::rollingStops() = 0;
