@@ -33,6 +33,7 @@
 #include "GameRender/Map/Path/MapGridCollideMgr.h"
 #include "GameRender/Map/Path/MapGridData.h"
 #include "Stage/BattleRecord.h"
+#include "Stage/RedCircle.h"
 #include "Stage/TabloidMgr.h"
 #include "engine/Log.h"
 #include "engine/Ref.h"
@@ -128,33 +129,6 @@ public:
     int32_t kind = 4;
     int32_t id = -1;
     MapObjCollideActor* getHeldCollideActor() const override { return villager; }
-};
-
-// ---- the selection circle: NOT BUILT YET -------------------------------------------------------
-// Holds the selected actor (its placeholder, id -1, when nothing is selected) and the cancel
-// callback; it draws no ring and no prejudge grid yet.
-class RedCircle {
-public:
-    RedCircle() : m_placeholder(std::make_unique<VillagerBase>()) {
-        m_placeholder->m_mutualObjID = -1;
-        m_selected = m_placeholder.get();
-    }
-    virtual ~RedCircle() = default;
-    // Shows or hides the ring: nothing is drawn yet.
-    virtual void setCircleVisible(bool visible, float radius, const engine::Vec2& centre, int mode) {}
-    // The prejudge grid of the selected actor: nothing is drawn yet.
-    virtual void updatePrejudge(bool relative) {}
-    // Follows the selected actor: nothing is drawn yet.
-    virtual void freshPosition() {}
-    // Reports the cancelled selection to the callback (no actor); nothing is drawn yet.
-    virtual void cancelSelect() {
-        if (m_cancelCallback) m_cancelCallback(nullptr);
-    }
-    void setCallback(std::function<void(VillagerBase*)> fn) { m_cancelCallback = std::move(fn); }
-
-    std::function<void(VillagerBase*)> m_cancelCallback;
-    std::unique_ptr<VillagerBase> m_placeholder;
-    VillagerBase* m_selected = nullptr;
 };
 
 // Nothing creates the stage hub yet (the play scene will, at a stage's start).
