@@ -1,8 +1,9 @@
 #pragma once
 // Stand-ins of the areas the start-up and the boot task call but that are not built yet: the
-// packet and login managers, the stage hub with its controller (with what the stage model and the
-// actor base call of them: the game tick, the pending guide tip, the newspaper reports, the shared
-// managers and the script bindings' calls), the actors' managers and the map-object nodes' user
+// packet and login managers, the HUD's rolling notice, the stage hub (with what the stage model,
+// the stage controller and the actor base call of it: the game tick, the pending guide tip, the
+// newspaper's hand-over, the pause state and the shared managers; the controller's camera commands
+// and guide sequences are in PendingSubsystems.cpp), the actors' managers and the map-object nodes' user
 // object, the settings screen's volume call, and the scene tasks "GameStartScene", "StageSelect",
 // "ScenePlayStage", "ReloadScene" and "StartUpScene".
 //
