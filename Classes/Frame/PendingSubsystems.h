@@ -1,8 +1,9 @@
 #pragma once
 // Stand-ins of the areas the start-up and the boot task call but that are not built yet: the
-// login manager, the stage hub with its controller (with what the stage model and the
-// actor base call of them: the game tick, the pending guide tip, the newspaper reports, the shared
-// managers and the script bindings' calls), the actors' managers and the map-object nodes' user
+// login manager, the HUD's rolling notice, the stage hub (with what the stage model,
+// the stage controller and the actor base call of it: the game tick, the pending guide tip, the
+// newspaper's hand-over, the pause state and the shared managers; the controller's camera commands
+// and guide sequences are in PendingSubsystems.cpp), the actors' managers and the map-object nodes' user
 // object, the settings screen's volume call, and the scene tasks "GameStartScene", "StageSelect",
 // "ScenePlayStage", "ReloadScene" and "StartUpScene".
 //
@@ -36,6 +37,9 @@
 #include "GameRender/Map/MapObjCollideActor.h"
 #include "GameRender/Map/Path/MapGridCollideMgr.h"
 #include "GameRender/Map/Path/MapGridData.h"
+#include "Stage/BattleRecord.h"
+#include "Stage/RedCircle.h"
+#include "Stage/TabloidMgr.h"
 #include "engine/Log.h"
 #include "engine/Ref.h"
 
@@ -61,22 +65,26 @@ protected:
     GameLoginMgr();
 };
 
-// ---- the stage controller and the stage hub: NOT BUILT YET -------------------------------------
-// A newspaper report of the stage controller, with the fields the stage model and the HUD read.
-struct TABLOID_INFO {
-    int32_t newsID = 0;
-    int16_t limitKill = 0;
-    int32_t limitTime = 0;
-    std::set<int32_t> limitMutual;
-    std::set<int32_t> noticeMutual;
-    std::string paperPic;
-    std::string text;
-    int32_t effectTime = 0;
-    int32_t cooldown = 0;
-    uint16_t state = 0;
-    uint32_t endTime = 0;
-    int16_t sumup = 0;
-    std::vector<int32_t> killTimes;
+// ---- the HUD: NOT BUILT YET -------------------------------------------------------------------
+// The rolling notice: only recorded (the text, the seconds, -1 without end; stopped calls count).
+class GameMenu {
+public:
+    static void showPaperRolling(const std::string& text, float seconds) {
+        rolling().push_back({text, seconds});
+    }
+    static void stopPaperRolling() { ++rollingStops(); }
+    struct Rolling {
+        std::string text;
+        float seconds;
+    };
+    static std::vector<Rolling>& rolling() {
+        static std::vector<Rolling> calls;
+        return calls;
+    }
+    static int& rollingStops() {
+        static int stops = 0;
+        return stops;
+    }
 };
 
 // ---- the map-object nodes' user object: NOT BUILT YET --------------------------------------------
@@ -92,83 +100,6 @@ public:
     MapObjCollideActor* getHeldCollideActor() const override { return villager; }
 };
 
-// ---- the selection circle: NOT BUILT YET -------------------------------------------------------
-// Holds the selected actor (its placeholder, id -1, when nothing is selected) and the cancel
-// callback; it draws no ring and no prejudge grid yet.
-class RedCircle {
-public:
-    RedCircle() : m_placeholder(std::make_unique<VillagerBase>()) {
-        m_placeholder->m_mutualObjID = -1;
-        m_selected = m_placeholder.get();
-    }
-    virtual ~RedCircle() = default;
-    // Shows or hides the ring: nothing is drawn yet; the visibility, radius and centre are kept.
-    virtual void setCircleVisible(bool visible, float radius, const engine::Vec2& centre, int mode) {
-        m_bVisible = visible;
-        if (!visible) return;
-        m_fRadius = radius;
-        m_centre = centre;
-    }
-    bool isCircleVisible() const { return m_bVisible; }
-    // The ring's current radius: the full radius (the ring does not pulse yet).
-    virtual float getCurCircleR() const { return m_fRadius; }
-    // The prejudge grid of the selected actor: nothing is drawn yet.
-    virtual void updatePrejudge(bool relative) {}
-    // Follows the selected actor: nothing is drawn yet.
-    virtual void freshPosition() {}
-    // Reports the cancelled selection to the callback (no actor); nothing is drawn yet.
-    virtual void cancelSelect() {
-        if (m_cancelCallback) m_cancelCallback(nullptr);
-    }
-    void setCallback(std::function<void(VillagerBase*)> fn) { m_cancelCallback = std::move(fn); }
-
-    std::function<void(VillagerBase*)> m_cancelCallback;
-    std::unique_ptr<VillagerBase> m_placeholder;
-    VillagerBase* m_selected = nullptr;
-    engine::Vec2 m_centre;
-    float m_fRadius = 0.f;
-    bool m_bVisible = false;
-};
-
-class BattleRecord {
-public:
-    virtual ~BattleRecord() = default;
-    // The newspaper report of an id: none yet (the controller holds no reports).
-    TABLOID_INFO* FindTabloId(int32_t id) { return nullptr; }
-
-    // What the actors' script bindings call: nothing yet (hearts and the camera query answer 0,
-    // the camera scale 1).
-    virtual int RuinHpState(int32_t id, int32_t change) { return 0; }
-    virtual void TabloidTrigger(int32_t newsId, int32_t value) {}
-    virtual void setWeather(const char* name, int32_t kind, int32_t arg) {}
-    virtual void setRollNoticeText(int32_t mode, int32_t word, int32_t frames) {}
-    virtual int CameraControl(VillagerBase* obj, int type, float value, const float* point, int level,
-                              const char* name) {
-        return 0;
-    }
-    virtual void setAimWhitelist(int32_t id, int32_t count) {}
-    virtual float CalcCameraAdaptScale(int32_t level) { return 1.f; }
-    // What the interactive objects call: nothing yet (the point of ConvertRf3toRf2 stays as it
-    // is).
-    virtual void RuinObjDialog(VillagerBase* obj, int kind, VillagerBase* other) {}
-    virtual void PushSoul(VillagerBase* soul, int mode) {}
-    virtual void AppearSoul(int32_t soulId) {}
-    virtual void ConvertRf3toRf2(LocRf3& point) {}
-    virtual void SetCricleTips(VillagerBase* obj) {}
-    // Pairs a dead actor with its soul (-1: none): nothing yet.
-    virtual void SoulMatch(int32_t deadId, int32_t soulId) {}
-    // A rectangle given around the grid's centre, in grid-corner coordinates: half the grid's
-    // width and height (whole cells) added (the grid of the stage hub's collision grid).
-    LocRect ConvLocAxis(const LocRect& rect) const;
-
-    // The camera-restore flag: true from construction (set and cleared by the camera control,
-    // which is not built).
-    bool getCameraRestore() const { return m_bCameraRestore; }
-
-private:
-    bool m_bCameraRestore = true;
-};
-
 // Nothing creates the stage hub yet (the play scene will, at a stage's start).
 class CityMgr : public TSingleton<CityMgr> {
 public:
@@ -176,7 +107,8 @@ public:
     ~CityMgr() {
         if (m_sSingleton == this) m_sSingleton = nullptr;
     }
-    BattleRecord* getBattleRecord() { return m_pBattle ? m_pBattle : &m_battle; }
+    // The stage controller; none until a stage is built (tests install theirs).
+    BattleRecord* getBattleRecord() { return m_pBattle; }
 
     // The stage's shared managers, as the actors take them when they are made. Not owned here;
     // tests install theirs.
@@ -226,12 +158,21 @@ public:
     void JackarooTipProcess(VillagerBase* source, int16_t tip) {
         engine::log("CityMgr (not built yet): guide tip %d not shown", int(tip));
     }
+    // The newspaper: a report came out. One with a page waits for the HUD (the stage model's
+    // queue), which is not built yet; a silent one is moved on at once.
+    void newsOccur(TABLOID_INFO* report);
+    // The report takes effect, or waits for the resume while the game is paused; the objects and
+    // angels it names are not told yet (a log line says so).
+    void newsMoveon(int32_t id);
+    // Whether the game is paused: set by tests only, PauseGame does not keep it yet.
+    bool getPauseState() const { return m_bPaused; }
+    void setPauseState(bool paused) { m_bPaused = paused; }
     // Fills the snapshot's root record from every stage manager; false: it cannot yet.
     bool Serialization(pelmobile::City_Serialize_Infos* root) { return false; }
 
 private:
-    BattleRecord m_battle;
     BattleRecord* m_pBattle = nullptr;
+    bool m_bPaused = false;
     VillagerMgr* m_pVillagerMgr = nullptr;
     MapGridCollideMgr* m_pCollide = nullptr;
     MapSiteLinkMgr* m_pSiteLinks = nullptr;
@@ -248,14 +189,6 @@ inline VillagerBase* CityMgr::findItemByID(int id) {
     if (VillagerBase* v = m_pMutual ? m_pMutual->find(id) : nullptr) return v;
     if (VillagerBase* v = m_pJet ? m_pJet->GetGeneratorById(id) : nullptr) return v;
     return m_pAngels ? m_pAngels->FindVillByID(id) : nullptr;
-}
-
-inline LocRect BattleRecord::ConvLocAxis(const LocRect& rect) const {
-    MapGridCollideMgr* collide = CityMgr::m_sSingleton ? CityMgr::m_sSingleton->getMapGridCollideMgr() : nullptr;
-    MapGridData* grid = collide ? collide->getGrid() : nullptr;
-    if (!grid) return rect;
-    const engine::Size size = grid->getSize();
-    return LocRect(int16_t(rect.x + int(size.width) / 2), int16_t(rect.y + int(size.height) / 2), rect.w, rect.h);
 }
 
 // ---- the settings screen: NOT BUILT YET --------------------------------------------------------

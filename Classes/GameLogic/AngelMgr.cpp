@@ -10,6 +10,7 @@
 #include "GameRender/Effect/EffectPlayMgr.h"
 #include "GameRender/Map/MapObjArmature.h"
 #include "Stage/CStageInfoMgr.h"
+#include "engine/ui/Widgets.h"
 #include "UI/UIDebugText.h"
 #include "engine/Armature.h"
 #include "engine/ArmatureDataManager.h"
@@ -151,14 +152,16 @@ void AngelMgr::AdjustSearchLight(AngelUnit* angel, bool& caughtThisStep) {
     if (city) {
         city->PauseGame(true, -1);
         city->JackarooTipProcess(angel, kCatchTip);
-        city->getBattleRecord()->RuinObjDialog(nullptr, 3, angel);
+        if (BattleRecord* battle = city->getBattleRecord()) battle->RuinObjDialog(nullptr, 3, angel);
     }
     angel->NextAction(true, angel->m_mutualObjID, kCatchInterrupt);
     caughtThisStep = true;
 }
 
 bool AngelMgr::CheckIfHitRedCircle(AngelUnit* angel) const {
-    if (!angel || angel->m_bCaught || !m_pCircle || !m_pCircle->isCircleVisible()) return false;
+    if (!angel || angel->m_bCaught || !m_pCircle || !m_pCircle->m_circle ||
+        !m_pCircle->m_circle->isVisible())
+        return false;
     const engine::Vec2 o = angel->m_pSearchLight ? angel->m_pSearchLight->getPosition()
                            : angel->getArma()     ? angel->getArma()->getPosition()
                                                   : engine::Vec2();

@@ -6,6 +6,8 @@
 #include "GameLogic/AngelUnit.h"
 #include "GameLogic/StageObjectTable.h"
 #include "Stage/CStageInfoMgr.h"
+#include "Stage/RedCircle.h"
+#include "engine/ui/Widgets.h"
 #include "engine/Armature.h"
 #include "tests/game_villagers/VillagerFixture.h"
 
@@ -44,8 +46,14 @@ protected:
         angels = std::make_unique<AngelMgr>();
         city->setAngelMgr(angels.get());
         AngelUnit::OptimizeInitBind();
-        circlePtr = std::make_unique<RedCircle>();  // its empty selection needs the stage hub
-        angels->setRCircle(circlePtr.get());
+        circle = RedCircle::create();  // its empty selection needs the stage hub
+        ASSERT_NE(circle, nullptr);
+        circle->retain();
+        ASSERT_NE(circle->m_circle, nullptr);
+        // A ring image 100 px wide.
+        circle->m_circle->ignoreContentAdaptWithSize(false);
+        circle->m_circle->setContentSize(engine::Size(100.f, 100.f));
+        angels->setRCircle(circle);
         parent = engine::Node::create();
         parent->retain();
     }
@@ -53,7 +61,8 @@ protected:
         for (const auto& [id, a] : angels->getAngels()) vm->modifyVillList(-1, a);
         city->setAngelMgr(nullptr);
         angels.reset();
-        circlePtr.reset();
+        circle->m_circle->stopAllActions();  // running actions hold their nodes
+        circle->release();
         parent->release();
         stage.reset();
         VillagerFixture::TearDown();
@@ -74,11 +83,14 @@ protected:
     void circleAt(TestAngel* a, float bearing, float ahead, float radius) {
         const float rad = bearing * 3.14159265f / 180.f;
         const engine::Vec2 o = a->getArma()->getPosition();
-        circlePtr->setCircleVisible(true, radius, o + engine::Vec2(std::cos(rad), std::sin(rad)) * ahead, 0);
+        circle->setCircleVisible(true, radius, o + engine::Vec2(std::cos(rad), std::sin(rad)) * ahead, 0);
+        // The ring at its full radius (the pulse starts smaller).
+        circle->m_circle->stopAllActions();
+        circle->m_circle->setScale(radius * 2.f / 100.f);
     }
 
     CatchLog log;
-    std::unique_ptr<RedCircle> circlePtr;
+    RedCircle* circle = nullptr;
     std::unique_ptr<CStageInfoMgr> stage;
     std::unique_ptr<AngelMgr> angels;
     engine::Node* parent = nullptr;
@@ -155,7 +167,7 @@ TEST_F(AngelTest, TheFanTest) {
         circleAt(a, -c.bearing, c.ahead, c.radius);
         EXPECT_EQ(angels->CheckIfHitRedCircle(a), c.caught) << c.bearing << " " << c.ahead;
     }
-    circlePtr->setCircleVisible(false, 0.f, {}, 0);
+    circle->setCircleVisible(false, 0.f, {}, 0);
     EXPECT_FALSE(angels->CheckIfHitRedCircle(a));
 }
 

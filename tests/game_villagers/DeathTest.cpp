@@ -244,12 +244,17 @@ TEST_F(DeathTest, ASacrificeQueuesTheSacrificeSoulWithItsTypeAndParameter) {
     EXPECT_EQ(vm->getCloneList().begin()->first, 90000003);
     EXPECT_EQ(vm->getCloneArma().at(90000003), 5);
     EXPECT_EQ(vm->getClonePara().at(90000003), 7);
-    // A kill scoring nothing spawns no soul.
+    // A kill scoring nothing spawns no soul (the booking, which scores, is left out here).
+    struct NoBooking : FakeBattle {
+        void RuinObjDialog(VillagerBase*, int, VillagerBase*) override {}
+    } quiet;
+    city->setBattleRecord(&quiet);
     stage->m_nLastKillScore = 0;
     TestActor* w = victim(2);
     w->aoState(1, 0, 1);
     vm->ActRozuz(w, 50);
     EXPECT_EQ(vm->getCloneList().size(), 1u);
+    city->setBattleRecord(&battle);
 }
 
 TEST_F(DeathTest, CloneRequestsThatCannotBeQueued) {
