@@ -2,6 +2,7 @@
 
 #include "Frame/CCZanTaskManager.h"
 #include "Frame/LowLevelTask.h"
+#include "Stage/CStageInfoMgr.h"
 #include "engine/Log.h"
 
 // ---- login manager ----
@@ -28,17 +29,68 @@ void GameLoginMgr::Release() {
     delete cur;
 }
 
-// ---- the villager manager's deaths, souls and clones ----
-void VillagerMgr::ActRozuz(VillagerBase* victim, int killerId) {
-    engine::log("VillagerMgr (not built yet): the rozuz of %d by %d is not played",
-                victim ? int(victim->m_mutualObjID) : 0, killerId);
+// ---- stage hub ----
+void CityMgr::modifyVillList(int value, VillagerBase* actor) {
+    if (!actor) return;
+    engine::log("CityMgr (not built yet): actor %d %s the managers' lists; its render node stays",
+                int(actor->m_mutualObjID), value >= 1 ? "joins" : "leaves");
+    if (actor->m_villType == VillagerBase::kVill_Generator) {
+        if (!m_pJet) return;
+        m_pJet->modifyVillList(value, actor);
+        if (value >= 1) m_pJet->ObjSingleInit(dynamic_cast<JetGenerator*>(actor));
+        return;
+    }
+    if (m_pVillagerMgr) m_pVillagerMgr->modifyVillList(value, actor);
+    if (!m_pMutual) return;
+    m_pMutual->modifyVillList(value, actor);
+    if (value >= 1) m_pMutual->initLuaData(actor);
 }
-void VillagerMgr::PlayRozuzAct(VillagerBase* victim, MutualObj* killer) {}
-int VillagerMgr::PushInCloneList(int templateId, int id, int typeId) { return -1; }
-int VillagerMgr::SetParaInClone(int id, int value) { return -1; }
-void VillagerMgr::PushInCloneList(VillagerBase* actor) {}
-void VillagerMgr::AceCloneUpdate() {}
-void VillagerMgr::CheckDeadTrigger(VillagerBase* actor) {}
+
+void CityMgr::villagerDeadOccur(VillagerBase* actor) {
+    if (!actor) return;
+    engine::log("CityMgr (not built yet): body %d removed; its render node stays",
+                int(actor->m_mutualObjID));
+    if (BattleRecord* battle = getBattleRecord()) battle->RuinObjDialog(actor, 1, nullptr);
+}
+
+// ---- the stage hub's newspaper ----
+void CityMgr::newsOccur(TABLOID_INFO* report) {
+    if (!report) return;
+    if (report->paperPic.empty()) {
+        newsMoveon(report->newsID);
+        return;
+    }
+    if (CStageInfoMgr* stage = CStageInfoMgr::m_sSingleton) stage->setTabloid(report);
+    engine::log("CityMgr (not built yet): report %d waits for the HUD's page", int(report->newsID));
+}
+
+void CityMgr::newsMoveon(int32_t id) {
+    if (!m_pBattle) return;
+    if (m_bPaused) {
+        m_pBattle->NewsPostpone(id);
+        return;
+    }
+    if (m_pBattle->NewsMoveon(id))
+        engine::log("CityMgr (not built yet): report %d took effect; its objects are not told", int(id));
+}
+
+// ---- the stage controller's camera commands and guide sequences ----
+int BattleRecord::CameraControl(VillagerBase* obj, int type, float value, const float* point,
+                                int level, const char* name) {
+    engine::log("BattleRecord (not built yet): camera command %d not carried out", type);
+    return 0;
+}
+void BattleRecord::ResetCameraState(const LocRf3& point) {}
+void BattleRecord::setAimGround(const LocRf3& point) {}
+void BattleRecord::setAimWhitelist(int32_t id, int32_t count) {}
+bool BattleRecord::IsAimControlList(int32_t id) const { return false; }
+float BattleRecord::CalcCameraAdaptScale(int32_t level) { return 1.f; }
+void BattleRecord::SetCricleTips(VillagerBase* obj) {}
+bool BattleRecord::StartAirCraft() { return false; }
+bool BattleRecord::StartSacrificeProcess() { return false; }
+bool BattleRecord::StartAngelDetect() { return false; }
+void BattleRecord::JackarooCallback(int16_t tip) {}
+void BattleRecord::CircleUpdate(float step) {}
 
 // ---- play scene ----
 MapObjArmature* ScenePlayStage::createMapObjArmature(VillagerBase* object) {

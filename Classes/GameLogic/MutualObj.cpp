@@ -473,7 +473,7 @@ void MutualObj::resumeAfterRestore(const pelmobile::Villager_Serialize_Infos& r)
         }
         return;
     }
-    const std::string act = PendingRozuzArmaByRozuzType(m_iRozuzType, m_iCarryItem);
+    const std::string act = VillagerMgr::GetRozuzArmaByRozuzType(m_iRozuzType, m_iCarryItem);
     if (!act.empty()) {
         const int variant = 1 + PlatRangeRand(3);
         if (node->checkIsActMovExsit(act, variant)) {

@@ -172,15 +172,35 @@ public:
     static float FilterAngle(float x);
 
     // ---- deaths, souls and clones ----
+    static constexpr int32_t kSoulTemplate = 90000001;
+    static constexpr int32_t kSacrificeSoulTemplate = 90000002;
+    // The rozuz type of a victim whose killer is missing (or has no type row).
+    static constexpr int32_t kRozuzNoKiller = 15;
+    // The victim takes its killer's rozuz type (killer 0: itself), plays it, tells the killer and
+    // its witnesses, books the rozuz and queues its soul.
     virtual void ActRozuz(VillagerBase* victim, int killerId);
+    // Movement, fling and effects of the victim's rozuz type, and the body's removal time.
     void PlayRozuzAct(VillagerBase* victim, MutualObj* killer);
+    // The killer's victim-kind mark alone.
+    void PlayRozuzEnve(VillagerBase* victim, MutualObj* killer);
+    // The rozuz movement of a type for a carried item; empty for none.
+    static std::string GetRozuzArmaByRozuzType(int type, int carryItem);
+    static std::string GetRozuzStrByCarryItem(int carryItem);
+    // Queues a clone of the template under id (a negative id asks for a free one) with the type
+    // (0 or less: the template's): the new id, or -1 when nothing was queued.
     virtual int PushInCloneList(int templateId, int id, int typeId);
+    // The parameter handed to a queued clone: 1, or -1 when the id is not queued.
     virtual int SetParaInClone(int id, int value);
+    // Queues the removal of a clone (others are left alone).
     virtual void PushInCloneList(VillagerBase* actor);
+    // Hides the body, stops stepping it, books its removal and queues a clone's removal.
+    void DeadRemove(VillagerBase* actor);
     // Works through the clone queue (the last part of the step).
     void AceCloneUpdate();
     // The timers of a dead body.
     void CheckDeadTrigger(VillagerBase* actor);
+    // Plays an effect at a map position (the effect player; tests listen here).
+    virtual void playEffect(int32_t effectId, const LocRf3& at);
 
     // ---- what the lists hold ----
     const std::map<int, VillagerBase*>& getAceList() const { return m_vAceVillages; }

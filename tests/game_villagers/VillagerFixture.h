@@ -79,7 +79,7 @@ protected:
         VillagerBase::resetGridWatch();
         scene = new ScenePlayStage();
         scene->setArmatureMaker([this](VillagerBase* a) { return makeNode(a); });
-        vm = new VillagerMgr(scene);
+        vm = makeManager(scene);
         city->setVillagerMgr(vm);
         ASSERT_EQ(vm->Initialize(&objects), 1);
     }
@@ -99,6 +99,9 @@ protected:
         platform::clock::useReal();
         LuaRunnerTest::TearDown();
     }
+
+    // The manager under test (a test may hand out a subclass).
+    virtual VillagerMgr* makeManager(ScenePlayStage* s) { return new VillagerMgr(s); }
 
     // ---- the stage ----
     MapSiteNode* addSite(int32_t id, int32_t type, LocRf3 at, int32_t block, std::vector<LocRf3> points = {}) {
