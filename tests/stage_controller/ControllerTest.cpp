@@ -215,3 +215,19 @@ TEST_F(Controller, HeartsAndReplicaChains) {
     c->m_replica = 41;  // a loop ends
     EXPECT_NE(controller->RecursiveClone(a), -1);
 }
+
+TEST_F(Controller, RaisedPointToTheGroundUnderItsPixel) {
+    LocRf3 p{2.f, 3.f, 1.5f};
+    const PosL pixel = view->convert_LocRf3_to_PosL(p);
+    controller->ConvertRf3toRf2(p);
+    EXPECT_EQ(p.z, 1.5f) << "z is left as it was";
+    const PosL ground = view->convert_LocRf3_to_PosL(LocRf3{p.x, p.y, 0.f});
+    EXPECT_NEAR(ground.x, pixel.x, 0.01f);
+    EXPECT_NEAR(ground.y, pixel.y, 0.01f);
+    EXPECT_TRUE(p.x != 2.f || p.y != 3.f) << "a raised point lands elsewhere on the ground";
+
+    LocRf3 flat{2.f, 3.f, 0.f};
+    controller->ConvertRf3toRf2(flat);
+    EXPECT_NEAR(flat.x, 2.f, 1e-4f);
+    EXPECT_NEAR(flat.y, 3.f, 1e-4f);
+}
