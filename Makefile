@@ -3,6 +3,8 @@
 #   make test   installs what is missing, builds and runs the whole suite (ASan + UBSan, then the
 #               threaded suites under ThreadSanitizer)
 #   make bench  builds the benchmarks in a Release build and runs them
+#   make fuzz-run builds the fuzz targets with clang and runs each for a few seconds
+#   make format applies .clang-format to every tracked source; make format-check only checks
 SHELL := /bin/bash
 JOBS ?= $(shell nproc)
 GEN := -G Ninja
@@ -11,7 +13,7 @@ BUILD_TSAN := build/tsan
 BUILD_RELEASE := build/release
 BUILD_DEMO := build/demo
 
-.PHONY: deps demo test test-asan test-tsan bench fuzz clean
+.PHONY: deps demo test test-asan test-tsan bench fuzz fuzz-run format format-check clean
 
 deps:
 	@missing=$$(grep -v '^\s*#' deps.txt | grep -v '^\s*$$' | while read -r p; do \
@@ -23,10 +25,16 @@ deps:
 	    DEBIAN_FRONTEND=noninteractive $$SUDO apt-get install -y -qq --no-install-recommends $$missing; \
 	fi
 
+DEMO_OUT := $(BUILD_DEMO)/out
+DEMO_HOST := $(BUILD_DEMO)/app/game_host --package $(BUILD_DEMO)/package --out $(DEMO_OUT) --pictures 30 --quiet
+
+# The demo launches twice on one out folder: played, killed in the background, launched again.
 demo: deps
 	cmake -S . -B $(BUILD_DEMO) $(GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo
 	cmake --build $(BUILD_DEMO) -j $(JOBS) --target game_host
-	$(BUILD_DEMO)/app/game_host --package $(BUILD_DEMO)/package --script data/demo.script --out $(BUILD_DEMO)/out
+	$(DEMO_HOST) --script data/demo.script --wav $(DEMO_OUT)/sound.wav
+	$(DEMO_HOST) --script data/demo_relaunch.script --wav $(DEMO_OUT)/sound_relaunch.wav --relaunch
+	@echo "demo: trace $(DEMO_OUT)/trace.txt, pictures $(DEMO_OUT)/frames/, sound $(DEMO_OUT)/sound.wav and sound_relaunch.wav"
 
 test: deps test-asan test-tsan
 
@@ -49,7 +57,32 @@ bench: deps
 
 fuzz: deps
 	cmake -S . -B build/fuzz $(GEN) -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DGAME_FUZZ=ON -DGAME_SANITIZE=address
-	cmake --build build/fuzz -j $(JOBS)
+	cmake --build build/fuzz -j $(JOBS) --target fuzz_targets
+
+# Runs every fuzz target for FUZZ_SECONDS on its committed corpus, with seed 1 so that a failure
+# repeats; new inputs go to build/fuzz/corpus/<target>, the committed corpus is only read. A
+# crash, a leak or a sanitizer report fails the run and keeps its log in build/fuzz/logs.
+FUZZ_SECONDS ?= 5
+fuzz-run: fuzz
+	@mkdir -p build/fuzz/logs; failed=; \
+	for t in $$(find build/fuzz/fuzz -mindepth 2 -maxdepth 2 -type f -executable -name 'fuzz_*' | sort); do \
+	    name=$$(basename $$t); area=$$(basename $$(dirname $$t)); work=build/fuzz/corpus/$$name; \
+	    mkdir -p $$work; log=build/fuzz/logs/$$name.txt; \
+	    if ASAN_OPTIONS=detect_leaks=1 $$t -seed=1 -max_total_time=$(FUZZ_SECONDS) -timeout=10 -rss_limit_mb=2048 \
+	        -artifact_prefix=build/fuzz/logs/$$name- $$work fuzz/$$area/corpus > $$log 2>&1; then \
+	        echo "fuzz: $$name $$(grep -o 'cov: [0-9]*' $$log | tail -1)"; \
+	    else echo "fuzz: $$name FAILED"; tail -40 $$log; failed="$$failed $$name"; fi; \
+	done; \
+	if [ -n "$$failed" ]; then echo "fuzz targets failed:$$failed"; exit 1; fi
+
+# The tracked C and C++ sources, NUL-separated.
+SOURCES = git ls-files -z '*.cpp' '*.h' '*.c'
+
+format: deps
+	$(SOURCES) | xargs -0 clang-format -i
+
+format-check: deps
+	$(SOURCES) | xargs -0 clang-format --dry-run --Werror
 
 clean:
 	rm -rf build

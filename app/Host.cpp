@@ -7,12 +7,16 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
 #include <sstream>
 
 #include "Platform/Android/JniBridge.h"
+#include "Sound/SoundStream.h"
+#include "Stream/FileManagerLight.h"
+#include "android/AudioTrack.h"
 #include "android/JavaSide.h"
 #include "android/JavaVm.h"
 #include "clock/Clock.h"
@@ -24,6 +28,7 @@
 #include "engine/InputScript.h"
 #include "engine/Log.h"
 #include "engine/MessageBox.h"
+#include "engine/ParticleSystem.h"
 #include "engine/Renderer.h"
 #include "engine/Scene.h"
 #include "engine/SimpleAudioEngine.h"
@@ -71,8 +76,8 @@ void Host::writePicture(const std::string& outDir) {
         char cwd[4096];
         if (::getcwd(cwd, sizeof cwd)) folder = std::string(cwd) + "/" + folder;
     }
-    char name[32];
-    std::snprintf(name, sizeof name, "frame_%05d.png", _frame);
+    char name[48];
+    std::snprintf(name, sizeof name, "%sframe_%05d.png", _relaunch ? "relaunch_" : "", _frame);
     if (!makeDirs(folder) || !engine::Renderer::getInstance()->saveFrame(folder + "/" + name)) {
         note(std::string("picture ") + name + " cannot be written");
         return;
@@ -104,12 +109,54 @@ void Host::foreground(engine::Application* app) {
     }
 }
 
+bool Host::writeTrace(const std::string& outDir) {
+    if (outDir.empty()) return true;
+    const std::string path = outDir + "/trace.txt";
+    std::ofstream out(path, std::ios::binary | (_relaunch ? std::ios::app : std::ios::trunc));
+    for (const std::string& l : _trace) out << l << "\n";
+    out.flush();
+    if (!out) {
+        _error = "cannot write " + path;
+        return false;
+    }
+    if (_echo) std::printf("trace written to %s\n", path.c_str());
+    return true;
+}
+
+// The phone kills the app: nothing of the game runs again and nothing is torn down, so its files
+// stay as the frames so far left them (the file manager's lockstep lets no task run between
+// frames). Only the host's own outputs are finished.
+void Host::kill(const std::string& outDir) {
+    note("kill: the process ends here without a teardown");
+    note("end: " + std::to_string(_framesRun) + " frames ran; killed");
+    android::JavaSide::get().audio().setSink(nullptr, android::AudioDrive::Manual);  // closes the WAV
+    const bool written = writeTrace(outDir);
+    if (!written) std::fprintf(stderr, "host: %s\n", _error.c_str());
+    std::fflush(nullptr);
+    ::_exit(written ? kExitDone : kExitOutput);
+}
+
 int Host::run(const Options& opt) {
     _trace.clear();
+    _error.clear();
     _frame = 0;
+    _framesRun = 0;
     _echo = opt.echo;
     _inBackground = false;
+    _relaunch = opt.relaunch;
     platform::clock::useSimulated(kWallStart, 0);
+    const bool lockstepBefore = CFileManagerLight::FrameLockstep();
+    const bool drivenBefore = SoundStream::FrameDrivenTicks();
+    CFileManagerLight::SetFrameLockstep(true);
+    SoundStream::SetFrameDrivenTicks(true);
+    struct Restore {
+        bool lockstep, driven;
+        ~Restore() {
+            CFileManagerLight::SetFrameLockstep(lockstep);
+            SoundStream::SetFrameDrivenTicks(driven);
+        }
+    } restore{lockstepBefore, drivenBefore};
+    if (_relaunch) note("relaunch: the writable folder of the last run is kept");
 
     std::string scriptText = opt.scriptText;
     if (!opt.scriptPath.empty()) {
@@ -125,14 +172,37 @@ int Host::run(const Options& opt) {
     engine::InputScript script = engine::InputScript::parse(scriptText);
     for (const std::string& e : script.errors) note("script " + e + " (line skipped)");
     std::srand(script.seed);
+    engine::ParticleSystem::seedRandom(script.seed);
 
     std::string writable;
     if (!opt.outDir.empty()) {
         writable = opt.outDir + "/writable";
-        if (!makeDirs(writable)) {
-            std::fprintf(stderr, "host: cannot create %s\n", writable.c_str());
-            return 1;
+        std::error_code ec;
+        if (!_relaunch) {
+            std::filesystem::remove_all(writable, ec);
+            std::filesystem::remove_all(opt.outDir + "/frames", ec);
         }
+        if (!makeDirs(writable)) {
+            _error = "cannot create " + writable;
+            std::fprintf(stderr, "host: %s\n", _error.c_str());
+            return kExitOutput;
+        }
+    }
+    std::string wavPath = opt.wavPath;
+    if (wavPath.empty() && !script.wavName.empty()) {
+        if (opt.outDir.empty()) note("sound file '" + script.wavName + "' not written: no output folder");
+        else wavPath = opt.outDir + "/" + script.wavName;
+    }
+    std::shared_ptr<android::AudioSink> sound = std::make_shared<android::NullSink>();
+    if (!wavPath.empty()) {
+        auto wav = std::make_shared<android::WavFileSink>(wavPath);
+        if (!wav->ok()) {
+            _error = "cannot write " + wavPath;
+            std::fprintf(stderr, "host: %s\n", _error.c_str());
+            return kExitOutput;
+        }
+        note("sound written to " + std::filesystem::path(wavPath).filename().string());
+        sound = std::move(wav);
     }
     delete engine::FileUtils::getInstance();  // the default instance is replaced by the package folder
     engine::FileUtils::setDelegate(new engine::FileUtilsFolder(opt.packageDir, writable));
@@ -154,6 +224,9 @@ int Host::run(const Options& opt) {
         j.obbDir = opt.packageDir.empty() ? std::string() : opt.packageDir + "/";
         j.filesDir = writable;
     });
+    // The mixer writes its tracks on the frame's own thread, so the mix consumes as it is written.
+    android::AudioTracks& audio = android::JavaSide::get().audio();
+    audio.setSink(sound, android::AudioDrive::OnWrite);
     JavaVM* vm = android::Vm::get().javaVm();
     JNI_OnLoad(vm, nullptr);
     note("native library loaded (JNI_OnLoad)");
@@ -173,7 +246,7 @@ int Host::run(const Options& opt) {
         note("launch");
         if (!app->applicationDidFinishLaunching()) {
             note("launch failed");
-            rc = 1;
+            rc = kExitLaunchFailed;
         }
     } else {
         note("no game linked: running an empty scene");
@@ -186,13 +259,14 @@ int Host::run(const Options& opt) {
     if (rc == 0) note("frames of " + std::to_string(step) + " us, at most " + std::to_string(script.maxFrames));
 
     size_t next = 0;
-    bool quit = false;
+    std::string why = rc == 0 ? "the script's frame limit" : "the launch failed";
     auto driver = std::make_unique<engine::InputDriver>();
     const int picturesEvery = opt.picturesEvery >= 0 ? opt.picturesEvery : script.picturesEvery;
-    for (int f = 1; rc == 0 && f <= script.maxFrames && !quit; ++f) {
+    for (int f = 1; rc == 0 && f <= script.maxFrames; ++f) {
         _frame = f;
         driver->beginFrame();
         bool wantPicture = false;
+        bool quit = false;
         for (; next < script.commands.size() && script.commands[next].frame <= f; ++next) {
             const engine::InputCommand& c = script.commands[next];
             using K = engine::InputCommand::Kind;
@@ -201,6 +275,7 @@ int Host::run(const Options& opt) {
                 quit = true;
                 break;
             }
+            if (c.kind == K::Kill) kill(opt.outDir);
             if (c.kind == K::Picture) {
                 wantPicture = true;
             } else if (c.kind == K::Background) {
@@ -212,22 +287,28 @@ int Host::run(const Options& opt) {
                 driver->apply(c);
             }
         }
-        if (quit) break;
+        if (quit) {
+            why = "quit";
+            break;
+        }
         platform::clock::advanceMicros(static_cast<uint64_t>(step));
         director->mainLoop(static_cast<float>(step) / 1e6f);
+        _framesRun = f;
         if (director->isEnded()) {
             note("the director has ended");
+            why = "the director has ended";
             break;
         }
         if (wantPicture || (picturesEvery > 0 && f % picturesEvery == 0)) writePicture(opt.outDir);
         if (android::JavaSide::get().with([](android::JavaState& j) { return j.stopCalls; }) != stopsBefore) {
             note("the Java side was asked to stop the application");
+            why = "the game stopped the application";
             break;
         }
     }
     if (rc == 0) {
         engine::Scene* s = director->getRunningScene();
-        note("stopped after " + std::to_string(_frame) + " frames; " +
+        note("stopped after " + std::to_string(_framesRun) + " frames; " +
              (s ? "running scene has " + std::to_string(countNodes(s)) + " nodes" : std::string("no running scene")));
     }
 
@@ -238,16 +319,14 @@ int Host::run(const Options& opt) {
     engine::FileUtils::destroyInstance();
     engine::SimpleAudioEngine::end();
     JNI_OnUnload(vm, nullptr);
+    audio.setSink(nullptr, android::AudioDrive::Manual);  // closes the sound file
     engine::setMessageBoxHandler(oldBox);
     engine::setLogSink(oldSink);
+    note("end: " + std::to_string(_framesRun) + " frames ran; " + why);
 
-    if (!opt.outDir.empty()) {
-        std::ofstream out(opt.outDir + "/trace.txt", std::ios::binary | std::ios::trunc);
-        for (const std::string& l : _trace) out << l << "\n";
-        if (!out) {
-            std::fprintf(stderr, "host: cannot write %s/trace.txt\n", opt.outDir.c_str());
-            return 1;
-        }
+    if (!writeTrace(opt.outDir)) {
+        std::fprintf(stderr, "host: %s\n", _error.c_str());
+        return kExitOutput;
     }
     return rc;
 }

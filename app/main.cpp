@@ -1,5 +1,7 @@
 // Headless host: plays the phone's part for the game (see Host.h).
-//   game_host --package DIR [--script FILE] [--out DIR] [--pictures N] [--quiet]
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -7,42 +9,82 @@
 
 #include "Host.h"
 
+namespace {
+
+const char kUsage[] =
+    "usage: game_host --package DIR [--script FILE] [--out DIR] [options]\n"
+    "Runs the game headless on the simulated clock and replays the input script.\n"
+    "  --package DIR   the packed game folder (required)\n"
+    "  --script FILE   the input script (format: platform/engine/InputScript.h); none: no input\n"
+    "  --out DIR       where the trace (trace.txt), the pictures (frames/) and the writable\n"
+    "                  folder (writable/) go; none: nothing is written\n"
+    "  --pictures N    also write the picture of every N-th frame\n"
+    "  --wav FILE      write the sound as a 44.1 kHz 16-bit stereo WAV file\n"
+    "  --relaunch      launch again on the same --out folder, its writable folder kept (after a\n"
+    "                  script's kill); the trace is appended to trace.txt\n"
+    "  --quiet         do not print the trace\n"
+    "  --help          this text\n"
+    "Exit codes: 0 the run ended, 1 the launch failed, 2 a bad command line or an unreadable\n"
+    "package or script, 3 the output cannot be written.\n";
+
+int usageError(const std::string& what) {
+    std::fprintf(stderr, "game_host: %s (see game_host --help)\n", what.c_str());
+    return host::kExitUsage;
+}
+
+bool readableFolder(const std::string& path) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && ::access(path.c_str(), R_OK | X_OK) == 0;
+}
+
+bool readableFile(const std::string& path) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), R_OK) == 0;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
     host::Options opt;
     opt.echo = true;
     for (int i = 1; i < argc; ++i) {
-        std::string a = argv[i];
+        const std::string a = argv[i];
         auto value = [&](std::string* out) {
-            if (i + 1 >= argc) {
-                std::fprintf(stderr, "game_host: %s needs a value\n", a.c_str());
-                return false;
-            }
+            if (i + 1 >= argc) return false;
             *out = argv[++i];
             return true;
         };
-        bool ok = true;
-        if (a == "--package") ok = value(&opt.packageDir);
-        else if (a == "--script") ok = value(&opt.scriptPath);
-        else if (a == "--out") ok = value(&opt.outDir);
-        else if (a == "--pictures") {
-            std::string n;
-            ok = value(&n);
-            char* end = nullptr;
-            long v = ok ? std::strtol(n.c_str(), &end, 10) : 0;
-            if (ok && (n.empty() || *end != '\0' || v < 0 || v > 100000000)) {
-                std::fprintf(stderr, "game_host: --pictures needs a frame count\n");
-                return 2;
-            }
-            opt.picturesEvery = static_cast<int>(v);
-        } else if (a == "--quiet") opt.echo = false;
-        else {
-            std::fprintf(stderr, "usage: game_host --package DIR [--script FILE] [--out DIR] [--pictures N] [--quiet]\n");
-            return 2;
+        if (a == "--help" || a == "-h") {
+            std::fputs(kUsage, stdout);
+            return host::kExitDone;
         }
-        if (!ok) return 2;
+        if (a == "--package" || a == "--script" || a == "--out" || a == "--wav" || a == "--pictures") {
+            std::string v;
+            if (!value(&v) || v.empty()) return usageError(a + " needs a value");
+            if (a == "--package") opt.packageDir = v;
+            else if (a == "--script") opt.scriptPath = v;
+            else if (a == "--out") opt.outDir = v;
+            else if (a == "--wav") opt.wavPath = v;
+            else {
+                char* end = nullptr;
+                long n = std::strtol(v.c_str(), &end, 10);
+                if (*end != '\0' || n < 0 || n > 100000000) return usageError("--pictures needs a frame count");
+                opt.picturesEvery = static_cast<int>(n);
+            }
+        } else if (a == "--relaunch") {
+            opt.relaunch = true;
+        } else if (a == "--quiet") {
+            opt.echo = false;
+        } else {
+            return usageError("unknown option '" + a + "'");
+        }
     }
+    if (opt.packageDir.empty()) return usageError("--package is required");
+    if (!readableFolder(opt.packageDir))
+        return usageError("the package folder '" + opt.packageDir + "' cannot be read");
+    if (!opt.scriptPath.empty() && !readableFile(opt.scriptPath))
+        return usageError("the script '" + opt.scriptPath + "' cannot be read");
+    if (opt.relaunch && opt.outDir.empty()) return usageError("--relaunch needs --out");
     host::Host h;
-    int rc = h.run(opt);
-    if (!opt.outDir.empty()) std::printf("trace written to %s/trace.txt\n", opt.outDir.c_str());
-    return rc;
+    return h.run(opt);
 }

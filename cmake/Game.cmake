@@ -13,8 +13,11 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
 endif()
 
 if(GAME_SANITIZE STREQUAL "address")
-  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
-  add_link_options(-fsanitize=address,undefined)
+  # GCC leaves float-cast-overflow out of "undefined": a float read from a file and cast to an
+  # integer out of its range is caught only with it.
+  add_compile_options(-fsanitize=address,undefined,float-cast-overflow -fno-sanitize-recover=undefined,float-cast-overflow
+                      -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined,float-cast-overflow)
   if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
     # The JSON library's internal stack offsets a null pointer by zero-sized pushes; only clang
     # checks that, and it is in a header we do not own.
@@ -23,6 +26,12 @@ if(GAME_SANITIZE STREQUAL "address")
 elseif(GAME_SANITIZE STREQUAL "thread")
   add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
   add_link_options(-fsanitize=thread)
+endif()
+
+if(GAME_FUZZ)
+  # Coverage instrumentation in every library, so that libFuzzer sees the readers the targets
+  # drive and not only the targets' own files.
+  add_compile_options(-fsanitize=fuzzer-no-link)
 endif()
 
 # Headers are included by area: "Common/...", "engine/...", "clock/...".
@@ -65,7 +74,8 @@ function(game_library name)
 endfunction()
 
 # game_test(NAME [LIBS lib...] [THREADS])
-# One GoogleTest binary from every .cpp in this folder, registered with ctest as NAME.
+# One GoogleTest binary from every .cpp in this folder, registered with ctest as NAME; started by
+# hand (from any folder) it finds the source and package folders itself (tests/support).
 # THREADS marks a suite that the ThreadSanitizer build runs too.
 function(game_test name)
   cmake_parse_arguments(A "THREADS" "" "LIBS;SOURCES" ${ARGN})
@@ -73,7 +83,7 @@ function(game_test name)
     return()
   endif()
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
-  add_executable(${name} ${srcs} ${A_SOURCES})
+  add_executable(${name} ${srcs} ${A_SOURCES} ${CMAKE_SOURCE_DIR}/tests/support/TestEnvironment.cpp)
   target_compile_options(${name} PRIVATE ${GAME_WARNINGS})
   target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
   add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
@@ -96,6 +106,7 @@ function(game_fuzz name)
     add_executable(${name} ${A_SOURCE})
     target_compile_options(${name} PRIVATE -fsanitize=fuzzer ${GAME_WARNINGS})
     target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+    set_property(GLOBAL APPEND PROPERTY GAME_FUZZ_TARGETS ${name})
   else()
     add_executable(${name} ${A_SOURCE} ${CMAKE_SOURCE_DIR}/fuzz/replay_main.cpp)
     target_compile_options(${name} PRIVATE ${GAME_WARNINGS})

@@ -92,4 +92,4 @@ void setBattleRandCallback(std::function<bool(unsigned char, short)> callback) {
     state().battleCallback = std::move(callback);
 }
 
-void PlatRandomResetForTest() { state() = RandomState(); }
+void PlatRandomForgetSeeds() { state() = RandomState(); }

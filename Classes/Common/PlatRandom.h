@@ -17,5 +17,6 @@ short BattleRangeRand(short n, unsigned char tag);
 unsigned char getBattleRandCount();
 void setBattleRandCallback(std::function<bool(unsigned char, short)> callback);
 
-// Tests only: forget both generators and the protection state, as at process start.
-void PlatRandomResetForTest();
+// Forgets both generators' seeds and draws and the protection state: back to the state at process
+// start (a new run in the same process, such as a test, starts from there).
+void PlatRandomForgetSeeds();

@@ -20,7 +20,7 @@
 
 #include <rapidjson/document.h>
 
-#include "GameRender/Map/Map45Types.h"
+#include "Common/Loc.h"
 #include "engine/Types.h"
 
 class UtilJson {

@@ -4,6 +4,7 @@
 
 #include "Common/PlatClock.h"
 #include "Frame/CCZanTaskManager.h"
+#include "Frame/CommonFadeScene.h"
 #include "Frame/FrameTasks.h"
 #include "Frame/LowLevelTask.h"
 #include "Frame/PendingSubsystems.h"
@@ -12,6 +13,7 @@
 #include "Record/GameRecord.h"
 #include "Sound/SoundEnvelope.h"
 #include "Stream/FileUtilsPack.h"
+#include "UI/UIDebugText.h"
 #include "UI/UiCustomVideoPlayer.h"
 #include "UI/UiTasks.h"
 #include "engine/AppEntry.h"
@@ -33,6 +35,7 @@ AppDelegate::~AppDelegate() {
 
 bool AppDelegate::applicationDidFinishLaunching() {
     SetCrashRecord();
+    CGameRecord::InstallUpdateVersionReader();
     const bool packed = CCFileUtilsPack::createInstance();
     engine::log("launch: pack layer installed%s", packed ? "" : " (its set-up failed)");
     CGameRecord::getInstance();
@@ -59,6 +62,8 @@ bool AppDelegate::applicationDidFinishLaunching() {
     LinkUiTasks();
     manager->SetTaskNameCreator();
     RegisterStartupTasks(manager);
+    // The fade cover hosts the debug text layer; the command console comes with the editor.
+    CommonFadeScene::SetDeveloperLayerFactories(nullptr, [] { return static_cast<engine::Node*>(UIDebugText::create()); });
     manager->SetFadeManager("CommonFadeScene");
     manager->Add("LowLevelTask", nullptr, LowLevelTask::kUpdatePriority, nullptr, LowLevelTask::kZOrder);
     manager->Add("GameStartScene", nullptr, 0, nullptr, 0);

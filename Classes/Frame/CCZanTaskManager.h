@@ -96,8 +96,9 @@ public:
     int LaunchFadeAnim(const char* pictureName, float seconds);
     int FinishFadeAnim();
     uint8_t GetFadeState() const { return m_byFadeState; }
-    // Tests only: puts the gate in a state without running a fade.
-    void SetFadeStateForTest(uint8_t state) { m_byFadeState = state; }
+    // Puts the gate in a fade state at once, without running the cover's fade (the queue then
+    // drains or waits as in that state).
+    void ForceFadeState(uint8_t state) { m_byFadeState = state; }
     CommonFadeScene* GetFadeCover() const { return m_pFadeCover; }
 
     // ---- lookups ----

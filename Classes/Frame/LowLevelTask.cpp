@@ -15,6 +15,7 @@
 #include "Frame/CCZanTaskManager.h"
 #include "Frame/PendingSubsystems.h"
 #include "GameLogic/LuaExecuteMgr.h"
+#include "Net/TcpProtocolMgr.h"
 #include "Record/AchieveMgr.h"
 #include "Record/CrashException.h"
 #include "Record/GalleryTips.h"
@@ -26,9 +27,9 @@
 #include "Stream/FileManagerSkein.h"
 #include "Stream/FileUtilsPack.h"
 #include "Stream/LanguageWord.h"
+#include "UI/UIDebugText.h"
 #include "UI/UiCommonMsgBox.h"
 #include "UI/VideoCaptionConfig.h"
-#include "clock/Clock.h"
 #include "engine/Director.h"
 #include "engine/Log.h"
 
@@ -50,16 +51,20 @@ using FreeBuffer = std::unique_ptr<void, void (*)(void*)>;
 
 CFileManagerLight* Files() { return CCFileUtilsPack::subFileSys(); }
 
-// Developer diagnostics: the on-screen debug text layer shows nothing on this platform, so they go
-// to the log, where the host's trace shows them.
-void DebugInfo(const char* text) { engine::log("debug: %s", text); }
+// Developer diagnostics go to the on-screen debug text layer, which shows nothing on this
+// platform, and to the log, where the host's trace shows them.
+constexpr unsigned long kDebugColour = 0x0000FF;  // red, as 0x00BBGGRR
+void DebugInfo(const char* text) {
+    if (UIDebugText* layer = UIDebugText::getInstance()) layer->SetResidentDebugInfo(text, kDebugColour, 0);
+    engine::log("debug: %s", text);
+}
 
 template <class T>
 void Recreate(const char* what) {
     delete T::m_sSingleton;  // the destructor clears the pointer
     T::m_sSingleton = nullptr;
     new T();  // the constructor registers the instance
-    engine::log("boot: %s", what);
+    if (what) engine::log("boot: %s", what);
 }
 
 template <class T>
@@ -113,10 +118,12 @@ bool LowLevelTask::Initialize() {
     CLanguageWord::m_sSingleton->Initialize(CLanguageWord::kDefaultPath);
     engine::log("boot: language table, %d word slots", CLanguageWord::m_sSingleton->WordSlots());
     Recreate<LuaExecuteMgr>("LuaExecuteMgr");
-    Recreate<SoundEnvelope>("SoundEnvelope (mixer thread started)");
+    Recreate<SoundEnvelope>(nullptr);
+    const bool mixing = SoundEnvelope::m_sSingleton->IsTHStarted() && !SoundEnvelope::m_sSingleton->IsTHTerminated();
+    engine::log("boot: SoundEnvelope (mixer thread %s)", mixing ? "running" : "not started");
     SoundEnvelope::m_sSingleton->ReloadAudioList("game_field/config/audiolist.slk");
     engine::log("boot: audio list, %zu sound names", SoundEnvelope::m_sSingleton->NameCount());
-    Recreate<TcpProtocolMgr>("TcpProtocolMgr (not built yet)");
+    Recreate<TcpProtocolMgr>("TcpProtocolMgr");
     GameLoginMgr::CreateInstance();
     engine::log("boot: GameLoginMgr (not built yet)");
     Recreate<CStageInfoMgr>("CStageInfoMgr");
@@ -140,7 +147,7 @@ bool LowLevelTask::Initialize() {
     GameSetup::setVolume(20);
     GameSetup::setVolume(21);
     GameSetup::setVolume(22);
-    engine::log("boot: volumes applied");
+    engine::log("boot: volumes (GameSetup not built yet)");
     if (CCZanTaskManager* m = CCZanTaskManager::m_pManager) m->SetTeardownHook(&LowLevelTask::BaseDealloc);
     SetMousetrailState(false);
     return true;
@@ -151,20 +158,8 @@ void LowLevelTask::AddMessageBox() {
     engine::log("boot: message box \"UiCommonMsgBox\" queued");
 }
 
-void LowLevelTask::SettleVideoTask(CFileManagerLight* fm) {
-    if (!VideoJobRunning() || m_bVideoRetry) return;
-    const uint32_t id = m_dwJobId;
-    for (int i = 0; i < 20000 && VideoJobRunning() && m_dwJobId == id; ++i) {
-        fm->ManualReadCheckCallback(id);
-        if (VideoJobRunning() && m_dwJobId == id) platform::clock::sleepMicros(100);
-    }
-}
-
 void LowLevelTask::FrameProcess(float dt) {
-    if (CFileManagerLight* fm = Files()) {
-        if (platform::clock::isSimulated()) SettleVideoTask(fm);
-        fm->ReadSystemVsync();
-    }
+    if (CFileManagerLight* fm = Files()) fm->ReadSystemVsync();
     if (SoundEnvelope* sound = SoundEnvelope::m_sSingleton) sound->Vsync();
     GameLoginMgr::Instance()->GameUpdate(dt);
     if (TcpProtocolMgr* tcp = TcpProtocolMgr::m_sSingleton) tcp->UpdateStep();
@@ -445,7 +440,8 @@ bool LowLevelTask::InstantSave() {
         case instant_save::TakeResult::Written:
             engine::log("stage snapshot written");
             break;
-        case instant_save::TakeResult::PackFailed:  // logged as "instant save failed: %d!"
+        case instant_save::TakeResult::PackFailed:
+            DebugInfo(("instant save failed: " + std::to_string(packError) + "!").c_str());
             break;
         case instant_save::TakeResult::Refused:
         case instant_save::TakeResult::WriteFailed:

@@ -104,12 +104,6 @@ private:
     // Step 4 of a job step: the next requested video, or idle. True when a video remains.
     bool NextVideo();
     void PutLowestRequest();
-    // On the simulated clock (the headless host, the tests) a frame takes no real time while the
-    // file thread works in real time. There the file task the video job waits for is waited for
-    // (at most 2 s) and handed over at once, where the frame's delivery pass would hand it over,
-    // so that every step of the job completes in the frame after the one that issued it, the same
-    // in every run.
-    void SettleVideoTask(CFileManagerLight* fm);
     void AddMessageBox();
 
     int32_t m_nBootState = 0;

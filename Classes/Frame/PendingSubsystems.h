@@ -1,9 +1,9 @@
 #pragma once
 // Stand-ins of the areas the start-up and the boot task call but that are not built yet: the
-// packet and login managers, the HUD's rolling notice, the stage hub (with what the stage model,
-// the stage controller and the actor base call of it: the game tick, the pending guide tip, the
-// newspaper's hand-over, the pause state and the shared managers; the controller's camera commands
-// and guide sequences are in PendingSubsystems.cpp), the actors' managers and the map-object nodes' user
+// login manager, the HUD's rolling notice, the stage hub (with what the stage model, the stage
+// controller and the actor base call of it: the game tick, the pending guide tip, the newspaper's
+// hand-over, the pause state and the shared managers; the controller's camera commands and guide
+// sequences are in PendingSubsystems.cpp), the actors' managers and the map-object nodes' user
 // object, the settings screen's volume call, and the scene tasks "GameStartScene", "StageSelect",
 // "ScenePlayStage", "ReloadScene" and "StartUpScene".
 //
@@ -43,16 +43,6 @@ namespace pelmobile {
 struct City_Serialize_Infos;
 }
 class VillagerBase;
-
-// ---- the packet manager: NOT BUILT YET ---------------------------------------------------------
-class TcpProtocolMgr : public TSingleton<TcpProtocolMgr> {
-public:
-    TcpProtocolMgr();
-    ~TcpProtocolMgr();
-    // The per-frame step (connection housekeeping, sending, receiving, the connector's pump):
-    // nothing yet.
-    void UpdateStep() {}
-};
 
 // ---- the login manager: NOT BUILT YET ----------------------------------------------------------
 class GameLoginMgr {

@@ -114,9 +114,7 @@ void MutualCompositeMgr::unlinkFrom(int32_t objId, MutualBind* bind) {
         it->second = next;
     } else {
         for (MutualBind* b = it->second; b; b = b->nextIn(objId)) {
-            MutualBind*& link = (b->leader && b->leader->m_mutualObjID == objId)
-                                    ? b->nextOfLeader
-                                    : b->nextOfFollower;
+            MutualBind*& link = (b->leader && b->leader->m_mutualObjID == objId) ? b->nextOfLeader : b->nextOfFollower;
             if (link == bind) {
                 link = next;
                 break;
@@ -149,13 +147,11 @@ void MutualCompositeMgr::RemoveLink(int id, int otherId) {
         if (MutualBind* b = findBind(id, otherId)) cleanBind(b, id);
         return;
     }
-    for (auto it = m_lists.find(id); it != m_lists.end(); it = m_lists.find(id))
-        cleanBind(it->second, id);
+    for (auto it = m_lists.find(id); it != m_lists.end(); it = m_lists.find(id)) cleanBind(it->second, id);
 }
 
 void MutualCompositeMgr::RemoveAllSilently(int id) {
-    for (auto it = m_lists.find(id); it != m_lists.end(); it = m_lists.find(id))
-        cleanBind(it->second, -1);
+    for (auto it = m_lists.find(id); it != m_lists.end(); it = m_lists.find(id)) cleanBind(it->second, -1);
 }
 
 void MutualCompositeMgr::FreshDiff(MutualObj* obj, int otherId, const LocRf3& offset, int index) {
@@ -239,8 +235,7 @@ void MutualCompositeMgr::Deserialization(const pelmobile::MutualComposite_Mgr_in
     const int n = std::min<int>(infos->nMutualBind_infos_size, kMaxSaved);
     for (int i = 0; i < n; ++i) {
         const pelmobile::MutualBind_Infos& e = infos->astMutualBind_infos[i];
-        auto* leader =
-            dynamic_cast<MutualObj*>(city ? city->findItemByID(e.iVillActive_id) : nullptr);
+        auto* leader = dynamic_cast<MutualObj*>(city ? city->findItemByID(e.iVillActive_id) : nullptr);
         if (!leader) break;
         AddLink(leader, e.iVillPassive_id, fromRecord(e.astOffset[0]), true);
         if (MutualBind* b = findBind(e.iVillActive_id, e.iVillPassive_id))

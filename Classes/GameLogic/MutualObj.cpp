@@ -51,16 +51,12 @@ void MutualObj::playPanned(const char* name) {
 
 void MutualObj::setEffectSound(const char* name, bool effectChannel) {
     SoundEnvelope* sound = SoundEnvelope::m_sSingleton;
-    if (m_soundHandle >= 1 && !stopSound(m_soundHandle))
-        StageDebugText("sd shortly life! v: %d", m_mutualObjID);
+    if (m_soundHandle >= 1 && !stopSound(m_soundHandle)) StageDebugText("sd shortly life! v: %d", m_mutualObjID);
     const unsigned char handle = effectChannel ? playSound(name, kEffectChannel, kEffectFlags)
                                                : playSound(name, kTrackChannel, kTrackFlags);
-    if (handle == 255)
-        m_soundHandle = -1;
-    else
-        m_soundHandle = sound ? sound->ConvMultiHandles(handle, true) : handle;
-    if (m_soundHandle >= 0 && getArma())
-        m_pCity->setPanInScene(m_soundHandle, getArma()->getLocRf3());
+    if (handle == 255) m_soundHandle = -1;
+    else m_soundHandle = sound ? sound->ConvMultiHandles(handle, true) : handle;
+    if (m_soundHandle >= 0 && getArma()) m_pCity->setPanInScene(m_soundHandle, getArma()->getLocRf3());
     if (sound) sound->CleanInstead();
 }
 
@@ -73,17 +69,13 @@ void MutualObj::PlayLifeEnve(bool final) {
             if (dmg >= 1) playPanned(("_DmgHit_" + std::to_string(dmg)).c_str());
             m_iLifeSESign |= kLifeHitPlayed;
         }
-        if (m_iLifeSESign & kLifeGroup)
-            playPanned("die_group");
-        else if (m_iLifeSESign & kLifeMale)
-            playPanned("die_man");
-        else if (m_iLifeSESign & kLifeFemale)
-            playPanned("die_woman");
+        if (m_iLifeSESign & kLifeGroup) playPanned("die_group");
+        else if (m_iLifeSESign & kLifeMale) playPanned("die_man");
+        else if (m_iLifeSESign & kLifeFemale) playPanned("die_woman");
         m_iLifeSESign &= kLifeArmed | kLifeHitPlayed | kLifeIdle;
     }
     if (final) {
-        if (!(m_iLifeSESign & kLifeHitPlayed) && dmg > 0)
-            playPanned(("_DmgMiss_" + std::to_string(dmg)).c_str());
+        if (!(m_iLifeSESign & kLifeHitPlayed) && dmg > 0) playPanned(("_DmgMiss_" + std::to_string(dmg)).c_str());
         m_iLifeSESign = kLifeIdle;
     }
 }
@@ -126,28 +118,22 @@ void MutualObj::applyPreset(int16_t preset) {
 void MutualObj::playWaitingMovement() {
     MapObjArmature* node = getArma();
     if (!node) return;
-    const std::string& name = !m_szAnimeName.empty()
-                                  ? m_szAnimeName
-                                  : (m_pArmaData ? m_pArmaData->movInit : m_szAnimeName);
+    const std::string& name = !m_szAnimeName.empty() ? m_szAnimeName
+                                                     : (m_pArmaData ? m_pArmaData->movInit : m_szAnimeName);
     if (!name.empty()) node->playActMov(name, 1);
 }
 
 void MutualObj::setAnimation() {
     if (m_szAnimeName.empty() && m_pArmaData) {
-        if (field(1) == 1)
-            m_szAnimeName = m_pArmaData->movInit;
-        else if (field(2) == 1)
-            m_szAnimeName = m_pArmaData->movTrigger;
-        else if (field(3) == 1 || field(4) == 1)
-            m_szAnimeName = m_pArmaData->movInit;
+        if (field(1) == 1) m_szAnimeName = m_pArmaData->movInit;
+        else if (field(2) == 1) m_szAnimeName = m_pArmaData->movTrigger;
+        else if (field(3) == 1 || field(4) == 1) m_szAnimeName = m_pArmaData->movInit;
     }
     if (MapObjArmature* node = getArma()) {
         if (!m_szAnimeName.empty()) node->playActMov(m_szAnimeName, 1);
         const char* name = m_szAnimeName.c_str();
-        if (std::strstr(name, "fall"))
-            applyPreset(kPreset_Drop);
-        else if (std::strstr(name, "land") || std::strstr(name, "broken"))
-            applyPreset(kPreset_Broken);
+        if (std::strstr(name, "fall")) applyPreset(kPreset_Drop);
+        else if (std::strstr(name, "land") || std::strstr(name, "broken")) applyPreset(kPreset_Broken);
     }
     if (m_chCDoAction == 4) m_chCDoAction = 5;
 }
@@ -175,8 +161,7 @@ bool MutualObj::ArmaAnimEvent(const char* name) {
 
 // ---- scripted moves ----
 
-void MutualObj::setMove(int32_t mode, int32_t kind, float a, float b, float c, float midZ,
-                        int32_t site) {
+void MutualObj::setMove(int32_t mode, int32_t kind, float a, float b, float c, float midZ, int32_t site) {
     m_iBeginSite = -1;
     m_iMoveMode = mode;
     if (mode != 0) {
@@ -215,10 +200,8 @@ void MutualObj::execMove() {
     float duration = -1.f;
     float speed = -1.f;
     const bool counted = m_iTimeCounter != -1;
-    if (counted)
-        duration = float(m_iTimeCounter) / 60.f;
-    else
-        speed = m_fSpeedCoeff * 8.f;
+    if (counted) duration = float(m_iTimeCounter) / 60.f;
+    else speed = m_fSpeedCoeff * 8.f;
     MoveComponent* move = node->getMoveComponent();
     const LocRf3& to = m_stEndxPos;
     bool started = true;
@@ -244,10 +227,9 @@ void MutualObj::execMove() {
     }
     if (started && !counted) {
         const double steps = std::trunc(double(move->getMoveDuration()) * 60.0);
-        m_iTimeCounter = steps >= double(std::numeric_limits<int32_t>::max())
-                             ? std::numeric_limits<int32_t>::max()
-                         : steps > 0.0 ? int32_t(steps)
-                                       : 0;
+        m_iTimeCounter = steps >= double(std::numeric_limits<int32_t>::max()) ? std::numeric_limits<int32_t>::max()
+                         : steps > 0.0                                        ? int32_t(steps)
+                                                                              : 0;
     }
     m_nMoveFaceReset = false;
     if (m_iMoveMode != 3 && m_iMoveMode != 8 && m_chCDoAction == 4) m_chCDoAction = 5;
@@ -307,8 +289,7 @@ void MutualObj::releaseAsFollower(int32_t leaderId) {
     if (MapObjArmature* node = getArma()) node->setVisible(true);
     // The state-change phase may have removed the bind: look it up again.
     if (m_pComposite)
-        if (MutualBind* bind = m_pComposite->findBind(m_mutualObjID, leaderId))
-            m_pComposite->ForcePullPos(bind);
+        if (MutualBind* bind = m_pComposite->findBind(m_mutualObjID, leaderId)) m_pComposite->ForcePullPos(bind);
 }
 
 // ---- state changes ----
@@ -333,16 +314,13 @@ void MutualObj::AsoStateChanged() {
     constexpr uint32_t kField0Changed = 1u << kChangeShift;
     constexpr uint32_t kField3Changed = 1u << (kChangeShift + 3);
     if (m_aoState & kField3Changed) {
-        if (field(3) == 1)
-            m_iLifeSESign = kLifeArmed;
-        else
-            PlayLifeEnve(true);
+        if (field(3) == 1) m_iLifeSESign = kLifeArmed;
+        else PlayLifeEnve(true);
     }
     if ((m_aoState & kField0Changed) && field(0) == 0) {
         CancelOwnClickWait();
         if (m_pComposite) m_pComposite->RemoveLink(m_mutualObjID, -1);
-        if (BattleRecord* battle = m_pCity->getBattleRecord())
-            battle->RuinObjDialog(this, 2, nullptr);
+        if (BattleRecord* battle = m_pCity->getBattleRecord()) battle->RuinObjDialog(this, 2, nullptr);
         m_nMultiKills = 0;
         if (MapObjArmature* node = getArma()) node->stopActMov();
         if (m_pVM) m_pVM->PushInCloneList(this);
@@ -367,17 +345,14 @@ void MutualObj::ArmaCreateInit() {
         node->setFaceAngle(int(m_iFaceAngle == -1 ? 0 : m_iFaceAngle));
         node->setLocRf3(m_stStartPos);
         playWaitingMovement();
-        if (IsReplica() && getReplicaID() == kSacrificeSoulTemplate)
-            applyPreset(kPreset_Soul);
-        else if (field(1) == 1 &&
-                 !(m_pArmaData && m_pArmaData->checkInteract(eInteract_KeepColour)))
+        if (IsReplica() && getReplicaID() == kSacrificeSoulTemplate) applyPreset(kPreset_Soul);
+        else if (field(1) == 1 && !(m_pArmaData && m_pArmaData->checkInteract(eInteract_KeepColour)))
             applyPreset(kPreset_ClickWait);
     }
     if (m_iRozuzType == -1 && m_iAction != 0 && m_iBeginSite != -1) {
         const LocRf3& p = node->getLocRf3();
         if (p.x == 0.f && p.y == 0.f && p.z == 0.f)
-            if (const MapSiteNode* s = m_MapSL ? m_MapSL->find_node(m_iBeginSite) : nullptr)
-                node->setLocRf3(s->locRf3);
+            if (const MapSiteNode* s = m_MapSL ? m_MapSL->find_node(m_iBeginSite) : nullptr) node->setLocRf3(s->locRf3);
     }
 }
 
@@ -444,8 +419,7 @@ pelmobile::Villager_Serialize_Infos MutualObj::Serialization() {
         int face = 0, index = 0, frame = 0;
         bool complete = false;
         node->getCurrentPlayState(name, face, index, frame, complete);
-        if (name.size() < sizeof r.szArma_movName)
-            SaveRecordUtil::copyText(r.szArma_movName, name.c_str());
+        if (name.size() < sizeof r.szArma_movName) SaveRecordUtil::copyText(r.szArma_movName, name.c_str());
         r.iArma_faceFix = face;
         r.iArma_frameIndex = frame;
         r.iArma_isComplete = complete ? 1 : 0;
@@ -462,8 +436,7 @@ void MutualObj::Deserialization(const pelmobile::Villager_Serialize_Infos& r) {
     m_nAnimeCallback = r.nAnimeCallback == 1;
     m_szAnimeName.assign(r.szAnimeName, strnlen(r.szAnimeName, sizeof r.szAnimeName));
     m_szSelectName.assign(r.szSelectName, strnlen(r.szSelectName, sizeof r.szSelectName));
-    m_stDynCollider =
-        LocRect(r.stDynCollider.x, r.stDynCollider.y, r.stDynCollider.w, r.stDynCollider.h);
+    m_stDynCollider = LocRect(r.stDynCollider.x, r.stDynCollider.y, r.stDynCollider.w, r.stDynCollider.h);
     m_stStartPos = LocRf3(r.stStartPos.x, r.stStartPos.y, r.stStartPos.z);
     m_stEndxPos = LocRf3(r.stEndxPos.x, r.stEndxPos.y, r.stEndxPos.z);
     m_iMoveMode = r.iMoveMode;
@@ -489,8 +462,7 @@ void MutualObj::resumeAfterRestore(const pelmobile::Villager_Serialize_Infos& r)
             setFace(m_iFaceAngle);
         }
         if (m_nAnimeCallback) {
-            const std::string name(r.szArma_movName,
-                                   strnlen(r.szArma_movName, sizeof r.szArma_movName));
+            const std::string name(r.szArma_movName, strnlen(r.szArma_movName, sizeof r.szArma_movName));
             node->playActMov_deSerialize(name, r.iArma_faceFix, r.iArma_actId, r.iArma_frameIndex,
                                          r.iArma_isComplete != 0);
         }

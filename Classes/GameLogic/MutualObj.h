@@ -81,10 +81,8 @@ public:
     MutualObjMgr* getManager() const { return m_pMgr; }
 
     // ---- the base's virtual operations ----
-    bool ConvVariable(int16_t id, const char* name, void*& value, bool* writable,
-                      size_t* capacity) override;
-    bool ConvRemoteCall(int16_t id, const char* name, void*& result,
-                        const LuaCallArgs& args) override;
+    bool ConvVariable(int16_t id, const char* name, void*& value, bool* writable, size_t* capacity) override;
+    bool ConvRemoteCall(int16_t id, const char* name, void*& result, const LuaCallArgs& args) override;
     bool GridSearch(int kind) override;
     void GridBoardcast(int16_t placeResult) override;
     bool ListRefresh(uint32_t changed, bool silent) override;

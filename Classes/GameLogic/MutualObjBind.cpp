@@ -91,13 +91,10 @@ constexpr NamedId kNames[] = {
 void setInt(void*& result, int32_t v) { *static_cast<int32_t*>(result) = v; }
 
 int16_t clampShort(int32_t v) {
-    return int16_t(std::clamp<int32_t>(v, std::numeric_limits<int16_t>::min(),
-                                       std::numeric_limits<int16_t>::max()));
+    return int16_t(std::clamp<int32_t>(v, std::numeric_limits<int16_t>::min(), std::numeric_limits<int16_t>::max()));
 }
 
-const MapSiteNode* siteOf(MapSiteLinkMgr* links, int32_t id) {
-    return links ? links->find_node(id) : nullptr;
-}
+const MapSiteNode* siteOf(MapSiteLinkMgr* links, int32_t id) { return links ? links->find_node(id) : nullptr; }
 
 }  // namespace
 
@@ -106,8 +103,7 @@ void MutualObj::OptimizeInitBind() {
     for (const NamedId& n : kNames) table.insertName(n.name, n.id);
 }
 
-bool MutualObj::ConvVariable(int16_t id, const char* name, void*& value, bool* writable,
-                             size_t* capacity) {
+bool MutualObj::ConvVariable(int16_t id, const char* name, void*& value, bool* writable, size_t* capacity) {
     switch (id) {
         case kMulAnimeState:
             value = &m_iMulAnimeState;
@@ -123,21 +119,18 @@ bool MutualObj::ConvVariable(int16_t id, const char* name, void*& value, bool* w
     return true;
 }
 
-bool MutualObj::ConvRemoteCall(int16_t id, const char* name, void*& result,
-                               const LuaCallArgs& args) {
+bool MutualObj::ConvRemoteCall(int16_t id, const char* name, void*& result, const LuaCallArgs& args) {
     MapObjArmature* node = getArma();
     BattleRecord* battle = m_pCity ? m_pCity->getBattleRecord() : nullptr;
     switch (id) {
         case kEffectController:
             if (!args.Accepts("IFFF")) return false;
-            setInt(result,
-                   setEffect(args.Int(0), LocRf3(args.Float(1), args.Float(2), args.Float(3))));
+            setInt(result, setEffect(args.Int(0), LocRf3(args.Float(1), args.Float(2), args.Float(3))));
             return true;
         case kEffectRelativePos: {
             if (!args.Accepts("IFFF")) return false;
             const LocRf3 p = node ? node->getLocRf3() : LocRf3();
-            setInt(result,
-                   setEffect(args.Int(0), p + LocRf3(args.Float(1), args.Float(2), args.Float(3))));
+            setInt(result, setEffect(args.Int(0), p + LocRf3(args.Float(1), args.Float(2), args.Float(3))));
             return true;
         }
         case kEffectTargetSite: {
@@ -246,19 +239,15 @@ bool MutualObj::ConvRemoteCall(int16_t id, const char* name, void*& result,
             if (!composite) return true;
             const LocRf3 offset(args.Float(2), args.Float(3), args.Float(4));
             const char* word = args.Str(0);
-            if (std::strcmp(word, "mainlink") == 0)
-                composite->AddLink(this, args.Int(1), offset, true);
-            else if (std::strcmp(word, "tolink") == 0)
-                composite->AddLink(this, args.Int(1), offset, false);
-            else if (std::strcmp(word, "unlink") == 0)
-                composite->RemoveLink(m_mutualObjID, args.Int(1));
+            if (std::strcmp(word, "mainlink") == 0) composite->AddLink(this, args.Int(1), offset, true);
+            else if (std::strcmp(word, "tolink") == 0) composite->AddLink(this, args.Int(1), offset, false);
+            else if (std::strcmp(word, "unlink") == 0) composite->RemoveLink(m_mutualObjID, args.Int(1));
             return true;
         }
         case kBindFreshOffset: {
             if (!args.Accepts("IIFFF")) return false;
             if (MutualCompositeMgr* composite = m_pMgr ? m_pMgr->getCompositeMgr() : nullptr)
-                composite->FreshDiff(this, args.Int(0),
-                                     LocRf3(args.Float(2), args.Float(3), args.Float(4)),
+                composite->FreshDiff(this, args.Int(0), LocRf3(args.Float(2), args.Float(3), args.Float(4)),
                                      args.Int(1));
             return true;
         }
@@ -304,10 +293,8 @@ bool MutualObj::ConvRemoteCall(int16_t id, const char* name, void*& result,
         }
         case kEventInteractiveCombo:
             if (!args.Accepts("S")) return false;
-            if (std::strcmp(args.Str(0), "click") == 0)
-                m_nMultiKills |= 1u;
-            else if (std::strcmp(args.Str(0), "event") == 0)
-                m_nMultiKills |= 2u;
+            if (std::strcmp(args.Str(0), "click") == 0) m_nMultiKills |= 1u;
+            else if (std::strcmp(args.Str(0), "event") == 0) m_nMultiKills |= 2u;
             return true;
         default: return VillagerBase::ConvRemoteCall(id, name, result, args);
     }

@@ -20,17 +20,14 @@
 
 using pelmobile::SaveRecordUtil;
 
-MutualObjMgr::MutualObjMgr()
-    : m_pComposite(std::make_unique<MutualCompositeMgr>()), m_pCity(CityMgr::m_sSingleton) {}
+MutualObjMgr::MutualObjMgr() : m_pComposite(std::make_unique<MutualCompositeMgr>()), m_pCity(CityMgr::m_sSingleton) {}
 
 MutualObjMgr::~MutualObjMgr() {
     // The binds go first: cleaning them lets go of every object's composite pointer.
     m_pComposite.reset();
-    if (m_pCircle && m_pCircle->m_selected &&
-        m_pCircle->m_selected != m_pCircle->m_placeholder.get())
+    if (m_pCircle && m_pCircle->m_selected && m_pCircle->m_selected != m_pCircle->m_placeholder.get())
         for (const auto& [id, obj] : m_objects)
-            if (m_pCircle->m_selected == obj)
-                m_pCircle->m_selected = m_pCircle->m_placeholder.get();
+            if (m_pCircle->m_selected == obj) m_pCircle->m_selected = m_pCircle->m_placeholder.get();
     m_clickable.clear();
     m_watched.clear();
     for (auto& [id, obj] : m_objects) delete obj;
@@ -40,6 +37,10 @@ MutualObjMgr::~MutualObjMgr() {
 MutualObj* MutualObjMgr::find(int32_t id) const {
     auto it = m_objects.find(id);
     return it == m_objects.end() ? nullptr : it->second;
+}
+
+std::map<int, VillagerBase*> MutualObjMgr::actorsById() const {
+    return std::map<int, VillagerBase*>(m_objects.begin(), m_objects.end());
 }
 
 // ---- loading ----
@@ -65,20 +66,16 @@ void MutualObjMgr::loadRows(const std::vector<StageObjectRow>& rows) {
     ArmaDataMgr* types = city->getArmaDataMgr();
     GalleryTips* gallery = GalleryTips::m_sSingleton;
     for (const StageObjectRow& row : rows) {
-        if (row.villType < VillagerBase::kVill_Prop ||
-            row.villType > VillagerBase::kVill_PlacedCharacter)
-            continue;
+        if (row.villType < VillagerBase::kVill_Prop || row.villType > VillagerBase::kVill_PlacedCharacter) continue;
         if (m_objects.count(row.id)) {
-            engine::log("mutual objects: id %d is in the table twice (the first row is kept)",
-                        row.id);
+            engine::log("mutual objects: id %d is in the table twice (the first row is kept)", row.id);
             continue;
         }
         auto* obj = new MutualObj(row.id, row.villType);
         obj->SetCustomBorn(row.customBorn > 0);
         obj->m_iTypeID = row.objType;
         obj->m_pArmaData = types ? types->getObjData_byID(row.objType) : nullptr;
-        if (!obj->m_pArmaData)
-            engine::log("mutual objects: object %d has no type row %d", row.id, row.objType);
+        if (!obj->m_pArmaData) engine::log("mutual objects: object %d has no type row %d", row.id, row.objType);
         obj->m_iFaceAngle = row.faceAngle;
         obj->m_personDelays = row.personDelays();
         obj->m_stStartPos = row.start;
@@ -122,12 +119,10 @@ void MutualObjMgr::initLuaData(VillagerBase* actor) {
     if (!obj) return;
     const LocRf3& p = obj->m_stStartPos;
     const bool placed = p.x != 0.f || p.y != 0.f || p.z != 0.f;
-    if ((obj->m_villType == VillagerBase::kVill_Prop ||
-         obj->m_villType == VillagerBase::kVill_PlacedCharacter) &&
+    if ((obj->m_villType == VillagerBase::kVill_Prop || obj->m_villType == VillagerBase::kVill_PlacedCharacter) &&
         placed) {
-        const bool clickable =
-            obj->m_pArmaData && obj->m_pArmaData->checkInteract(
-                                    eInteract(eInteract_SelectCircle | eInteract_KeepColour));
+        const bool clickable = obj->m_pArmaData && obj->m_pArmaData->checkInteract(
+                                                       eInteract(eInteract_SelectCircle | eInteract_KeepColour));
         obj->aoState(clickable ? 5 : 1, 0, 1);
     } else if (obj->m_villType == VillagerBase::kVill_Walker && obj->m_iFaceAngle >= 0) {
         obj->aoState(0x411, 0, 1);
@@ -152,10 +147,8 @@ void MutualObjMgr::PushInMapList(MutualObj* obj, int which) {
             obj->applyPreset(MutualObj::kPreset_Soul);
     } else if (which == 1) {
         if (!(obj->m_pArmaData && obj->m_pArmaData->checkInteract(eInteract_SafeArea))) return;
-        if (obj->field(0) == 1)
-            m_watched.emplace(id, obj);
-        else
-            m_watched.erase(id);
+        if (obj->field(0) == 1) m_watched.emplace(id, obj);
+        else m_watched.erase(id);
     }
 }
 
@@ -183,13 +176,11 @@ void MutualObjMgr::modifyVillList(int value, VillagerBase* actor) {
 void MutualObjMgr::AddToAllList(VillagerBase* actor) {
     auto* obj = dynamic_cast<MutualObj*>(actor);
     if (!obj) {
-        if (actor)
-            engine::log("mutual objects: actor %d is no interactive object", actor->m_mutualObjID);
+        if (actor) engine::log("mutual objects: actor %d is no interactive object", actor->m_mutualObjID);
         return;
     }
     if (!m_objects.emplace(obj->m_mutualObjID, obj).second && find(obj->m_mutualObjID) != obj)
-        engine::log("mutual objects: id %d is taken (the present object is kept)",
-                    obj->m_mutualObjID);
+        engine::log("mutual objects: id %d is taken (the present object is kept)", obj->m_mutualObjID);
 }
 
 // ---- the step ----
@@ -214,8 +205,7 @@ void MutualObjMgr::UpdateStep() {
 // ---- selection and taps ----
 
 bool MutualObjMgr::checkIsObjSelected(int id) const {
-    return id >= 0 && m_pCircle && m_pCircle->m_selected &&
-           m_pCircle->m_selected->m_mutualObjID == id;
+    return id >= 0 && m_pCircle && m_pCircle->m_selected && m_pCircle->m_selected->m_mutualObjID == id;
 }
 
 void MutualObjMgr::cleanPreSelectArma(int id) {
@@ -239,8 +229,7 @@ void MutualObjMgr::resetPreSelectArma(VillagerBase* obj) {
     if (previous && previous->m_mutualObjID >= 0) {
         MutualObj* prev = find(previous->m_mutualObjID);
         if (prev == previous) {
-            const bool keep =
-                prev->m_pArmaData && prev->m_pArmaData->checkInteract(eInteract_KeepColour);
+            const bool keep = prev->m_pArmaData && prev->m_pArmaData->checkInteract(eInteract_KeepColour);
             prev->applyPreset(keep ? MutualObj::kPreset_Building : MutualObj::kPreset_ClickWait);
             prev->playWaitingMovement();
         }
@@ -248,8 +237,7 @@ void MutualObjMgr::resetPreSelectArma(VillagerBase* obj) {
     m_pCircle->m_selected = target;
 }
 
-void MutualObjMgr::setObjState_whenClick(VillagerBase* tapped, bool& activated,
-                                         bool& galleryFound) {
+void MutualObjMgr::setObjState_whenClick(VillagerBase* tapped, bool& activated, bool& galleryFound) {
     if (CGameRecord* record = CGameRecord::m_sSingleton) record->iDataClick();
     MutualObj* obj = tapped ? find(tapped->m_mutualObjID) : nullptr;
     tapFlow(obj == tapped ? obj : nullptr, activated, galleryFound);
@@ -286,8 +274,7 @@ void MutualObjMgr::tapFlow(MutualObj* obj, bool& activated, bool& galleryFound) 
         circle->setCircleVisible(true, radius, centre, mode);
         if (obj->m_iMoveMode != 8) circle->updatePrejudge(true);
         obj->applyPreset(MutualObj::kPreset_Select);
-        if (BattleRecord* battle = m_pCity ? m_pCity->getBattleRecord() : nullptr)
-            battle->SetCricleTips(obj);
+        if (BattleRecord* battle = m_pCity ? m_pCity->getBattleRecord() : nullptr) battle->SetCricleTips(obj);
         if (GalleryTips* gallery = GalleryTips::m_sSingleton)
             if (gallery->clickHiddenObj(obj->m_iTypeID)) galleryFound = true;
         if (mode == 3) {
@@ -301,9 +288,8 @@ void MutualObjMgr::tapFlow(MutualObj* obj, bool& activated, bool& galleryFound) 
         if (node) node->setIsReplayDirty();
     }
     if (node) {
-        const std::string& name = !obj->m_szSelectName.empty()
-                                      ? obj->m_szSelectName
-                                      : (type ? type->movSelect : obj->m_szSelectName);
+        const std::string& name = !obj->m_szSelectName.empty() ? obj->m_szSelectName
+                                                               : (type ? type->movSelect : obj->m_szSelectName);
         if (!name.empty()) node->playActMov(name, 1);
     }
 }
@@ -322,8 +308,7 @@ void MutualObjMgr::tabloidNotice(TABLOID_INFO* report) {
     CityMgr* city = m_pCity ? m_pCity : CityMgr::m_sSingleton;
     if (!city) return;
     for (int32_t id : report->noticeMutual)
-        if (VillagerBase* actor = city->findItemByID(id))
-            actor->NextAction(true, report->newsID, 7);
+        if (VillagerBase* actor = city->findItemByID(id)) actor->NextAction(true, report->newsID, 7);
 }
 
 void MutualObjMgr::chapterNotice() {
@@ -343,10 +328,8 @@ void MutualObjMgr::AcePauseExec(bool pause) {
     for (const auto& [id, obj] : m_objects) {
         MapObjArmature* node = obj->getArma();
         if (!node) continue;
-        if (pause)
-            node->pause();
-        else
-            node->resume();
+        if (pause) node->pause();
+        else node->resume();
     }
 }
 
@@ -363,6 +346,5 @@ void MutualObjMgr::Deserialization(const pelmobile::Villager_Mgr_Serialize_Infos
     if (!infos) return;
     const int32_t n = std::clamp<int32_t>(infos->iVObjWaits_size, 0, 500);
     for (int32_t i = 0; i < n; ++i)
-        if (MutualObj* obj = find(infos->vObjWaits[i]))
-            m_clickable.emplace(obj->m_mutualObjID, obj);
+        if (MutualObj* obj = find(infos->vObjWaits[i])) m_clickable.emplace(obj->m_mutualObjID, obj);
 }

@@ -82,6 +82,8 @@ public:
     const std::map<int32_t, MutualObj*>& getClickable() const { return m_clickable; }
     const std::map<int32_t, MutualObj*>& getWatched() const { return m_watched; }
     MutualObj* find(int32_t id) const;
+    // The objects as actors, for the villager manager's object map.
+    std::map<int, VillagerBase*> actorsById() const;
     MutualCompositeMgr* getCompositeMgr() const { return m_pComposite.get(); }
     int32_t getEmptyTapEffect() const { return m_emptyTapEffect; }
 

@@ -24,12 +24,9 @@ LocRf3 positionItems(NewFileReadSLK& t, const char* column) {
     int n = 0;
     t.SetArrayData(column);
     while (t.GetNextArrayItem(&v)) {
-        if (n == 0)
-            p.x = v;
-        else if (n == 1)
-            p.y = v;
-        else
-            p.z = v;
+        if (n == 0) p.x = v;
+        else if (n == 1) p.y = v;
+        else p.z = v;
         ++n;
     }
     return p;
@@ -39,8 +36,7 @@ LocRf3 positionItems(NewFileReadSLK& t, const char* column) {
 
 std::map<int32_t, int32_t> StageObjectRow::personDelays() const {
     std::map<int32_t, int32_t> out;
-    for (size_t i = 0; i < personID.size(); ++i)
-        out.emplace(personID[i], i < delayTime.size() ? delayTime[i] : 0);
+    for (size_t i = 0; i < personID.size(); ++i) out.emplace(personID[i], i < delayTime.size() ? delayTime[i] : 0);
     return out;
 }
 
@@ -56,8 +52,7 @@ std::vector<std::pair<int32_t, int32_t>> StageObjectRow::siteDisturbs() const {
             out.emplace_back(0, disturbSite[i + 1]);
             i += 2;
         } else {
-            engine::log("stage objects: object %d has a broken disturbSite group at item %zu", id,
-                        i);
+            engine::log("stage objects: object %d has a broken disturbSite group at item %zu", id, i);
             break;
         }
     }
@@ -79,8 +74,7 @@ std::vector<StageObjectRow::GridDisturb> StageObjectRow::gridDisturbs() const {
     return out;
 }
 
-void StageObjectRow::texts(std::string& dialogText, std::string& title,
-                           std::string& talkText) const {
+void StageObjectRow::texts(std::string& dialogText, std::string& title, std::string& talkText) const {
     if (langIdx.size() != 3) {
         dialogText = dialog;
         title = tipsTitle;
@@ -90,8 +84,7 @@ void StageObjectRow::texts(std::string& dialogText, std::string& title,
     CLanguageWord* words = CLanguageWord::m_sSingleton;
     auto word = [&](const std::string& item) {
         const long id = std::strtol(item.c_str(), nullptr, 10);
-        return words && id >= INT32_MIN && id <= INT32_MAX ? words->GetRelativeWord(int(id))
-                                                           : std::string();
+        return words && id >= INT32_MIN && id <= INT32_MAX ? words->GetRelativeWord(int(id)) : std::string();
     };
     dialogText = word(langIdx[0]);
     title = word(langIdx[1]);

@@ -38,8 +38,13 @@ VillagerMgr::~VillagerMgr() {
     m_vCloneVillages.clear();
     m_vCloneArma.clear();
     m_vClonePara.clear();
+    // A mark still shown may outlive the manager on its actor's node: it no longer calls back.
+    for (engine::Armature* mark : m_usedMarks) {
+        mark->getAnimation()->setMovementEventCallFunc(nullptr);
+        mark->removeFromParentAndCleanup(true);
+        mark->release();
+    }
     for (engine::Armature* mark : m_freeMarks) mark->release();
-    for (engine::Armature* mark : m_usedMarks) mark->release();
     m_freeMarks.clear();
     m_usedMarks.clear();
 }
@@ -106,9 +111,7 @@ void VillagerMgr::PushInMapList(VillagerBase* actor, int kind) {
     if (!actor) return;
     const int32_t id = actor->m_mutualObjID;
     switch (kind) {
-    case 0:
-        m_vDspVillages.emplace(id, actor);
-        break;
+    case 0: m_vDspVillages.emplace(id, actor); break;
     case 4:
         if (actor->field(2) == 0) {
             m_vAceVillages.erase(id);
@@ -135,8 +138,7 @@ void VillagerMgr::PushInMapList(VillagerBase* actor, int kind) {
             actor->aoState(0, 0x400, 0);
         }
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -201,7 +203,8 @@ bool VillagerMgr::FillVillInfo(VillagerBase* actor) {
     if (actor->m_iTargetSite == -1 && actor->m_iBeginSite > 0) {
         MapObjArmature* node = actor->getArma();
         MoveSiteComponent* walker = node ? node->getMoveSiteComponent() : nullptr;
-        const int32_t type = actor->m_iAction == kAct_Runaway ? MapSiteNode::kTypeHub : actor->m_iAction;
+        const int32_t type =
+            actor->m_iAction == kAct_Runaway ? MapSiteNode::kTypeHub : actor->m_iAction;
         std::vector<MapSiteNode*> found;
         if (walker) walker->findSitesByActionType(type, found, true, actor->m_iBeginSite);
         if (!found.empty()) {
@@ -270,8 +273,8 @@ void VillagerMgr::ShowSurpriseTip(VillagerBase* actor) {
     mark->getAnimation()->play(kSurpriseMovement, -1, 0);
 }
 
-void VillagerMgr::onSurpriseArmaCallfunc(engine::Armature* armature, engine::MovementEventType event,
-                                         const std::string& name) {
+void VillagerMgr::onSurpriseArmaCallfunc(engine::Armature* armature,
+                                         engine::MovementEventType event, const std::string& name) {
     if (event == engine::MovementEventType::COMPLETE) HideSurpriseTip(armature);
 }
 
@@ -283,7 +286,8 @@ void VillagerMgr::HideSurpriseTip(engine::Armature* armature) {
 }
 
 void VillagerMgr::AssertLog(const char* text) {
-    if (UIDebugText* layer = UIDebugText::getInstance()) layer->SetResidentDebugInfo(text, 255, char(255));
+    if (UIDebugText* layer = UIDebugText::getInstance())
+        layer->SetResidentDebugInfo(text, 255, char(255));
 }
 
 // ---- shared helpers ----

@@ -221,6 +221,18 @@ protected:
     static void playMov(VillagerBase* actor, const std::string& name);
     // A site stay: the action time from arg1 when it is not set yet.
     static void siteStay(VillagerBase* actor, const MapSiteNode* site);
+    // The target site once the route is walked; null while walking, and when it names no site
+    // (the action is then ended).
+    MapSiteNode* siteAfterRoute(VillagerBase* actor);
+    // A slot handler's claim: -1 with no slots (nothing happens) or no free slot (the action ends).
+    int slotAt(VillagerBase* actor, MapSiteNode* site, bool idleScan);
+    // True at the point (within 0.001); otherwise a straight move there (taking `duration`
+    // seconds at the speed it has, when given) with the walk of the carried item.
+    bool reachPoint(VillagerBase* actor, const LocRf3& point, float duration = -1.f);
+    // Breaks the walk, stops the movement and leaves the actor waiting (step 4); its node.
+    static MapObjArmature* holdStill(VillagerBase* actor);
+    // The stay of arg1's second value, when none runs.
+    static void secondStay(VillagerBase* actor, const MapSiteNode* site);
     // The back-and-forth index step of cut glass and the voyeur.
     static void stepSeqIndex(VillagerBase* actor, int count);
     // The actor behind a render node (its user object), or null.

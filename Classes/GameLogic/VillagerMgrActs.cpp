@@ -121,6 +121,47 @@ void VillagerMgr::stepSeqIndex(VillagerBase* a, int count) {
     if (a->m_iSection == -1) a->m_iSection = 0;
 }
 
+MapSiteNode* VillagerMgr::siteAfterRoute(VillagerBase* a) {
+    if (CheckNeedSiteMove(a)) return nullptr;
+    MapSiteNode* site = findSite(a->m_iTargetSite);
+    if (!site) endAction(a);
+    return site;
+}
+
+int VillagerMgr::slotAt(VillagerBase* a, MapSiteNode* site, bool idleScan) {
+    if (site->occupants.empty()) return -1;
+    const int i = claimSlot(a, site, idleScan);
+    if (i < 0) endAction(a);
+    return i;
+}
+
+bool VillagerMgr::reachPoint(VillagerBase* a, const LocRf3& p, float duration) {
+    MapObjArmature* node = a->getArma();
+    if (!node) return false;
+    if (distance(node->getLocRf3(), p) <= 0.001f) return true;
+    if (duration > 0.f)
+        straightMove(a, p, duration, -1.f);
+    else
+        straightMove(a, p);
+    playMov(a, GetWalkStrByCarryItem(a->m_iCarryItem));
+    return false;
+}
+
+MapObjArmature* VillagerMgr::holdStill(VillagerBase* a) {
+    MapObjArmature* node = a->getArma();
+    if (node) {
+        node->siteBreak();
+        node->stopActMov();
+    }
+    a->m_chCDoAction = kDo_Waiting;
+    return node;
+}
+
+void VillagerMgr::secondStay(VillagerBase* a, const MapSiteNode* site) {
+    if (a->m_dwStayTime == 0 && site->arg1[2] > 0)
+        a->m_dwStayTime = deadline(uint32_t(site->arg1[2]));
+}
+
 // ---- walking ----
 
 void VillagerMgr::playCurAct_Runaway(VillagerBase* a) { playCurAct_Move(a); }
@@ -158,18 +199,9 @@ void VillagerMgr::playCurAct_Gather(VillagerBase* a) {
 // ---- at a slot ----
 
 void VillagerMgr::playCurAct_Idle(VillagerBase* a) {
-    if (CheckNeedSiteMove(a)) return;
-    MapSiteNode* site = findSite(a->m_iTargetSite);
-    if (!site) {
-        endAction(a);
-        return;
-    }
-    if (site->occupants.empty()) return;
-    const int i = claimSlot(a, site, true);
-    if (i < 0) {
-        endAction(a);
-        return;
-    }
+    MapSiteNode* site = siteAfterRoute(a);
+    const int i = site ? slotAt(a, site, true) : -1;
+    if (i < 0) return;
     const LocRf3 p = slotPoint(site, i);
     MapObjArmature* node = a->getArma();
     if (!node) return;
@@ -188,25 +220,13 @@ void VillagerMgr::playCurAct_Idle(VillagerBase* a) {
 }
 
 void VillagerMgr::playCurAct_SitCouch(VillagerBase* a) {
-    if (CheckNeedSiteMove(a)) return;
-    MapSiteNode* site = findSite(a->m_iTargetSite);
-    if (!site) {
-        endAction(a);
-        return;
-    }
-    if (site->occupants.empty()) return;
-    const int i = claimSlot(a, site, false);
-    if (i < 0) {
-        endAction(a);
-        return;
-    }
+    MapSiteNode* site = siteAfterRoute(a);
+    const int i = site ? slotAt(a, site, false) : -1;
+    if (i < 0) return;
     const LocRf3 p = slotPoint(site, i);
     MapObjArmature* node = a->getArma();
-    if (!node) return;
-    if (distance(node->getLocRf3(), p) > 0.001f) {
-        straightMove(a, p);
-        a->m_bOriginCheck = true;
-        playMov(a, GetWalkStrByCarryItem(a->m_iCarryItem));
+    if (!reachPoint(a, p)) {
+        a->m_bOriginCheck = node != nullptr;
         return;
     }
     slotFacing(a, site, i);
@@ -216,66 +236,32 @@ void VillagerMgr::playCurAct_SitCouch(VillagerBase* a) {
 }
 
 void VillagerMgr::playCurAct_Dance(VillagerBase* a) {
-    if (CheckNeedSiteMove(a)) return;
-    MapSiteNode* site = findSite(a->m_iTargetSite);
-    if (!site) {
-        endAction(a);
-        return;
-    }
-    if (site->occupants.empty()) return;
-    const int i = claimSlot(a, site, false);
-    if (i < 0) {
-        endAction(a);
-        return;
-    }
+    MapSiteNode* site = siteAfterRoute(a);
+    const int i = site ? slotAt(a, site, false) : -1;
+    if (i < 0) return;
     const LocRf3 p = slotPoint(site, i);
-    MapObjArmature* node = a->getArma();
-    if (!node) return;
-    if (distance(node->getLocRf3(), p) > 0.001f) {
-        straightMove(a, p, 0.75f, -1.f);
-        playMov(a, GetWalkStrByCarryItem(a->m_iCarryItem));
-        return;
-    }
+    if (!reachPoint(a, p, 0.75f)) return;
     slotFacing(a, site, i);
     siteStay(a, site);
     playMov(a, "dance");
 }
 
 void VillagerMgr::playCurAct_Barbecue(VillagerBase* a) {
-    if (CheckNeedSiteMove(a)) return;
-    MapSiteNode* site = findSite(a->m_iTargetSite);
-    if (!site) {
-        endAction(a);
-        return;
-    }
-    if (site->occupants.empty()) return;
-    const int i = claimSlot(a, site, false);
-    if (i < 0) {
-        endAction(a);
-        return;
-    }
+    MapSiteNode* site = siteAfterRoute(a);
+    const int i = site ? slotAt(a, site, false) : -1;
+    if (i < 0) return;
     LocRf3 p = slotPoint(site, i);
     if (size_t(i) < site->points.size() && PlatRangeRand(4) == 0) p.x += 1.f;
-    MapObjArmature* node = a->getArma();
-    if (!node) return;
-    if (distance(node->getLocRf3(), p) > 0.001f) {
-        straightMove(a, p);
-        playMov(a, GetWalkStrByCarryItem(a->m_iCarryItem));
-        return;
-    }
+    if (!reachPoint(a, p)) return;
     slotFacing(a, site, i);
     playMov(a, "stand_cook");
     siteStay(a, site);
-    if (a->m_dwStayTime == 0 && site->arg1[2] > 0) a->m_dwStayTime = deadline(uint32_t(site->arg1[2]));
+    secondStay(a, site);
 }
 
 void VillagerMgr::playCurAct_Lineup(VillagerBase* a) {
-    if (CheckNeedSiteMove(a)) return;
-    MapSiteNode* site = findSite(a->m_iTargetSite);
-    if (!site) {
-        endAction(a);
-        return;
-    }
+    MapSiteNode* site = siteAfterRoute(a);
+    if (!site) return;
     auto& slots = site->occupants;
     const int n = int(slots.size());
     if (n == 0) return;
@@ -299,13 +285,7 @@ void VillagerMgr::playCurAct_Lineup(VillagerBase* a) {
     const int i = a->m_iSection;
     slots[size_t(i)] = a->m_mutualObjID;
     const LocRf3 p = slotPoint(site, i);
-    MapObjArmature* node = a->getArma();
-    if (!node) return;
-    if (distance(node->getLocRf3(), p) > 0.001f) {
-        straightMove(a, p);
-        playMov(a, GetWalkStrByCarryItem(a->m_iCarryItem));
-        return;
-    }
+    if (!reachPoint(a, p)) return;
     slotFacing(a, site, i);
     a->m_dwActionTime = deadline(1000);
     playMov(a, GetStandStrByCarryItem(a->m_iCarryItem));
@@ -314,12 +294,8 @@ void VillagerMgr::playCurAct_Lineup(VillagerBase* a) {
 // ---- at points ----
 
 void VillagerMgr::playCurAct_Patrol(VillagerBase* a) {
-    if (CheckNeedSiteMove(a)) return;
-    MapSiteNode* site = findSite(a->m_iTargetSite);
-    if (!site) {
-        endAction(a);
-        return;
-    }
+    MapSiteNode* site = siteAfterRoute(a);
+    if (!site) return;
     const int n = int(site->points.size());
     if (n == 0) return;
     siteStay(a, site);
@@ -333,16 +309,13 @@ void VillagerMgr::playCurAct_Patrol(VillagerBase* a) {
         node->setCurrentSiteId(a->m_iBeginSite);
         siteWalk(a, a->m_iTargetSite, &p, MoveSiteComponent::kSiteTo_Zone);
     }
-    playMov(a, a->m_iAction == kAct_Patrol ? GetWalkStrByCarryItem(a->m_iCarryItem) : std::string("swimming"));
+    playMov(a, a->m_iAction == kAct_Patrol ? GetWalkStrByCarryItem(a->m_iCarryItem)
+                                           : std::string("swimming"));
 }
 
 void VillagerMgr::playCurAct_Cutglass(VillagerBase* a) {
-    if (CheckNeedSiteMove(a)) return;
-    MapSiteNode* site = findSite(a->m_iTargetSite);
-    if (!site) {
-        endAction(a);
-        return;
-    }
+    MapSiteNode* site = siteAfterRoute(a);
+    if (!site) return;
     const int n = int(site->points.size());
     // Fewer than two points give nowhere to walk back and forth: nothing happens.
     if (n < 2) return;
@@ -353,12 +326,7 @@ void VillagerMgr::playCurAct_Cutglass(VillagerBase* a) {
 }
 
 void VillagerMgr::playCurAct_Voyeur(VillagerBase* a) {
-    MapObjArmature* node = a->getArma();
-    if (node) {
-        node->siteBreak();
-        node->stopActMov();
-    }
-    a->m_chCDoAction = kDo_Waiting;
+    MapObjArmature* node = holdStill(a);
     MapSiteNode* site = findSite(a->m_iTargetSite);
     if (!site) {
         endAction(a);
@@ -373,7 +341,7 @@ void VillagerMgr::playCurAct_Voyeur(VillagerBase* a) {
         stepSeqIndex(a, n);
         place = slotPoint(site, a->m_iSection);
     }
-    if (a->m_dwStayTime == 0 && site->arg1[2] > 0) a->m_dwStayTime = deadline(uint32_t(site->arg1[2]));
+    secondStay(a, site);
     slotFacing(a, site, a->m_iSection);
     playMov(a, "peep");
     if (node) node->setLocRf3(place);
@@ -393,12 +361,7 @@ void VillagerMgr::playCurAct_RemoveCar(VillagerBase* a) {
 // ---- standing and following ----
 
 void VillagerMgr::playCurAct_Stop(VillagerBase* a) {
-    MapObjArmature* node = a->getArma();
-    if (node) {
-        node->siteBreak();
-        node->stopActMov();
-    }
-    a->m_chCDoAction = kDo_Waiting;
+    MapObjArmature* node = holdStill(a);
     std::string name;
     if (a->m_villType == VillagerBase::kVill_PlacedCharacter)
         name = a->m_iCarryItem == 2 ? "warm_oil" : "warm";
@@ -415,8 +378,8 @@ void VillagerMgr::playCurAct_Follow(VillagerBase* a) {
     VillagerBase* leader = FindVillByID(a->m_iStrategicChoice);
     const MapSiteNode* leaderSite = leader ? findSite(leader->m_iBeginSite) : nullptr;
     MapObjArmature* node = a->getArma();
-    if (!leader || leader->m_iRozuzType >= 0 || leader->field(0) == 0 || leader->m_iBeginSite == -1 ||
-        !leaderSite || !node) {
+    if (!leader || leader->m_iRozuzType >= 0 || leader->field(0) == 0 ||
+        leader->m_iBeginSite == -1 || !leaderSite || !node) {
         a->TriggerOccur(12, 0, a->m_iStrategicChoice, nullptr, 1);
         return;
     }
@@ -455,8 +418,11 @@ void VillagerMgr::playCurAct_Hockey(VillagerBase* a) {
     const float qy = std::clamp(at.y, r.minY, r.maxY);
     if (a->m_iSection == -1) a->m_iSection = PlatRangeRand(360);
     const float dir = FilterAngle(float(a->m_iSection));
-    auto corner = [&](float x, float y) { return FilterAngle(degrees(std::atan2(y - qy, x - qx))); };
-    const float c1 = corner(r.maxX, r.maxY), c2 = corner(r.minX, r.maxY), c3 = corner(r.minX, r.minY);
+    auto corner = [&](float x, float y) {
+        return FilterAngle(degrees(std::atan2(y - qy, x - qx)));
+    };
+    const float c1 = corner(r.maxX, r.maxY), c2 = corner(r.minX, r.maxY),
+                c3 = corner(r.minX, r.minY);
     float c4 = corner(r.maxX, r.minY);
     if (c4 < 0.001f) c4 = 360.f;
     const float t = std::tan(radians(dir));

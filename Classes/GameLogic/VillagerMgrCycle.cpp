@@ -24,75 +24,78 @@ struct CarryNames {
     const char* surprise;
 };
 constexpr CarryNames kCarryNames[] = {
-    {"walk", "stand", "surprise"},                                                     // 0
-    {"walk", "stand", "surprise"},                                                     // 1
-    {"walk_oil", "stand", "surprise"},                                                 // 2
-    {"walk_meat", "stand", "surprise"},                                                // 3
-    {"walk_bathrobe", "stand", "surprise_bathrobe"},                                   // 4
-    {"walk_full", "stand", "surprise"},                                                // 5
-    {"walk_ski", "stand", "surprise_ski"},                                             // 6
-    {"move_ski", "stand", "surprise_ski"},                                             // 7
-    {"fall_ski", "stand", "surprise"},                                                 // 8
-    {"walk", "stand_water", "surprise_water"},                                         // 9
-    {"walk_snow", "stand", "surprise"},                                                // 10
-    {"move_skating", "stand_skating", "surprise_skating"},                             // 11
-    {"walk_layer1", "warm_layer1", "surprise"},                                        // 12
-    {"walk_layer2", "warm_layer2", "surprise"},                                        // 13
-    {"walk_layer3", "warm_layer3", "surprise"},                                        // 14
-    {"walk_board", "walk_board", "surprise"},                                          // 15
-    {"walk_scrapbox", "walk_scrapbox", "surprise"},                                    // 16
-    {"walk_scrapbox_2", "walk_scrapbox_2", "surprise"},                                // 17
-    {"stand_redbox", "stand_redbox", "surprise"},                                      // 18
-    {"stand_bluebox", "stand_bluebox", "surprise"},                                    // 19
-    {"stand_badbox", "stand_badbox", "surprise"},                                      // 20
-    {"walk_spade", "stand_spade", "surprise"},                                         // 21
-    {"walk_bra", "stand_bra", "surprise"},                                             // 22
-    {"walk_pocket_full", "stand_pocket_full", "surprise_pocket_full"},                 // 23
-    {"walk_pocket", "stand_pocket", "surprise_pocket"},                                // 24
-    {"walk_wolf", "stand_wolf", "surprise"},                                           // 25
-    {"walk_box", "stand_box", "surprise_box"},                                         // 26
-    {"walk_bomb", "stand_bomb", "surprise_bomb"},                                      // 27
-    {"walk_key", "stand_key", "surprise_key"},                                         // 28
-    {"walk_money", "stand_money", "surprise_money"},                                   // 29
-    {"walk_scissors", "stand_scissors", "surprise_scissors"},                          // 30
-    {"walk_wire", "stand_wire", "surprise_wire"},                                      // 31
+    {"walk", "stand", "surprise"},                                                           // 0
+    {"walk", "stand", "surprise"},                                                           // 1
+    {"walk_oil", "stand", "surprise"},                                                       // 2
+    {"walk_meat", "stand", "surprise"},                                                      // 3
+    {"walk_bathrobe", "stand", "surprise_bathrobe"},                                         // 4
+    {"walk_full", "stand", "surprise"},                                                      // 5
+    {"walk_ski", "stand", "surprise_ski"},                                                   // 6
+    {"move_ski", "stand", "surprise_ski"},                                                   // 7
+    {"fall_ski", "stand", "surprise"},                                                       // 8
+    {"walk", "stand_water", "surprise_water"},                                               // 9
+    {"walk_snow", "stand", "surprise"},                                                      // 10
+    {"move_skating", "stand_skating", "surprise_skating"},                                   // 11
+    {"walk_layer1", "warm_layer1", "surprise"},                                              // 12
+    {"walk_layer2", "warm_layer2", "surprise"},                                              // 13
+    {"walk_layer3", "warm_layer3", "surprise"},                                              // 14
+    {"walk_board", "walk_board", "surprise"},                                                // 15
+    {"walk_scrapbox", "walk_scrapbox", "surprise"},                                          // 16
+    {"walk_scrapbox_2", "walk_scrapbox_2", "surprise"},                                      // 17
+    {"stand_redbox", "stand_redbox", "surprise"},                                            // 18
+    {"stand_bluebox", "stand_bluebox", "surprise"},                                          // 19
+    {"stand_badbox", "stand_badbox", "surprise"},                                            // 20
+    {"walk_spade", "stand_spade", "surprise"},                                               // 21
+    {"walk_bra", "stand_bra", "surprise"},                                                   // 22
+    {"walk_pocket_full", "stand_pocket_full", "surprise_pocket_full"},                       // 23
+    {"walk_pocket", "stand_pocket", "surprise_pocket"},                                      // 24
+    {"walk_wolf", "stand_wolf", "surprise"},                                                 // 25
+    {"walk_box", "stand_box", "surprise_box"},                                               // 26
+    {"walk_bomb", "stand_bomb", "surprise_bomb"},                                            // 27
+    {"walk_key", "stand_key", "surprise_key"},                                               // 28
+    {"walk_money", "stand_money", "surprise_money"},                                         // 29
+    {"walk_scissors", "stand_scissors", "surprise_scissors"},                                // 30
+    {"walk_wire", "stand_wire", "surprise_wire"},                                            // 31
     {"walk_pocket_full_heart", "stand_pocket_full_heart", "surprise_pocket_full_heart"},     // 32
     {"walk_pocket_full_vase", "stand_pocket_full_vase", "surprise_pocket_full_vase"},        // 33
     {"walk_pocket_full_gem", "stand_pocket_full_gem", "surprise_pocket_full_gem"},           // 34
     {"walk_pocket_full_beetle", "stand_pocket_full_beetle", "surprise_pocket_full_beetle"},  // 35
-    {"walk_gocart", "stand", "surprise"},                                              // 36
-    {"walk_offhat", "stand_offhat", "surprise_offhat"},                                // 37
-    {"walk_crystal", "stand_crystal", "surprise"},                                     // 38
-    {"walk_change", "stand_change", "surprise_change"},                                // 39
-    {"walk_full", "stand", "surprise"},                                                // 40
-    {"run", "stand", "surprise"},                                                      // 41
-    {"walk", "stand", "surprise"},                                                     // 42
-    {"walk_lanzi", "stand_lanzi", "surprise_lanzi"},                                   // 43
-    {"walk_needle", "stand_needle", "surprise_needle"},                                // 44
-    {"walk_fly", "stand", "surprise"},                                                 // 45
-    {"walk_box", "stand_box", "surprise_box"},                                         // 46
-    {"walk_skull", "stand", "surprise"},                                               // 47
-    {"happy_red", "happy_red", "surprise"},                                            // 48
-    {"happy_yellow", "happy_yellow", "surprise"},                                      // 49
-    {"happy_purple", "happy_purple", "surprise"},                                      // 50
-    {"happy_big", "happy_big", "surprise"},                                            // 51
-    {"walk_signal", "signal", "surprise"},                                             // 52
-    {"walk_clean2", "stand_clean2", "surprise_clean2"},                                // 53
-    {"walk_pocket_full_money", "stand_pocket_full_money", "surprise_pocket_full_money"},  // 54
-    {"walk_stink", "stand_stink", "surprise"},                                         // 55
-    {"walk_wet", "stand_wet", "surprise_wet"},                                         // 56
-    {"walk_mop", "stand_mop", "surprise"},                                             // 57
-    {"carry_flag", "carry_flag", "surprise"},                                          // 58
+    {"walk_gocart", "stand", "surprise"},                                                    // 36
+    {"walk_offhat", "stand_offhat", "surprise_offhat"},                                      // 37
+    {"walk_crystal", "stand_crystal", "surprise"},                                           // 38
+    {"walk_change", "stand_change", "surprise_change"},                                      // 39
+    {"walk_full", "stand", "surprise"},                                                      // 40
+    {"run", "stand", "surprise"},                                                            // 41
+    {"walk", "stand", "surprise"},                                                           // 42
+    {"walk_lanzi", "stand_lanzi", "surprise_lanzi"},                                         // 43
+    {"walk_needle", "stand_needle", "surprise_needle"},                                      // 44
+    {"walk_fly", "stand", "surprise"},                                                       // 45
+    {"walk_box", "stand_box", "surprise_box"},                                               // 46
+    {"walk_skull", "stand", "surprise"},                                                     // 47
+    {"happy_red", "happy_red", "surprise"},                                                  // 48
+    {"happy_yellow", "happy_yellow", "surprise"},                                            // 49
+    {"happy_purple", "happy_purple", "surprise"},                                            // 50
+    {"happy_big", "happy_big", "surprise"},                                                  // 51
+    {"walk_signal", "signal", "surprise"},                                                   // 52
+    {"walk_clean2", "stand_clean2", "surprise_clean2"},                                      // 53
+    {"walk_pocket_full_money", "stand_pocket_full_money", "surprise_pocket_full_money"},     // 54
+    {"walk_stink", "stand_stink", "surprise"},                                               // 55
+    {"walk_wet", "stand_wet", "surprise_wet"},                                               // 56
+    {"walk_mop", "stand_mop", "surprise"},                                                   // 57
+    {"carry_flag", "carry_flag", "surprise"},                                                // 58
 };
 constexpr int kCarryCount = int(sizeof kCarryNames / sizeof kCarryNames[0]);
 static_assert(kCarryCount == 59);
 
-const CarryNames* carryNames(int item) { return item >= 0 && item < kCarryCount ? &kCarryNames[item] : nullptr; }
+const CarryNames* carryNames(int item) {
+    return item >= 0 && item < kCarryCount ? &kCarryNames[item] : nullptr;
+}
 
 // Movements that play once and are not replayed when they complete.
 constexpr const char* kOneShotPrefixes[] = {
-    "drop#", "come#",  "leave#", "fall#", "rozuz#", "bad#",    "bad_snow#", "dropout#", "down#",   "up#",
-    "closed#", "opened#", "land#", "fly#", "appear#", "away#", "attack#",   "venom_",   "score_", "disappear#0#1",
+    "drop#",    "come#", "leave#",  "fall#",   "rozuz#",  "bad#",          "bad_snow#",
+    "dropout#", "down#", "up#",     "closed#", "opened#", "land#",         "fly#",
+    "appear#",  "away#", "attack#", "venom_",  "score_",  "disappear#0#1",
 };
 
 bool inList(int32_t v, std::initializer_list<int32_t> list) {
@@ -103,8 +106,8 @@ bool inList(int32_t v, std::initializer_list<int32_t> list) {
 
 // Kinds whose legs are straight lines.
 bool straightLegs(const VillagerBase* a) {
-    return a->m_villType == VillagerBase::kVill_Angel || a->m_iAction == VillagerMgr::kAct_Straightto ||
-           a->m_iAction == VillagerMgr::kAct_Climb;
+    return a->m_villType == VillagerBase::kVill_Angel ||
+           a->m_iAction == VillagerMgr::kAct_Straightto || a->m_iAction == VillagerMgr::kAct_Climb;
 }
 
 // The two corners of a water zone from the six numbers of arg2; false when it holds fewer.
@@ -153,14 +156,17 @@ void VillagerMgr::playMov(VillagerBase* actor, const std::string& name) {
     if (MapObjArmature* node = actor->getArma()) node->playActMov(name, 1, -1, -1);
 }
 
-void VillagerMgr::straightMove(VillagerBase* actor, const LocRf3& target, float duration, float speed) {
+void VillagerMgr::straightMove(VillagerBase* actor, const LocRf3& target, float duration,
+                               float speed) {
     MapObjArmature* node = actor->getArma();
     if (!node) return;
-    const int face = actor->m_pArmaData && actor->m_pArmaData->checkInteract(eInteract_FaceRule) ? 1 : 0;
+    const int face =
+        actor->m_pArmaData && actor->m_pArmaData->checkInteract(eInteract_FaceRule) ? 1 : 0;
     node->moveTo(target, duration, speed == kOwnSpeed ? actor->m_fSpeedCoeff * 8.f : speed, face);
 }
 
-bool VillagerMgr::siteWalk(VillagerBase* actor, int32_t siteId, const LocRf3* endPoint, int32_t type) {
+bool VillagerMgr::siteWalk(VillagerBase* actor, int32_t siteId, const LocRf3* endPoint,
+                           int32_t type) {
     MapObjArmature* node = actor->getArma();
     if (!node) return false;
     node->setMoveV(actor->m_fSpeedCoeff * 8.f);
@@ -185,7 +191,8 @@ void VillagerMgr::slotFacing(VillagerBase* actor, const MapSiteNode* site, int i
 void VillagerMgr::siteStay(VillagerBase* actor, const MapSiteNode* site) {
     if (!site || actor->m_dwActionTime != 0 || site->arg1[0] <= 0) return;
     const int64_t spread = site->arg1[1];
-    const int64_t draw = spread > 0 ? PlatRangeRand(short(std::min<int64_t>(2 * spread, 32767))) : 0;
+    const int64_t draw =
+        spread > 0 ? PlatRangeRand(short(std::min<int64_t>(2 * spread, 32767))) : 0;
     const int64_t ms = int64_t(site->arg1[0]) - spread + draw;
     actor->m_dwActionTime = deadline(uint32_t(ms < 0 ? 0 : ms));
 }
@@ -197,9 +204,11 @@ bool VillagerMgr::CheckNeedSiteMove(VillagerBase* actor) {
         actor->m_chCDoAction = kDo_Waiting;
         return false;
     }
-    if (actor->m_chCDoAction == kDo_New || (actor->m_chCDoAction == kDo_Born && actor->m_iAction == kAct_Move)) {
+    if (actor->m_chCDoAction == kDo_New ||
+        (actor->m_chCDoAction == kDo_Born && actor->m_iAction == kAct_Move)) {
         auto& route = actor->m_midRoutePoint;
-        if (route.empty() || route.back() != actor->m_iTargetSite) route.push_back(actor->m_iTargetSite);
+        if (route.empty() || route.back() != actor->m_iTargetSite)
+            route.push_back(actor->m_iTargetSite);
         if (MapObjArmature* node = actor->getArma()) node->setCurrentSiteId(actor->m_iBeginSite);
         StepSiteMove(actor);
         return true;
@@ -240,7 +249,8 @@ void VillagerMgr::StepSiteMove(VillagerBase* actor) {
             continue;
         }
         const int32_t action = actor->m_iAction;
-        if (!site->arg2.empty() && inList(action, {5, 9, 13, 18, 19, 24, 30})) actor->m_bOriginCheck = true;
+        if (!site->arg2.empty() && inList(action, {5, 9, 13, 18, 19, 24, 30}))
+            actor->m_bOriginCheck = true;
         switch (action) {
         case kAct_Run: playMov(actor, "run"); break;
         case kAct_BloodbreadHide: playMov(actor, "idle"); break;
@@ -299,8 +309,8 @@ void VillagerMgr::CheckDelayTrigger(VillagerBase* actor) {
     const int32_t action = actor->m_iAction;
     if (timerDue(actor->m_dwActionTime)) {
         actor->m_dwActionTime = 0;
-        if ((action >= 6 && action <= 14) || action == 17 || action == 18 || action == 20 || action == 21 ||
-            (action >= 31 && action <= 49)) {
+        if ((action >= 6 && action <= 14) || action == 17 || action == 18 || action == 20 ||
+            action == 21 || (action >= 31 && action <= 49)) {
             endAction(actor);
         } else if (action == kAct_Follow || action == kAct_HockeyMan) {
             actor->m_chCDoAction = kDo_Run;
@@ -352,7 +362,8 @@ void VillagerMgr::CheckDelayTrigger(VillagerBase* actor) {
 
 // ---- events ----
 
-void VillagerMgr::onMapObjEventMoveEndCallback(engine::Node* node, MoveComponent::eEventType event) {
+void VillagerMgr::onMapObjEventMoveEndCallback(engine::Node* node,
+                                               MoveComponent::eEventType event) {
     VillagerBase* actor = actorOfNode(node);
     if (!actor) return;
     MapObjArmature* arma = actor->getArma();
@@ -415,12 +426,14 @@ void VillagerMgr::onMapObjEventMoveEndCallback(engine::Node* node, MoveComponent
         break;
     case kAct_Hockey: CheckHockyBallOut(actor); break;
     default:
-        if (inList(action, {6, 8, 9, 12, 14, 20, 23}) || (action >= 31 && action <= 47)) actor->m_chCDoAction = kDo_Run;
+        if (inList(action, {6, 8, 9, 12, 14, 20, 23}) || (action >= 31 && action <= 47))
+            actor->m_chCDoAction = kDo_Run;
         break;
     }
 }
 
-void VillagerMgr::onMapObjEventMoveSiteCallback(engine::Node* node, MoveSiteComponent::eEventType event) {
+void VillagerMgr::onMapObjEventMoveSiteCallback(engine::Node* node,
+                                                MoveSiteComponent::eEventType event) {
     VillagerBase* actor = actorOfNode(node);
     if (!actor || actor->m_iRozuzType >= 0) return;
     MapObjArmature* arma = actor->getArma();

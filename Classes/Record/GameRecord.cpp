@@ -13,6 +13,7 @@
 #include "Record/GameRecordEnv.h"
 #include "Stream/FileCallback.h"
 #include "Stream/FileManagerLight.h"
+#include "Stream/FileManagerSkein.h"
 #include "Stream/LanguageWord.h"
 #include "engine/Log.h"
 
@@ -83,7 +84,12 @@ CGameRecord::CGameRecord() {
     refreshSteps2to5();
 }
 
+void CGameRecord::InstallUpdateVersionReader() {
+    CFileManagerSkein::SetStoredUpdateVersionSource([] { return getInstance()->getSysSave()->updatedResVersion; });
+}
+
 CGameRecord::~CGameRecord() {
+    if (GameRecordProtocol* protocol = game_record_env::protocol()) protocol->UnRegisterTasks(this);
     UnlockAllEvalution();
     if (m_sSingleton == this) m_sSingleton = nullptr;
 }

@@ -122,6 +122,10 @@ public:
     unsigned Compatible(unsigned char** data, unsigned size);
 
     // ---- start-up -------------------------------------------------------------------------
+    // Installs the file manager's reader of the stored update version: the record's
+    // updatedResVersion, the record created on first use (the version check while the archives
+    // are mounted at launch is that first use when the package lists archives).
+    static void InstallUpdateVersionReader();
     void CloudLoad();
     // Checks the stage snapshot file against the record (GameRecordInstant.cpp); the argument
     // is not used.

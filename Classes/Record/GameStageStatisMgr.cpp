@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "Common/GlobalInitConfig.h"
+#include "Record/GameRecordEnv.h"
 #include "Record/HotPointRecord.h"
 #include "Stream/FileManagerLight.h"
 #include "Stream/FileUtilsPack.h"
@@ -114,11 +115,10 @@ bool GameStageStatisData::save(const char* path) {
     report->construct();
     int count = 0;
     genBuf(pelmobile::kHotPointMaxCells, report.get(), count);
-    std::FILE* f = std::fopen(path, "wb");
-    if (!f) return false;
-    const bool written = std::fwrite(report.get(), 1, kImageSize, f) == kImageSize;
-    const bool closed = std::fclose(f) == 0;
-    return written && closed;
+    // A replace of the whole cache file, as every save: an interrupted write leaves the old file.
+    CFileManagerLight* fm = game_record_env::fileManager();
+    if (!fm) return false;
+    return fm->WriteCacheSync(path, report.get(), unsigned(kImageSize), 0, -1) != 0;
 }
 
 bool GameStageStatisData::load(const char* path) {

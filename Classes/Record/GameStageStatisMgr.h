@@ -62,7 +62,9 @@ public:
     // of them (and never more than 1024); count receives their number.
     void genBuf(int max, pelmobile::CS2OSSHotPoint* hotPoint, int& count);
 
-    // Writes the filled report (at most 1024 cells) as its raw 8,212-byte image to the path.
+    // Writes the filled report (at most 1024 cells) as its raw 8,212-byte image to the cache file
+    // of that name, replacing it whole (a failed write leaves the old file). False without a file
+    // manager or when the write fails.
     bool save(const char* path);
     // Reads such an image through the file layer and takes stage, point scale, duration, end
     // reason and the cells from it. False when the file layer does not know the path, the read is

@@ -247,7 +247,6 @@ void SoundMixer::Vsync() {
 
 void SoundMixer::PauseAll(bool pause) {
     Guard guard(m_lock);
-    m_pausedAll = pause;
     for (auto& c : m_ch) {
         if (!pause) c.held &= uint8_t(~SD_HELD_ALL);
         else if (c.state == SD_STATE_PLAY) c.held |= SD_HELD_ALL;

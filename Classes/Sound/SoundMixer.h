@@ -155,7 +155,6 @@ private:
     int m_playCounter = 0;  // plays so far, from 16 on
     int m_totalVolume[2] = {127, 127};  // 0 music, 1 voice and effects
     bool m_panOff = false;
-    bool m_pausedAll = false;
     bool m_override0 = false;
     bool m_windy = false;
     int m_windyValue = 200;

@@ -59,4 +59,5 @@ struct CustomTask {
     // Captured when the entry is queued, on the queuing thread.
     uint8_t dark;       // writes: the dark state current when queued
     int8_t redirect;    // packaged reads: the language to redirect to (-1 none)
+    uint8_t released;   // frame lockstep: a delivery point has let the file thread run it
 };

@@ -3,6 +3,8 @@
 #include <atomic>
 #include <mutex>
 
+#include "clock/Clock.h"
+
 namespace stream_fault {
 
 namespace {
@@ -15,6 +17,8 @@ Mode gMode = Mode::None;
 uint64_t gLimit = 0;
 uint64_t gWritten = 0;
 bool gStopped = false;
+std::atomic<uint32_t> gSlowMax{0};
+uint32_t gSlowState = 0;  // under gMutex
 
 void arm(Mode m, uint64_t bytes) {
     std::lock_guard<std::mutex> lock(gMutex);
@@ -57,6 +61,24 @@ size_t allow(size_t n) {
     gWritten += k;
     if (k < n && gMode == Mode::Stop) gStopped = true;
     return k;
+}
+
+void slowFileThread(uint32_t seed, uint32_t maxMicros) {
+    std::lock_guard<std::mutex> lock(gMutex);
+    gSlowState = seed;
+    gSlowMax.store(maxMicros);
+}
+
+void fileThreadPause() {
+    const uint32_t most = gSlowMax.load();
+    if (most == 0) return;
+    uint32_t wait;
+    {
+        std::lock_guard<std::mutex> lock(gMutex);
+        gSlowState = gSlowState * 1664525u + 1013904223u;
+        wait = (gSlowState >> 8) % (most + 1);
+    }
+    platform::clock::sleepMicros(wait);
 }
 
 bool mayTouch() {

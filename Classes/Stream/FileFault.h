@@ -16,6 +16,9 @@
 //
 // k counts bytes from the moment of arming, across operations. The hook is process-wide and
 // thread-safe; with nothing armed it costs one atomic load per write.
+//
+//   stream_fault::slowFileThread(seed, maxMicros)  the file thread waits a pseudo-random time of
+//                                  up to maxMicros before each queued task (a slow disk); 0 ends it.
 #include <cstddef>
 #include <cstdint>
 
@@ -30,7 +33,11 @@ bool stopped();
 // Bytes written through the file layer since the last arm (0 while nothing is armed).
 uint64_t bytesWritten();
 
+void slowFileThread(uint32_t seed, uint32_t maxMicros);
+
 // --- used by the file layer ---
+// The file thread, before each queued task: the wait slowFileThread asks for, if any.
+void fileThreadPause();
 // How many of the next n bytes may be written (n when nothing is armed).
 size_t allow(size_t n);
 // False when the process has "stopped": syncs, renames, deletes and new files are refused.

@@ -1,12 +1,15 @@
 // The asynchronous side of the file manager: the 25-entry task table, the file thread's body and
 // the delivery of completions on the main thread.
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <vector>
 
 #include "Common/PlatClock.h"
+#include "Stream/FileFault.h"
 #include "Stream/FileManagerLight.h"
 #include "clock/Clock.h"
 
@@ -14,6 +17,10 @@ namespace {
 
 std::mutex g_liveMutex;
 std::vector<CFileManagerLight*> g_live;
+std::atomic<bool> g_frameLockstep{false};
+// Lockstep: how many waits of at most 1 ms a delivery point makes for the file thread before it
+// gives up (a task that never ends); such tasks are then delivered whenever they end.
+constexpr int kGateLimitWaits = 30000;
 
 bool copyName(char* dst, const char* src) {
     if (!src) return false;
@@ -47,6 +54,9 @@ void CFileManagerLight::RegisterLive(CFileManagerLight* fm, bool add) {
     else g_live.erase(std::remove(g_live.begin(), g_live.end(), fm), g_live.end());
 }
 
+void CFileManagerLight::SetFrameLockstep(bool on) { g_frameLockstep.store(on); }
+bool CFileManagerLight::FrameLockstep() { return g_frameLockstep.load(); }
+
 void CFileManagerLight::CancelEverywhere(CFileCallback* callback) {
     std::vector<CFileManagerLight*> live;
     {
@@ -68,6 +78,7 @@ unsigned CFileManagerLight::QueueTask(const CustomTask& t) {
     e.state = CustomTask::Pending;
     e.managerBuffer = 0;
     e.result = IO_READ_FAILED;
+    e.released = 0;
     m_asyncCount.store(n + 1, std::memory_order_release);
     return e.id;
 }
@@ -159,6 +170,19 @@ void CFileManagerLight::CancelAsyncTask(CFileCallback* callback) {
 
 void CFileManagerLight::THExecute() {
     m_fileThreadId.store(GetExecThreadID());
+    if (m_lockstep) {
+        // Runs only what a delivery point released, and tells it after every entry.
+        while (!IsTHTerminated()) {
+            {
+                std::unique_lock<std::mutex> gate(m_gateMutex);
+                m_gateWake.wait_for(gate, std::chrono::milliseconds(5), [this] { return m_gateOpen; });
+                if (!m_gateOpen) continue;
+            }
+            ExecNextCustomTask();
+            m_gateWake.notify_all();
+        }
+        return;
+    }
     ExecNextCustomTask();
     while (!IsTHTerminated()) {
         PlatSleep((unsigned)(m_idleCounter.load(std::memory_order_relaxed) / 5));
@@ -166,14 +190,54 @@ void CFileManagerLight::THExecute() {
     }
 }
 
+void CFileManagerLight::RunReleasedTasks() {
+    if (!IsTHStarted()) return;
+    auto anyReleased = [this] {
+        CThreadLock lock(*this);
+        int n = m_asyncCount.load(std::memory_order_relaxed);
+        for (int i = 0; i < n; i++)
+            if (m_asyncTasks[i].state == CustomTask::Pending && m_asyncTasks[i].released) return true;
+        return false;
+    };
+    {
+        CThreadLock lock(*this);
+        int n = m_asyncCount.load(std::memory_order_relaxed);
+        bool any = false;
+        for (int i = 0; i < n; i++) {
+            if (m_asyncTasks[i].state != CustomTask::Pending) continue;
+            m_asyncTasks[i].released = 1;
+            any = true;
+        }
+        if (!any) return;
+    }
+    {
+        std::lock_guard<std::mutex> gate(m_gateMutex);
+        m_gateOpen = true;
+    }
+    m_gateWake.notify_all();
+    for (int waits = 0; anyReleased() && IsTHStarted(); ++waits) {
+        if (waits == kGateLimitWaits) {
+            std::fprintf(stderr, "file manager: the released file tasks have not ended in %d s\n",
+                         kGateLimitWaits / 1000);
+            break;
+        }
+        std::unique_lock<std::mutex> gate(m_gateMutex);
+        m_gateWake.wait_for(gate, std::chrono::milliseconds(1));
+    }
+    std::lock_guard<std::mutex> gate(m_gateMutex);
+    m_gateOpen = false;
+}
+
 void CFileManagerLight::ExecNextCustomTask() {
     m_idleCounter.store(std::min(m_idleCounter.load(std::memory_order_relaxed) + 1, 25), std::memory_order_relaxed);
     if (m_asyncCount.load(std::memory_order_acquire) == 0) return;
+    stream_fault::fileThreadPause();  // a thread that is slow to come round, when a test asks
     CThreadLock lock(*this);
     int n = m_asyncCount.load(std::memory_order_relaxed);
     int i = 0;
     while (i < n && m_asyncTasks[i].state != CustomTask::Pending) i++;
     if (i == n) return;
+    if (m_lockstep && !m_asyncTasks[i].released) return;
     CustomTask* t = &m_asyncTasks[i];
     const uint32_t id = t->id;
     IO_OPERATION_RESULT result = IO_READ_FAILED;
@@ -235,6 +299,7 @@ void CFileManagerLight::ExecNextCustomTask() {
 // ---------------------------------------------------------------- delivery
 
 void CFileManagerLight::ReadSystemVsync() {
+    if (m_lockstep && !m_delivering) RunReleasedTasks();
     MapRebuildExecute();
     DeliveryPass();
 }

@@ -140,12 +140,14 @@ void CFileManagerLight::CreateWritePathDirectories() {
 
 bool CFileManagerLight::ReadSystemStart() {
     std::snprintf(m_threadName, sizeof m_threadName, "%s", "SST_FileManager");
+    if (!IsTHStarted()) m_lockstep = FrameLockstep();
     THStart(0);
     return IsTHStarted();
 }
 
 
 void CFileManagerLight::ReadSystemRelease() {
+    if (m_lockstep) RunReleasedTasks();
     THStop();
     CThreadLock lock(*this);
     m_index.Clean();

@@ -37,7 +37,16 @@
 // finished ones to their callbacks in queue order, ManualReadCheckCallback one of them at once.
 // A queued write takes over its data (malloc'ed) and frees it whatever happens; its dark form is
 // the one current when it was queued.
+//
+// Frame lockstep (SetFrameLockstep, chosen by a host whose frames take no real time): the file
+// thread then runs only the entries that a delivery point has released. Each ReadSystemVsync
+// releases every entry queued before it, waits until the file thread has run them and then hands
+// them over, so an entry queued in one frame is carried out and delivered at the next frame's
+// delivery point whatever the file thread's speed. ReadSystemRelease runs what is still queued
+// before the thread stops. Without it (the phone) the thread works as fast as it can.
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <cstdint>
 #include <cstdio>
 
@@ -164,6 +173,9 @@ public:
     int IdleCounter() const { return m_idleCounter.load(std::memory_order_relaxed); }
     // Every live file manager (a destroyed CFileCallback cancels its entries in each).
     static void CancelEverywhere(CFileCallback* callback);
+    // Frame lockstep for the file managers started from then on (see the top of this file).
+    static void SetFrameLockstep(bool on);
+    static bool FrameLockstep();
 
     // Path handling. dst holds 1024 bytes; false when the result does not fit.
     static bool FilePathRegular(char* dst, const char* src, bool lower);
@@ -235,6 +247,8 @@ protected:
     unsigned short EntryForWrite(const char* name, bool dark);
     unsigned QueueTask(const CustomTask& t);
     void DeliveryPass();
+    // Lockstep: releases the queued entries and waits until the file thread has run them.
+    void RunReleasedTasks();
     void ReleaseAsyncTasks();
     static void RegisterLive(CFileManagerLight* fm, bool add);
 
@@ -271,4 +285,9 @@ protected:
     std::atomic<CFileCallback*> m_runningCallback{nullptr};
     std::atomic<pthread_t> m_fileThreadId{};
     bool m_delivering = false;  // a delivery pass is under way (a callback's nested pass returns)
+    bool m_lockstep = false;    // frame lockstep, fixed when the thread starts
+    // Lockstep: the file thread waits here for released entries; the main thread for their end.
+    std::mutex m_gateMutex;
+    std::condition_variable m_gateWake;
+    bool m_gateOpen = false;  // under m_gateMutex
 };

@@ -86,8 +86,15 @@ void UiCustomVideoPlayer::setAudioVolume(float volume) {
 
 void UiCustomVideoPlayer::play() { _player->play(); }
 void UiCustomVideoPlayer::stop() { _player->stop(); }
-void UiCustomVideoPlayer::pause() { _player->pause(); }
-void UiCustomVideoPlayer::resume() { _player->resume(); }
+void UiCustomVideoPlayer::pause() {
+    engine::Node::pause();
+    _player->pause();
+}
+
+void UiCustomVideoPlayer::resume() {
+    engine::Node::resume();
+    _player->resume();
+}
 
 void UiCustomVideoPlayer::setSkipVisible(bool visible) {
     _skipVisible = visible;

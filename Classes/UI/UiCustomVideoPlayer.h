@@ -47,9 +47,10 @@ public:
     float getAudioVolume() const { return _volume; }
     void play();
     void stop();
-    void pause();
+    // Pauses the video and, as every node, this node's callbacks, actions and listeners.
+    void pause() override;
     // A paused video plays on, and its captions with it.
-    void resume();
+    void resume() override;
     void setSkipVisible(bool visible);
     // Shows the skip button again as last set (after a return to the foreground).
     void setSkipResume();

@@ -1,7 +1,7 @@
 #pragma once
 // A plain text node of the toolkit: one text in one colour and font size, its content size the
-// text's fixed metrics (ASCII 0.5 x the font size, other characters 1.0 x, lines 1.2 x), drawn
-// with the engine's text pictures. The captions and the type-writer text show through it.
+// text measured in the engine's font, drawn with the engine's text pictures. The captions and
+// the type-writer text show through it.
 #include <string>
 
 #include "engine/Node.h"

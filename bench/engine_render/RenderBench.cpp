@@ -1,6 +1,8 @@
 // Costs of the software renderer: composing a 1280 x 720 picture of a full-screen colour layer
-// and N textured sprites, and one frame of N playing armatures.
+// and N textured sprites (and P particles), and one frame of N playing armatures.
 #include <benchmark/benchmark.h>
+
+#include <vector>
 
 #include "engine/Armature.h"
 #include "engine/ArmatureDataManager.h"
@@ -8,6 +10,7 @@
 #include "engine/GLView.h"
 #include "engine/Image.h"
 #include "engine/Log.h"
+#include "engine/ParticleSystem.h"
 #include "engine/Renderer.h"
 #include "engine/Scene.h"
 #include "engine/Sprite.h"
@@ -39,14 +42,10 @@ Texture2D* picture(int side, bool linear) {
     if (!linear) t->setAliasTexParameters();
     return t;
 }
-}  // namespace
-
-// Rasterizing one frame: the layer plus N sprites of 64 x 64 (scaled 2x, half of them turned).
-static void BM_RenderFrame(benchmark::State& state) {
-    Scene* s = freshScene();
-    s->addChild(LayerColor::create(Color4B(40, 80, 120, 255), 1280, 720));
-    Texture2D* t = picture(64, state.range(1) != 0);
-    for (int i = 0; i < state.range(0); ++i) {
+// N sprites of the texture spread over the screen, scaled 2x, half of them turned, a third half
+// transparent.
+void addSprites(Scene* s, Texture2D* t, int n) {
+    for (int i = 0; i < n; ++i) {
         Sprite* sp = Sprite::createWithTexture(t);
         sp->setPosition(static_cast<float>((i * 97) % 1280), static_cast<float>((i * 53) % 720));
         sp->setScale(2.f);
@@ -54,6 +53,14 @@ static void BM_RenderFrame(benchmark::State& state) {
         sp->setOpacity(i % 3 ? 255 : 128);
         s->addChild(sp);
     }
+}
+}  // namespace
+
+// Rasterizing one frame: the layer plus N sprites of 64 x 64 (scaled 2x, half of them turned).
+static void BM_RenderFrame(benchmark::State& state) {
+    Scene* s = freshScene();
+    s->addChild(LayerColor::create(Color4B(40, 80, 120, 255), 1280, 720));
+    addSprites(s, picture(64, state.range(1) != 0), static_cast<int>(state.range(0)));
     Director::getInstance()->mainLoop(1.f / 60.f);
     for (auto _ : state) {
         Image* img = Renderer::getInstance()->renderFrame();
@@ -65,6 +72,42 @@ static void BM_RenderFrame(benchmark::State& state) {
     Director::destroyInstance();
 }
 BENCHMARK(BM_RenderFrame)->Args({0, 0})->Args({100, 0})->Args({100, 1})->Unit(benchmark::kMillisecond);
+
+// The same frame with 100 sprites (nearest sampling) and P live particles of 16 x 16, additive,
+// spread over the screen by four emitters.
+static void BM_RenderFrameWithParticles(benchmark::State& state) {
+    Scene* s = freshScene();
+    s->addChild(LayerColor::create(Color4B(40, 80, 120, 255), 1280, 720));
+    addSprites(s, picture(64, false), 100);
+    Texture2D* spark = picture(16, false);
+    ParticleSystem::seedRandom(1);
+    std::vector<ParticleSystem*> systems;
+    for (int e = 0; e < 4; ++e) {
+        ParticleSystem* p = ParticleSystemQuad::createWithTotalParticles(static_cast<int>(state.range(0)) / 4);
+        p->setTexture(spark);
+        p->setLife(10.f);
+        p->setEmissionRate(1000.f);
+        p->setSpeed(120.f);
+        p->setLifeVar(0.f);
+        p->setStartSize(16.f);
+        p->setBlendAdditive(true);
+        p->setPosition(Vec2(320.f + 640.f * static_cast<float>(e % 2), 180.f + 360.f * static_cast<float>(e / 2)));
+        s->addChild(p);
+        systems.push_back(p);
+    }
+    for (int f = 0; f < 60; ++f) Director::getInstance()->mainLoop(1.f / 60.f);
+    int live = 0;
+    for (ParticleSystem* p : systems) live += p->getParticleCount();
+    for (auto _ : state) {
+        Image* img = Renderer::getInstance()->renderFrame();
+        benchmark::DoNotOptimize(img->getData().data());
+        AutoreleasePool::getInstance()->clear();
+    }
+    state.counters["particles"] = live;
+    Renderer::destroyInstance();
+    Director::destroyInstance();
+}
+BENCHMARK(BM_RenderFrameWithParticles)->Arg(200)->Unit(benchmark::kMillisecond);
 
 // One director frame (update and draw list, no picture) with N armatures of 4 bones playing.
 static void BM_ArmatureFrame(benchmark::State& state) {

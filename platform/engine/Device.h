@@ -1,7 +1,10 @@
 #pragma once
 // The device extension: what the phone reports about itself and the few requests the game makes
-// of it. Values come from Device::state(), which the host and the tests set; the requests
-// (screen lock, URLs, reachability checks) are recorded there in order.
+// of it. On the phone they go to the app's Java side: the game's Java bridge installs a
+// DeviceBridge when the native library is loaded and removes it when it is unloaded, and while one
+// is installed every call below goes through it. Without a bridge, values come from
+// Device::state(), which the host and the tests set, and the requests (screen lock, URLs,
+// reachability checks) are recorded there in order.
 #include <string>
 #include <utility>
 #include <vector>
@@ -26,20 +29,34 @@ struct DeviceState {
     std::vector<std::pair<std::string, int>> reachabilityChecks;
 };
 
+// The phone's side of the device functions; every member is set.
+struct DeviceBridge {
+    std::string (*uuid)();
+    void (*setLockScreen)(bool keepOn);
+    bool (*checkNetReachable)(const std::string& address, int port);
+    std::string (*osInfo)();
+    long (*totalMemory)();
+    long (*availableMemory)();
+    void (*openURL)(const std::string& url);
+};
+
 class Device {
 public:
     static DeviceState& state();
     static void reset() { state() = DeviceState(); }
+    // Installs the bridge (null: back to state()); the bridge must outlive its installation.
+    static void setBridge(const DeviceBridge* bridge);
+    static const DeviceBridge* bridge();
 
-    static std::string getDeviceUUID() { return state().uuid; }
+    static std::string getDeviceUUID();
     // true: keep the screen from locking.
     static void setLockScreen(bool keepOn);
     static Rect getSafeAreaRect() { return state().safeArea; }
-    // The answer arrives at once here; the check is recorded.
+    // Without a bridge the answer arrives at once and the check is recorded.
     static bool checkNetReachable(const std::string& address, int port);
-    static std::string getOSInfo() { return state().osInfo; }
-    static long getTotalMemory() { return state().totalMemory; }
-    static long getAvailableMemory() { return state().availableMemory; }
+    static std::string getOSInfo();
+    static long getTotalMemory();
+    static long getAvailableMemory();
     static bool openURL(const std::string& url);
     static int getCurrentVersionId() { return state().versionId; }
     static float getDPI() { return state().dpi; }

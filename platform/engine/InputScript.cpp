@@ -22,7 +22,7 @@ const CommandForm kCommandForms[] = {
     {"pinch", Kind::Pinch, "ffffn"},   {"key", Kind::Key, "io"},        {"keydown", Kind::KeyDown, "i"},
     {"keyup", Kind::KeyUp, "i"},       {"scroll", Kind::Scroll, "ffff"}, {"background", Kind::Background, ""},
     {"foreground", Kind::Foreground, ""}, {"quit", Kind::Quit, ""},
-    {"picture", Kind::Picture, ""},
+    {"picture", Kind::Picture, ""},    {"kill", Kind::Kill, ""},
 };
 
 bool toInt(const std::string& s, long lo, long hi, long* out) {
@@ -132,6 +132,12 @@ InputScript InputScript::parse(const std::string& text) {
         } else if (w[0] == "pictures") {
             if (w.size() != 2 || !toInt(w[1], 0, 100000000, &n)) { fail("expected: pictures EVERY_N_FRAMES"); continue; }
             script.picturesEvery = static_cast<int>(n);
+        } else if (w[0] == "wav") {
+            if (w.size() != 2 || w[1].find('/') != std::string::npos || w[1] == "." || w[1] == "..") {
+                fail("expected: wav FILE_NAME (a name in the output folder)");
+                continue;
+            }
+            script.wavName = w[1];
         } else if (w[0] == "at") {
             sawAt = true;
             if (w.size() < 3 || !toInt(w[1], 1, 100000000, &n)) { fail("expected: at FRAME COMMAND ..."); continue; }

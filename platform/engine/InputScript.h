@@ -7,6 +7,7 @@
 //   seed N                    seed of the C library's rand (default 1)
 //   frames N                  stop after N frames at the latest (default 600)
 //   pictures N                the picture of every N-th frame is written (default 0: none)
+//   wav NAME                  the sound is written to OUT/NAME (44.1 kHz 16-bit stereo WAV)
 //   at F COMMAND ...          COMMAND happens at the start of frame F (frames count from 1)
 //
 // Commands after "at F" (coordinates are design points, y up; ids are finger numbers 0..9):
@@ -21,6 +22,8 @@
 //   background | foreground   the app leaves / re-enters the foreground
 //   picture                   the picture of frame F is written once it is drawn
 //   quit                      the run ends before frame F
+//   kill                      the process ends before frame F as a phone kills an app: no
+//                             teardown and no further file writes (the trace is still written)
 // Key codes are the numbers of engine::KeyCode (EventKeyboard.h): 6 is the back key.
 #include <string>
 #include <vector>
@@ -30,7 +33,7 @@ namespace engine {
 struct InputCommand {
     enum class Kind {
         Tap, Down, Move, Up, Cancel, Drag, Pinch, Key, KeyDown, KeyUp,
-        MouseDown, MouseUp, MouseMove, Scroll, Background, Foreground, Quit, Picture
+        MouseDown, MouseUp, MouseMove, Scroll, Background, Foreground, Quit, Picture, Kill
     };
     int frame = 0;
     Kind kind = Kind::Quit;
@@ -48,6 +51,7 @@ struct InputScript {
     unsigned seed = 1;
     int maxFrames = 600;
     int picturesEvery = 0;  // 0: only the frames a "picture" command names
+    std::string wavName;    // empty: no sound file (unless the host is told one)
     std::vector<InputCommand> commands;  // sorted by frame, ties in script order
     std::vector<std::string> errors;     // "line N: ..." for every line that was skipped
 

@@ -38,6 +38,34 @@ void color(const Value& o, const char* key, Color4F* c) {
         if (a[i].IsNumber()) *f[i] = std::clamp(static_cast<float>(a[i].GetDouble()), 0.f, 1.f);
 }
 
+// A blend factor: absent gives def; true when the value is one of the renderer's factors.
+bool blendFactor(const Value& o, const char* key, uint32_t def, uint32_t* out) {
+    auto it = o.FindMember(key);
+    if (it == o.MemberEnd()) {
+        *out = def;
+        return true;
+    }
+    if (!it->value.IsNumber()) return false;
+    const double v = it->value.GetDouble();
+    if (v == double(gl::ZERO) || v == double(gl::ONE) ||
+        (v >= double(gl::SRC_COLOR) && v <= double(gl::ONE_MINUS_DST_COLOR) && v == std::floor(v))) {
+        *out = static_cast<uint32_t>(v);
+        return true;
+    }
+    return false;
+}
+
+// The particles' own generator (a 32-bit linear congruential sequence).
+uint32_t g_particleRandom = 1;
+
+// -1 to 1.
+float randomMinus1To1() {
+    g_particleRandom = g_particleRandom * 1664525u + 1013904223u;
+    return static_cast<float>(g_particleRandom >> 8) / 8388608.f - 1.f;
+}
+
+float vary(float base, float variance) { return variance != 0.f ? base + variance * randomMinus1To1() : base; }
+
 bool refuse(const std::string& file, const std::string& why) {
     std::string msg = "particle file '" + file + "' refused: " + why;
     log("%s", msg.c_str());
@@ -45,6 +73,8 @@ bool refuse(const std::string& file, const std::string& why) {
     return false;
 }
 }  // namespace
+
+void ParticleSystem::seedRandom(uint32_t seed) { g_particleRandom = seed; }
 
 ParticleSystem* ParticleSystem::create(const std::string& file) {
     auto* p = new ParticleSystem();
@@ -112,6 +142,10 @@ bool ParticleSystem::initWithFile(const std::string& file) {
     s.angleVariance = num(doc, "angleVariance", 0.f);
     s.speed = num(doc, "speed", 100.f);
     s.speedVariance = num(doc, "speedVariance", 0.f);
+    s.radialAccel = num(doc, "radialAccel", 0.f);
+    s.radialAccelVariance = num(doc, "radialAccelVariance", 0.f);
+    s.tangentialAccel = num(doc, "tangentialAccel", 0.f);
+    s.tangentialAccelVariance = num(doc, "tangentialAccelVariance", 0.f);
     auto g = doc.FindMember("gravity");
     if (g != doc.MemberEnd() && g->value.IsArray() && g->value.Size() >= 2 && g->value[0].IsNumber() &&
         g->value[1].IsNumber())
@@ -121,8 +155,9 @@ bool ParticleSystem::initWithFile(const std::string& file) {
     s.endSize = num(doc, "endSize", -1.f);
     color(doc, "startColor", &s.startColor);
     color(doc, "endColor", &s.endColor);
-    s.blend.src = static_cast<uint32_t>(num(doc, "blendSource", static_cast<float>(gl::SRC_ALPHA)));
-    s.blend.dst = static_cast<uint32_t>(num(doc, "blendDestination", static_cast<float>(gl::ONE)));
+    if (!blendFactor(doc, "blendSource", gl::SRC_ALPHA, &s.blend.src) ||
+        !blendFactor(doc, "blendDestination", gl::ONE, &s.blend.dst))
+        return refuse(file, "a blend factor is not one of 0, 1 or 768 to 775");
     std::string pt = str(doc, "positionType");
     _positionType = pt == "relative" ? PositionType::RELATIVE : pt == "grouped" ? PositionType::GROUPED : PositionType::FREE;
     _mode = str(doc, "mode") == "radius" ? Mode::RADIUS : Mode::GRAVITY;
@@ -154,6 +189,8 @@ void ParticleSystem::resetSystem() {
     _active = true;
     _elapsed = 0.f;
     _sinceStop = -1.f;
+    _emitCounter = 0.f;
+    _particles.clear();
 }
 
 void ParticleSystem::stopSystem() {
@@ -162,7 +199,7 @@ void ParticleSystem::stopSystem() {
     _sinceStop = 0.f;
 }
 
-bool ParticleSystem::isFinished() const { return !_active && _sinceStop >= _settings.life + _settings.lifeVariance; }
+bool ParticleSystem::isFinished() const { return !_active && _particles.empty(); }
 
 void ParticleSystem::onEnter() {
     Node::onEnter();
@@ -174,10 +211,67 @@ void ParticleSystem::onExit() {
     Node::onExit();
 }
 
+void ParticleSystem::emit(const AffineTransform& nodeToWorld) {
+    const ParticleSettings& s = _settings;
+    Particle p;
+    p.timeToLive = std::max(0.f, vary(s.life, s.lifeVariance));
+    if (p.timeToLive <= 0.f) return;
+    p.origin = _positionType == PositionType::FREE ? nodeToWorld.apply(_sourcePosition) : _sourcePosition;
+    const float angle = vary(s.angle, s.angleVariance) * 3.14159265f / 180.f;
+    const float speed = vary(s.speed, s.speedVariance);
+    p.velocity = Vec2(std::cos(angle) * speed, std::sin(angle) * speed);
+    p.radialAccel = vary(s.radialAccel, s.radialAccelVariance);
+    p.tangentialAccel = vary(s.tangentialAccel, s.tangentialAccelVariance);
+    p.size = std::max(0.f, vary(s.startSize, s.startSizeVariance));
+    const float endSize = s.endSize < 0.f ? p.size : s.endSize;
+    p.deltaSize = (endSize - p.size) / p.timeToLive;
+    p.color = s.startColor;
+    const float perSecond = 1.f / p.timeToLive;
+    p.deltaColor = Color4F{(s.endColor.r - s.startColor.r) * perSecond, (s.endColor.g - s.startColor.g) * perSecond,
+                           (s.endColor.b - s.startColor.b) * perSecond, (s.endColor.a - s.startColor.a) * perSecond};
+    _particles.push_back(p);
+}
+
 void ParticleSystem::update(float dt) {
+    if (!(dt > 0.f)) dt = 0.f;
     _elapsed += dt;
-    if (_active && _settings.duration >= 0.f && _elapsed >= _settings.duration) stopSystem();
-    else if (!_active && _sinceStop >= 0.f) _sinceStop += dt;
+    if (_active) {
+        const size_t most = static_cast<size_t>(std::max(0, _settings.maxParticles));
+        if (_settings.emissionRate > 0.f && _particles.size() < most) {
+            const float interval = 1.f / _settings.emissionRate;
+            _emitCounter += dt;
+            const AffineTransform world = getNodeToWorldTransform();
+            while (_particles.size() < most && _emitCounter > interval) {
+                emit(world);
+                _emitCounter -= interval;
+            }
+            if (_particles.size() >= most) _emitCounter = 0.f;  // no burst once room is made
+        }
+        if (_settings.duration >= 0.f && _elapsed >= _settings.duration) stopSystem();
+    } else if (_sinceStop >= 0.f) {
+        _sinceStop += dt;
+    }
+    const Vec2 gravity = _settings.gravity;
+    for (size_t i = 0; i < _particles.size();) {
+        Particle& p = _particles[i];
+        p.timeToLive -= dt;
+        if (p.timeToLive <= 0.f) {
+            p = _particles.back();  // the order of the rest is kept the same run after run
+            _particles.pop_back();
+            continue;
+        }
+        const float len = std::sqrt(p.pos.x * p.pos.x + p.pos.y * p.pos.y);
+        const Vec2 radial = len > 0.f ? Vec2(p.pos.x / len, p.pos.y / len) : Vec2();
+        const Vec2 tangential(-radial.y, radial.x);
+        const Vec2 accel(radial.x * p.radialAccel + tangential.x * p.tangentialAccel + gravity.x,
+                         radial.y * p.radialAccel + tangential.y * p.tangentialAccel + gravity.y);
+        p.velocity = Vec2(p.velocity.x + accel.x * dt, p.velocity.y + accel.y * dt);
+        p.pos = Vec2(p.pos.x + p.velocity.x * dt, p.pos.y + p.velocity.y * dt);
+        p.color = Color4F{p.color.r + p.deltaColor.r * dt, p.color.g + p.deltaColor.g * dt,
+                          p.color.b + p.deltaColor.b * dt, p.color.a + p.deltaColor.a * dt};
+        p.size = std::max(0.f, p.size + p.deltaSize * dt);
+        ++i;
+    }
     if (_autoRemove && isFinished() && getParent()) {
         unscheduleUpdate();
         removeFromParentAndCleanup(true);
@@ -185,19 +279,37 @@ void ParticleSystem::update(float dt) {
 }
 
 void ParticleSystem::draw(Renderer* renderer, const AffineTransform& t, uint32_t flags) {
-    if (!renderer || !_texture || isFinished() || _texture->getPixelsWide() <= 0) return;
-    float h = _settings.startSize * 0.5f;
+    if (!renderer || !_texture || _particles.empty() || _texture->getPixelsWide() <= 0) return;
     const Color3B& nc = getDisplayedColor();
-    const Color4F& sc = _settings.startColor;
+    const float opacity = getDisplayedOpacity() / 255.f;
     auto b = [](float v) { return static_cast<uint8_t>(std::lround(std::clamp(v, 0.f, 1.f) * 255.f)); };
-    Color4B c(b(sc.r * nc.r / 255.f), b(sc.g * nc.g / 255.f), b(sc.b * nc.b / 255.f),
-              b(sc.a * getDisplayedOpacity() / 255.f));
-    Vec2 o = _sourcePosition;
-    V2F_C4B_T2F q[4] = {{t.apply(o + Vec2(-h, -h)), c, {0.f, 1.f}},
-                        {t.apply(o + Vec2(h, -h)), c, {1.f, 1.f}},
-                        {t.apply(o + Vec2(-h, h)), c, {0.f, 0.f}},
-                        {t.apply(o + Vec2(h, h)), c, {1.f, 0.f}}};
-    renderer->addQuad(this, q, _texture, _settings.blend);
+    RenderCommand cmd;
+    cmd.node = this;
+    cmd.texture.reset(_texture);
+    cmd.blend = _settings.blend;
+    cmd.programState.reset(getGLProgramState());
+    cmd.globalZOrder = getGlobalZOrder();
+    const size_t count = std::min<size_t>(_particles.size(), 65536 / 4);
+    cmd.vertices.reserve(count * 4);
+    cmd.indices.reserve(count * 6);
+    for (size_t i = 0; i < count; ++i) {
+        const Particle& p = _particles[i];
+        const Color4B c(b(p.color.r * nc.r / 255.f), b(p.color.g * nc.g / 255.f), b(p.color.b * nc.b / 255.f),
+                        b(p.color.a * opacity));
+        const float h = p.size * 0.5f;
+        const Vec2 o(p.origin.x + p.pos.x, p.origin.y + p.pos.y);
+        // Free particles are in the world already; the others in the node.
+        auto place = [&](float x, float y) {
+            return _positionType == PositionType::FREE ? Vec2(x, y) : t.apply(Vec2(x, y));
+        };
+        const auto base = static_cast<uint16_t>(cmd.vertices.size());
+        cmd.vertices.push_back({place(o.x - h, o.y - h), c, {0.f, 1.f}});
+        cmd.vertices.push_back({place(o.x + h, o.y - h), c, {1.f, 1.f}});
+        cmd.vertices.push_back({place(o.x - h, o.y + h), c, {0.f, 0.f}});
+        cmd.vertices.push_back({place(o.x + h, o.y + h), c, {1.f, 0.f}});
+        for (uint16_t k : {0, 1, 2, 3, 2, 1}) cmd.indices.push_back(static_cast<uint16_t>(base + k));
+    }
+    renderer->addCommand(std::move(cmd));
 }
 
 }  // namespace engine

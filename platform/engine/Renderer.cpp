@@ -41,10 +41,12 @@ float factor(uint32_t f, const RGBA& s, const RGBA& d, int ch) {
     }
 }
 
-uint8_t toByte(float v) { return static_cast<uint8_t>(std::clamp(v, 0.f, 1.f) * 255.f + 0.5f); }
+[[gnu::always_inline]] inline uint8_t toByte(float v) {
+    return static_cast<uint8_t>(std::clamp(v, 0.f, 1.f) * 255.f + 0.5f);
+}
 
 // The blend of one fragment into one pixel; the common factor pairs skip the general switch.
-void blendInto(uint8_t* p, const RGBA& s, const BlendFunc& f) {
+[[gnu::always_inline]] inline void blendInto(uint8_t* p, const RGBA& s, const BlendFunc& f) {
     constexpr float k = 1.f / 255.f;
     RGBA d{p[0] * k, p[1] * k, p[2] * k, p[3] * k};
     if (f.src == gl::SRC_ALPHA && f.dst == gl::ONE_MINUS_SRC_ALPHA) {
@@ -101,8 +103,16 @@ RGBA texel(const TexView& t, int x, int y) {
     return {p[0] * k, p[1] * k, p[2] * k, p[3] * k};
 }
 
-RGBA sample(const TexView& t, float u, float v) {
+[[gnu::always_inline]] inline RGBA sample(const TexView& t, float u, float v) {
     float x = u * static_cast<float>(t.w), y = v * static_cast<float>(t.h);
+    if (!t.linear && !t.repeat) {
+        // Clamped: below 0 (or not a number) is the first texel, as the floor would give.
+        const int xi = !(x >= 0.f) ? 0 : (x >= static_cast<float>(t.w) ? t.w - 1 : static_cast<int>(x));
+        const int yi = !(y >= 0.f) ? 0 : (y >= static_cast<float>(t.h) ? t.h - 1 : static_cast<int>(y));
+        const uint8_t* p = t.px + (static_cast<size_t>(yi) * t.w + xi) * 4;
+        constexpr float k = 1.f / 255.f;
+        return {p[0] * k, p[1] * k, p[2] * k, p[3] * k};
+    }
     if (!t.linear) return texel(t, floorToInt(x), floorToInt(y));
     x -= 0.5f;
     y -= 0.5f;
@@ -114,6 +124,72 @@ RGBA sample(const TexView& t, float u, float v) {
         return (p * (1 - fx) + q * fx) * (1 - fy) + (r * (1 - fx) + s * fx) * fy;
     };
     return {mix(a.r, b.r, c.r, d.r), mix(a.g, b.g, c.g, d.g), mix(a.b, b.b, c.b, d.b), mix(a.a, b.a, c.a, d.a)};
+}
+
+// The clamped nearest texel at (u, v) of a texture that does not repeat.
+[[gnu::always_inline]] inline const uint8_t* texelAt(const TexView& t, float u, float v) {
+    const float x = u * static_cast<float>(t.w), y = v * static_cast<float>(t.h);
+    const int xi = !(x >= 0.f) ? 0 : (x >= static_cast<float>(t.w) ? t.w - 1 : static_cast<int>(x));
+    const int yi = !(y >= 0.f) ? 0 : (y >= static_cast<float>(t.h) ? t.h - 1 : static_cast<int>(y));
+    return t.px + (static_cast<size_t>(yi) * t.w + xi) * 4;
+}
+
+// v / 255 rounded, for v up to 255 x 255 x 2.
+[[gnu::always_inline]] inline uint32_t div255(uint32_t v) { return (v + 128 + ((v + 128) >> 8)) >> 8; }
+
+enum class ByteBlend { None, Alpha, Additive };
+
+// A texel tinted by a colour, blended in whole bytes: source alpha over (1 - source alpha), or
+// source alpha added.
+[[gnu::always_inline]] inline void blendBytes(uint8_t* p, const uint8_t* t, const uint8_t* tint, ByteBlend mode) {
+    const uint32_t s[4] = {div255(uint32_t(t[0]) * tint[0]), div255(uint32_t(t[1]) * tint[1]),
+                           div255(uint32_t(t[2]) * tint[2]), div255(uint32_t(t[3]) * tint[3])};
+    const uint32_t sa = s[3];
+    if (mode == ByteBlend::Alpha) {
+        const uint32_t ia = 255 - sa;
+        for (int ch = 0; ch < 4; ++ch) p[ch] = static_cast<uint8_t>(div255(s[ch] * sa + p[ch] * ia));
+    } else {
+        for (int ch = 0; ch < 4; ++ch) p[ch] = static_cast<uint8_t>(std::min<uint32_t>(255, p[ch] + div255(s[ch] * sa)));
+    }
+}
+
+// Four bytes in the four 16-bit lanes of a 64-bit word, and back.
+[[gnu::always_inline]] inline uint64_t spreadBytes(const uint8_t* b) {
+    uint32_t v;
+    std::memcpy(&v, b, 4);
+    uint64_t x = v;
+    x = (x | (x << 16)) & 0x0000FFFF0000FFFFull;
+    return (x | (x << 8)) & 0x00FF00FF00FF00FFull;
+}
+[[gnu::always_inline]] inline void packBytes(uint8_t* b, uint64_t x) {
+    x &= 0x00FF00FF00FF00FFull;
+    x = (x | (x >> 8)) & 0x0000FFFF0000FFFFull;
+    const uint32_t v = static_cast<uint32_t>(x | (x >> 16));
+    std::memcpy(b, &v, 4);
+}
+// div255 in every lane (each lane up to 255 x 255).
+[[gnu::always_inline]] inline uint64_t div255Lanes(uint64_t x) {
+    x += 0x0080008000800080ull;
+    return ((x + ((x >> 8) & 0x00FF00FF00FF00FFull)) >> 8) & 0x00FF00FF00FF00FFull;
+}
+
+// The same with a white, opaque tint (the texel as it is), all four channels at once; the
+// results are blendBytes's to the bit.
+template <ByteBlend mode>
+[[gnu::always_inline]] inline void blendPlain(uint8_t* p, const uint8_t* t) {
+    const uint32_t sa = t[3];
+    if constexpr (mode == ByteBlend::Alpha) {
+        if (sa == 255) {
+            std::memcpy(p, t, 4);
+            return;
+        }
+        if (sa == 0) return;  // the pixel times 255 / 255
+        packBytes(p, div255Lanes(spreadBytes(t) * sa + spreadBytes(p) * (255 - sa)));
+    } else {
+        uint64_t x = spreadBytes(p) + div255Lanes(spreadBytes(t) * sa);  // lanes up to 510
+        const uint64_t over = (x >> 8) & 0x0001000100010001ull;
+        packBytes(p, x | (over * 0xFF));
+    }
 }
 
 // The effect values of a command: the draw's own record first, then the program's uniforms.
@@ -235,6 +311,17 @@ void drawTriangle(PixelVertex a, PixelVertex b, PixelVertex c, const RenderComma
                             (cmd.blend == BlendFunc::ALPHA_NON_PREMULTIPLIED || cmd.blend == BlendFunc::ALPHA_PREMULTIPLIED ||
                              cmd.blend == BlendFunc::DISABLE);
     const uint8_t solid[4] = {toByte(a.color.r), toByte(a.color.g), toByte(a.color.b), 255};
+    // The same colour at every corner (sprites, particles): nothing to interpolate.
+    const bool uniformColor = a.color.r == b.color.r && a.color.r == c.color.r && a.color.g == b.color.g &&
+                              a.color.g == c.color.g && a.color.b == b.color.b && a.color.b == c.color.b &&
+                              a.color.a == b.color.a && a.color.a == c.color.a;
+    // Sprites and particles: one colour, a clamped nearest texture, no effect.
+    const bool fastTexels = tex && uniformColor && !view.linear && !view.repeat && !fx.on;
+    // The two usual blends of such draws in whole bytes (within one step of the float blend).
+    ByteBlend byteBlend = ByteBlend::None;
+    if (cmd.blend.src == gl::SRC_ALPHA && cmd.blend.dst == gl::ONE_MINUS_SRC_ALPHA) byteBlend = ByteBlend::Alpha;
+    if (cmd.blend.src == gl::SRC_ALPHA && cmd.blend.dst == gl::ONE) byteBlend = ByteBlend::Additive;
+    const uint8_t tint[4] = {toByte(a.color.r), toByte(a.color.g), toByte(a.color.b), toByte(a.color.a)};
     const PixelVertex* ev[3][2] = {{&b, &c}, {&c, &a}, {&a, &b}};
     for (int y = y0; y <= y1; ++y) {
         float cy = static_cast<float>(y) + 0.5f;
@@ -254,27 +341,100 @@ void drawTriangle(PixelVertex a, PixelVertex b, PixelVertex c, const RenderComma
         int sx0 = x0, sx1 = x1;
         if (lo > -1e29f) sx0 = std::max(x0, floorToInt(lo - 0.5f) - 1);
         if (hi < 1e29f) sx1 = std::min(x1, ceilToInt(hi - 0.5f) + 1);
-        for (int x = sx0; x <= sx1; ++x) {
+        // A triangle is convex, so the pixels of a row inside it are one run: find its ends with
+        // the exact test, then fill it without testing again.
+        auto inside = [&](int x) {
             float cx = static_cast<float>(x) + 0.5f;
             float w0 = edge(b, c, cx, cy), w1 = edge(c, a, cx, cy), w2 = edge(a, b, cx, cy);
-            if (w0 < 0.f || w1 < 0.f || w2 < 0.f) continue;
-            if (flat) {
-                if ((w0 == 0.f && !tlA) || (w1 == 0.f && !tlB) || (w2 == 0.f && !tlC)) continue;
-                uint8_t* p = px.data() + (static_cast<size_t>(y) * W + x) * 4;
-                if (opaqueCopy) std::memcpy(p, solid, 4);
-                else blendInto(p, a.color, cmd.blend);
+            if (w0 < 0.f || w1 < 0.f || w2 < 0.f) return false;
+            return !((w0 == 0.f && !tlA) || (w1 == 0.f && !tlB) || (w2 == 0.f && !tlC));
+        };
+        while (sx0 <= sx1 && !inside(sx0)) ++sx0;
+        while (sx1 >= sx0 && !inside(sx1)) --sx1;
+        if (sx0 > sx1) continue;
+        uint8_t* row = px.data() + static_cast<size_t>(y) * W * 4;
+        if (flat) {
+            if (opaqueCopy) {
+                for (int x = sx0; x <= sx1; ++x) std::memcpy(row + static_cast<size_t>(x) * 4, solid, 4);
+            } else {
+                for (int x = sx0; x <= sx1; ++x) blendInto(row + static_cast<size_t>(x) * 4, a.color, cmd.blend);
+            }
+            continue;
+        }
+        if (fastTexels) {
+            // Texture coordinates are linear along the row: taken exactly at both ends of the run
+            // and in between by their share of it.
+            auto uvAt = [&](int x, float* u, float* v) {
+                float cx = static_cast<float>(x) + 0.5f;
+                float l0 = edge(b, c, cx, cy) / area, l1 = edge(c, a, cx, cy) / area, l2 = 1.f - l0 - l1;
+                *u = a.u * l0 + b.u * l1 + c.u * l2;
+                *v = a.v * l0 + b.v * l1 + c.v * l2;
+            };
+            float u0, v0, u1, v1;
+            uvAt(sx0, &u0, &v0);
+            uvAt(sx1, &u1, &v1);
+            const float n = sx1 > sx0 ? static_cast<float>(sx1 - sx0) : 1.f;
+            const float du = (u1 - u0) / n, dv = (v1 - v0) / n;
+            // In texels, 16.16 fixed point, when the whole run fits: the texel is the integer
+            // part, clamped to the picture.
+            const float tx0 = u0 * static_cast<float>(view.w), ty0 = v0 * static_cast<float>(view.h);
+            const float tx1 = u1 * static_cast<float>(view.w), ty1 = v1 * static_cast<float>(view.h);
+            const bool fixedPoint = byteBlend != ByteBlend::None && std::fabs(tx0) < 16384.f &&
+                                    std::fabs(tx1) < 16384.f && std::fabs(ty0) < 16384.f && std::fabs(ty1) < 16384.f;
+            if (fixedPoint) {
+                int32_t fx = static_cast<int32_t>(std::lround(tx0 * 65536.f));
+                int32_t fy = static_cast<int32_t>(std::lround(ty0 * 65536.f));
+                const int32_t dfx = static_cast<int32_t>(std::lround((tx1 - tx0) / n * 65536.f));
+                const int32_t dfy = static_cast<int32_t>(std::lround((ty1 - ty0) / n * 65536.f));
+                // A white tint changes at most the alpha (a sprite's opacity).
+                const bool whiteTint = tint[0] == 255 && tint[1] == 255 && tint[2] == 255;
+                for (int x = sx0; x <= sx1; ++x, fx += dfx, fy += dfy) {
+                    const int xi = std::clamp(fx >> 16, 0, view.w - 1), yi = std::clamp(fy >> 16, 0, view.h - 1);
+                    const uint8_t* t = view.px + (static_cast<size_t>(yi) * view.w + xi) * 4;
+                    uint8_t* p = row + static_cast<size_t>(x) * 4;
+                    if (!whiteTint) {
+                        blendBytes(p, t, tint, byteBlend);
+                    } else if (tint[3] == 255) {
+                        if (byteBlend == ByteBlend::Alpha) blendPlain<ByteBlend::Alpha>(p, t);
+                        else blendPlain<ByteBlend::Additive>(p, t);
+                    } else {
+                        const uint8_t alpha = static_cast<uint8_t>(div255(uint32_t(t[3]) * tint[3]));
+                        const uint8_t faded[4] = {t[0], t[1], t[2], alpha};
+                        if (byteBlend == ByteBlend::Alpha) blendPlain<ByteBlend::Alpha>(p, faded);
+                        else blendPlain<ByteBlend::Additive>(p, faded);
+                    }
+                }
                 continue;
             }
-            if ((w0 == 0.f && !tlA) || (w1 == 0.f && !tlB) || (w2 == 0.f && !tlC)) continue;
+            for (int x = sx0; x <= sx1; ++x) {
+                const float k = static_cast<float>(x - sx0);
+                const float u = x == sx1 ? u1 : u0 + du * k, v = x == sx1 ? v1 : v0 + dv * k;
+                uint8_t* p = row + static_cast<size_t>(x) * 4;
+                if (byteBlend != ByteBlend::None) {
+                    blendBytes(p, texelAt(view, u, v), tint, byteBlend);
+                    continue;
+                }
+                RGBA t = sample(view, u, v);
+                RGBA f{a.color.r * t.r, a.color.g * t.g, a.color.b * t.b, a.color.a * t.a};
+                blendInto(p, f, cmd.blend);
+            }
+            continue;
+        }
+        for (int x = sx0; x <= sx1; ++x) {
+            float cx = static_cast<float>(x) + 0.5f;
+            float w0 = edge(b, c, cx, cy), w1 = edge(c, a, cx, cy);
             float l0 = w0 / area, l1 = w1 / area, l2 = 1.f - l0 - l1;
-            RGBA s{a.color.r * l0 + b.color.r * l1 + c.color.r * l2, a.color.g * l0 + b.color.g * l1 + c.color.g * l2,
-                   a.color.b * l0 + b.color.b * l1 + c.color.b * l2, a.color.a * l0 + b.color.a * l1 + c.color.a * l2};
+            RGBA s = uniformColor ? a.color
+                                  : RGBA{a.color.r * l0 + b.color.r * l1 + c.color.r * l2,
+                                         a.color.g * l0 + b.color.g * l1 + c.color.g * l2,
+                                         a.color.b * l0 + b.color.b * l1 + c.color.b * l2,
+                                         a.color.a * l0 + b.color.a * l1 + c.color.a * l2};
             if (tex) {
                 RGBA t = sample(view, a.u * l0 + b.u * l1 + c.u * l2, a.v * l0 + b.v * l1 + c.v * l2);
                 s = {s.r * t.r, s.g * t.g, s.b * t.b, s.a * t.a};
             }
             if (fx.on) applyEffect(fx, &s);
-            blendInto(px.data() + (static_cast<size_t>(y) * W + x) * 4, s, cmd.blend);
+            blendInto(row + static_cast<size_t>(x) * 4, s, cmd.blend);
         }
     }
 }

@@ -18,6 +18,14 @@ bool Texture2D::initWithImage(const Image* image) {
     return true;
 }
 
+bool Texture2D::initWithPixels(std::vector<uint8_t> rgba, int width, int height) {
+    if (width <= 0 || height <= 0 || rgba.size() != size_t(width) * size_t(height) * 4) return false;
+    _width = width;
+    _height = height;
+    _pixels = std::move(rgba);
+    return true;
+}
+
 TextureCache::~TextureCache() { removeAllTextures(); }
 
 Texture2D* TextureCache::addImage(const std::string& path) {

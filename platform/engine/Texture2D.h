@@ -20,6 +20,8 @@ class Texture2D : public Ref {
 public:
     Texture2D();
     bool initWithImage(const Image* image);
+    // RGBA pixels, rows from the top.
+    bool initWithPixels(std::vector<uint8_t> rgba, int width, int height);
     int getPixelsWide() const { return _width; }
     int getPixelsHigh() const { return _height; }
     Size getContentSize() const { return Size(static_cast<float>(_width), static_cast<float>(_height)); }

@@ -92,6 +92,7 @@ void VideoPlayer::play() {
 }
 
 void VideoPlayer::pause() {
+    Node::pause();
     _history.push_back("pause");
     if (!_playing) return;
     _playing = false;
@@ -100,6 +101,7 @@ void VideoPlayer::pause() {
 }
 
 void VideoPlayer::resume() {
+    Node::resume();
     _history.push_back("resume");
     if (!_paused) return;
     _paused = false;

@@ -40,8 +40,9 @@ public:
     void setUserInputEnabled(bool on) { _userInput = on; }
 
     void play();
-    void pause();
-    void resume();
+    // Also pause and resume the node's scheduled callbacks, actions and listeners.
+    void pause() override;
+    void resume() override;
     void stop();
     // Moves the play time (clamped to the file's duration).
     void seekTo(float seconds);

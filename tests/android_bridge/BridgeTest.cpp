@@ -2,6 +2,7 @@
 
 #include "Fixture.h"
 #include "Platform/Android/PlatformMsg.h"
+#include "engine/Device.h"
 
 using android::JavaSide;
 using android::JavaState;
@@ -25,6 +26,41 @@ TEST_F(BridgeTest, LoadMakesGlobalClassReferencesAndUnloadDeletesThem) {
     EXPECT_TRUE(logged("Delete  class ref"));
     EXPECT_EQ(GetEnv(), nullptr);
     EXPECT_TRUE(logged("theJVM is NULL"));
+}
+
+TEST_F(BridgeTest, TheEngineDeviceFunctionsReachTheJavaSideWhileTheLibraryIsLoaded) {
+    engine::Device::reset();
+    JavaSide::get().with([](JavaState& s) {
+        s.uuid = "01234567-89ab-4cde-8f01-23456789abcd";
+        s.osInfo = "phone os 12";
+        s.totalMemory = 3072;
+        s.availableMemory = 700;
+        s.netReachable = false;
+    });
+    load();
+    EXPECT_EQ(engine::Device::getDeviceUUID(), "01234567-89ab-4cde-8f01-23456789abcd");
+    EXPECT_EQ(engine::Device::getOSInfo(), "phone os 12");
+    EXPECT_EQ(engine::Device::getTotalMemory(), 3072);
+    EXPECT_EQ(engine::Device::getAvailableMemory(), 700);
+    EXPECT_FALSE(engine::Device::checkNetReachable("10.0.0.1", 20011));
+    engine::Device::setLockScreen(true);
+    engine::Device::setLockScreen(false);
+    EXPECT_TRUE(engine::Device::openURL("https://example.invalid/page"));
+    JavaSide::get().with([](JavaState& s) {
+        EXPECT_EQ(s.screenLockCalls, (std::vector<bool>{true, false}));
+        EXPECT_EQ(s.urlsDefault, std::vector<std::string>{"https://example.invalid/page"});
+        ASSERT_EQ(s.reachChecks.size(), 1u);
+        EXPECT_EQ(s.reachChecks[0], std::make_pair(std::string("10.0.0.1"), 20011));
+    });
+    // Nothing stayed with the engine's own stand-in.
+    EXPECT_TRUE(engine::Device::state().screenLockCalls.empty());
+    EXPECT_TRUE(engine::Device::state().openedUrls.empty());
+    // Unloaded, the engine answers for itself again.
+    JNI_OnUnload(GetJavaVM(), nullptr);
+    EXPECT_EQ(engine::Device::getDeviceUUID(), engine::DeviceState().uuid);
+    engine::Device::setLockScreen(true);
+    EXPECT_EQ(engine::Device::state().screenLockCalls, std::vector<bool>{true});
+    engine::Device::reset();
 }
 
 TEST_F(BridgeTest, LoadWithoutVm) {

@@ -277,10 +277,22 @@ TEST(CommonDOVLib, PileUpChainEndsWhereADistanceDoesNotFit) {
 TEST(CommonDOVLib, PileUpDecryptOfDamagedDataStaysInside) {
     CommonDOVLib lib;
     std::mt19937 rng(9);
+    // Whatever the decoder makes of damaged bytes, it stays inside its range: in an exact-size
+    // buffer the sanitizer sees any access past the end, and between two guards any write
+    // outside the range shows in the guards.
+    const size_t kGuard = 32;
     for (int round = 0; round < 500; ++round) {
         Bytes junk(rng() % 64);
         for (auto& b : junk) b = static_cast<unsigned char>(rng() % 4 == 0 ? 0 : rng());
-        pileUpDecrypt(lib, junk, static_cast<unsigned>(rng()));
+        const unsigned key = static_cast<unsigned>(rng());
+        pileUpDecrypt(lib, junk, key);
+        Bytes buffer(kGuard, 0xA5);
+        buffer.insert(buffer.end(), junk.begin(), junk.end());
+        buffer.insert(buffer.end(), kGuard, 0x5A);
+        lib.ExtraPileUpDecrypt(static_cast<unsigned>(junk.size()), reinterpret_cast<char*>(buffer.data() + kGuard),
+                               key);
+        EXPECT_EQ(Bytes(buffer.begin(), buffer.begin() + kGuard), Bytes(kGuard, 0xA5)) << "round " << round;
+        EXPECT_EQ(Bytes(buffer.end() - kGuard, buffer.end()), Bytes(kGuard, 0x5A)) << "round " << round;
     }
 }
 

@@ -46,8 +46,8 @@ TEST(RandMisc, SeedZeroTakesTheClockSecond) {
 
 class PlatRandomTest : public ::testing::Test {
 protected:
-    void SetUp() override { PlatRandomResetForTest(); }
-    void TearDown() override { PlatRandomResetForTest(); }
+    void SetUp() override { PlatRandomForgetSeeds(); }
+    void TearDown() override { PlatRandomForgetSeeds(); }
 };
 
 TEST_F(PlatRandomTest, RangeRandTakesFifteenBitsModuloN) {

@@ -121,14 +121,14 @@ TEST(UtilUIText, ReplaceAllDistinct) {
 }
 
 TEST(UtilUIRand, GetRand) {
-    PlatRandomResetForTest();
+    PlatRandomForgetSeeds();
     PlatInitRand(7);
     for (int i = 0; i < 50; ++i) EXPECT_LT(UtilUI::getRand(6), 6);
     EXPECT_EQ(UtilUI::getRand(0), 0xFFFF);
     EXPECT_EQ(UtilUI::getRand(1), 0);
     UtilUI::putStringToClipboard("x");
     EXPECT_EQ(UtilUI::getStringFromClipboard(), "");
-    PlatRandomResetForTest();
+    PlatRandomForgetSeeds();
 }
 
 TEST(UtilUITree, TravelAndBatch) {

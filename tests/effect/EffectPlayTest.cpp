@@ -176,9 +176,11 @@ TEST_F(EffectTest, SnapshotRoundTrip) {
     EffectDataP* b = player->play(10014, nullptr, 0, nullptr);
     EffectDataP* c = player->play(10011, LocRf3(1, 1, 0), 0);  // reason 0: not saved
     ASSERT_TRUE(a && b && c);
+    EXPECT_EQ(a->resetBits, EffectDataP::kReset_Position | EffectDataP::kReset_Face);
+    EXPECT_EQ(b->resetBits, EffectDataP::kReset_Face);
+    const engine::Vec2 placeA = a->node->getPosition();
     a->playReason = 1;
     a->forefatherIncId = 77;
-    a->resetBits = 8;
     player->addChainRecord(77, {5, 6});
     b->playReason = 1;
     frames(12);
@@ -211,9 +213,11 @@ TEST_F(EffectTest, SnapshotRoundTrip) {
     EffectDataP* ra = player->find(idA);
     ASSERT_NE(ra, nullptr);
     EXPECT_EQ(ra->def().id, 10011);
-    EXPECT_EQ(ra->def().initPos, LocRf3(1, 0, 0));  // the definition's place, as saved
+    // Back where it was played: (4,4,0) plus the definition's offset (1,0,0).
+    EXPECT_EQ(ra->def().initPos, LocRf3(5, 4, 0));
+    EXPECT_EQ(ra->node->getPosition(), placeA);
     EXPECT_EQ(ra->def().initFace, 0);
-    EXPECT_EQ(ra->resetBits, 8);
+    EXPECT_EQ(ra->resetBits, EffectDataP::kReset_Position | EffectDataP::kReset_Face);
     EXPECT_EQ(ra->playReason, 1);
     EXPECT_EQ(ra->forefatherIncId, 77);
     EXPECT_EQ(ra->getArmature()->getAnimation()->getLastMovementID(), "burst");

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "EffectFixture.h"
 #include "GameRender/Effect/TexturesSetting.h"
 #include "GameRender/Effect/WeatherRainView.h"
 #include "GameRender/Effect/WeatherWindView.h"
+#include "engine/DrawNode.h"
 #include "engine/Texture2D.h"
 
 namespace {
@@ -39,6 +42,41 @@ TEST_F(WeatherTest, RainBatchesFollowTheCanvasSize) {
     frames(30, 0.02f);
     EXPECT_GT(v->getSplashCount(), 0u);
     EXPECT_EQ(v->getLines().size(), 20u * 16u);  // lines live 0.4 s
+}
+
+TEST_F(WeatherTest, RainDrawsItsLinesAndSplashesTheSameEveryRun) {
+    using Kind = engine::DrawNode::Shape::Kind;
+    auto count = [](const engine::DrawNode* d, Kind k) {
+        size_t n = 0;
+        for (const auto& sh : d->getShapes()) n += sh.kind == k;
+        return n;
+    };
+    auto* a = makeRain(scene, 1280, 720);
+    auto* b = makeRain(scene, 1280, 720);
+    a->setRainLineAngle(20.f);
+    b->setRainLineAngle(20.f);
+    a->start_rain();
+    b->start_rain();
+    frames(30, 0.02f);
+    ASSERT_FALSE(a->getLines().empty());
+    ASSERT_FALSE(a->getSplashes().empty());
+    const engine::DrawNode* d = a->getDrawNode();
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(count(d, Kind::Line), a->getLines().size());
+    EXPECT_EQ(count(d, Kind::Circle), a->getSplashes().size());
+    // A streak runs from the line's head back up along its fall.
+    const auto& streak = d->getShapes()[0];
+    ASSERT_EQ(streak.points.size(), 2u);
+    EXPECT_NEAR(streak.points[1].y - streak.points[0].y, WeatherRainView::kStreakLength * std::cos(20.f * 3.14159265f / 180.f),
+                1e-3f);
+    EXPECT_LT(streak.points[1].x, streak.points[0].x);
+    // Seeded: a second view given the same steps draws the same frame.
+    ASSERT_EQ(b->getDrawNode()->getShapes().size(), d->getShapes().size());
+    for (size_t i = 0; i < d->getShapes().size(); ++i) EXPECT_EQ(b->getDrawNode()->getShapes()[i].points, d->getShapes()[i].points);
+    // Stopped, the last lines fall, splash and fade; then nothing is drawn.
+    a->stop_rain();
+    frames(40, 0.02f);
+    EXPECT_TRUE(d->getShapes().empty());
 }
 
 TEST_F(WeatherTest, TintFadesInAndOut) {
@@ -99,8 +137,18 @@ TEST_F(WeatherTest, WindStartsAndStops) {
     frames(60);
     EXPECT_FALSE(w->getLeaves().empty());
     EXPECT_GT(w->getLeaves()[0].pos.x, 1000.f);  // a wind to the left brings leaves in on the right
+    ASSERT_NE(w->getDrawNode(), nullptr);
+    const auto& shapes = w->getDrawNode()->getShapes();
+    ASSERT_EQ(shapes.size(), w->getLeaves().size());
+    EXPECT_EQ(shapes[0].kind, engine::DrawNode::Shape::Kind::SolidPolygon);
+    ASSERT_EQ(shapes[0].points.size(), 4u);
+    // The blade lies around its leaf.
+    EXPECT_NEAR((shapes[0].points[0].x + shapes[0].points[2].x) / 2.f, w->getLeaves()[0].pos.x, 1e-3f);
     w->stop();
     EXPECT_FALSE(w->isActive());
+    frames(600);  // the leaves blow off the screen
+    EXPECT_TRUE(w->getLeaves().empty());
+    EXPECT_TRUE(w->getDrawNode()->getShapes().empty());
 }
 
 TEST_F(WeatherTest, TextureFilteringSwitchesEveryListedTexture) {

@@ -68,14 +68,15 @@ TEST(Host, RunsAnEmptySceneWithBackgroundAndQuit) {
     o.packageDir = "/nonexistent-package";
     o.scriptText = "frames 50\nat 3 background\nat 5 foreground\nat 6 tap 1 2\nat 10 quit\n";
     EXPECT_EQ(h.run(o), 0);
-    EXPECT_EQ(h.framesRun(), 10);
+    EXPECT_EQ(h.framesRun(), 9);  // the quit comes before frame 10 runs
     const auto& t = h.trace();
     EXPECT_TRUE(has(t, "no game linked"));
     EXPECT_TRUE(has(t, "package folder '/nonexistent-package' is missing"));
     EXPECT_TRUE(has(t, "[frame 3 t=33] app goes to the background"));
     EXPECT_TRUE(has(t, "[frame 5 t=66] app comes back"));
     EXPECT_TRUE(has(t, "[frame 10 t=150] quit"));
-    EXPECT_TRUE(has(t, "stopped after 10 frames"));
+    EXPECT_TRUE(has(t, "stopped after 9 frames"));
+    EXPECT_EQ(t.back(), "[frame 10 t=150] end: 9 frames ran; quit");
     EXPECT_EQ(Ref::liveObjects(), live);
 
     // The frame limit stops a script without quit; the same input gives the same trace.
@@ -84,5 +85,6 @@ TEST(Host, RunsAnEmptySceneWithBackgroundAndQuit) {
     a.run(o);
     b.run(o);
     EXPECT_EQ(a.framesRun(), 4);
+    EXPECT_EQ(a.trace().back(), "[frame 4 t=66] end: 4 frames ran; the script's frame limit");
     EXPECT_EQ(a.trace(), b.trace());
 }

@@ -1,3 +1,5 @@
+#include <cstdlib>
+#include <algorithm>
 #include <limits>
 #include <string>
 #include <vector>
@@ -12,6 +14,7 @@
 #include "engine/TextPicture.h"
 #include "engine/Scene.h"
 #include "engine/Texture2D.h"
+#include "tests/support/TextSizes.h"
 
 using namespace engine;
 
@@ -143,7 +146,20 @@ TEST_F(RendererTest, BlendFunctionsColourAndHsvRecord) {
     st->setUniformFloat("u_saturation", 0.f);
     st->setUniformFloat("u_value", -0.5f);
     darker->setGLProgramState(st);
+    // A half-transparent texel, over the blue and added to it.
+    Texture2D* half = texture(1, 1, {Color4B(200, 100, 50, 128)});
+    Sprite* over = Sprite::createWithTexture(half);
+    over->setScale(10.f);
+    over->setPosition(25, 35);
+    scene->addChild(over);
+    Sprite* added = Sprite::createWithTexture(half);
+    added->setScale(10.f);
+    added->setPosition(35, 35);
+    added->setBlendFunc(BlendFunc::ADDITIVE);
+    scene->addChild(added);
     frames(1);
+    EXPECT_EQ(pixel(25, 5), Color4B(100, 50, 152, 255));  // 200 x 128 / 255, ..., 50 x 128 / 255 + 255 x 127 / 255
+    EXPECT_EQ(pixel(35, 5), Color4B(100, 50, 255, 255));
     EXPECT_EQ(pixel(5, 35), Color4B(0, 0, 0, 255));      // erased down to nothing (black screen)
     EXPECT_EQ(pixel(15, 35), Color4B(255, 0, 255, 255)); // added
     EXPECT_EQ(pixel(25, 35), Color4B(0, 0, 0, 255));
@@ -249,6 +265,15 @@ TEST_F(RendererTest, ParticleSystemsKeepTheirSettings) {
     EXPECT_EQ(ParticleSystemQuad::create("game_field/par/missing.plist"), nullptr);
     ASSERT_EQ(messageBoxes().size(), 2u);
     EXPECT_EQ(messageBoxes()[0].title, "error");
+    // Blend factors outside the renderer's set (and values no integer can hold) are refused.
+    for (const char* blend : {R"("blendSource": -1)", R"("blendDestination": 1e30)", R"("blendSource": 770.5)",
+                              R"("blendDestination": 776)", R"("blendSource": "770")"}) {
+        write("game_field/par/bad.plist",
+              std::string(R"({"format": "isogame-particle", "version": 1, )") + blend + "}");
+        EXPECT_EQ(ParticleSystemQuad::create("game_field/par/bad.plist"), nullptr) << blend;
+    }
+    ASSERT_EQ(messageBoxes().size(), 7u);
+    EXPECT_EQ(messageBoxes()[6].title, "error");
 
     ParticleSystem* p = ParticleSystemQuad::create("game_field/par/spark.plist");
     ASSERT_NE(p, nullptr);
@@ -267,6 +292,148 @@ TEST_F(RendererTest, ParticleSystemsKeepTheirSettings) {
     EXPECT_EQ(scene->getChildrenCount(), 1u);
     frames(16);
     EXPECT_EQ(scene->getChildrenCount(), 0u);
+}
+
+// A system at (x, y) of the scene with the given settings and a white 1 x 1 texture.
+ParticleSystem* MakeSystem(Scene* scene, Texture2D* white, const ParticleSettings& s, Vec2 at,
+                           ParticleSystem::PositionType type = ParticleSystem::PositionType::RELATIVE) {
+    ParticleSystem* p = ParticleSystemQuad::createWithTotalParticles(s.maxParticles);
+    p->setLife(s.life);
+    p->setLifeVar(s.lifeVariance);
+    p->setEmissionRate(s.emissionRate);
+    p->setSpeed(s.speed);
+    p->setAngle(s.angle);
+    p->setGravity(s.gravity);
+    p->setRadialAccel(s.radialAccel);
+    p->setTangentialAccel(s.tangentialAccel);
+    p->setStartSize(s.startSize);
+    p->setEndSize(s.endSize);
+    p->setStartColor(s.startColor);
+    p->setEndColor(s.endColor);
+    p->setBlendFunc(s.blend);
+    p->setPositionType(type);
+    p->setTexture(white);
+    p->setPosition(at);
+    scene->addChild(p);
+    return p;
+}
+
+// Still white particles of size 4 that live 10 s.
+ParticleSettings StillParticles(int most, float rate) {
+    ParticleSettings s;
+    s.maxParticles = most;
+    s.life = 10.f;
+    s.emissionRate = rate;
+    s.speed = 0.f;
+    s.startSize = 4.f;
+    s.endSize = -1.f;
+    s.startColor = s.endColor = Color4F{1, 1, 1, 1};
+    return s;
+}
+
+TEST_F(RendererTest, ParticlesMoveGrowAndFadeByTheirSettings) {
+    Texture2D* white = texture(1, 1, {kWhite});
+    const ParticleSettings base = StillParticles(1000, 30.f);
+
+    // Emission at its rate, capped by the most alive.
+    ParticleSystem* rate = MakeSystem(scene, white, base, Vec2(20, 20));
+    ParticleSettings capped = base;
+    capped.maxParticles = 5;
+    ParticleSystem* cap = MakeSystem(scene, white, capped, Vec2(20, 20));
+    // Gravity pulls; a radial push drives out along the start direction, a tangential one turns.
+    ParticleSettings falling = base;
+    falling.maxParticles = 1;
+    falling.emissionRate = 1000.f;
+    falling.gravity = Vec2(0, -100);
+    ParticleSystem* fall = MakeSystem(scene, white, falling, Vec2(20, 20));
+    ParticleSettings pushed = falling;
+    pushed.gravity = Vec2();
+    pushed.speed = 10.f;
+    pushed.angle = 0.f;
+    pushed.radialAccel = 100.f;
+    ParticleSystem* push = MakeSystem(scene, white, pushed, Vec2(20, 20));
+    pushed.radialAccel = 0.f;
+    pushed.tangentialAccel = 100.f;
+    ParticleSystem* turn = MakeSystem(scene, white, pushed, Vec2(20, 20));
+    // Colour and size go from start to end over the life.
+    ParticleSettings fading = falling;
+    fading.gravity = Vec2();
+    fading.life = 1.f;
+    fading.startColor = Color4F{1, 0, 0, 1};
+    fading.endColor = Color4F{0, 0, 1, 0};
+    fading.startSize = 10.f;
+    fading.endSize = 2.f;
+    ParticleSystem* fade = MakeSystem(scene, white, fading, Vec2(20, 20));
+
+    frames(30);  // half a second
+    ASSERT_EQ(fade->getParticleCount(), 1);
+    const ParticleSystem::Particle& half = fade->getParticles()[0];
+    EXPECT_NEAR(half.color.r, 0.5f, 0.05f);
+    EXPECT_NEAR(half.color.b, 0.5f, 0.05f);
+    EXPECT_NEAR(half.color.a, 0.5f, 0.05f);
+    EXPECT_NEAR(half.size, 6.f, 0.3f);
+    frames(30);  // one second
+    EXPECT_NEAR(rate->getParticleCount(), 30, 1);
+    EXPECT_EQ(cap->getParticleCount(), 5);
+    ASSERT_EQ(fall->getParticleCount(), 1);
+    EXPECT_NEAR(fall->getParticles()[0].pos.y, -50.f, 2.f);  // half of g t squared
+    EXPECT_NEAR(fall->getParticles()[0].pos.x, 0.f, 1e-3f);
+    ASSERT_EQ(push->getParticleCount(), 1);
+    EXPECT_GT(push->getParticles()[0].pos.x, 10.f + 40.f);
+    EXPECT_NEAR(push->getParticles()[0].pos.y, 0.f, 1e-3f);
+    ASSERT_EQ(turn->getParticleCount(), 1);
+    EXPECT_GT(turn->getParticles()[0].pos.y, 5.f);
+}
+
+TEST_F(RendererTest, ParticlesDrawAdditivelyWhereTheyLive) {
+    Texture2D* white = texture(1, 1, {kWhite});
+    ParticleSettings s = StillParticles(2, 1000.f);
+    s.startColor = s.endColor = Color4F{0.4f, 0, 0, 1};
+    s.blend = BlendFunc::ADDITIVE;
+    // Two particles on one spot add up; a free system's particles stay where they were born when
+    // the node moves, a relative system's go with it.
+    ParticleSystem* still = MakeSystem(scene, white, s, Vec2(10, 10), ParticleSystem::PositionType::FREE);
+    s.maxParticles = 1;
+    s.startColor = s.endColor = Color4F{0, 1, 0, 1};
+    ParticleSystem* follows = MakeSystem(scene, white, s, Vec2(10, 30), ParticleSystem::PositionType::RELATIVE);
+    frames(2);
+    ASSERT_EQ(still->getParticleCount(), 2);
+    still->setPosition(30, 10);
+    follows->setPosition(30, 30);
+    frames(1);
+    EXPECT_EQ(pixel(10, 29), Color4B(204, 0, 0, 255));  // two of 102 added on black
+    EXPECT_EQ(pixel(30, 29), Color4B(0, 0, 0, 255));
+    EXPECT_EQ(pixel(30, 9), kGreen);
+    EXPECT_EQ(pixel(10, 9), Color4B(0, 0, 0, 255));
+}
+
+TEST_F(RendererTest, ParticleVariancesComeFromTheirOwnSeededGenerator) {
+    Texture2D* white = texture(1, 1, {kWhite});
+    ParticleSettings s;
+    s.maxParticles = 50;
+    s.life = 2.f;
+    s.lifeVariance = 1.f;
+    s.emissionRate = 100.f;
+    s.angleVariance = 180.f;
+    s.speedVariance = 50.f;
+    s.startSizeVariance = 3.f;
+    auto run = [&](uint32_t seed) {
+        ParticleSystem::seedRandom(seed);
+        ParticleSystem* p = MakeSystem(scene, white, s, Vec2(20, 20));
+        frames(20);
+        std::vector<float> out;
+        for (const auto& q : p->getParticles()) out.insert(out.end(), {q.pos.x, q.pos.y, q.size, q.timeToLive});
+        p->removeFromParent();
+        return out;
+    };
+    std::srand(5);
+    const int before = std::rand();
+    std::srand(5);
+    const auto a = run(7), b = run(7), c = run(8);
+    EXPECT_EQ(std::rand(), before) << "the C library's sequence is not touched";
+    ASSERT_FALSE(a.empty());
+    EXPECT_EQ(a, b);
+    EXPECT_NE(a, c);
 }
 
 TEST_F(RendererTest, RenderTextureDrawsAtOnceAndShowsThroughItsSprite) {
@@ -410,30 +577,54 @@ TEST_F(RendererTest, ClipsGlobalZAndRotatedFrames) {
     EXPECT_FALSE(Renderer::getInstance()->isClipping());
 }
 
-TEST_F(RendererTest, TextPicturesFollowTheFixedMetrics) {
-    EXPECT_EQ(text_picture::measure("ab", 10), Size(10, 12));
-    EXPECT_EQ(text_picture::measure("a\n\xE4\xB8\xAD\xE6\x96\x87", 10), Size(20, 24));  // two wide characters
-    EXPECT_EQ(text_picture::measure("", 10), Size(0, 12));
+TEST_F(RendererTest, TextPicturesAreTheFontsGlyphsWithTheirOutline) {
+    using test_support::LH;
+    using test_support::W;
+    EXPECT_EQ(text_picture::measure("ab", 10), Size(W("ab", 10), LH(10)));
+    EXPECT_EQ(text_picture::measure("a\n\xE4\xB8\xAD\xE6\x96\x87", 10), Size(20, 2 * LH(10)));  // two wide characters
+    EXPECT_EQ(text_picture::measure("", 10), Size(0, LH(10)));
 
-    // A label as a widget would draw it: "1" at size 16, top-left at (0, 40).
-    class Label : public Node {
-    public:
-        void draw(Renderer* r, const AffineTransform& t, uint32_t) override {
-            text_picture::addText(r, this, t, "1\n?", 16, Color4B(255, 255, 255, 255), Vec2(0, 40));
-        }
-    };
-    auto* label = new Label();
-    label->init();
-    label->autorelease();
-    scene->addChild(label);
-    frames(1);
-    // Unit 2 points; the glyph starts 1 unit in and 0.3 x 16 = 4.8 points below the top.
-    // Row 0 of "1" lights only the middle column (x 3..5), row 4 all three (x 1..7).
-    EXPECT_EQ(pixel(4, 5), kWhite);
-    EXPECT_EQ(pixel(2, 5), Color4B(0, 0, 0, 255));
-    EXPECT_EQ(pixel(2, 13), kWhite);
-    EXPECT_EQ(pixel(8, 13), Color4B(0, 0, 0, 255));
-    EXPECT_EQ(pixel(2, 24), kWhite);  // the second line, 19.2 points lower
+    // "I" at size 32, top-left at (0, 40): a red stem standing on the baseline, in a blue outline.
+    struct Case {
+        int outline;
+    } cases[] = {{0}, {2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.outline);
+        class Label : public Node {
+        public:
+            int outline = 0;
+            void draw(Renderer* r, const AffineTransform& t, uint32_t) override {
+                text_picture::addText(r, this, t, "I", 32, kRed, Vec2(0, 40), outline, kBlue);
+            }
+        };
+        auto* label = new Label();
+        label->init();
+        label->autorelease();
+        label->outline = c.outline;
+        scene->removeAllChildren();
+        scene->addChild(label);
+        frames(1);
+        Image* img = Renderer::getInstance()->renderFrame();
+        const float baseline = 40.f - 32.f * 1.16f;  // above the bottom: the font's ascender is 1.16 em
+        int red = 0, blue = 0, minX = 99, maxX = -1, minY = 99, maxY = -1;
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 40; ++x) {
+                const uint8_t* p = img->getData().data() + (static_cast<size_t>(y) * 40 + x) * 4;
+                if (p[0] == 0 && p[1] == 0 && p[2] == 0) continue;
+                red += p[0] == 255 && p[2] == 0;
+                blue += p[2] == 255 && p[0] == 0;
+                minX = std::min(minX, x), maxX = std::max(maxX, x);
+                minY = std::min(minY, y), maxY = std::max(maxY, y);
+            }
+        EXPECT_GT(red, 20) << "a stem of whole pixels";
+        EXPECT_EQ(blue > 0, c.outline > 0);
+        // Inside the glyph's advance (grown by the outline), from the cap height to the baseline.
+        EXPECT_GE(minX, 0);
+        EXPECT_LE(maxX, int(W("I", 32)) + c.outline);
+        EXPECT_LE(maxY, int(40 - baseline) + c.outline);
+        EXPECT_GE(minY, int(40 - baseline - 32 * 0.8f) - c.outline);
+        EXPECT_GT(maxY - minY, 32 * 0.6f);
+    }
 }
 
 TEST_F(RendererTest, WildGeometryDrawsNothingHarmful) {

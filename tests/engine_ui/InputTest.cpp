@@ -63,7 +63,7 @@ TEST_F(InputTest, TextFieldAttachesTypesAndDetaches) {
     b->addEventListener(rec("b"));
 
     EXPECT_EQ(a->getShownString(), "Your name");
-    EXPECT_EQ(a->getContentSize(), Size(90, 24));
+    EXPECT_EQ(a->getContentSize(), Size(W("Your name", 20), LH(20)));
     a->insertText("ignored");
     EXPECT_EQ(a->getString(), "") << "typing goes nowhere while detached";
 

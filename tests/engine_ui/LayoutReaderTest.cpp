@@ -61,13 +61,15 @@ TEST_F(LayoutReaderTest, APanelLoadsAndItsWidgetsAreFoundByPath) {
     EXPECT_EQ(ok->getPressedTexture().file, "game_field/ui/sample/btn_pressed.png");
     auto* title = Helper::seekByName<Text>(root, "lb_title");
     ASSERT_NE(title, nullptr);
-    EXPECT_EQ(title->getContentSize(), Size(110, 24));
+    EXPECT_EQ(title->getContentSize(), Size(W(title->getString(), 20), LH(20)));
     EXPECT_EQ(title->getTextColor(), Color4B(255, 230, 120, 255));
     EXPECT_EQ(title->getLabelRenderer()->getOutlineSize(), 2);
     auto* replay = Helper::seekByPath<Button>(root, "pn_task/btn_replay");
     ASSERT_NE(replay, nullptr);
     EXPECT_FALSE(replay->isVisible());
-    EXPECT_EQ(Helper::seekByPath<TextBMFont>(root, "pn_task/img_BG/txt_time")->getContentSize(), Size(24, 28.8f));
+    auto* time = Helper::seekByPath<TextBMFont>(root, "pn_task/img_BG/txt_time");
+    ASSERT_NE(time, nullptr);
+    EXPECT_EQ(time->getContentSize(), Size(W(time->getString(), 24), LH(24)));
     auto* field = Helper::seekByPath<TextField>(root, "pn_name/txt_name");
     ASSERT_NE(field, nullptr);
     EXPECT_TRUE(field->isMaxLengthEnabled());

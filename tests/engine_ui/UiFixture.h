@@ -15,6 +15,11 @@
 #include "engine/Scene.h"
 #include "engine/Sprite.h"
 #include "engine/ui/LayoutReader.h"
+#include "tests/support/TextSizes.h"
+
+
+using test_support::LH;
+using test_support::W;
 
 class UiTest : public ::testing::Test {
 protected:

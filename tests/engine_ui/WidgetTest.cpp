@@ -200,7 +200,7 @@ TEST_F(WidgetTest, CloneKeepsNamesTagsTexturesAndStateButNotListeners) {
     EXPECT_EQ(cl->getString(), "7");
     EXPECT_EQ(cl->getFontName(), "fonts/a.ttf");
     EXPECT_EQ(cl->getTextColor(), Color4B(255, 0, 0, 255));
-    EXPECT_EQ(cl->getContentSize(), Size(10, 24));
+    EXPECT_EQ(cl->getContentSize(), Size(W("7", 20), LH(20)));
 
     // The copy's button works but calls nobody: listeners stay with the original.
     scene->addChild(copy);

@@ -6,7 +6,9 @@
 // layer installed, so that the boot task's video job runs on the real file manager and its thread.
 //
 // HostRun: the headless host launching the game on the sample package with an input script; the
-// trace is kept.
+// trace is kept. Its out folder lies in the temporary folder and goes with the object, unless
+// the run is killed (the process ends) or keep is set; a relaunch runs on the kept folder of an
+// earlier run of the same name.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -21,6 +23,7 @@
 #include <vector>
 
 #include "Common/GlobalInitConfig.h"
+#include "Common/PlatRandom.h"
 #include "Frame/LowLevelTask.h"
 #include "Packer.h"
 #include "Platform/Android/JniBridge.h"
@@ -32,6 +35,7 @@
 #include "app/Host.h"
 #include "engine/FileUtils.h"
 #include "engine/Log.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace boot_test {
 
@@ -155,20 +159,38 @@ protected:
     engine::LogSink oldSink;
 };
 
+// How a HostRun launches.
+struct HostLaunch {
+    bool relaunch = false;  // on the out folder of an earlier run of the same name, kept
+    bool keep = false;      // the out folder stays when the object goes
+    std::string wav;        // the sound file's name in the out folder
+};
+
 // One run of the host on the sample package.
 struct HostRun {
     explicit HostRun(const std::string& script, std::function<engine::Application*()> make = nullptr,
-                     const std::string& outName = "") {
+                     const std::string& outName = "", const HostLaunch& launch = HostLaunch())
+        : keep(launch.keep) {
         host::Options opt;
         opt.packageDir = PackageDir();
         opt.scriptText = script;
-        const std::string name =
-            outName.empty() ? ::testing::UnitTest::GetInstance()->current_test_info()->name() : outName;
-        out = (std::filesystem::current_path() / ("boot_" + name)).string();
-        std::filesystem::remove_all(out);
+        out = OutFolder(outName).string();
+        if (!launch.relaunch) std::filesystem::remove_all(out);
         opt.outDir = out;
+        opt.relaunch = launch.relaunch;
+        if (!launch.wav.empty()) opt.wavPath = out + "/" + launch.wav;
         opt.makeApplication = std::move(make);
+        PlatRandomForgetSeeds();  // each launch is a new process on the phone
         rc = h.run(opt);
+    }
+    ~HostRun() {
+        if (!keep) std::filesystem::remove_all(out);
+    }
+    HostRun(const HostRun&) = delete;
+    HostRun& operator=(const HostRun&) = delete;
+    // The out folder of a run of this name (default: the test's name).
+    static std::filesystem::path OutFolder(const std::string& outName = "") {
+        return test_support::scratchFolder("boot", outName);
     }
     const std::vector<std::string>& trace() const { return h.trace(); }
     // The frame number of a trace line.
@@ -179,6 +201,7 @@ struct HostRun {
     }
     host::Host h;
     std::string out;
+    bool keep = false;
     int rc = -1;
 };
 

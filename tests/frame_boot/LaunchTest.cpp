@@ -9,8 +9,20 @@
 #include "BootFixture.h"
 #include "Frame/AppDelegate.h"
 #include "Frame/CCZanTaskManager.h"
+#include "Frame/CommonFadeScene.h"
 #include "Frame/PendingSubsystems.h"
+#include "Common/GlobalInitConfig.h"
+#include "Record/AchieveMgr.h"
+#include "Record/CrashException.h"
+#include "Record/GalleryTips.h"
+#include "Record/GameRecord.h"
+#include "Record/GameStageStatisMgr.h"
+#include "Sound/SoundEnvelope.h"
+#include "Stream/LanguageWord.h"
+#include "UI/UIDebugText.h"
+#include "UI/VideoCaptionConfig.h"
 #include "engine/Director.h"
+#include "engine/SimpleAudioEngine.h"
 
 using boot_test::CountLines;
 using boot_test::FindLine;
@@ -55,9 +67,40 @@ private:
 int BootProbe::s_quitFrame = -1;
 int BootProbe::s_cleanFrame = -10;
 
+// What the app's background and foreground leave, seen right after each; the probe's sound.
+struct Observed {
+    bool singletons = false;  // every singleton of the boot, when the probe first ran
+    bool coverHasDebugText = false;
+    bool soundThread = false;
+    int basePauses = 0, baseResumes = 0, baseEffectPauses = 0, baseEffectResumes = 0;
+    unsigned char music = 255;
+    int musicInBackground = -1, musicInForeground = -1;
+    bool animatingInBackground = true, animatingInForeground = false;
+    int musicPauses = -1, musicResumes = -1, effectPauses = -1, effectResumes = -1;
+};
+Observed g_seen;
+
+// Starts the title music once the boot has made the sound engine.
+class SoundProbe : public CCZanTask {
+public:
+    void FrameProcess(float) override {
+        SoundEnvelope* sound = SoundEnvelope::m_sSingleton;
+        if (!sound || g_seen.music != 255) return;
+        g_seen.singletons = GlobalInitConfig::m_sSingleton && CCrashException::m_sSingleton &&
+                            CLanguageWord::m_sSingleton && AchieveMgr::m_sSingleton && GalleryTips::m_sSingleton &&
+                            CGameRecord::m_sSingleton && GameStageStatisMgr::m_sSingleton &&
+                            VideoCaptionConfig::m_sSingleton;
+        CommonFadeScene* cover = CCZanTaskManager::getInstance()->GetFadeCover();
+        g_seen.coverHasDebugText = cover && UIDebugText::getInstance() && UIDebugText::getInstance()->getParent() == cover;
+        g_seen.soundThread = sound->IsTHStarted() && !sound->IsTHTerminated();
+        g_seen.music = sound->PlayEnve("BGM_MainCity", 0, SD_LOOP);
+    }
+};
+
 }  // namespace
 
 ZAN_TASK_REGISTER(BootProbe, "BootProbe");
+ZAN_TASK_REGISTER(SoundProbe, "SoundProbe");
 
 namespace {
 
@@ -69,6 +112,38 @@ public:
         m->SetTaskNameCreator("BootProbe", create_BootProbe);
         m->Add("BootProbe", nullptr, 100);
         return ok;
+    }
+};
+
+class ObservingApp : public AppDelegate {
+public:
+    bool applicationDidFinishLaunching() override {
+        g_seen = Observed();
+        engine::SimpleAudioEngine* audio = engine::SimpleAudioEngine::getInstance();
+        g_seen.basePauses = audio->musicPauseCount();
+        g_seen.baseResumes = audio->musicResumeCount();
+        g_seen.baseEffectPauses = audio->effectPauseCount();
+        g_seen.baseEffectResumes = audio->effectResumeCount();
+        bool ok = AppDelegate::applicationDidFinishLaunching();
+        CCZanTaskManager* m = CCZanTaskManager::getInstance();
+        m->SetTaskNameCreator("SoundProbe", create_SoundProbe);
+        m->Add("SoundProbe", nullptr, 100);
+        return ok;
+    }
+    void applicationDidEnterBackground() override {
+        AppDelegate::applicationDidEnterBackground();
+        if (SoundEnvelope* sound = SoundEnvelope::m_sSingleton) g_seen.musicInBackground = sound->CheckSoundState(g_seen.music);
+        g_seen.animatingInBackground = engine::Director::getInstance()->isAnimating();
+    }
+    void applicationWillEnterForeground() override {
+        AppDelegate::applicationWillEnterForeground();
+        if (SoundEnvelope* sound = SoundEnvelope::m_sSingleton) g_seen.musicInForeground = sound->CheckSoundState(g_seen.music);
+        g_seen.animatingInForeground = engine::Director::getInstance()->isAnimating();
+        engine::SimpleAudioEngine* audio = engine::SimpleAudioEngine::getInstance();
+        g_seen.musicPauses = audio->musicPauseCount() - g_seen.basePauses;
+        g_seen.musicResumes = audio->musicResumeCount() - g_seen.baseResumes;
+        g_seen.effectPauses = audio->effectPauseCount() - g_seen.baseEffectPauses;
+        g_seen.effectResumes = audio->effectResumeCount() - g_seen.baseEffectResumes;
     }
 };
 
@@ -99,7 +174,7 @@ TEST(LaunchTest, TheBootBringsUpTheSingletonsInOrderAndTheTeardownUndoesThem) {
         "boot: CLanguageWord",
         "boot: language table",
         "boot: LuaExecuteMgr",
-        "boot: SoundEnvelope (mixer thread started)",
+        "boot: SoundEnvelope (mixer thread running)",
         "boot: audio list",
         "boot: TcpProtocolMgr",
         "boot: GameLoginMgr",
@@ -112,7 +187,7 @@ TEST(LaunchTest, TheBootBringsUpTheSingletonsInOrderAndTheTeardownUndoesThem) {
         "boot: GameStageStatisMgr",
         "boot: VideoCaptionConfig",
         "boot: video captions of",
-        "boot: volumes applied",
+        "boot: volumes (GameSetup not built yet)",
         "GameStartScene (not built yet): initialised",
         "videos: copy job starts with \"opening.\"",
         "stopped after 20 frames",
@@ -145,7 +220,7 @@ TEST(LaunchTest, TheBootBringsUpTheSingletonsInOrderAndTheTeardownUndoesThem) {
     long firstBoot = FindLine(t, "boot: platform clock");
     ASSERT_GE(firstBoot, 0);
     EXPECT_EQ(HostRun::FrameOf(t[size_t(firstBoot)]), 1);
-    EXPECT_EQ(HostRun::FrameOf(t[size_t(FindLine(t, "boot: volumes applied"))]), 1);
+    EXPECT_EQ(HostRun::FrameOf(t[size_t(FindLine(t, "boot: volumes"))]), 1);
     // The opening video's copy: the cache read (none yet) issued in frame 1, the packaged read in
     // frame 2, the write in frame 3, done in frame 4.
     const long copied = FindLine(t, "videos: \"opening.\" copied to the cache");
@@ -228,8 +303,22 @@ TEST(LaunchTest, SmallMemoryTurnsCompressedTexturesOn) {
 
 TEST(LaunchTest, BackgroundOnTheTitlePausesSoundAndStopsFramesWithoutASnapshot) {
     BootProbe::s_quitFrame = -1;
-    HostRun run("frame 1280 720\nframes 60\nat 20 background\nat 30 foreground\n", [] { return new AppDelegate(); });
+    HostRun run("frame 1280 720\nframes 60\nat 20 background\nat 30 foreground\n", [] { return new ObservingApp(); });
     ASSERT_EQ(run.rc, 0);
+    EXPECT_TRUE(g_seen.singletons);
+    EXPECT_TRUE(g_seen.coverHasDebugText);
+    EXPECT_TRUE(g_seen.soundThread);
+    ASSERT_NE(g_seen.music, 255);
+    EXPECT_EQ(g_seen.musicInBackground, SD_STATE_PAUSE);
+    EXPECT_EQ(g_seen.musicInForeground, SD_STATE_PLAY);
+    EXPECT_FALSE(g_seen.animatingInBackground);
+    EXPECT_TRUE(g_seen.animatingInForeground);
+    EXPECT_EQ(g_seen.musicPauses, 1);
+    EXPECT_EQ(g_seen.musicResumes, 1);
+    EXPECT_EQ(g_seen.effectPauses, 0);
+    EXPECT_EQ(g_seen.effectResumes, 0);
+    // The opening video was copied into the cache.
+    EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(run.out) / "writable/opening.bin"));
     const auto& t = run.trace();
     const long bg = FindLine(t, "app goes to the background");
     ASSERT_GE(bg, 0);

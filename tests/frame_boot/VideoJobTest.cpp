@@ -5,6 +5,7 @@
 
 #include "BootFixture.h"
 #include "Frame/PendingSubsystems.h"
+#include "UI/UIDebugText.h"
 
 using boot_test::CountLines;
 using boot_test::FindLine;
@@ -140,8 +141,13 @@ TEST_F(VideoJobFixture, BitNumbersOutsideTheVideosAreRefused) {
 TEST_F(VideoJobFixture, APackagedVideoShorterThanItsHeadIsAFailedJob) {
     put(kOpening, std::string(LowLevelTask::kHeadDistance, 'v'));
     start();
+    UIDebugText* layer = UIDebugText::create();  // as the fade cover holds it
+    ASSERT_NE(layer, nullptr);
+    layer->retain();
     task->CombineVideos(false, 3);
     pump();
+    EXPECT_EQ(layer->lines(), std::deque<std::string>{"video unzip failed!"});
+    layer->release();
     // Each round (cache read, short packaged read) fails, until the job gives up.
     EXPECT_EQ(task->VideoAttempts(), LowLevelTask::kMaxVideoAttempts + 1);
     EXPECT_EQ(task->VideoRequest(), 0);

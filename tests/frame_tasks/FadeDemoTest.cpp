@@ -11,12 +11,14 @@
 #include "Frame/CCZanTaskManager.h"
 #include "Frame/CommonFadeScene.h"
 #include "Frame/FrameTasks.h"
+#include "android/JavaSide.h"
 #include "app/Host.h"
 #include "engine/Application.h"
 #include "engine/Device.h"
 #include "engine/Director.h"
 #include "engine/Log.h"
 #include "engine/Scene.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace {
 
@@ -60,7 +62,9 @@ public:
             m_purges = m->GetPurgeCount();
             engine::log("texture purge %d", m_purges);
         }
-        const auto& calls = engine::Device::state().screenLockCalls;
+        // The host loads the library: the screen lock goes to the Java side.
+        std::vector<bool> calls;
+        android::JavaSide::get().with([&](android::JavaState& j) { calls = j.screenLockCalls; });
         for (; m_locks < calls.size(); ++m_locks)
             engine::log("screen lock: %s", calls[m_locks] ? "kept on" : "may lock");
     }
@@ -116,10 +120,14 @@ TEST(FadeDemoTest, TaskAFadesToTaskBByName) {
     host::Options opt;
     opt.packageDir = (std::filesystem::path(src ? src : ".") / "data").string();
     opt.scriptText = "frame 1280 720\nframes 140\n";
-    opt.outDir = (std::filesystem::current_path() / "fade_demo").string();
+    const std::filesystem::path out = test_support::scratchFolder("fade_demo");
+    opt.outDir = out.string();
     opt.makeApplication = [] { return new FadeDemoApp(); };
     host::Host h;
-    ASSERT_EQ(h.run(opt), 0);
+    const int rc = h.run(opt);
+    EXPECT_TRUE(std::filesystem::exists(out / "trace.txt"));
+    std::filesystem::remove_all(out);
+    ASSERT_EQ(rc, 0);
 
     EXPECT_TRUE(g_registered.cover);
     EXPECT_TRUE(g_registered.addiTest);
@@ -154,8 +162,10 @@ TEST(FadeDemoTest, TaskAFadesToTaskBByName) {
     // it in its first update.
     ASSERT_EQ(lockOn.size(), 1u);
     EXPECT_LE(lockOn[0], 2);
-    EXPECT_EQ(engine::Device::state().screenLockCalls, std::vector<bool>{true});
-    EXPECT_TRUE(std::filesystem::exists(opt.outDir + "/trace.txt"));
+    std::vector<bool> calls;
+    android::JavaSide::get().with([&](android::JavaState& j) { calls = j.screenLockCalls; });
+    EXPECT_EQ(calls, std::vector<bool>{true});
+    EXPECT_TRUE(engine::Device::state().screenLockCalls.empty());
 }
 
 }  // namespace

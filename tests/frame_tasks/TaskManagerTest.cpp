@@ -4,6 +4,9 @@
 #include <string>
 
 #include "FrameFixture.h"
+#include "Platform/Android/JniBridge.h"
+#include "android/JavaSide.h"
+#include "android/JavaVm.h"
 #include "engine/Texture2D.h"
 
 using namespace frame_test;
@@ -52,7 +55,7 @@ TEST_F(TaskManagerTest, FadeGateTable) {
     ASSERT_NE(cover, nullptr);
     for (const GateCase& c : cases) {
         SCOPED_TRACE(std::to_string(c.state) + " x " + CmdName(c.cmd));
-        manager->SetFadeStateForTest(static_cast<uint8_t>(c.state));
+        manager->ForceFadeState(static_cast<uint8_t>(c.state));
         manager->AddToParent(manager, "Probe", "gate");
         switch (c.cmd) {
             case Cmd::Add: manager->Add("Probe", "other"); break;
@@ -70,7 +73,7 @@ TEST_F(TaskManagerTest, FadeGateTable) {
         // Back to a clean gate: stop the cover, drain what waits, drop the probes.
         cover->CoverLayer()->stopAllActions();
         cover->TouchGuard()->setVisible(false);
-        manager->SetFadeStateForTest(0);
+        manager->ForceFadeState(0);
         manager->update(0.f);
         manager->Remove("Probe", "gate");
         manager->Remove("Probe", "other");
@@ -283,6 +286,18 @@ TEST_F(TaskManagerTest, UserObjectIsSetBeforeInitialize) {
     EXPECT_EQ(manager->GetUniqueTaskByName("Seen")->getUserObject(), object);
 }
 
+TEST_F(TaskManagerTest, WithTheLibraryLoadedTheIdleCounterSwitchesTheJavaSidesScreenLock) {
+    android::JavaSide::get().reset();
+    ASSERT_EQ(JNI_OnLoad(android::Vm::get().javaVm(), nullptr), 0x10004);
+    Frames();
+    Frames(CCZanTaskManager::kIdleLimit);
+    std::vector<bool> calls;
+    android::JavaSide::get().with([&](android::JavaState& s) { calls = s.screenLockCalls; });
+    EXPECT_EQ(calls, (std::vector<bool>{true, false}));
+    EXPECT_TRUE(engine::Device::state().screenLockCalls.empty());
+    JNI_OnUnload(GetJavaVM(), nullptr);
+}
+
 TEST_F(TaskManagerTest, IdleCounterSwitchesTheScreenLock) {
     auto& calls = engine::Device::state().screenLockCalls;
     Frames();
@@ -307,7 +322,7 @@ TEST_F(TaskManagerTest, IdleCounterSwitchesTheScreenLock) {
 TEST_F(TaskManagerTest, NoIdleCountingWhileTheQueueIsHeld) {
     Frames();
     uint16_t idle = manager->GetIdleCount();
-    manager->SetFadeStateForTest(2);
+    manager->ForceFadeState(2);
     Frames(3);
     EXPECT_EQ(manager->GetIdleCount(), idle);
 }

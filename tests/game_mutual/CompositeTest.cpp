@@ -36,8 +36,7 @@ TEST_F(CompositeTest, FollowersTakeTheOffsetOfTheLeadersFacing) {
         TestMutual* lead = placed(base + 1, &leadType, LocRf3(5, 5, 0));
         TestMutual* follow = placed(base + 2, &type(0), LocRf3(0, 0, 0));
         follow->getArma()->setFaceAngle(180);
-        ASSERT_TRUE(
-            callMixed(lead, "nBindAnObj", "SIFFF", {double(base + 2), 1, 2, 3}, {"mainlink"}));
+        ASSERT_TRUE(callMixed(lead, "nBindAnObj", "SIFFF", {double(base + 2), 1, 2, 3}, {"mainlink"}));
         ASSERT_NE(composite().findBind(base + 1, base + 2), nullptr);
         EXPECT_EQ(lead->m_pComposite, &composite());
         EXPECT_EQ(follow->m_pComposite, &composite());
@@ -140,6 +139,11 @@ TEST_F(CompositeTest, ARestoreStopsAtTheFirstEntryWhoseLeaderIsGone) {
     EXPECT_EQ(saved->astMutualBind_infos[0].iVillPassive_id, 2);
     EXPECT_FLOAT_EQ(saved->astMutualBind_infos[0].astOffset[3].x, 8);
     EXPECT_EQ(saved->stBindReclaim.iVillActive_id, 0);
+    {
+        std::vector<uint8_t> buf(1 << 20);
+        uint64_t used = 0;
+        EXPECT_EQ(saved->packTLV(buf.data(), buf.size(), &used, true), 0);
+    }
 
     for (int id = 1; id <= 6; ++id) composite().RemoveAllSilently(id);
     ASSERT_EQ(composite().listCount(), 0u);

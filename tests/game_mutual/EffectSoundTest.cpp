@@ -22,10 +22,11 @@ protected:
         effects = new EffectDataMgr;
         engine::clearMessageBoxes();
         const std::vector<std::vector<std::string>> rows = {
-            {"id", "renderType", "space", "cleanType", "funcBits", "armaName", "movName",
-             "initScale", "initPos", "initFace", "plays", "life", "shader"},
+            {"id", "renderType", "space", "cleanType", "funcBits", "armaName", "movName", "initScale", "initPos",
+             "initFace", "plays", "life", "shader"},
             {"effect id"},
             {"=501", "=0", "=0", "=0", "=0", "spark", "burst", "", "1,1,0", "=0", "=0", "=0", ""},
+            {"=10001", "=0", "=0", "=0", "=0", "spark", "burst", "", "", "=0", "=0", "=0", ""},
         };
         std::string text = "UTF8" + sylk_text::fromGrid(rows);
         NewFileReadSLK t;
@@ -61,8 +62,7 @@ TEST_F(EffectSoundTest, EffectsPlayAtTheirPlaceTheObjectOrTheGivenPoint) {
     };
     for (const Case& c : cases) {
         int32_t instance = 0;
-        ASSERT_TRUE(callMixed(o, "iEffectController", "IFFF", {501, c.pos.x, c.pos.y, c.pos.z}, {},
-                              &instance));
+        ASSERT_TRUE(callMixed(o, "iEffectController", "IFFF", {501, c.pos.x, c.pos.y, c.pos.z}, {}, &instance));
         ASSERT_GT(instance, 0);
         EXPECT_EQ(o->m_iLastEffectID, instance);
         EXPECT_EQ(player->find(instance)->playReason, 1);
@@ -80,6 +80,18 @@ TEST_F(EffectSoundTest, EffectsPlayAtTheirPlaceTheObjectOrTheGivenPoint) {
     int32_t instance = 0;
     ASSERT_TRUE(call(o, "iEffectTargetSite", "II", {501, 12}, &instance));
     EXPECT_EQ(instance, -1);
+}
+
+TEST_F(EffectSoundTest, AnEmptyTapStopsThePreviousEmptyTapEffect) {
+    mgr->showEmptyClickEffect(LocRf3(1, 2, 0));
+    const int32_t first = mgr->getEmptyTapEffect();
+    ASSERT_GT(first, 0);
+    EXPECT_EQ(player->find(first)->data->id, MutualObjMgr::kEmptyTapEffect);
+    mgr->showEmptyClickEffect(LocRf3(3, 2, 0));
+    EXPECT_NE(mgr->getEmptyTapEffect(), first);
+    EXPECT_EQ(player->find(first)->state, EffectDataP::kStopped);
+    const engine::Vec2 at = view->convert_LocRf3_to_PosL(LocRf3(3, 2, 0));
+    EXPECT_FLOAT_EQ(placeOf(mgr->getEmptyTapEffect()).x, at.x);
 }
 
 TEST_F(EffectSoundTest, ASecondSoundStopsTheFirst) {
@@ -104,9 +116,7 @@ TEST_F(EffectSoundTest, RozuzCriesAndDamageSoundsOfATrap) {
     const Case cases[] = {
         {"one woman", MutualObj::kLifeBooked | MutualObj::kLifeFemale, {"_DmgHit_7", "die_woman"}},
         {"one man", MutualObj::kLifeBooked | MutualObj::kLifeMale, {"_DmgHit_7", "die_man"}},
-        {"several",
-         MutualObj::kLifeBooked | MutualObj::kLifeGroup | MutualObj::kLifeMale,
-         {"_DmgHit_7", "die_group"}},
+        {"several", MutualObj::kLifeBooked | MutualObj::kLifeGroup | MutualObj::kLifeMale, {"_DmgHit_7", "die_group"}},
         {"no kill", 0, {"_DmgMiss_7"}},
     };
     const ArmaData& trapType = type(0, 7);

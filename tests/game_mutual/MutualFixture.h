@@ -24,8 +24,7 @@ using actor_test::TestActor;
 class TestMutual : public MutualObj {
 public:
     using MutualObj::MutualObj;
-    void TriggerOccur(int32_t type, int32_t delay, int32_t from, const LocRf3* pos,
-                      int32_t para) override {
+    void TriggerOccur(int32_t type, int32_t delay, int32_t from, const LocRf3* pos, int32_t para) override {
         interrupts.push_back({type, delay, from, para});
         if (deliver) MutualObj::TriggerOccur(type, delay, from, pos, para);
     }
@@ -72,9 +71,7 @@ public:
     void RuinObjDialog(VillagerBase* obj, int kind, VillagerBase*) override {
         ruins.emplace_back(obj ? obj->m_mutualObjID : -1, kind);
     }
-    void SetCricleTips(VillagerBase* obj) override {
-        tips.push_back(obj ? obj->m_mutualObjID : -1);
-    }
+    void SetCricleTips(VillagerBase* obj) override { tips.push_back(obj ? obj->m_mutualObjID : -1); }
 };
 
 class MutualFixture : public actor_test::NodeFixture {
@@ -164,8 +161,7 @@ struct MixedArgs {
     }
 };
 
-inline bool callMixed(VillagerBase* a, const char* name, const char* sig,
-                      std::initializer_list<double> values,
+inline bool callMixed(VillagerBase* a, const char* name, const char* sig, std::initializer_list<double> values,
                       std::initializer_list<const char*> texts = {}, int32_t* result = nullptr) {
     MixedArgs c(name, sig, values, texts);
     int32_t store = 0;

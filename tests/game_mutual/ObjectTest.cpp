@@ -16,9 +16,9 @@ protected:
                 R"({"format": "isogame-armature", "version": 1, "textures": [],
  "armatures": [{"name": "lever", "bones": [{"name": "root", "displays": []}]}],
  "animations": [{"name": "lever",
-   "movements": [{"name": "swing#0#2", "frames": 30, "loop": true}]}]})");
-            EXPECT_TRUE(engine::ArmatureDataManager::getInstance()->addArmatureFileInfo(
-                "arma/lever.ExportJson"));
+   "movements": [{"name": "swing#0#2", "frames": 30, "loop": true},
+                 {"name": "rozuz#0#1", "frames": 10, "loop": false}]}]})");
+            EXPECT_TRUE(engine::ArmatureDataManager::getInstance()->addArmatureFileInfo("arma/lever.ExportJson"));
             leverLoaded = true;
         }
         TestMutual* o = object(id, t, {}, false);
@@ -155,7 +155,14 @@ TEST_F(ObjectTest, AnObjectsRecordComesBack) {
     o->m_nMoveFaceReset = true;
     o->getArma()->setFaceAngle(0);
     o->getArma()->playActMov("swing", 2);
-    const pelmobile::Villager_Serialize_Infos r = o->Serialization();
+    // The record through its packed form.
+    const pelmobile::Villager_Serialize_Infos saved = o->Serialization();
+    std::vector<uint8_t> buf(1 << 16);
+    uint64_t used = 0;
+    ASSERT_EQ(saved.packTLV(buf.data(), buf.size(), &used, true), 0);
+    pelmobile::Villager_Serialize_Infos r;
+    r.construct();
+    ASSERT_EQ(r.unpackTLV(buf.data(), used, nullptr), 0);
     EXPECT_EQ(r.iFaceAngle, 0);
     EXPECT_STREQ(r.szArma_movName, "swing");
     EXPECT_EQ(r.iArma_actId, 2);
@@ -180,6 +187,20 @@ TEST_F(ObjectTest, AnObjectsRecordComesBack) {
     // The saved movement resumes because the callback was waiting.
     EXPECT_EQ(back->getArma()->getCurrentActName(), "swing");
     EXPECT_FLOAT_EQ(back->getArma()->getLocRf3().x, 3.f);
+}
+
+TEST_F(ObjectTest, ARestoredDeadObjectPlaysItsRozuzMovement) {
+    const ArmaData& t = type(0);
+    TestMutual* o = lever(1, &t, LocRf3(3, 4, 0));
+    o->aoState(1, 0, 1);
+    o->m_iRozuzType = 3;
+    o->getArma()->setFaceAngle(180);  // saved as the object's facing
+    const pelmobile::Villager_Serialize_Infos r = o->Serialization();
+    TestMutual* back = lever(2, &t, {});
+    back->Deserialization(r);
+    EXPECT_EQ(back->m_iRozuzType, 3);
+    EXPECT_EQ(back->getArma()->getFaceAngleFix(), 180);
+    EXPECT_EQ(back->getArma()->getCurrentActName(), "rozuz");
 }
 
 TEST_F(ObjectTest, AClonesTakeTheirSourcesPlaceScriptsAndType) {
@@ -219,8 +240,7 @@ TEST_F(ObjectTest, ANewNodeTakesThePlaceFacingMovementAndColourOfItsObject) {
         const char* movement;
     };
     const Case cases[] = {
-        {VillagerBase::kVill_Prop, 90, eInteract_SelectCircle, true, MutualObj::kPreset_ClickWait,
-         "idle"},
+        {VillagerBase::kVill_Prop, 90, eInteract_SelectCircle, true, MutualObj::kPreset_ClickWait, "idle"},
         {VillagerBase::kVill_Prop, -1, eInteract_KeepColour, true, 0, "idle"},
         {VillagerBase::kVill_PlacedCharacter, 180, 0, false, 0, "idle"},
         {VillagerBase::kVill_Walker, 0, 0, false, MutualObj::kPreset_Villager, ""},

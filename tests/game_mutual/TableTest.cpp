@@ -2,26 +2,27 @@
 #include "tests/game_mutual/MutualFixture.h"
 
 #include "GameLogic/StageObjectTable.h"
+#include "Record/GalleryTips.h"
+#include "Stream/LanguageWord.h"
 #include "tests/common_table/SylkText.h"
 
 namespace mutual_test {
 namespace {
 
-const std::vector<std::string> kHead = {
-    "villType",    "mutualObjID", "customBorn", "objType",   "faceAngle", "delayTime",
-    "personID",    "locRf_start", "LocRf_end",  "luaName",   "luaParam",  "disturbSite",
-    "disturbGrid", "lang_idx",    "dialog",     "tipsTitle", "talks",     "galleryGroup"};
+const std::vector<std::string> kHead = {"villType",  "mutualObjID", "customBorn",  "objType",   "faceAngle",
+                                        "delayTime", "personID",    "locRf_start", "LocRf_end", "luaName",
+                                        "luaParam",  "disturbSite", "disturbGrid", "lang_idx",  "dialog",
+                                        "tipsTitle", "talks",       "galleryGroup"};
 
 class TableTest : public MutualFixture {
 protected:
     void SetUp() override {
         MutualFixture::SetUp();
         put(ArmaDataMgr::kTablePath,
-            "UTF8" +
-                sylk_text::fromGrid({{"objType", "interact", "gender", "movInit", "collideLocRect"},
-                                     {"type"},
-                                     {"=31", "2", "=2", "idle", "0,0,1,1"},
-                                     {"=32", "", "=1", "stand", ""}}));
+            "UTF8" + sylk_text::fromGrid({{"objType", "interact", "gender", "movInit", "collideLocRect"},
+                                          {"type"},
+                                          {"=31", "2", "=2", "idle", "0,0,1,1"},
+                                          {"=32", "", "=1", "stand", ""}}));
         types.loadSlkData();
         city->setArmaDataMgr(&types);
     }
@@ -44,8 +45,8 @@ TEST_F(TableTest, RowsBecomeObjectsOfTheirKinds) {
     const auto rows = table({
         // villType, id, customBorn, objType, face, delays, persons, start, end, lua, param,
         // site, grid, lang_idx, dialog, tipsTitle, talks, gallery
-        {"=0", "=100", "=1", "=31", "=90", "5,6", "7,8,9,7", "1,2,3,4", "5,6", "", "",
-         "1,3,4,0,9,2", "1,0,0,2,2,4,1,1", "11,12", "d", "t", "k", "=3"},
+        {"=0", "=100", "=1", "=31", "=90", "5,6", "7,8,9,7", "1,2,3,4", "5,6", "", "", "1,3,4,0,9,2", "1,0,0,2,2,4,1,1",
+         "11,12", "d", "t", "k", "=3"},
         {"=1", "=101", "=0", "=32", "=-1", "", "", "", "", "", "", "", "", "", "", "", "", ""},
         {"=5", "=102", "", "=31"},          // no loader takes villType 5
         {"=3", "=103", "", "=31"},          // an angel: another loader's
@@ -55,6 +56,7 @@ TEST_F(TableTest, RowsBecomeObjectsOfTheirKinds) {
     ASSERT_EQ(rows.size(), 6u);
     mgr->loadRows(rows);
     EXPECT_EQ(mgr->getObjects().size(), 3u);
+    EXPECT_EQ(mgr->actorsById().size(), 3u);
     EXPECT_EQ(mgr->find(102), nullptr);
     EXPECT_EQ(mgr->find(103), nullptr);
 
@@ -87,6 +89,46 @@ TEST_F(TableTest, RowsBecomeObjectsOfTheirKinds) {
     EXPECT_EQ(mgr->find(101)->m_chSkipBornLua, -1);
     EXPECT_EQ(mgr->find(104)->m_pArmaData, nullptr);
     EXPECT_EQ(mgr->find(104)->m_gender, 0);
+}
+
+TEST_F(TableTest, TheGalleryLearnsTheRowsAndAFirstTapFindsAHiddenObject) {
+    auto gallery = std::make_unique<GalleryTips>();
+    gallery->zeroReset();
+    gallery->LoadNewStage(1);
+    mgr->loadRows(table({{"=0", "=1", "", "=31", "=0", "", "", "1,1,0", "", "", "", "", "", "", "", "", "", "=1"}}));
+    mgr->ObjArmaInit();
+    MutualObj* o = mgr->find(1);
+    ASSERT_NE(o, nullptr);
+    nodeFor(o, LocRf3(1, 1, 0));
+    bool activated = false, found = false;
+    mgr->setObjState_whenClick(o, activated, found);
+    EXPECT_TRUE(found);
+    EXPECT_TRUE(gallery->IsDiscoveryObj(31));
+    // The second tap activates; nothing new is found.
+    found = false;
+    mgr->setObjState_whenClick(o, activated, found);
+    EXPECT_TRUE(activated);
+    EXPECT_FALSE(found);
+}
+
+TEST_F(TableTest, ThreeLanguageIdsGiveTheTextsFromTheLanguageTable) {
+    put("game_field/config/lang_test.slk", "UTF8" + sylk_text::fromGrid({{"Name", "CHS", "CHT", "EN"},
+                                                                         {"lead"},
+                                                                         {"=41", "Door", "Door", "Door"},
+                                                                         {"=42", "Title", "Title", "Title"},
+                                                                         {"=43", "Hello", "Hello", "Hello"}}));
+    CLanguageWord words;
+    words.Initialize("game_field/config/lang_test.slk");
+    ASSERT_EQ(words.GetRelativeWord(41), "Door");
+    const auto rows = table({
+        {"=0", "=1", "", "=31", "", "", "", "", "", "", "", "", "", "41,42,43", "d", "t", "k"},
+        {"=0", "=2", "", "=31", "", "", "", "", "", "", "", "", "", "41,42,43,44", "d", "t", "k"},
+    });
+    std::string dialog, title, talks;
+    rows[0].texts(dialog, title, talks);
+    EXPECT_EQ(dialog + "|" + title + "|" + talks, "Door|Title|Hello");
+    rows[1].texts(dialog, title, talks);  // four items: the columns
+    EXPECT_EQ(dialog + "|" + title + "|" + talks, "d|t|k");
 }
 
 TEST_F(TableTest, AMissingTableMakesNoObject) {

@@ -1,7 +1,7 @@
 #include <functional>
 
 #include "RecordFixture.h"
-#include "engine/Device.h"
+#include "tests/support/JavaFolders.h"
 
 namespace {
 
@@ -344,9 +344,9 @@ TEST_F(RecordTest, NewPlayerDeviceId) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.uuid);
-        engine::Device::state().uuid = c.uuid;
+        test_support::setJavaUuid(c.uuid);
         CGameRecord& r = boot(false);
         EXPECT_EQ(std::vector<uint8_t>(r.getSysSave()->deviceId, r.getSysSave()->deviceId + 16), c.bytes);
     }
-    engine::Device::reset();
+    test_support::setJavaUuid(android::JavaState().uuid);
 }

@@ -127,7 +127,7 @@ protected:
         logs.clear();
         previousSink = engine::setLogSink([this](const std::string& line) { logs.push_back(line); });
         platform::clock::useSimulated(1767225600LL * 1000000, 0);
-        PlatRandomResetForTest();
+        PlatRandomForgetSeeds();
         PlatInitRand(7);
         root = test_support::scratchFolder("record");
         test_support::prepareJavaFolders(root);

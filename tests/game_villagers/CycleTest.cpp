@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -99,7 +100,8 @@ TEST_F(CycleTest, ASiteWalkWithNoPathInterruptsTheActorWithAMoveFail) {
     ASSERT_FALSE(siteEvents.empty());
     EXPECT_EQ(siteEvents.back(), 205);
     EXPECT_EQ(a->m_linkSkillVar[3], 1) << "one interrupt phase";
-    EXPECT_EQ(a->m_iAction, VillagerMgr::kAct_Stop) << "a move fail nobody accepted stops the actor";
+    EXPECT_EQ(a->m_iAction, VillagerMgr::kAct_Stop)
+        << "a move fail nobody accepted stops the actor";
 }
 
 TEST_F(CycleTest, AStopOfNinetyFramesLastsFifteenHundredMilliseconds) {
@@ -193,6 +195,27 @@ TEST_F(CycleTest, ArrivingAtAPatrolPointStaysForTheSecondStayOrGoesOnAtOnce) {
     }
 }
 
+TEST_F(CycleTest, ACompletedMovementReplaysUnlessItPlaysOnce) {
+    TestActor* a = villager(1);
+    MapObjArmature* node = a->getArma();
+    struct Case {
+        const char* act;
+        bool replayed;
+    } cases[] = {{"wave", true}, {"rozuz", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.act);
+        node->playActMov(c.act, 1, -1, 0);
+        engine::ArmatureAnimation* anim = node->getAnimation();
+        int completions = 0;
+        for (int i = 0; i < 10 && completions == 0; ++i) {
+            node->update(1.f / 60.f);
+            if (anim->isComplete()) ++completions;
+        }
+        EXPECT_EQ(completions == 0, c.replayed) << "a replay starts the movement over";
+        EXPECT_EQ(anim->isPlaying(), c.replayed);
+    }
+}
+
 TEST_F(CycleTest, OneShotMovementsAreKnownByTheirPrefix) {
     EXPECT_TRUE(VillagerMgr::isOneShotMovement("rozuz#0#1"));
     EXPECT_TRUE(VillagerMgr::isOneShotMovement("venom_x"));
@@ -239,4 +262,13 @@ TEST_F(CycleTest, WaterZonesSwitchBetweenSwimmingAndTheWalk) {
     a->getArma()->setLocRf3(cell(10, 4));
     vm->CheckOrigin(a);
     EXPECT_EQ(a->getArma()->getCurrentActName(), "walk");
+}
+
+TEST_F(CycleTest, ARunawayFleesToTheFarthestNearHubAndThenAsksItsScript) {
+    // Hubs 8 (6 cells away) and 10 (about 15 away) are both near: the farther one is taken.
+    TestActor* a = walker(1, VillagerMgr::kAct_Runaway, -1);
+    for (int i = 0; i < 1200 && a->m_iAction != 0; ++i) steps(1);
+    EXPECT_EQ(nextActions(a), 1);
+    EXPECT_EQ(a->getArma()->getCurrentSiteId(), 10);
+    EXPECT_EQ(std::count(siteEvents.begin(), siteEvents.end(), 203), 1) << "one walk over 8 and 9";
 }

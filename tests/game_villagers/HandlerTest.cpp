@@ -54,8 +54,8 @@ TEST_F(HandlerTest, OneSlotOneIdler) {
 }
 
 TEST_F(HandlerTest, AnIdlerKeepsItsSlotAndWalksToItsPoint) {
-    MapSiteNode* bench =
-        addSite(1, VillagerMgr::kAct_Idle, cell(10, 10), 1, {cell(8, 10), cell(10, 10), cell(12, 10)});
+    MapSiteNode* bench = addSite(1, VillagerMgr::kAct_Idle, cell(10, 10), 1,
+                                 {cell(8, 10), cell(10, 10), cell(12, 10)});
     bench->angles = {0, 90, 180};
     bench->arg1[0] = 2000;
     buildSites();
@@ -86,8 +86,8 @@ TEST_F(HandlerTest, AnIdlerKeepsItsSlotAndWalksToItsPoint) {
 }
 
 TEST_F(HandlerTest, TheLineMovesUpAndItsHeadWaits) {
-    MapSiteNode* line =
-        addSite(1, VillagerMgr::kAct_Lineup, cell(10, 10), 1, {cell(10, 10), cell(11, 10), cell(12, 10)});
+    MapSiteNode* line = addSite(1, VillagerMgr::kAct_Lineup, cell(10, 10), 1,
+                                {cell(10, 10), cell(11, 10), cell(12, 10)});
     buildSites();
     line->occupants = {9, -1, -1};
     TestActor* a = at(1, VillagerMgr::kAct_Lineup, 1, cell(11, 10));
@@ -202,7 +202,8 @@ TEST_F(HandlerTest, APuckHeadsForTheBorderAndReflectsThere) {
 }
 
 TEST_F(HandlerTest, AVoyeurPeepsFromPointToPointOnItsStays) {
-    MapSiteNode* window = addSite(1, VillagerMgr::kAct_Voyeur, cell(10, 10), 1, {cell(9, 10), cell(11, 10)});
+    MapSiteNode* window =
+        addSite(1, VillagerMgr::kAct_Voyeur, cell(10, 10), 1, {cell(9, 10), cell(11, 10)});
     window->arg1[2] = 700;
     addSite(2, VillagerMgr::kAct_Voyeur, cell(4, 4), 1);
     buildSites();
@@ -226,10 +227,11 @@ TEST_F(HandlerTest, AVoyeurPeepsFromPointToPointOnItsStays) {
 
 TEST_F(HandlerTest, ATargetSiteThatNamesNoSiteEndsTheAction) {
     buildSites();
-    const int kinds[] = {VillagerMgr::kAct_Idle,     VillagerMgr::kAct_SitonCouch, VillagerMgr::kAct_Patrol,
-                         VillagerMgr::kAct_Cutglass, VillagerMgr::kAct_Dance,      VillagerMgr::kAct_Barbecue,
-                         VillagerMgr::kAct_Voyeur,   VillagerMgr::kAct_Lineup,     VillagerMgr::kAct_Hockey,
-                         VillagerMgr::kAct_InitCar};
+    const int kinds[] = {VillagerMgr::kAct_Idle,   VillagerMgr::kAct_SitonCouch,
+                         VillagerMgr::kAct_Patrol, VillagerMgr::kAct_Cutglass,
+                         VillagerMgr::kAct_Dance,  VillagerMgr::kAct_Barbecue,
+                         VillagerMgr::kAct_Voyeur, VillagerMgr::kAct_Lineup,
+                         VillagerMgr::kAct_Hockey, VillagerMgr::kAct_InitCar};
     int id = 1;
     for (int kind : kinds) {
         SCOPED_TRACE(kind);
@@ -264,4 +266,74 @@ TEST_F(HandlerTest, GatheringWalksToTheOtherActorAndFacesItOnArrival) {
     b->m_iStrategicChoice = 4242;
     vm->playCurAct_Gather(b);
     EXPECT_EQ(b->m_linkSkillVar[3], 1) << "one interrupt phase";
+}
+
+TEST_F(HandlerTest, AtTheSlotEachKindPlaysItsMovementAndStays) {
+    struct Case {
+        const char* what;
+        int action, carry;
+        const char* movement;
+        uint32_t stay, secondStay;
+    } cases[] = {
+        {"idle", VillagerMgr::kAct_Idle, 0, "stand", 3000, 0},
+        {"water idle", VillagerMgr::kAct_WaterIdle, 0, "stand_water", 3000, 0},
+        {"cry", 31, 0, "cry", 3000, 0},
+        {"skill", 49, 0, "skill", 3000, 0},
+        {"sit without a lie", VillagerMgr::kAct_SitonCouch, 0, "sit", 3000, 0},
+        {"sit with a bra", VillagerMgr::kAct_SitonCouch, 22, "sit_bra", 3000, 0},
+        {"dance", VillagerMgr::kAct_Dance, 0, "dance", 3000, 0},
+        {"barbecue", VillagerMgr::kAct_Barbecue, 0, "stand_cook", 3000, 400},
+    };
+    int id = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // A site without points: its own place is the slot's point, so a barbecue never steps
+        // aside.
+        MapSiteNode* site = addSite(id, c.action, cell(10, 10), 1);
+        site->arg1[0] = 3000;
+        site->arg1[2] = 400;
+        buildSites();
+        TestActor* a = at(id, c.action, id, cell(10, 10));
+        a->m_iCarryItem = c.carry;
+        vm->playCurAct(a);
+        EXPECT_EQ(site->occupants, (std::vector<int32_t>{id}));
+        EXPECT_EQ(a->getArma()->getCurrentActName(), c.movement);
+        EXPECT_EQ(a->m_dwActionTime - tick(), c.stay);
+        EXPECT_EQ(a->m_dwStayTime ? a->m_dwStayTime - tick() : 0u, c.secondStay);
+        ++id;
+    }
+}
+
+TEST_F(HandlerTest, ADancerWithChoiceOneSkipsTheRouteAndStepsToItsPointInThreeQuartersOfASecond) {
+    addSite(1, VillagerMgr::kAct_Dance, cell(10, 10), 1, {cell(12, 10)});
+    buildSites();
+    TestActor* a = at(1, VillagerMgr::kAct_Dance, 1, cell(2, 2));
+    a->m_chCDoAction = VillagerMgr::kDo_New;
+    a->m_iStrategicChoice = 1;
+    vm->playCurAct(a);
+    EXPECT_TRUE(a->m_midRoutePoint.empty());
+    EXPECT_TRUE(siteEvents.empty());
+    const LocRf3MoveToParam* move = a->getArma()->getMoveComponent()->getMoveToParam();
+    ASSERT_NE(move, nullptr);
+    EXPECT_EQ(move->to, cell(12, 10));
+    EXPECT_FLOAT_EQ(move->duration, 0.75f);
+}
+
+TEST_F(HandlerTest, APatrolWalksToARandomPointAndACarIsPutOnItsOnePoint) {
+    addSite(1, VillagerMgr::kAct_Patrol, cell(10, 10), 1, {cell(12, 10), cell(12, 12)});
+    addSite(2, VillagerMgr::kAct_InitCar, cell(4, 4), 1, {cell(5, 4)});
+    link(1, 2);
+    buildSites();
+    TestActor* a = at(1, VillagerMgr::kAct_Patrol, 1, cell(10, 10));
+    vm->playCurAct(a);
+    ASSERT_TRUE(a->m_iSection == 0 || a->m_iSection == 1) << a->m_iSection;
+    EXPECT_EQ(siteEvents, (std::vector<int>{200}));
+    EXPECT_TRUE(a->getArma()->getMoveSiteComponent()->getUseCustomEnd());
+    EXPECT_EQ(a->getArma()->getMoveSiteComponent()->getCustomEnd(),
+              (a->m_iSection == 0 ? cell(12, 10) : cell(12, 12)));
+
+    TestActor* car = at(2, VillagerMgr::kAct_InitCar, 2, cell(4, 4));
+    vm->playCurAct(car);
+    EXPECT_EQ(car->getArma()->getLocRf3(), cell(5, 4));
+    EXPECT_EQ(nextActions(car), 1);
 }

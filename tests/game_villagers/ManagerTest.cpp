@@ -68,7 +68,8 @@ TEST_F(ManagerTest, EachListedActorStepsOnceInAscendingIdAndListChangesCountFrom
         stop(two);
     };
     vm->UpdateStep();
-    EXPECT_EQ(stepped, (std::vector<int>{1, 2, 3})) << "2 left during the pass and is still stepped";
+    EXPECT_EQ(stepped, (std::vector<int>{1, 2, 3}))
+        << "2 left during the pass and is still stepped";
     stepped.clear();
     one->onStep = nullptr;
     vm->UpdateStep();
@@ -181,7 +182,8 @@ TEST_F(ManagerTest, TerrorFreezesForItsStepsAndShowsOneMark) {
     EXPECT_EQ(node->getChildrenCount(), 1u);
 
     // The mark's movement completes: back to the pool, and reused by the next terror.
-    vm->onSurpriseArmaCallfunc(static_cast<engine::Armature*>(mark), engine::MovementEventType::COMPLETE, "");
+    vm->onSurpriseArmaCallfunc(static_cast<engine::Armature*>(mark),
+                               engine::MovementEventType::COMPLETE, "");
     EXPECT_EQ(node->getChildByTag(VillagerMgr::kSurpriseTag), nullptr);
     EXPECT_EQ(vm->freeMarkCount(), 1u);
     a->m_iTerrifyStay = 1;
@@ -189,6 +191,12 @@ TEST_F(ManagerTest, TerrorFreezesForItsStepsAndShowsOneMark) {
     EXPECT_TRUE(vm->CheckTerrifyState(a));
     EXPECT_EQ(node->getChildByTag(VillagerMgr::kSurpriseTag), mark);
     EXPECT_EQ(vm->freeMarkCount(), 0u);
+
+    // A mark shown when the manager goes leaves its node with it.
+    city->setVillagerMgr(nullptr);
+    delete vm;
+    vm = new VillagerMgr(scene);
+    EXPECT_EQ(node->getChildByTag(VillagerMgr::kSurpriseTag), nullptr);
 
     // A dead actor is never frozen.
     a->m_iRozuzType = 0;

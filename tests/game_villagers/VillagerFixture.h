@@ -37,8 +37,12 @@ using actor_test::TestActor;
 constexpr const char* kArmature = R"({"format": "isogame-armature", "version": 1, "textures": [],
  "armatures": [{"name": "man", "bones": []}],
  "animations": [{"name": "man", "movements": [
-   {"name": "walk#0#1", "frames": 10, "loop": true}, {"name": "walk_oil#0#1", "frames": 10, "loop": true},
-   {"name": "stand#0#1", "frames": 10, "loop": true}, {"name": "swimming#0#1", "frames": 10, "loop": true}]}]})";
+   {"name": "walk#0#1", "frames": 10, "loop": true},
+   {"name": "walk_oil#0#1", "frames": 10, "loop": true},
+   {"name": "stand#0#1", "frames": 10, "loop": true},
+   {"name": "swimming#0#1", "frames": 10, "loop": true},
+   {"name": "wave#0#1", "frames": 3, "loop": false},
+   {"name": "rozuz#0#1", "frames": 3, "loop": false}]}]})";
 constexpr const char* kExpression = R"({"format": "isogame-armature", "version": 1, "textures": [],
  "armatures": [{"name": "fx_expression", "bones": []}],
  "animations": [{"name": "fx_expression", "movements": [
@@ -56,7 +60,8 @@ protected:
         ActionCoreMgr::getInstance()->init();
         put("arma/man.ExportJson", kArmature);
         put(VillagerMgr::kSurpriseFile, kExpression);
-        ASSERT_TRUE(engine::ArmatureDataManager::getInstance()->addArmatureFileInfo("arma/man.ExportJson"));
+        ASSERT_TRUE(
+            engine::ArmatureDataManager::getInstance()->addArmatureFileInfo("arma/man.ExportJson"));
         view = Map45SpaceView::create();
         view->retain();
         ASSERT_TRUE(view->init_with_config({20, 20, 64.f, 32.f}));
@@ -97,7 +102,8 @@ protected:
     }
 
     // ---- the stage ----
-    MapSiteNode* addSite(int32_t id, int32_t type, LocRf3 at, int32_t block, std::vector<LocRf3> points = {}) {
+    MapSiteNode* addSite(int32_t id, int32_t type, LocRf3 at, int32_t block,
+                         std::vector<LocRf3> points = {}) {
         MapSiteNode* s = sites.create_node(id);
         EXPECT_NE(s, nullptr);
         s->type = type;
@@ -105,7 +111,8 @@ protected:
         s->blockId = block;
         s->points = std::move(points);
         s->occupants.clear();
-        if (MapSiteNode::typeHasSlots(type)) s->occupants.assign(std::max<size_t>(1, s->points.size()), -1);
+        if (MapSiteNode::typeHasSlots(type))
+            s->occupants.assign(std::max<size_t>(1, s->points.size()), -1);
         return s;
     }
     void link(int32_t a, int32_t b) { ASSERT_TRUE(sites.attach_nodes_link(a, b)); }
@@ -120,7 +127,8 @@ protected:
     // ---- actors ----
     // A walking villager in the object map, on the map (its node made through the scene) and
     // started; the named script (none when empty) runs its phases.
-    TestActor* villager(int id, LocRf3 at = {}, const char* scriptName = "", int kind = VillagerBase::kVill_Walker) {
+    TestActor* villager(int id, LocRf3 at = {}, const char* scriptName = "",
+                        int kind = VillagerBase::kVill_Walker) {
         TestActor* a = bare(id, scriptName, kind);
         vm->PushInMapList(a, 1);
         if (a->getArma()) a->getArma()->setLocRf3(at);
@@ -168,13 +176,15 @@ protected:
             if (user && user->villager && user->villager->m_iAction != 0)
                 vm->onMapObjEventMoveEndCallback(node, MoveComponent::eEventType(e));
         });
-        walk->setMoveSiteComponentCallback([this](MoveSiteComponent::eEventType e, engine::Node* node, int32_t) {
-            siteEvents.push_back(int(e));
-            vm->onMapObjEventMoveSiteCallback(node, e);
-        });
-        n->setMovementEventCallback([this](MapObjArmature* arma, engine::MovementEventType e, const std::string& name) {
-            vm->onArmatureEvent(arma, e, name);
-        });
+        walk->setMoveSiteComponentCallback(
+            [this](MoveSiteComponent::eEventType e, engine::Node* node, int32_t) {
+                siteEvents.push_back(int(e));
+                vm->onMapObjEventMoveSiteCallback(node, e);
+            });
+        n->setMovementEventCallback(
+            [this](MapObjArmature* arma, engine::MovementEventType e, const std::string& name) {
+                vm->onArmatureEvent(arma, e, name);
+            });
         return n;
     }
 
@@ -199,7 +209,8 @@ protected:
 
     // A script: `next` runs in the next-action phase, `interrupt` in the interrupt phase; each
     // phase counts its runs in link variable 0 + phase.
-    void script(const std::string& name, const std::string& next, const std::string& interrupt = "") {
+    void script(const std::string& name, const std::string& next,
+                const std::string& interrupt = "") {
         put("game_field/luaVill/" + name + ".lua", R"(
 local function g(n) return cppZanExchange("g", n) end
 local function s(n, v) cppZanExchange("s", n, v) end

@@ -267,6 +267,21 @@ TEST_F(MapArmatureTest, ShaderProgramsOnTheNodeAndItsSkins) {
     a->changeEdgeParam(1024.f, 1024.f);
     a->setValue(0.f);
     EXPECT_EQ(skin->getGLProgramState()->getGLProgram()->getName(), P::SHADER_NAME_POSITION_TEXTURE_COLOR_NO_MVP);
+
+    // Unset is no colour change: it does not select the saturation program.
+    a->setStauration(1024.f);
+    a->setValue(1024.f);
+    EXPECT_EQ(a->getGLProgramState()->getGLProgram()->getName(), P::SHADER_NAME_POSITION_TEXTURE_COLOR);
+    EXPECT_EQ(skin->getGLProgramState()->getGLProgram()->getName(), P::SHADER_NAME_POSITION_TEXTURE_COLOR_NO_MVP);
+    // Out-of-range values reach the skins clamped, as a sprite draws them.
+    a->changeEdgeParam(2.f, -1.f);
+    a->setValue(-3.f);
+    ASSERT_TRUE(skin->getGLProgramState()->getUniformFloat("u_value", &v));
+    EXPECT_EQ(v, -1.f);
+    ASSERT_TRUE(skin->getGLProgramState()->getUniformFloat("u_edgeFactor", &v));
+    EXPECT_EQ(v, 1.f);
+    ASSERT_TRUE(skin->getGLProgramState()->getUniformFloat("u_edgeAlphaLimit", &v));
+    EXPECT_EQ(v, 0.f);
 }
 
 TEST_F(MapArmatureTest, UiMarkStaysUpright) {
@@ -329,6 +344,8 @@ TEST_F(MapSpriteTest, DrawRecordClamps) {
         {0, 2.f, -0.5f, 0.5f, 0, 1, 0, 0.5f, P::SHADER_NAME_SATURATION_NO_MVP},
         {-3.f, 0, 2.f, -1.f, -1, 0, 1, 0, P::SHADER_NAME_SATURATION_NO_MVP},
         {0, 0, 0, 0, 0, 0, 0, 0, P::SHADER_NAME_POSITION_TEXTURE_COLOR_NO_MVP},
+        {1024, 1024, 1024, 1024, 0, 0, 1, 1, P::SHADER_NAME_POSITION_TEXTURE_COLOR_NO_MVP},  // unset: no change
+        {1024, 0, 0.5f, 0.5f, 0, 0, 0.5f, 0.5f, P::SHADER_NAME_POSITION_TEXTURE_COLOR_NO_MVP},
     };
     for (const Case& c : cases) {
         MapObjSprite* s = MapObjSprite::create("b.png", view);

@@ -10,6 +10,7 @@
 #include "engine/EventDispatcher.h"
 #include "engine/EventListener.h"
 #include "engine/GLView.h"
+#include "engine/InputDriver.h"
 #include "engine/Ref.h"
 #include "engine/Scene.h"
 
@@ -107,10 +108,12 @@ TEST_F(CameraTest, PanStartsAfterTwentyFourPixels) {
 
     camera->setScale(0.5f);
     camera->touches_translate_Start(3, {100, 100});
-    camera->touches_translate_Move(3, {125, 100});  // 625: a pan
-    expectNear(camera->getPos(), {1000 - 12.5f, 600});
-    camera->touches_translate_Move(3, {110, 100});  // once panning it follows the finger
-    expectNear(camera->getPos(), {995, 600});
+    camera->touches_translate_Move(3, {125, 100});  // 625: a pan starts here, without a jump
+    expectNear(camera->getPos(), {1000, 600});
+    camera->touches_translate_Move(3, {110, 100});  // from there it follows the finger
+    expectNear(camera->getPos(), {1007.5f, 600});
+    camera->touches_translate_Move(3, {130, 90});
+    expectNear(camera->getPos(), {997.5f, 605});
     EXPECT_EQ(camera->touches_translate_End(3), 2);
     EXPECT_EQ(camera->get_touches_translate_touchId(), -1);
 
@@ -118,6 +121,73 @@ TEST_F(CameraTest, PanStartsAfterTwentyFourPixels) {
     camera->touches_translate_Start(5, {0, 0});
     EXPECT_FALSE(camera->is_touches_translate_start());
     EXPECT_EQ(camera->touches_translate_End(5), 0);
+}
+
+TEST_F(CameraTest, ZoomEndClampsSnapsAndKeepsThePlace) {
+    frames(1);
+    struct Case {
+        float zoom;
+        bool snap;
+        float maxZoom;
+        float expected;
+    } cases[] = {
+        {1.6f, true, 3.f, 2.f}, {1.4f, true, 3.f, 1.f}, {0.7f, true, 3.f, 0.5f}, {0.8f, true, 3.f, 1.f},
+        {5.f, true, 3.f, 3.f},  {2.6f, true, 2.5f, 2.f}, {1.6f, false, 3.f, 1.6f}, {0.2f, false, 3.f, 0.5f},
+        {4.f, false, 3.f, 3.f},
+    };
+    for (const Case& c : cases) {
+        camera->setPosition({1000, 600});
+        camera->setScale(1.f / c.zoom);
+        camera->touches_zoom_End({0, 0}, {0, 0}, true, c.maxZoom, c.snap);
+        EXPECT_NEAR(camera->getZoomScale(), c.expected, 1e-4f) << c.zoom << " snap " << c.snap;
+        expectNear(camera->getPos(), {1000, 600});  // kept: the anchor's map point stays
+    }
+    // Without keepPos the map point between the fingers stays under them.
+    camera->setPosition({1000, 600});
+    camera->setScale(1.f / 1.6f);
+    frames(1);
+    const engine::Vec2 a(200, 100), b(400, 300), mid(300, 200);
+    const engine::Vec2 under = camera->convertScreenToMap(mid);
+    camera->touches_translate_Start(1, a);
+    camera->touches_zoom_End(a, b, false, 3.f, true);
+    EXPECT_FALSE(camera->is_touches_translate_start());
+    EXPECT_NEAR(camera->getZoomScale(), 2.f, 1e-4f);
+    frames(1);
+    expectNear(onScreen(under), mid, 1e-2f);
+}
+
+TEST_F(CameraTest, ATracerSwallowsTouchesWhileItTraces) {
+    auto* tracer = MapCameraTracer::create();
+    scene->addChild(tracer);
+    tracer->setMapCamera(camera);
+    auto* target = engine::Node::create();
+    world->addChild(target);
+    int below = 0;  // touches that reach the map below the tracer
+    auto* listener = engine::EventListenerTouchOneByOne::create();
+    listener->onTouchBegan = [&](engine::Touch*, engine::Event*) {
+        ++below;
+        return true;
+    };
+    engine::Director::getInstance()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(listener, world);
+    engine::InputDriver input;
+    input.tap({100, 100});
+    EXPECT_EQ(below, 1);
+    MapCameraTracer::StartTraceParam param;
+    param.target = target;
+    param.swallowTouches = false;  // a third-person trace lets touches through
+    ASSERT_TRUE(tracer->startTrace(param));
+    input.tap({100, 100});
+    EXPECT_EQ(below, 2);
+    tracer->stopTrace(0, false, false);
+    frames(1);
+    ASSERT_TRUE(tracer->startTrace(target, false, 1.f, false, false, false));
+    input.tap({100, 100});
+    EXPECT_EQ(below, 2);
+    tracer->stopTrace(0, false, false);
+    frames(2);
+    EXPECT_FALSE(tracer->getIsTracing());
+    input.tap({100, 100});
+    EXPECT_EQ(below, 3);
 }
 
 TEST_F(CameraTest, FixRectangleClampsThePosition) {
@@ -128,6 +198,7 @@ TEST_F(CameraTest, FixRectangleClampsThePosition) {
     frames(1);
     expectNear(camera->getPos(), {800, 500});
     camera->touches_translate_Start(1, {0, 0});
+    camera->touches_translate_Move(1, {0, 30});  // the pan starts
     camera->touches_translate_Move(1, {-2000, 3000});
     expectNear(camera->getPos(), {800, 0});
     camera->touches_translate_End(1);

@@ -217,6 +217,13 @@ TEST_F(MixerFixture, PauseAllThenVsyncTakesEffectAtOnce) {
     EXPECT_EQ(Last(0), std::make_pair(0, 0));
     EXPECT_EQ(Last(fx & 0xF), std::make_pair(0, 0));
     EXPECT_GT(Last(fading & 0xF).first, 0);
+    // The pause holds the channels that were busy when it came; a sound started later plays.
+    unsigned char later = mixer.Play(Req(longLevel), 10, 0);
+    mixer.Vsync();
+    Tick(2);
+    EXPECT_EQ(mixer.CheckSoundState(later), SD_STATE_PLAY);
+    EXPECT_EQ(Last(later & 0xF), std::make_pair(10000, 10000));
+    EXPECT_EQ(Last(0), std::make_pair(0, 0));
     // A paused sound that is stopped ends silently.
     mixer.StopSd(fx);
     EXPECT_EQ(mixer.CheckSoundState(fx), 255);

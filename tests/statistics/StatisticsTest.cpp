@@ -17,7 +17,12 @@
 #include "Record/GameRecordEnv.h"
 #include "Record/GameStageStatisMgr.h"
 #include "Record/HotPointRecord.h"
+#include "Platform/Android/JniBridge.h"
+#include "Stream/FileFault.h"
+#include "android/JavaVm.h"
 #include "clock/Clock.h"
+#include "tests/support/JavaFolders.h"
+#include "tests/support/ScratchFolder.h"
 
 using pelmobile::CS2OSSHotPoint;
 
@@ -187,7 +192,12 @@ TEST(HotPoints, SetCopiesThePlayAndResetClearsIt) {
 }
 
 TEST(HotPoints, RawImageReadsBackAndBadImagesAreRefused) {
-    const auto path = std::filesystem::temp_directory_path() / ("hotpoints_" + std::to_string(::getpid()) + ".bin");
+    const auto root = test_support::scratchFolder("hotpoints");
+    test_support::prepareJavaFolders(root);
+    JNI_OnLoad(android::Vm::get().javaVm(), nullptr);
+    auto fm = test_support::newFileManager();
+    game_record_env::setFileManager(fm.get());
+    const auto path = root / "files" / "hot.bin";
     GameStageStatisData d;
     d.setStageId(7);
     d.setPointScale(3);
@@ -196,11 +206,25 @@ TEST(HotPoints, RawImageReadsBackAndBadImagesAreRefused) {
     d.putClick(3, 3, true);
     d.putClick(30, 3, false);
     d.putClick(31, 4, false);
-    ASSERT_TRUE(d.save(path.string().c_str()));
-    std::ifstream f(path, std::ios::binary);
-    std::vector<char> image((std::istreambuf_iterator<char>(f)), {});
-    std::filesystem::remove(path);
+    ASSERT_TRUE(d.save("hot.bin"));
+    std::vector<char> image;
+    {
+        std::ifstream f(path, std::ios::binary);
+        image.assign(std::istreambuf_iterator<char>(f), {});
+    }
     ASSERT_EQ(image.size(), GameStageStatisData::kImageSize);
+    // The file is replaced whole: a write that fails half-way leaves the previous one.
+    GameStageStatisData later;
+    later.setStageId(9);
+    stream_fault::armFailAfter(100);
+    EXPECT_FALSE(later.save("hot.bin"));
+    stream_fault::disarm();
+    EXPECT_EQ(test_support::readFile(root / "files", "hot.bin"), std::string(image.begin(), image.end()));
+    game_record_env::setFileManager(nullptr);
+    fm.reset();
+    EXPECT_FALSE(later.save("hot.bin"));  // no file manager
+    JNI_OnUnload(GetJavaVM(), nullptr);
+    std::filesystem::remove_all(root);
 
     GameStageStatisData back;
     ASSERT_TRUE(back.takeImage(image.data(), image.size()));

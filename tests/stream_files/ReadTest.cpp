@@ -1,7 +1,7 @@
 #include <cstring>
 
 #include "Fixture.h"
-#include "engine/Device.h"
+#include "tests/support/JavaFolders.h"
 
 namespace {
 // Exposes the id counter.
@@ -133,7 +133,7 @@ TEST_F(FilesTest, PackagedReadsAddAnEntry) {
 
 TEST_F(FilesTest, DeviceString) {
     // A standard UUID is kept as it is and gives 16 bytes.
-    engine::Device::state().uuid = "00112233-4455-6677-8899-aabbccddeeff";
+    test_support::setJavaUuid("00112233-4455-6677-8899-aabbccddeeff");
     EXPECT_STREQ(CFileManagerLight::getDeviceStr(), "00112233-4455-6677-8899-aabbccddeeff");
     const unsigned char* b = CFileManagerLight::getDeviceUUID();
     EXPECT_EQ(b[0], 0x00);
@@ -141,7 +141,7 @@ TEST_F(FilesTest, DeviceString) {
     EXPECT_EQ(b[15], 0xff);
     EXPECT_EQ(b[16], 0);
     // A long one gets the digest text in the middle and is cut to 63 characters.
-    engine::Device::state().uuid = std::string(70, 'a');
+    test_support::setJavaUuid(std::string(70, 'a'));
     std::string s = CFileManagerLight::getDeviceStr();
     EXPECT_EQ(s.size(), 63u);
     EXPECT_EQ(s.substr(0, 28), std::string(28, 'a'));
@@ -149,7 +149,7 @@ TEST_F(FilesTest, DeviceString) {
     EXPECT_EQ(s.substr(60), "aaa");
     // An override keeps at most 64 characters, from then on.
     EXPECT_EQ(std::string(CFileManagerLight::getDeviceStr(false, std::string(100, 'z').c_str())), std::string(64, 'z'));
-    engine::Device::state().uuid = "other";
+    test_support::setJavaUuid("other");
     EXPECT_EQ(std::string(CFileManagerLight::getDeviceStr()), std::string(64, 'z'));
-    engine::Device::reset();
+    test_support::setJavaUuid(android::JavaState().uuid);
 }

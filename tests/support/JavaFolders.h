@@ -3,6 +3,7 @@
 // files directory behind the Java stand-ins, and a file manager over the default index.
 #include <filesystem>
 #include <memory>
+#include <string>
 
 #include "Stream/FileManagerLight.h"
 #include "android/JavaSide.h"
@@ -19,6 +20,12 @@ inline void prepareJavaFolders(const std::filesystem::path& root) {
         s.packageDir = (root / "pkg").string();
         s.filesDir = (root / "files").string();
     });
+}
+
+// The device UUID the Java side reports (the engine's device functions ask it while the library
+// is loaded).
+inline void setJavaUuid(const std::string& uuid) {
+    android::JavaSide::get().with([&](android::JavaState& s) { s.uuid = uuid; });
 }
 
 // A file manager over the default index, as the pack layer leaves it (global dark off unless

@@ -10,11 +10,13 @@
 
 namespace test_support {
 
-// <temp>/<prefix>_<pid>_<test name>; not made or emptied here.
-inline std::filesystem::path scratchFolder(const std::string& prefix) {
+// <temp>/<prefix>_<pid>_<name> (default: the test's name); not made or emptied here. The pid is
+// the test process's, also in a child it forks once it has named a folder.
+inline std::filesystem::path scratchFolder(const std::string& prefix, const std::string& name = "") {
+    static const pid_t pid = ::getpid();
     return std::filesystem::temp_directory_path() /
-           (prefix + "_" + std::to_string(::getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+           (prefix + "_" + std::to_string(pid) + "_" +
+            (name.empty() ? ::testing::UnitTest::GetInstance()->current_test_info()->name() : name));
 }
 
 // Writes root/rel, making its folders.

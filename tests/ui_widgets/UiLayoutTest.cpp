@@ -109,7 +109,12 @@ TEST_F(AdjRootTest, PropertyLoaderAndDebugTextAndConstants) {
     EXPECT_EQ(UIDebugText::create(), nullptr);
     scene->addChild(t);
     UIDebugText::getInstance()->SetFormatDebugInfo(0xFF, 1, "instant save failed: %d!", 3);
-    EXPECT_EQ(t->getChildrenCount(), 0u);
+    UIDebugText::getInstance()->SetResidentDebugInfo("video unzip failed!", 0xFF, 1);
+    EXPECT_EQ(t->getChildrenCount(), 0u);  // it draws nothing
+    EXPECT_EQ(t->lines(), (std::deque<std::string>{"instant save failed: 3!", "video unzip failed!"}));
+    for (int i = 0; i < 40; ++i) t->SetFormatDebugInfo(0, 0, "line %d", i);
+    ASSERT_EQ(t->lines().size(), UIDebugText::kKeptLines);
+    EXPECT_EQ(t->lines().front(), "line 8");
 
     EXPECT_EQ(UiAdjRoot::AP_AS_DEFAULT.x, -10000.f);
     EXPECT_STREQ(UiCustomDialog::_gray_path, "common/ui/msgBox/bg_black.png");

@@ -7,6 +7,10 @@
 #include "UI/UiTextCheckBox.h"
 #include "UI/UiTipLabel.h"
 #include "UiFixture.h"
+#include "tests/support/TextSizes.h"
+
+using test_support::LH;
+using test_support::W;
 #include "engine/ui/Helper.h"
 #include "engine/ui/RichText.h"
 #include "engine/ui/Widgets.h"
@@ -67,7 +71,7 @@ TEST_F(TextWidgetsTest, ColorTextTakesTheModelsPlaceAndCutsLines) {
     auto* ct = UiColorText::create();
     panel->addChild(ct);
 
-    // Ten ASCII characters at size 20 are 100 wide, so two words and a space do not fit in 200.
+    // Two words and a space do not fit in 200 at size 20.
     ASSERT_TRUE(ct->setColorText(52, model, "aaaaaaaaaa [c=FF0000]bbbbbbbbbb[/c] cccccccccc", engine::Size(0, 0)));
     EXPECT_FALSE(model->isVisible());
     EXPECT_TRUE(ct->isVisible());
@@ -75,7 +79,7 @@ TEST_F(TextWidgetsTest, ColorTextTakesTheModelsPlaceAndCutsLines) {
     EXPECT_EQ(ct->getAnchorPoint().y, 1.f);
     EXPECT_EQ(ct->getLineCount(), 3);
     EXPECT_LE(ct->getTextSize().width, 200.f);
-    EXPECT_FLOAT_EQ(ct->getTextSize().height, 72.f);
+    EXPECT_NEAR(ct->getTextSize().height, 3 * LH(20), 0.01);
     ASSERT_EQ(ct->getRichText()->getElements().size(), 3u);
     EXPECT_EQ(ct->getRichText()->getElements().at(1)->getColor().r, 255);
     EXPECT_EQ(ct->getRichText()->getElements().at(0)->getColor().b, 30);
@@ -83,8 +87,8 @@ TEST_F(TextWidgetsTest, ColorTextTakesTheModelsPlaceAndCutsLines) {
     // The notice roller's style never cuts; a size given wins over the model's area.
     ct->setColorText(54, model, "aaaaaaaaaa bbbbbbbbbb cccccccccc", engine::Size(0, 0));
     EXPECT_EQ(ct->getLineCount(), 1);
-    EXPECT_FLOAT_EQ(ct->getTextSize().width, 320.f);
-    ct->setColorText(53, model, "aaaaaaaaaa bbbbbbbbbb cccccccccc", engine::Size(110, 0));
+    EXPECT_NEAR(ct->getTextSize().width, W("aaaaaaaaaa bbbbbbbbbb cccccccccc", 20), 0.01);
+    ct->setColorText(53, model, "aaaaaaaaaa bbbbbbbbbb cccccccccc", engine::Size(W("bbbbbbbbbb", 20) + 5, 0));
     EXPECT_EQ(ct->getLineCount(), 3);
 
     ct->clearText();
@@ -99,12 +103,12 @@ TEST_F(TextWidgetsTest, TipLabelFitsItsStrip) {
     EXPECT_EQ(tip->getContentSize().width, 400.f);
     EXPECT_EQ(tip->getContentSize().height, 13.f);
     EXPECT_EQ(tip->getBackGroundColorOpacity(), 128);
-    tip->setText("grid 12,7");  // nine ASCII characters at 13: 58.5 wide
-    EXPECT_FLOAT_EQ(tip->getContentSize().width, 58.5f);
+    tip->setText("grid 12,7");
+    EXPECT_FLOAT_EQ(tip->getContentSize().width, W("grid 12,7", 13));
     EXPECT_EQ(tip->getContentSize().height, 13.f);
     tip->bindInfo("ab", engine::Vec2(10, 20));
     EXPECT_EQ(tip->getPosition().y, 20.f);
-    EXPECT_FLOAT_EQ(tip->getContentSize().width, 13.f);
+    EXPECT_FLOAT_EQ(tip->getContentSize().width, W("ab", 13));
     EXPECT_EQ(tip->getLabel()->getString(), "ab");
 }
 

@@ -104,15 +104,25 @@ TEST_F(VideoTest, PauseResumeSkipAndVolume) {
     EXPECT_FLOAT_EQ(p->getAudioVolume(), 1.5f);
     p->setAudioVolume(-1.f);
     EXPECT_FLOAT_EQ(p->getAudioVolume(), 0.f);
+    int ticks = 0, innerTicks = 0;  // callbacks of the video node and of its player node
+    p->schedule([&](float) { ++ticks; }, "probe");
+    p->getPlayer()->schedule([&](float) { ++innerTicks; }, "probe");
     p->play();
     Frames(10);
     p->pause();
+    p->getPlayer()->pause();  // already paused: only its node stops
+    const int ticksAt = ticks, innerAt = innerTicks;
     float at = p->getPlayer()->getCurrentTime();
     Frames(10);
     EXPECT_FLOAT_EQ(p->getPlayer()->getCurrentTime(), at);
+    EXPECT_EQ(ticks, ticksAt);
+    EXPECT_EQ(innerTicks, innerAt);
+    p->getPlayer()->resume();
     p->resume();
     Frames(1);
     EXPECT_GT(p->getPlayer()->getCurrentTime(), at);
+    EXPECT_EQ(ticks, ticksAt + 1);
+    EXPECT_EQ(innerTicks, innerAt + 1);
     p->getPlayer()->touch();
 
     p->setSkipVisible(true);

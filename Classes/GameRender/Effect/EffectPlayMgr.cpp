@@ -159,6 +159,9 @@ EffectDataP* EffectPlayMgr::start(const EffectData& row, std::unique_ptr<EffectD
     e->node = node;
     e->data = &row;
     e->privateData = std::move(copy);
+    e->resetBits = EffectDataP::kReset_Face | (pos ? EffectDataP::kReset_Position : 0) |
+                   (attach ? EffectDataP::kReset_Attach : 0);
+    e->placedAt = pos && !attach ? *pos + e->def().initPos : e->def().initPos;
     EffectDataP* raw = e.get();
     _effects[size_t(std::clamp(raw->def().cleanType, 0, kCollections - 1))].push_back(std::move(e));
     _byId.emplace(incId, raw);
@@ -279,9 +282,10 @@ void EffectPlayMgr::serialize(pelmobile::EffectPlay_Mgr_Infos& infos) const {
             s.construct();
             const EffectData& d = e->def();
             s.iEffId = d.id;
-            s.stInitPos.x = d.initPos.x;
-            s.stInitPos.y = d.initPos.y;
-            s.stInitPos.z = d.initPos.z;
+            // Where it plays, so that the restored effect (played without a position) lands there.
+            s.stInitPos.x = e->placedAt.x;
+            s.stInitPos.y = e->placedAt.y;
+            s.stInitPos.z = e->placedAt.z;
             s.iResetBits = e->resetBits;
             s.iEffIncId = e->incId;
             s.iPlayReason = e->playReason;
@@ -330,7 +334,6 @@ void EffectPlayMgr::deserialize(const pelmobile::EffectPlay_Mgr_Infos& infos) {
         copy->initFace = 0;
         EffectDataP* e = start(*row, std::move(copy), nullptr, 0, nullptr);
         if (!e) continue;
-        e->resetBits |= 1 | 2;
         e->resetBits = s.iResetBits;
         e->playReason = s.iPlayReason;
         e->forefatherIncId = s.iForefatherIncId;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/DrawNode.h"
 #include "engine/Image.h"
 #include "engine/Scene.h"
 
@@ -32,6 +33,10 @@ bool WeatherRainView::init(const Param& param) {
         auto* image = new engine::Image;
         if (image->initWithImageFile(param.maskPath)) _mask = image;
         else image->release();  // no mask: splashes everywhere
+    }
+    if (!_draw) {
+        _draw = engine::DrawNode::create(1);
+        addChild(_draw, 5);
     }
     if (!_overlay) {
         _overlay = engine::LayerColor::create(engine::Color4B(0, 0, 0, 0), param.canvasSize.width, param.canvasSize.height);
@@ -147,11 +152,18 @@ void WeatherRainView::update(float dt) {
     // Lines fall and splash.
     const float rad = _lineAngle * 3.14159265f / 180.f;
     const engine::Vec2 v(std::sin(rad) * kLineSpeed, -std::cos(rad) * kLineSpeed);
+    for (auto it = _splashMarks.begin(); it != _splashMarks.end();) {
+        it->age += dt;
+        it = it->age >= kSplashLife ? _splashMarks.erase(it) : std::next(it);
+    }
     for (auto it = _lines.begin(); it != _lines.end();) {
         it->age += dt;
         it->pos = {it->pos.x + v.x * dt, it->pos.y + v.y * dt};
         if (it->age >= kLineLife) {
-            if (maskAllows(it->pos)) ++_splashes;
+            if (maskAllows(it->pos)) {
+                ++_splashes;
+                _splashMarks.push_back({it->pos, 0.f, it->acid});
+            }
             it = _lines.erase(it);
         } else {
             ++it;
@@ -192,6 +204,24 @@ void WeatherRainView::update(float dt) {
         else _tint += _tintGoal > _tint ? step : -step;
     }
     applyTint();
+    redraw();
+}
+
+void WeatherRainView::redraw() {
+    if (!_draw) return;
+    _draw->clear();
+    const float rad = _lineAngle * 3.14159265f / 180.f;
+    // From the head back up along the fall.
+    const engine::Vec2 back(-std::sin(rad) * kStreakLength, std::cos(rad) * kStreakLength);
+    const engine::Color4F water(0.8f, 0.85f, 0.95f, 0.55f), acid(0.55f, 0.95f, 0.3f, 0.6f);
+    for (const Line& l : _lines)
+        _draw->drawLine(l.pos, {l.pos.x + back.x, l.pos.y + back.y}, l.acid ? acid : water);
+    for (const Splash& s : _splashMarks) {
+        const float t = std::clamp(s.age / kSplashLife, 0.f, 1.f);
+        engine::Color4F c = s.acid ? acid : water;
+        c.a *= 1.f - t;
+        _draw->drawCircle(s.pos, kSplashRadius * (0.3f + 0.7f * t), 0.f, 8, false, 1.f, 0.5f, c);
+    }
 }
 
 void WeatherRainView::applyTint() {

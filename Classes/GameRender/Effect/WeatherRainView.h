@@ -8,6 +8,10 @@
 // drawn; without a readable mask every pixel may splash). Thunder flashes every 2 + 6 x r seconds,
 // r a seeded draw in [0, 1).
 //
+// Each step draws what is falling: every line as a streak of 24 pixels behind its head, along its
+// angle, and every splash as a ring that widens and fades over 0.12 s (acid ones green). The
+// draws are seeded, so the same steps draw the same frames.
+//
 // The tint goes to the view's own overlay, or, when a tint target is set, to its weather colour
 // and mix.
 #include <cstdint>
@@ -17,6 +21,7 @@
 #include "engine/Node.h"
 
 namespace engine {
+class DrawNode;
 class LayerColor;
 class Image;
 }  // namespace engine
@@ -46,6 +51,9 @@ public:
     static constexpr float kFlashTime = 0.15f;
     static constexpr float kRainMix = 0.35f;
     static constexpr float kNightMix = 0.5f;
+    static constexpr float kStreakLength = 24.f;
+    static constexpr float kSplashLife = 0.12f;
+    static constexpr float kSplashRadius = 6.f;
 
     struct Param {
         engine::Size canvasSize;
@@ -60,6 +68,11 @@ public:
     };
     struct AcidZone {
         engine::Vec2 from, to;
+    };
+    struct Splash {
+        engine::Vec2 pos;
+        float age = 0.f;
+        bool acid = false;
     };
 
     static WeatherRainView* create();
@@ -83,6 +96,10 @@ public:
     int linesPerBatch() const;
     const std::vector<Line>& getLines() const { return _lines; }
     const std::vector<AcidZone>& getAcidZones() const { return _acid; }
+    // The splashes being drawn now.
+    const std::vector<Splash>& getSplashes() const { return _splashMarks; }
+    // Where the lines and splashes are drawn.
+    engine::DrawNode* getDrawNode() const { return _draw; }
     bool getAcidSplashes() const { return _acidOn; }
     uint64_t getSplashCount() const { return _splashes; }
     uint64_t getFlashCount() const { return _flashes; }
@@ -100,6 +117,7 @@ private:
     void retint(bool onlyNightBefore);
     void applyTint();
     bool maskAllows(const engine::Vec2& p) const;
+    void redraw();
     float draw01();
 
     Param _param;
@@ -115,6 +133,8 @@ private:
     uint64_t _splashes = 0, _flashes = 0;
     std::vector<Line> _lines;
     std::vector<AcidZone> _acid;
+    std::vector<Splash> _splashMarks;
+    engine::DrawNode* _draw = nullptr;
     engine::LayerColor* _overlay = nullptr;
     engine::Image* _mask = nullptr;
     WeatherTintTarget* _tintTarget = nullptr;

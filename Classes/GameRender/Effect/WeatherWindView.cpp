@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "engine/DrawNode.h"
+
 WeatherWindView* WeatherWindView::create() {
     auto* v = new WeatherWindView;
     if (!v->init()) {
@@ -17,6 +19,10 @@ bool WeatherWindView::init() { return Node::init(); }
 bool WeatherWindView::init(const Param& param) {
     _param = param;
     setContentSize(param.visibleSize);
+    if (!_draw) {
+        _draw = engine::DrawNode::create(1);
+        addChild(_draw);
+    }
     scheduleUpdate();
     return true;
 }
@@ -39,7 +45,10 @@ void WeatherWindView::update(float dt) {
         bool out = it->pos.x < -w * 0.25f || it->pos.x > w * 1.25f || it->pos.y < -h * 0.25f || it->pos.y > h * 1.25f;
         it = out ? _leaves.erase(it) : std::next(it);
     }
-    if (!_active) return;
+    if (!_active) {
+        redraw();
+        return;
+    }
     _clock += dt;
     while (_clock >= kLeafInterval) {
         _clock -= kLeafInterval;
@@ -52,5 +61,24 @@ void WeatherWindView::update(float dt) {
         engine::Vec2 p = std::fabs(v.x) >= std::fabs(v.y) ? engine::Vec2(v.x >= 0 ? 0.f : w, r * h)
                                                           : engine::Vec2(r * w, v.y >= 0 ? 0.f : h);
         _leaves.push_back({p, 0.f});
+    }
+    redraw();
+}
+
+void WeatherWindView::redraw() {
+    if (!_draw) return;
+    _draw->clear();
+    const engine::Color4F green(0.42f, 0.6f, 0.2f, 0.9f);
+    for (const Leaf& l : _leaves) {
+        const float a = l.spin * 3.14159265f / 180.f;
+        const engine::Vec2 along(std::cos(a) * kLeafLength / 2.f, std::sin(a) * kLeafLength / 2.f);
+        // The blade narrows as it turns edge-on.
+        const float half = kLeafWidth / 2.f * std::fabs(std::cos(a * 0.5f));
+        const engine::Vec2 across(-std::sin(a) * half, std::cos(a) * half);
+        const engine::Vec2 blade[4] = {{l.pos.x + along.x, l.pos.y + along.y},
+                                       {l.pos.x + across.x, l.pos.y + across.y},
+                                       {l.pos.x - along.x, l.pos.y - along.y},
+                                       {l.pos.x - across.x, l.pos.y - across.y}};
+        _draw->drawSolidPoly(blade, 4, green);
     }
 }

@@ -13,16 +13,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include "Common/Loc.h"
 #include "engine/Types.h"
-
-struct Loc {
-    int16_t x = 0;
-    int16_t y = 0;
-    constexpr Loc() = default;
-    constexpr Loc(int16_t px, int16_t py) : x(px), y(py) {}
-    constexpr bool operator==(const Loc& o) const { return x == o.x && y == o.y; }
-    constexpr bool operator!=(const Loc& o) const { return !(*this == o); }
-};
 
 // A cell relative to the grid centre.
 struct LocR {

@@ -91,8 +91,15 @@ void MapCamera::touches_translate_Start(int touchId, const engine::Vec2& point) 
 void MapCamera::touches_translate_Move(int touchId, const engine::Vec2& point) {
     if (!_panning || touchId != _panTouchId || _tracing) return;
     float dx = point.x - _panStart.x, dy = point.y - _panStart.y;
-    if (!_panMoved && dx * dx + dy * dy > kPanThresholdSq) _panMoved = true;
-    if (!_panMoved) return;
+    if (!_panMoved) {
+        if (dx * dx + dy * dy <= kPanThresholdSq) return;
+        // The pan starts here: the map follows the finger from this point on, without a jump by
+        // the distance that was needed to tell a pan from a tap.
+        _panMoved = true;
+        _panStart = point;
+        _panCameraStart = getPosition();
+        return;
+    }
     float s = getScale();
     setPosition(clampToFixRect({_panCameraStart.x - dx * s, _panCameraStart.y - dy * s}));
     applyToWorld();
@@ -110,9 +117,21 @@ void MapCamera::touches_zoom_End(const engine::Vec2& p1, const engine::Vec2& p2,
     _panning = false;
     _panTouchId = -1;
     if (_tracing) return;
-    float z = std::clamp(getZoomScale(), kMinGear, std::max(kMinGear, maxZoom));
-    if (z != getZoomScale()) setScale(1.f / z);
-    applyToWorld();
+    const float top = std::max(kMinGear, maxZoom);
+    float z = std::clamp(getZoomScale(), kMinGear, top);
+    if (snap) {
+        // The nearest gear that the limit allows: 0.5 or a whole number.
+        float best = kMinGear;
+        for (float g = 1.f; g <= top + 1e-3f; g += 1.f)
+            if (std::fabs(g - z) < std::fabs(best - z)) best = g;
+        z = best;
+    }
+    if (keepPos) {
+        setScale(1.f / z);  // the map point at the screen anchor stays
+        applyToWorld();
+    } else {
+        zoom({(p1.x + p2.x) / 2.f, (p1.y + p2.y) / 2.f}, 1.f / z, {0.f, 0.f});  // the point between the fingers stays
+    }
 }
 
 void MapCamera::update(float dt) {

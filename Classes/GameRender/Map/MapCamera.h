@@ -7,10 +7,10 @@
 // In fix mode the position is kept inside the fix rectangle (once one is set). While the camera is tracing (driven
 // by its tracer) pan and zoom are ignored.
 //
-// One-finger pan: start records the finger; a move pans once the finger has gone more than 24
-// pixels from where it went down (squared distance above 576), so a tap does not shake the map;
-// end answers 0 when that finger was not panning (or the camera is tracing), 2 after a pan,
-// 1 for a tap.
+// One-finger pan: start records the finger; the pan starts once the finger has gone more than 24
+// pixels from where it went down (squared distance above 576), so a tap does not shake the map,
+// and from there the map follows the finger (it does not jump by those 24 pixels); end answers 0
+// when that finger was not panning (or the camera is tracing), 2 after a pan, 1 for a tap.
 #include "engine/Node.h"
 
 class MapCamera : public engine::Node {
@@ -47,7 +47,9 @@ public:
     int touches_translate_End(int touchId);
     bool is_touches_translate_start() const { return _panning; }
     int get_touches_translate_touchId() const { return _panning ? _panTouchId : -1; }
-    // Ends a two-finger zoom: any pan stops, and the zoom is brought into 0.5 .. maxZoom.
+    // Ends a two-finger zoom: any pan stops, and the zoom is brought into 0.5 .. maxZoom; with
+    // snap, to the nearest gear below that limit. With keepPos the map point at the screen anchor
+    // stays where it is; else the point between the two fingers (screen points) stays under them.
     void touches_zoom_End(const engine::Vec2& p1, const engine::Vec2& p2, bool keepPos, float maxZoom, bool snap);
 
     // Sets the camera scale, keeping the map point under the screen point where it is.

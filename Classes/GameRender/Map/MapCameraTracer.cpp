@@ -6,6 +6,7 @@
 #include "GameRender/Map/MapCamera.h"
 #include "engine/Director.h"
 #include "engine/EventDispatcher.h"
+#include "engine/EventListener.h"
 
 MapCameraTracer* MapCameraTracer::create() {
     auto* t = new MapCameraTracer;
@@ -20,6 +21,11 @@ MapCameraTracer* MapCameraTracer::create() {
 bool MapCameraTracer::init() {
     if (!Node::init()) return false;
     scheduleUpdate();
+    // While it traces (with the swallow flag) or focuses, the touches stop here.
+    auto* listener = engine::EventListenerTouchOneByOne::create();
+    listener->setSwallowTouches(true);
+    listener->onTouchBegan = [this](engine::Touch*, engine::Event*) { return isSwallowingTouches(); };
+    getEventDispatcher()->addEventListenerWithSceneGraphPriority(listener, this);
     return true;
 }
 

@@ -9,7 +9,8 @@
 // "MSG_EVENT_CAMERA_TRACE_STOP".
 //
 // A focus (startFocusTo) moves the camera to a point with the action player, reason 1212107.
-// While it traces or focuses the tracer swallows touches.
+// While it traces (with the swallow flag) or focuses, the tracer swallows touches: its touch
+// listener takes every touch that begins then, so nodes drawn below it get none.
 #include <functional>
 
 #include "engine/Node.h"

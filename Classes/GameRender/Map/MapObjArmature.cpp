@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "GameRender/Map/Map45SpaceView.h"
+#include "GameRender/Map/MapObjShader.h"
 #include "engine/ArmatureData.h"
 #include "engine/GLProgram.h"
 #include "engine/GLProgramState.h"
@@ -27,13 +28,6 @@ std::vector<std::string> splitHash(const std::string& s) {
 
 std::string cutBeforeHash(const std::string& s) { return s.substr(0, s.find('#')); }
 
-const char* programFor(float s, float v, float f, float a, bool noMvp) {
-    using P = engine::GLProgram;
-    if (s != 0.f || v != 0.f) return noMvp ? P::SHADER_NAME_SATURATION_NO_MVP : P::SHADER_NAME_SATURATION;
-    if (a != MapObjBase::kShaderUnset && f != MapObjBase::kShaderUnset)
-        return noMvp ? P::SHADER_NAME_EDGE_NO_MVP : P::SHADER_NAME_EDGE;
-    return noMvp ? P::SHADER_NAME_POSITION_TEXTURE_COLOR_NO_MVP : P::SHADER_NAME_POSITION_TEXTURE_COLOR;
-}
 }  // namespace
 
 MapObjArmature* MapObjArmature::create(const std::string& armatureName, Map45SpaceView* view) {
@@ -185,7 +179,8 @@ void MapObjArmature::setValue(float v) {
 
 void MapObjArmature::tweakGLShader() {
     float s = getStauration(), v = getValue(), f = getEdgeFactor(), a = getEdgeAlphaLimit();
-    setGLProgramState(engine::GLProgramState::getOrCreateWithGLProgramName(programFor(s, v, f, a, false)));
+    setGLProgramState(
+        engine::GLProgramState::getOrCreateWithGLProgramName(MapObjShader::selectProgramName(s, v, f, a, false)));
     const engine::ArmatureData* data = getArmatureData();
     if (!data) return;
     for (const engine::BoneData& bd : data->bones) {
@@ -195,13 +190,10 @@ void MapObjArmature::tweakGLShader() {
             if (!dd || !dd->getDisplayData() || dd->getDisplayData()->type != engine::DisplayData::Type::Sprite) continue;
             auto* skin = dynamic_cast<engine::Sprite*>(dd->getDisplay());
             if (!skin) continue;
-            engine::GLProgramState* st =
-                engine::GLProgramState::getOrCreateWithGLProgramName(programFor(s, v, f, a, true), skin->getTexture());
+            engine::GLProgramState* st = engine::GLProgramState::getOrCreateWithGLProgramName(
+                MapObjShader::selectProgramName(s, v, f, a, true), skin->getTexture());
             if (!st) continue;
-            st->setUniformFloat("u_saturation", uniformHsv(s));
-            st->setUniformFloat("u_value", uniformHsv(v));
-            st->setUniformFloat("u_edgeAlphaLimit", a);
-            st->setUniformFloat("u_edgeFactor", f);
+            MapObjShader::applyParams(st, s, v, f, a);
             skin->setGLProgramState(st);
         }
     }

@@ -65,9 +65,6 @@ public:
     void onExit() override;
     void removeFromParentAndCleanup(bool cleanup) override;
 
-    // The uniform a skin gets for a shader value (unset saturation and value leave the colour).
-    static float uniformHsv(float v) { return v == kShaderUnset ? 0.f : v; }
-
 protected:
     MapObjArmature() = default;
 

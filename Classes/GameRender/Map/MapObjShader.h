@@ -9,7 +9,7 @@
 // deletes it with the stage.
 //
 // The helpers at the end pick the engine program for a set of shader parameters and write the
-// parameters into a program state; the armature and sprite map objects use them.
+// parameters into a program state: the one rule of the armature and sprite map objects.
 #include <cstdint>
 #include <memory>
 #include <string>

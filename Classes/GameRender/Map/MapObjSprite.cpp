@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "GameRender/Map/MapObjShader.h"
 #include "engine/GLProgram.h"
 #include "engine/GLProgramState.h"
 #include "engine/Renderer.h"
@@ -69,9 +70,9 @@ void MapObjSprite::setEdgeAlphaLimit(float v) { MapObjBase::setEdgeAlphaLimit(v)
 void MapObjSprite::setEdgeFactor(float v) { MapObjBase::setEdgeFactor(v); }
 
 void MapObjSprite::tweakGLShader() {
-    bool hsv = getStauration() != 0.f || getValue() != 0.f;
-    const char* name = hsv ? engine::GLProgram::SHADER_NAME_SATURATION_NO_MVP
-                           : engine::GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR_NO_MVP;
+    // The draw carries the edge values; the program is the saturation one or the plain one.
+    const char* name = MapObjShader::selectProgramName(getStauration(), getValue(), MapObjShader::kUnset,
+                                                       MapObjShader::kUnset, true);
     setGLProgramState(engine::GLProgramState::getOrCreateWithGLProgramName(name, getTexture()));
 }
 

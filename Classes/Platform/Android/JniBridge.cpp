@@ -4,6 +4,7 @@
 
 #include "android/JniUtil.h"
 #include "android/Log.h"
+#include "engine/Device.h"
 
 namespace {
 
@@ -102,6 +103,17 @@ int callInt(const char* cls, const char* name) {
     return v;
 }
 
+
+// The engine's device functions reach the Java side through the wrappers, one to one.
+const engine::DeviceBridge kDeviceBridge{
+    [] { return getUUIDJni(); },
+    [](bool keepOn) { setScreenLockEnabledJni(keepOn); },
+    [](const std::string& address, int port) { return checkNetIsReachableAsyncJni(address, port); },
+    [] { return getOSInfoJNI(); },
+    [] { return long(getTotalMemory_C2J()); },
+    [] { return long(getAvailableMemory_C2J()); },
+    [](const std::string& url) { openUrlByDefaultJNI(url.c_str()); },
+};
 }  // namespace
 
 extern "C" jint JNI_OnLoad(JavaVM* vm, void*) {
@@ -111,10 +123,12 @@ extern "C" jint JNI_OnLoad(JavaVM* vm, void*) {
     else android::logPrint(android::LOG_DEBUG, kTag, "theJVM is NULL");
     InitClasses(env);
     android::JniUtil::setJavaVM(vm);
+    engine::Device::setBridge(vm ? &kDeviceBridge : nullptr);
     return JNI_VERSION_1_4;
 }
 
 extern "C" void JNI_OnUnload(JavaVM*, void*) {
+    engine::Device::setBridge(nullptr);
     JavaVM* vm = theJVM.load();
     if (!vm) {
         android::logPrint(android::LOG_DEBUG, kTag, "theJVM is NULL");

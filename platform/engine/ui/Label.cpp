@@ -200,6 +200,9 @@ void Label::draw(Renderer* renderer, const AffineTransform& transform, uint32_t 
         return Color4B(static_cast<uint8_t>(c.r * _displayedColor.r / 255), static_cast<uint8_t>(c.g * _displayedColor.g / 255),
                        static_cast<uint8_t>(c.b * _displayedColor.b / 255), static_cast<uint8_t>(c.a * _displayedOpacity / 255));
     };
+    // The shadow first (of the outlined text when there is an outline), then the text over its
+    // outline.
+    const int outline = _outline ? _ttf.outlineSize : 0;
     for (int pass = _shadow ? 0 : 1; pass < 2; ++pass) {
         Vec2 shift = pass == 0 ? Vec2(_shadowOffset.width, _shadowOffset.height) : Vec2();
         Color4B color = tint(pass == 0 ? _shadowColor : _textColor);
@@ -209,7 +212,8 @@ void Label::draw(Renderer* renderer, const AffineTransform& transform, uint32_t 
             if (_hAlign == TextHAlignment::CENTER) x = (_contentSize.width - line.width) / 2.f;
             if (_hAlign == TextHAlignment::RIGHT) x = _contentSize.width - line.width;
             if (!line.text.empty())
-                text_picture::addText(renderer, this, transform, line.text, size, color, Vec2(x, y) + shift);
+                text_picture::addText(renderer, this, transform, line.text, size, color,
+                                      Vec2(x, y) + shift, outline, pass == 0 ? color : tint(_outlineColor));
             y -= lh;
         }
     }

@@ -1,12 +1,13 @@
 #pragma once
-// Text labels: TTF, system-font and bitmap-font labels. Nothing is rasterised: a label keeps its
-// text, font, colours and effects for the renderer and measures itself with the fixed metrics
-// of TextMetrics, so its content size is the same on every machine:
+// Text labels: TTF, system-font and bitmap-font labels. A label measures itself with the metrics
+// of TextMetrics (the engine's one font, whatever font it names), so its content size is the same
+// on every machine:
 //   width  = the dimensions' width when set (> 0), else the widest line;
-//   height = the dimensions' height when set (> 0), else lines x 1.2 x font size;
+//   height = the dimensions' height when set (> 0), else lines x the font's line height;
 //   an empty text without dimensions measures (0, 0).
-// Lines wrap at the dimensions' width, else at the maximum line width when one is set. Outline,
-// shadow and glow are kept as settings and do not change the size.
+// Lines wrap at the dimensions' width, else at the maximum line width when one is set. The text is
+// drawn with its outline beneath it and its shadow beneath both; glow is kept as a setting only.
+// None of them changes the size.
 #include <string>
 #include <vector>
 

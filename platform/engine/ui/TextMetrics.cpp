@@ -1,15 +1,10 @@
 #include "engine/ui/TextMetrics.h"
 
+#include "engine/Font.h"
+
 namespace engine {
 
-size_t TextMetrics::charLength(const std::string& text, size_t i) {
-    unsigned char c = static_cast<unsigned char>(text[i]);
-    size_t n = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 1;
-    if (i + n > text.size()) return 1;
-    for (size_t k = 1; k < n; ++k)
-        if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return 1;
-    return n;
-}
+size_t TextMetrics::charLength(const std::string& text, size_t i) { return font::charLength(text, i); }
 
 size_t TextMetrics::countChars(const std::string& text) {
     size_t n = 0;
@@ -18,10 +13,10 @@ size_t TextMetrics::countChars(const std::string& text) {
 }
 
 float TextMetrics::advance(const std::string& text, size_t i, float fontSize) {
-    unsigned char c = static_cast<unsigned char>(text[i]);
-    if (c == '\n' || c == '\r') return 0.f;
-    return (c < 0x80 ? ASCII_ADVANCE : WIDE_ADVANCE) * fontSize;
+    return font::advance(font::decode(text, i, charLength(text, i)), fontSize);
 }
+
+float TextMetrics::lineHeight(float fontSize) { return font::lineHeight(fontSize); }
 
 float TextMetrics::width(const std::string& text, float fontSize) {
     float w = 0.f;

@@ -1,10 +1,8 @@
 #pragma once
-// The fixed text metrics every label and text widget is measured with, so that a text has the
-// same size on every machine whatever fonts it has:
-//   - an ASCII character (a byte below 0x80) advances 0.5 x the font size,
-//   - any other character (one UTF-8 sequence; a stray byte counts as one character) 1.0 x,
-//   - a line is 1.2 x the font size high.
-// The font name plays no part. "\n" ends a line; "\r" advances nothing.
+// The text metrics every label and text widget is measured with: the advances and the line height
+// of the engine's one font (Font.h), whatever font name the text asks for, so that a text has the
+// same size on every machine. A UTF-8 sequence is one character; a stray byte counts as one
+// character (drawn as the font's missing glyph). "\n" ends a line; "\r" advances nothing.
 //
 // Wrapping at a width: characters are put on the line while they fit; the character that does
 // not fit starts the next line. When that happens inside a word of ASCII letters, the break moves
@@ -18,17 +16,12 @@
 namespace engine {
 
 struct TextMetrics {
-    static constexpr float ASCII_ADVANCE = 0.5f;
-    static constexpr float WIDE_ADVANCE = 1.0f;
-    static constexpr float LINE_HEIGHT = 1.2f;
-
     // The byte length of the UTF-8 character at text[i] (1 for a stray or cut byte).
     static size_t charLength(const std::string& text, size_t i);
     // Number of characters (as charLength counts them).
     static size_t countChars(const std::string& text);
     static float advance(const std::string& text, size_t i, float fontSize);
-    // Computed as size x 6 / 5, so that round sizes give round heights (20 gives exactly 24).
-    static float lineHeight(float fontSize) { return fontSize * 6.f / 5.f; }
+    static float lineHeight(float fontSize);
     // The width of a text on one line ("\n" counts as nothing).
     static float width(const std::string& text, float fontSize);
 

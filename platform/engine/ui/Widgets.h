@@ -2,7 +2,7 @@
 // The plain widgets: pictures, buttons, texts, bitmap-font texts, text fields, check boxes and
 // sliders. Pictures come from a file (TextureResType::LOCAL) or a sprite frame of the frame cache
 // (TextureResType::PLIST); a picture that cannot be found leaves the widget as it was and writes
-// a log line. Texts are measured with the fixed metrics of TextMetrics.
+// a log line. Texts are measured with TextMetrics (the engine's one font).
 #include <functional>
 #include <string>
 
