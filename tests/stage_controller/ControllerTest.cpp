@@ -19,8 +19,7 @@ protected:
     void SetUp() override {
         ControllerFixture::SetUp();
         makeController();
-        controller->setDialogUI(view, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                                nullptr, &souls);
+        controller->setDialogUI(view, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &souls);
     }
     // A rozuz of the victim booked as the villager manager does it, with its soul (or none).
     void rozuz(TestActor* victim, int soulId) {
@@ -42,8 +41,7 @@ TEST_F(Controller, SoulPairsFromRozuzToCollection) {
     TestActor* soul = soulActor(90000101);
     rozuz(dead, soul->m_mutualObjID);
     EXPECT_EQ(model->m_nLastKillScore, 300);
-    EXPECT_EQ(controller->soulCaches(),
-              (std::map<int32_t, int32_t>{{11, 90000101}, {90000101, -300}}));
+    EXPECT_EQ(controller->soulCaches(), (std::map<int32_t, int32_t>{{11, 90000101}, {90000101, -300}}));
     EXPECT_EQ(model->m_nCompleteKill, 0) << "the kill counts only when the soul is collected";
 
     // The body goes: the soul shows at it.
