@@ -36,9 +36,7 @@ BattleRecord::BattleRecord()
 BattleRecord::~BattleRecord() = default;
 
 CityMgr* BattleRecord::city() const { return m_city ? m_city : CityMgr::m_sSingleton; }
-CStageInfoMgr* BattleRecord::stageInfo() const {
-    return m_stageInfo ? m_stageInfo : CStageInfoMgr::m_sSingleton;
-}
+CStageInfoMgr* BattleRecord::stageInfo() const { return m_stageInfo ? m_stageInfo : CStageInfoMgr::m_sSingleton; }
 
 void BattleRecord::UpdateStep(float step) {
     m_tabloid->Update();
@@ -65,41 +63,37 @@ void BattleRecord::RuinObjDialog(VillagerBase* obj, int kind, VillagerBase* othe
     VillagerBase* counterOf = other ? other : obj;
     int16_t* counter = counterOf ? reinterpret_cast<int16_t*>(&counterOf->m_nMultiKills) : nullptr;
     switch (kind) {
-    case kRuinRozuz:
-        if (stage->m_nStageState != 11) m_tabloid->RuinRozuz(id, other ? other->m_mutualObjID : 0);
-        stage->Ruin(id, CStageInfoMgr::kRuinRozuz, counter);
-        break;
-    case kRuinBodyRemoved: {
-        auto it = m_soulCaches.find(id);
-        CityMgr* hub = city();
-        if (obj && it != m_soulCaches.end() && it->second > 0 && hub) {
-            VillagerBase* soul = hub->findItemByID(it->second);
-            VillagerBase* dead = hub->findItemByID(id);
-            if (soul && dead) {
-                m_soulCaches.erase(it);
-                ShowSoul(soul, dead, 1);
+        case kRuinRozuz:
+            if (stage->m_nStageState != 11) m_tabloid->RuinRozuz(id, other ? other->m_mutualObjID : 0);
+            stage->Ruin(id, CStageInfoMgr::kRuinRozuz, counter);
+            break;
+        case kRuinBodyRemoved: {
+            auto it = m_soulCaches.find(id);
+            CityMgr* hub = city();
+            if (obj && it != m_soulCaches.end() && it->second > 0 && hub) {
+                VillagerBase* soul = hub->findItemByID(it->second);
+                VillagerBase* dead = hub->findItemByID(id);
+                if (soul && dead) {
+                    m_soulCaches.erase(it);
+                    ShowSoul(soul, dead, 1);
+                }
             }
-        }
-        stage->Ruin(id, CStageInfoMgr::kRuinBodyRemoved, counter);
-        break;
-    }
-    case kRuinLifeEnd: {
-        auto it = m_soulCaches.find(id);
-        if (obj && it != m_soulCaches.end() && it->second <= 0) {
-            int16_t score = int16_t(-it->second);
-            m_soulCaches.erase(it);
-            stage->Ruin(0, CStageInfoMgr::kRuinSoul, &score);
+            stage->Ruin(id, CStageInfoMgr::kRuinBodyRemoved, counter);
             break;
         }
-        stage->Ruin(id, CStageInfoMgr::kRuinObjEnd, counter);
-        break;
-    }
-    case kRuinCaught:
-        stage->Ruin(-1, CStageInfoMgr::kRuinCatch, counter);
-        break;
-    default:
-        engine::log("stage controller: event kind %d of object %d not booked", kind, id);
-        break;
+        case kRuinLifeEnd: {
+            auto it = m_soulCaches.find(id);
+            if (obj && it != m_soulCaches.end() && it->second <= 0) {
+                int16_t score = int16_t(-it->second);
+                m_soulCaches.erase(it);
+                stage->Ruin(0, CStageInfoMgr::kRuinSoul, &score);
+                break;
+            }
+            stage->Ruin(id, CStageInfoMgr::kRuinObjEnd, counter);
+            break;
+        }
+        case kRuinCaught: stage->Ruin(-1, CStageInfoMgr::kRuinCatch, counter); break;
+        default: engine::log("stage controller: event kind %d of object %d not booked", kind, id); break;
     }
 }
 
@@ -178,9 +172,7 @@ int BattleRecord::RuinHpState(int32_t, int32_t value) {
     return stage ? stage->AdjustHpState(value) : 0;
 }
 
-void BattleRecord::TabloidTrigger(int32_t newsId, int32_t value) {
-    m_tabloid->RuinAction(newsId, value > 0);
-}
+void BattleRecord::TabloidTrigger(int32_t newsId, int32_t value) { m_tabloid->RuinAction(newsId, value > 0); }
 
 TABLOID_INFO* BattleRecord::NewsMoveon(int32_t id) { return m_tabloid->NewsMoveon(id); }
 void BattleRecord::NewsPostpone(int32_t id) { m_tabloid->NewsPostpone(id); }
@@ -220,10 +212,8 @@ void BattleRecord::setWeather(const char* name, int32_t kind, int32_t arg) {
         return;
     }
     if (kind != 0) {
-        if (slot < 0)
-            m_weatherBits = 0;
-        else
-            m_weatherBits &= (0xFFFF - kind);
+        if (slot < 0) m_weatherBits = 0;
+        else m_weatherBits &= (0xFFFF - kind);
     }
     if (m_mapStyle) m_mapStyle->stop_weather(kind);
 }
@@ -244,15 +234,13 @@ void BattleRecord::showDialog_whenClick(VillagerBase* obj) {
     const ArmaData* type = obj->m_pArmaData;
     if (type && !type->clickSound.empty() && obj->m_iRozuzType == -1) {
         SoundEnvelope* sound = SoundEnvelope::m_sSingleton;
-        const unsigned char handle =
-            sound ? sound->PlayEnve(type->clickSound.c_str(), SD_CH_EFFECT,
-                                    SD_TAKE_OVER | SD_NO_HOLD_GROUP)
-                  : 255;
+        const unsigned char handle = sound ? sound->PlayEnve(type->clickSound.c_str(), SD_CH_EFFECT,
+                                                             SD_TAKE_OVER | SD_NO_HOLD_GROUP)
+                                           : 255;
         CityMgr* hub = city();
         if (node && hub) hub->setPanInScene(handle, node->getLocRf3());
     }
-    if (type && type->checkInteract(eInteract_TapDialog) && !obj->m_strDialog.empty())
-        showDialog(obj);
+    if (type && type->checkInteract(eInteract_TapDialog) && !obj->m_strDialog.empty()) showDialog(obj);
 }
 
 std::string BattleRecord::DialogPiece(const std::string& text, int32_t seq, int32_t chapter) {
@@ -296,11 +284,9 @@ void BattleRecord::setRollNoticeText(int32_t mode, int32_t word, int32_t frames)
     }
 }
 
-void BattleRecord::setDialogUI(Map45SpaceView* mapView, UiDialogTiny* dialogTiny,
-                               MapCameraTracer* tracer, MapCamera* camera,
-                               UiMaskCircle2View* maskCircle, ScenePlayStage* scene,
-                               UiMaskCircleView* maskOval, MapStyleView* mapStyle,
-                               DeadSoulMgr* deadSoul) {
+void BattleRecord::setDialogUI(Map45SpaceView* mapView, UiDialogTiny* dialogTiny, MapCameraTracer* tracer,
+                               MapCamera* camera, UiMaskCircle2View* maskCircle, ScenePlayStage* scene,
+                               UiMaskCircleView* maskOval, MapStyleView* mapStyle, DeadSoulMgr* deadSoul) {
     m_mapView = mapView;
     m_dialogTiny = dialogTiny;
     m_tracer = tracer;
@@ -327,8 +313,7 @@ LocRect BattleRecord::ConvLocAxis(const LocRect& rect) const {
     MapGridData* grid = collide ? collide->getGrid() : nullptr;
     if (!grid) return rect;
     const engine::Size size = grid->getSize();
-    return LocRect(int16_t(rect.x + int(size.width) / 2), int16_t(rect.y + int(size.height) / 2),
-                   rect.w, rect.h);
+    return LocRect(int16_t(rect.x + int(size.width) / 2), int16_t(rect.y + int(size.height) / 2), rect.w, rect.h);
 }
 
 // ---- snapshot -----------------------------------------------------------------------------------
@@ -381,8 +366,7 @@ void BattleRecord::Deserialization(const pelmobile::City_Serialize_Infos* infos)
     m_weatherBits = r.weatherCaches[0];
     for (int i = 0; i < kWeatherSlots; ++i) m_weatherArgs[size_t(i)] = r.weatherCaches[i + 1];
     m_tabloid->Deserialization(infos->stTabloid_mgr_infos);
-    const LocRf3 at = m_mapView ? m_mapView->convert_PosL_to_LocRf3(
-                                      engine::Vec2(r.stCameraPos.x, r.stCameraPos.y))
+    const LocRf3 at = m_mapView ? m_mapView->convert_PosL_to_LocRf3(engine::Vec2(r.stCameraPos.x, r.stCameraPos.y))
                                 : LocRf3{};
     ResetCameraState(at);
     RestoreWeather();

@@ -95,9 +95,9 @@ public:
     virtual void setRollNoticeText(int32_t mode, int32_t word, int32_t frames);
 
     // ---- wiring ----
-    void setDialogUI(Map45SpaceView* mapView, UiDialogTiny* dialogTiny, MapCameraTracer* tracer,
-                     MapCamera* camera, UiMaskCircle2View* maskCircle, ScenePlayStage* scene,
-                     UiMaskCircleView* maskOval, MapStyleView* mapStyle, DeadSoulMgr* deadSoul);
+    void setDialogUI(Map45SpaceView* mapView, UiDialogTiny* dialogTiny, MapCameraTracer* tracer, MapCamera* camera,
+                     UiMaskCircle2View* maskCircle, ScenePlayStage* scene, UiMaskCircleView* maskOval,
+                     MapStyleView* mapStyle, DeadSoulMgr* deadSoul);
     void setRCircle(RedCircle* circle) { m_redCircle = circle; }
 
     // ---- coordinates ----
@@ -106,8 +106,8 @@ public:
     LocRect ConvLocAxis(const LocRect& rect) const;
 
     // ---- camera and guide sequences (not built yet: PendingSubsystems.cpp) ----
-    virtual int CameraControl(VillagerBase* obj, int type, float value, const float* point,
-                              int level, const char* name);
+    virtual int CameraControl(VillagerBase* obj, int type, float value, const float* point, int level,
+                              const char* name);
     void ResetCameraState(const LocRf3& point);
     void setAimGround(const LocRf3& point);
     virtual void setAimWhitelist(int32_t id, int32_t count);

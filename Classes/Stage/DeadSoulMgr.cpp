@@ -84,8 +84,8 @@ engine::Vec2 DeadSoulMgr::getSoulIconPosW_forTest() {
                         origin.y + size.height / 2 + 0.44f * size.height);
 }
 
-void DeadSoulMgr::flightControls(const engine::Vec2& s, const engine::Vec2& e, float side,
-                                 engine::Vec2& c1, engine::Vec2& c2) {
+void DeadSoulMgr::flightControls(const engine::Vec2& s, const engine::Vec2& e, float side, engine::Vec2& c1,
+                                 engine::Vec2& c2) {
     const engine::Vec2 d = e - s;
     const engine::Vec2 m = s + d * (2.f / 3.f);
     const engine::Vec2 v = m - s, w = e - m;
@@ -103,14 +103,11 @@ void DeadSoulMgr::soul_takeIn_start(VillagerBase* soul) {
     engine::Vec2 s;
     if (view) s = view->convertToWorldSpace(view->convert_LocRf3_to_PosL(node->getLocRf3()));
     engine::Vec2 e;
-    if (m_param.soulIconPosW)
-        m_param.soulIconPosW(e);
-    else
-        e = getSoulIconPosW_forTest();
+    if (m_param.soulIconPosW) m_param.soulIconPosW(e);
+    else e = getSoulIconPosW_forTest();
 
     const int32_t id = soul->m_mutualObjID;
-    EffectDataP* effect =
-        m_param.effects ? m_param.effects->play(kFlightEffect, LocRf3{s.x, s.y, 0.f}, 0) : nullptr;
+    EffectDataP* effect = m_param.effects ? m_param.effects->play(kFlightEffect, LocRf3{s.x, s.y, 0.f}, 0) : nullptr;
     auto land = [this, id, effect, effects = m_param.effects] {
         if (effects && effect) effects->stop(effect->incId);
         if (VillagerBase* landed = findSoul(id))

@@ -47,8 +47,8 @@ public:
     void soul_blast_start(const LocRf3& location, VillagerBase* soul);
     void soul_takeIn_start(VillagerBase* soul);
     // The control points of the flight from s to e, bending to `side` (+1 or -1) first.
-    static void flightControls(const engine::Vec2& s, const engine::Vec2& e, float side,
-                               engine::Vec2& c1, engine::Vec2& c2);
+    static void flightControls(const engine::Vec2& s, const engine::Vec2& e, float side, engine::Vec2& c1,
+                               engine::Vec2& c2);
     // The icon's position when the scene gives no icon function.
     static engine::Vec2 getSoulIconPosW_forTest();
 

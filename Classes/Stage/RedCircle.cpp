@@ -16,10 +16,10 @@ namespace {
 
 engine::Color3B modeColour(int mode, const engine::Color3B& previous) {
     switch (mode) {
-    case 0: return engine::Color3B(219, 26, 26);
-    case 1: return engine::Color3B(0, 195, 55);
-    case 2: return engine::Color3B(40, 40, 40);
-    default: return previous;
+        case 0: return engine::Color3B(219, 26, 26);
+        case 1: return engine::Color3B(0, 195, 55);
+        case 2: return engine::Color3B(40, 40, 40);
+        default: return previous;
     }
 }
 
@@ -84,11 +84,11 @@ void RedCircle::setCircleVisible(bool visible, float radius, const engine::Vec2&
     m_circle->setScale(0.6f * scale);
     m_circle->setOpacity(255);
     m_circle->setColor(modeColour(mode, m_circle->getColor()));
-    m_circle->runAction(engine::RepeatForever::create(engine::Sequence::create(
-        engine::Spawn::create(engine::ScaleTo::create(kPulseSeconds, 0.9f * scale),
-                              engine::FadeTo::create(kPulseSeconds, 255)),
-        engine::Spawn::create(engine::ScaleTo::create(kPulseSeconds, scale),
-                              engine::FadeTo::create(kPulseSeconds, 180)))));
+    m_circle->runAction(engine::RepeatForever::create(
+        engine::Sequence::create(engine::Spawn::create(engine::ScaleTo::create(kPulseSeconds, 0.9f * scale),
+                                                       engine::FadeTo::create(kPulseSeconds, 255)),
+                                 engine::Spawn::create(engine::ScaleTo::create(kPulseSeconds, scale),
+                                                       engine::FadeTo::create(kPulseSeconds, 180)))));
 }
 
 LocRf3 RedCircle::selectedLocation() const {
@@ -110,13 +110,10 @@ void RedCircle::updatePrejudge(bool relative) {
         m_prejudgePoint = LocRf3{end.x - at.x, end.y - at.y, end.z - at.z};
     }
     const ArmaData* type = obj->m_pArmaData;
-    if (obj->m_stDynCollider.w >= 1)
-        m_prejudgeRect = obj->m_stDynCollider;
-    else
-        m_prejudgeRect = type ? type->collideLocRect : LocRect();
+    if (obj->m_stDynCollider.w >= 1) m_prejudgeRect = obj->m_stDynCollider;
+    else m_prejudgeRect = type ? type->collideLocRect : LocRect();
     const bool endSet = !(end.x == 0.f && end.y == 0.f && end.z == 0.f);
-    if (type && type->checkInteract(eInteract_PreviewCells) && endSet &&
-        obj->m_iSelectCircle == 0) {
+    if (type && type->checkInteract(eInteract_PreviewCells) && endSet && obj->m_iSelectCircle == 0) {
         m_prejudgeOn = true;
         freshPrejudge();
     } else {

@@ -51,8 +51,7 @@ void TabloidMgr::LoadFromTable(NewFileReadSLK& table) {
         r->effectTime = table.GetInt("effectTime") * 1000;
         r->cooldown = table.GetInt("cooldown") * 1000;
         const std::string lang = table.GetString("lang_idx");
-        r->text = lang.empty() ? std::string(table.GetString("boardcast"))
-                               : stage_table::wordOfLangIdx(lang);
+        r->text = lang.empty() ? std::string(table.GetString("boardcast")) : stage_table::wordOfLangIdx(lang);
         for (int id : stage_table::intItems(table, "limitMutual")) r->limitMutual.insert(id);
         for (int id : stage_table::intItems(table, "noticeMutual")) r->noticeMutual.insert(id);
         if (r->noticeMutual.empty()) r->noticeMutual = r->limitMutual;
@@ -130,53 +129,50 @@ void TabloidMgr::Update() {
 
 void TabloidMgr::Step(TABLOID_INFO& r, uint32_t now, bool& remove) {
     switch (r.state) {
-    case TABLOID_INFO::kIdle:
-        if (r.limitKill >= 1) {
-            r.state = TABLOID_INFO::kCounting;
-        } else if (!r.killTimes.empty() || r.sumup > 0) {
-            r.state = TABLOID_INFO::kAboutToComeOut;
-            r.endTime = now + kComeOutDelayMs;
-        }
-        break;
-    case TABLOID_INFO::kCounting:
-        while (int(r.killTimes.size()) + r.sumup >= r.limitKill) {
-            if (r.limitTime == 0 || r.killTimes.empty() ||
-                r.killTimes.back() - r.killTimes.front() < r.limitTime) {
+        case TABLOID_INFO::kIdle:
+            if (r.limitKill >= 1) {
+                r.state = TABLOID_INFO::kCounting;
+            } else if (!r.killTimes.empty() || r.sumup > 0) {
                 r.state = TABLOID_INFO::kAboutToComeOut;
                 r.endTime = now + kComeOutDelayMs;
-                break;
             }
-            r.killTimes.erase(r.killTimes.begin());
-        }
-        break;
-    case TABLOID_INFO::kAboutToComeOut:
-        if (past(now, r.endTime)) {
-            r.state = TABLOID_INFO::kOut;
-            if (CityMgr* city = CityMgr::m_sSingleton) city->newsOccur(&r);
-        }
-        break;
-    case TABLOID_INFO::kInEffect:
-        if (past(now, r.endTime)) {
-            r.state = TABLOID_INFO::kCoolingDown;
-            r.endTime = now + uint32_t(r.cooldown < 0 ? int32_t(kUsedUpWaitMs) : r.cooldown);
-        }
-        break;
-    case TABLOID_INFO::kCoolingDown:
-        if (past(now, r.endTime)) {
-            if (r.cooldown < 0) {
-                remove = true;
-            } else {
-                r.state = TABLOID_INFO::kIdle;
-                r.killTimes.clear();
-                r.sumup = 0;
+            break;
+        case TABLOID_INFO::kCounting:
+            while (int(r.killTimes.size()) + r.sumup >= r.limitKill) {
+                if (r.limitTime == 0 || r.killTimes.empty() || r.killTimes.back() - r.killTimes.front() < r.limitTime) {
+                    r.state = TABLOID_INFO::kAboutToComeOut;
+                    r.endTime = now + kComeOutDelayMs;
+                    break;
+                }
+                r.killTimes.erase(r.killTimes.begin());
             }
-        }
-        break;
-    case TABLOID_INFO::kRemove:
-        remove = true;
-        break;
-    default:  // out, postponed: the hub moves them on
-        break;
+            break;
+        case TABLOID_INFO::kAboutToComeOut:
+            if (past(now, r.endTime)) {
+                r.state = TABLOID_INFO::kOut;
+                if (CityMgr* city = CityMgr::m_sSingleton) city->newsOccur(&r);
+            }
+            break;
+        case TABLOID_INFO::kInEffect:
+            if (past(now, r.endTime)) {
+                r.state = TABLOID_INFO::kCoolingDown;
+                r.endTime = now + uint32_t(r.cooldown < 0 ? int32_t(kUsedUpWaitMs) : r.cooldown);
+            }
+            break;
+        case TABLOID_INFO::kCoolingDown:
+            if (past(now, r.endTime)) {
+                if (r.cooldown < 0) {
+                    remove = true;
+                } else {
+                    r.state = TABLOID_INFO::kIdle;
+                    r.killTimes.clear();
+                    r.sumup = 0;
+                }
+            }
+            break;
+        case TABLOID_INFO::kRemove: remove = true; break;
+        default:  // out, postponed: the hub moves them on
+            break;
     }
 }
 

@@ -32,8 +32,8 @@ struct TABLOID_INFO {
         kRemove = 7,
     };
     int32_t newsID = 0;
-    int16_t limitKill = 0;  // kills needed; 0 or below: out on the first script event
-    int32_t limitTime = 0;  // window in ms; 0: none
+    int16_t limitKill = 0;           // kills needed; 0 or below: out on the first script event
+    int32_t limitTime = 0;           // window in ms; 0: none
     std::set<int32_t> limitMutual;   // killers that count; empty: any
     std::set<int32_t> noticeMutual;  // objects told when it takes effect
     std::string paperPic;            // empty: a silent report
@@ -42,8 +42,8 @@ struct TABLOID_INFO {
     int32_t cooldown = 0;    // ms; negative: used up after one publication
     uint16_t state = kIdle;
     uint32_t endTime = 0;
-    int16_t sumup = 0;              // events counted without a time stamp
-    std::vector<int32_t> killTimes; // game ticks of the counted events, oldest first
+    int16_t sumup = 0;               // events counted without a time stamp
+    std::vector<int32_t> killTimes;  // game ticks of the counted events, oldest first
 };
 
 class TabloidMgr {

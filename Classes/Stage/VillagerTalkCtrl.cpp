@@ -34,9 +34,7 @@ VillagerTalkCtrl::VillagerTalkCtrl() = default;
 
 VillagerTalkCtrl::~VillagerTalkCtrl() { release_items(); }
 
-float VillagerTalkCtrl::randomInterval() {
-    return 3.f + 7.f * float(double(std::rand()) / 2147483648.0);
-}
+float VillagerTalkCtrl::randomInterval() { return 3.f + 7.f * float(double(std::rand()) / 2147483648.0); }
 
 void VillagerTalkCtrl::init(engine::Node* actionNode, engine::Node* talkLayer) {
     reloadCurrentStageTalks();
@@ -71,8 +69,7 @@ void VillagerTalkCtrl::release_items() {
         if (item->bubble) {
             if (VillagerBase* actor = findActor(item->actor))
                 if (MapObjArmature* node = actor->getArma())
-                    if (AttachComponent* attach = node->getAttachComponent())
-                        attach->removeNode(kAttachTag);
+                    if (AttachComponent* attach = node->getAttachComponent()) attach->removeNode(kAttachTag);
             item->bubble->removeFromParent();
             item->bubble->release();
         }
@@ -107,8 +104,7 @@ void VillagerTalkCtrl::LoadFromTable(NewFileReadSLK& table) {
         if (m_plotTalks.count(d.id)) continue;
         d.priority = table.GetInt("priority");
         const std::string lang = table.GetString("lang_idx");
-        d.text = lang.empty() ? std::string(table.GetString("content"))
-                              : stage_table::wordOfLangIdx(lang);
+        d.text = lang.empty() ? std::string(table.GetString("content")) : stage_table::wordOfLangIdx(lang);
         m_plotTalks.emplace(d.id, std::move(d));
     }
 }
@@ -171,8 +167,7 @@ bool VillagerTalkCtrl::startRandomLine() {
         candidates.push_back(a);
     }
     if (candidates.empty()) return false;
-    VillagerBase* actor =
-        candidates.size() == 1 ? candidates[0] : candidates[randomIndex(candidates.size())];
+    VillagerBase* actor = candidates.size() == 1 ? candidates[0] : candidates[randomIndex(candidates.size())];
     if (findTalkItemByVill(actor->m_mutualObjID)) return false;
     std::vector<std::string> lines;
     UtilStr::str_split(actor->m_strTalks, "|", lines);
@@ -198,8 +193,7 @@ void VillagerTalkCtrl::playTalks(VillagerBase* actor, int32_t talkId) {
     openBubble(item, actor, 2, talk->text);
 }
 
-void VillagerTalkCtrl::openBubble(TalkItem* item, VillagerBase* actor, int kind,
-                                  const std::string& text) {
+void VillagerTalkCtrl::openBubble(TalkItem* item, VillagerBase* actor, int kind, const std::string& text) {
     if (!item) return;
     m_state = kind == 2 ? 2 : 1;
     item->serial = ++m_talkSerial;
@@ -237,8 +231,7 @@ void VillagerTalkCtrl::closeTalkDialog(TalkItem* item) {
     UtilNode::stopAction_Delay(item->timer);
     hide(item->bubble);
     VillagerBase* actor = findActor(item->actor);
-    AttachComponent* attach =
-        actor && actor->getArma() ? actor->getArma()->getAttachComponent() : nullptr;
+    AttachComponent* attach = actor && actor->getArma() ? actor->getArma()->getAttachComponent() : nullptr;
     if (item->kind == 2) {
         if (m_plotTalkCount > 0) --m_plotTalkCount;
         if (attach) attach->removeNode(kAttachTag);
@@ -280,8 +273,7 @@ bool VillagerTalkCtrl::findPlotTalksMsgById(int32_t talkId, std::string& text) c
 }
 
 void VillagerTalkCtrl::onMapObjCreate(VillagerBase* actor) {
-    if (actor && !actor->m_strTalks.empty() && actor->getArma())
-        m_talkers.insert(actor->m_mutualObjID);
+    if (actor && !actor->m_strTalks.empty() && actor->getArma()) m_talkers.insert(actor->m_mutualObjID);
 }
 
 void VillagerTalkCtrl::onMapObjRemove(VillagerBase* actor) {

@@ -9,8 +9,8 @@
 // The random interval, speaker and line use the C library's rand. Main thread only.
 #include <cstdint>
 #include <map>
-#include <set>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 

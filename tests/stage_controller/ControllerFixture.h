@@ -28,18 +28,17 @@ using actor_test::TestActor;
 // One row of "tabloid.slk"; numbers are given as "=n". The table has the lead row of the
 // exported tables before its data rows.
 struct NewsRow {
-    std::string id, useStage, limitKill, limitTime, paperPic, effectTime, cooldown, langIdx,
-        boardcast, limitMutual, noticeMutual;
+    std::string id, useStage, limitKill, limitTime, paperPic, effectTime, cooldown, langIdx, boardcast, limitMutual,
+        noticeMutual;
 };
 
 inline std::string newsTable(const std::vector<NewsRow>& rows) {
-    std::vector<std::vector<std::string>> g{{"newsID", "UseStage", "limitKill", "limitTime",
-                                             "paperPic", "effectTime", "cooldown", "lang_idx",
-                                             "boardcast", "limitMutual", "noticeMutual"},
+    std::vector<std::vector<std::string>> g{{"newsID", "UseStage", "limitKill", "limitTime", "paperPic", "effectTime",
+                                             "cooldown", "lang_idx", "boardcast", "limitMutual", "noticeMutual"},
                                             {"=0"}};
     for (const NewsRow& r : rows)
-        g.push_back({r.id, r.useStage, r.limitKill, r.limitTime, r.paperPic, r.effectTime,
-                     r.cooldown, r.langIdx, r.boardcast, r.limitMutual, r.noticeMutual});
+        g.push_back({r.id, r.useStage, r.limitKill, r.limitTime, r.paperPic, r.effectTime, r.cooldown, r.langIdx,
+                     r.boardcast, r.limitMutual, r.noticeMutual});
     return sylk_text::fromGrid(g);
 }
 
@@ -71,9 +70,7 @@ protected:
         NodeFixture::TearDown();
     }
     static void advance(uint32_t ms) { platform::clock::advanceMicros(uint64_t(ms) * 1000); }
-    void putNews(const std::vector<NewsRow>& rows) {
-        put(TabloidMgr::kTablePath, newsTable(rows));
-    }
+    void putNews(const std::vector<NewsRow>& rows) { put(TabloidMgr::kTablePath, newsTable(rows)); }
     BattleRecord& makeController() {
         controller = std::make_unique<BattleRecord>();
         city->setBattleRecord(controller.get());

@@ -19,8 +19,7 @@ protected:
     void SetUp() override {
         ControllerFixture::SetUp();
         makeController();
-        controller->setDialogUI(view, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                                nullptr, &souls);
+        controller->setDialogUI(view, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &souls);
     }
     // A rozuz of the victim booked as the villager manager does it, with its soul (or none).
     void rozuz(TestActor* victim, int soulId) {
@@ -42,8 +41,7 @@ TEST_F(Controller, SoulPairsFromRozuzToCollection) {
     TestActor* soul = soulActor(90000101);
     rozuz(dead, soul->m_mutualObjID);
     EXPECT_EQ(model->m_nLastKillScore, 300);
-    EXPECT_EQ(controller->soulCaches(),
-              (std::map<int32_t, int32_t>{{11, 90000101}, {90000101, -300}}));
+    EXPECT_EQ(controller->soulCaches(), (std::map<int32_t, int32_t>{{11, 90000101}, {90000101, -300}}));
     EXPECT_EQ(model->m_nCompleteKill, 0) << "the kill counts only when the soul is collected";
 
     // The body goes: the soul shows at it.
@@ -214,4 +212,20 @@ TEST_F(Controller, HeartsAndReplicaChains) {
     EXPECT_EQ(controller->RecursiveClone(a), 43);
     c->m_replica = 41;  // a loop ends
     EXPECT_NE(controller->RecursiveClone(a), -1);
+}
+
+TEST_F(Controller, RaisedPointToTheGroundUnderItsPixel) {
+    LocRf3 p{2.f, 3.f, 1.5f};
+    const PosL pixel = view->convert_LocRf3_to_PosL(p);
+    controller->ConvertRf3toRf2(p);
+    EXPECT_EQ(p.z, 1.5f) << "z is left as it was";
+    const PosL ground = view->convert_LocRf3_to_PosL(LocRf3{p.x, p.y, 0.f});
+    EXPECT_NEAR(ground.x, pixel.x, 0.01f);
+    EXPECT_NEAR(ground.y, pixel.y, 0.01f);
+    EXPECT_TRUE(p.x != 2.f || p.y != 3.f) << "a raised point lands elsewhere on the ground";
+
+    LocRf3 flat{2.f, 3.f, 0.f};
+    controller->ConvertRf3toRf2(flat);
+    EXPECT_NEAR(flat.x, 2.f, 1e-4f);
+    EXPECT_NEAR(flat.y, 3.f, 1e-4f);
 }

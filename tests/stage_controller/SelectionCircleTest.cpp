@@ -56,9 +56,7 @@ protected:
         circle->m_selected = o;
         return o;
     }
-    static void pulse(float seconds) {
-        engine::Director::getInstance()->getActionManager()->update(seconds);
-    }
+    static void pulse(float seconds) { engine::Director::getInstance()->getActionManager()->update(seconds); }
     RedCircle* circle = nullptr;
     UiLightGrid* grid = nullptr;
     std::vector<std::unique_ptr<ArmaData>> types;

@@ -32,8 +32,7 @@ protected:
     // The world position of the soul's node.
     static engine::Vec2 worldOf(VillagerBase* s) {
         MapObjArmature* n = s->getArma();
-        return n->getParent() ? n->getParent()->convertToWorldSpace(n->getPosition())
-                              : n->getPosition();
+        return n->getParent() ? n->getParent()->convertToWorldSpace(n->getPosition()) : n->getPosition();
     }
     DeadSoulMgr souls;
     std::vector<int> landed;
@@ -53,8 +52,7 @@ TEST_F(Souls, QueueReleasesOneEveryHalfSecond) {
         after.push_back(landed);
     }
     // The first leaves on the first update (the timer starts at 0), then one every 0.5 s.
-    EXPECT_EQ(after, (std::vector<std::vector<int>>{
-                         {1}, {1}, {1, 2}, {1, 2}, {1, 2, 3}, {1, 2, 3}}));
+    EXPECT_EQ(after, (std::vector<std::vector<int>>{{1}, {1}, {1, 2}, {1, 2}, {1, 2, 3}, {1, 2, 3}}));
 }
 
 TEST_F(Souls, BlastAtOnceFliesOnlyOnce) {
@@ -86,7 +84,7 @@ TEST_F(Souls, PointerTestsEverySecondMove) {
     zoned->getArma()->setTouchZone(TouchZone(-40.f, -40.f, 40.f, 40.f));
     const engine::Vec2 at = worldOf(zoned);
     souls.onMouseMove(engine::Vec2(at.x + 500.f, at.y));  // first call tests: a miss
-    souls.onMouseMove(at);                                 // second call is skipped
+    souls.onMouseMove(at);                                // second call is skipped
     EXPECT_TRUE(zoned->interrupts.empty());
     souls.onMouseMove(at);
     EXPECT_EQ(zoned->interrupts, (std::vector<Interrupt>{{17, 1, 0, 4}}));

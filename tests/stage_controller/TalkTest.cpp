@@ -17,8 +17,7 @@ using namespace controller_test;
 namespace {
 
 std::string talkTable(const std::vector<std::vector<std::string>>& rows,
-                      std::vector<std::string> columns = {"talkID", "UseStage", "lang_idx",
-                                                          "content", "priority"}) {
+                      std::vector<std::string> columns = {"talkID", "UseStage", "lang_idx", "content", "priority"}) {
     std::vector<std::vector<std::string>> g{std::move(columns), {"=0"}};
     g.insert(g.end(), rows.begin(), rows.end());
     return sylk_text::fromGrid(g);
@@ -29,14 +28,13 @@ protected:
     void SetUp() override {
         ControllerFixture::SetUp();
         std::srand(7);
-        put(VillagerTalkCtrl::kTablePath,
-            talkTable({{"=1", "", "", "Plot one", "=0"},
-                       {"=2", "", "", "Plot two", "=0"},
-                       {"=3", "", "", "Plot three", "=0"},
-                       {"=4", "", "", "Important", "=1"},
-                       {"=5", "dock", "", "Elsewhere", "=0"},
-                       {"=1", "", "", "Second row of 1", "=0"},
-                       {"=6", "", "", "No priority"}}));
+        put(VillagerTalkCtrl::kTablePath, talkTable({{"=1", "", "", "Plot one", "=0"},
+                                                     {"=2", "", "", "Plot two", "=0"},
+                                                     {"=3", "", "", "Plot three", "=0"},
+                                                     {"=4", "", "", "Important", "=1"},
+                                                     {"=5", "dock", "", "Elsewhere", "=0"},
+                                                     {"=1", "", "", "Second row of 1", "=0"},
+                                                     {"=6", "", "", "No priority"}}));
         actionNode = engine::Node::create();
         actionNode->retain();
         layer = engine::Node::create();
@@ -44,8 +42,7 @@ protected:
         talk.init(actionNode, layer);
         actionNode->onEnter();  // on the running scene: the bubbles' delays run
         engine::Director* d = engine::Director::getInstance();
-        centre = d->getVisibleOrigin() +
-                 engine::Vec2(d->getVisibleSize().width / 2, d->getVisibleSize().height / 2);
+        centre = d->getVisibleOrigin() + engine::Vec2(d->getVisibleSize().width / 2, d->getVisibleSize().height / 2);
     }
     void TearDown() override {
         talkPtr.reset();
