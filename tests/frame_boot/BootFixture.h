@@ -180,7 +180,7 @@ struct HostRun {
         opt.relaunch = launch.relaunch;
         if (!launch.wav.empty()) opt.wavPath = out + "/" + launch.wav;
         opt.makeApplication = std::move(make);
-        PlatRandomResetForTest();  // each launch is a new process on the phone
+        PlatRandomForgetSeeds();  // each launch is a new process on the phone
         rc = h.run(opt);
     }
     ~HostRun() {
