@@ -99,6 +99,12 @@ protected:
         for (int i = 0; i < n; ++i) engine::Director::getInstance()->mainLoop(1.f / 60.f);
     }
     uint64_t& flags() { return record->getSysSave()->sysFlags; }
+    // The addresses opened in the system browser: through the Java side while the bridge is loaded.
+    static std::vector<std::string> OpenedUrls() {
+        std::vector<std::string> urls;
+        android::JavaSide::get().with([&urls](android::JavaState& s) { urls = s.urlsDefault; });
+        return urls;
+    }
     static void Release(Widget* w) {
         ASSERT_NE(w, nullptr);
         w->getParent();
@@ -522,11 +528,11 @@ TEST_F(Screens, AgreementLinksOpenOnlyWebAddressesAndDeclineStops) {
     g->showService(true, 10);
     Widget* link = Helper::seekWidgetByName(g->getLayout(), "lb_link");
     g->onClickUiW(link, Touch::ENDED);
-    ASSERT_EQ(engine::Device::state().openedUrls.size(), 1u);
-    EXPECT_EQ(engine::Device::state().openedUrls[0], "https://www.example.com/agreement");
+    ASSERT_EQ(OpenedUrls().size(), 1u);
+    EXPECT_EQ(OpenedUrls()[0], "https://www.example.com/agreement");
     g->showService(true, 12);  // another document: no address
     g->onClickUiW(link, Touch::ENDED);
-    EXPECT_EQ(engine::Device::state().openedUrls.size(), 1u);
+    EXPECT_EQ(OpenedUrls().size(), 1u);
     g->onClickUiW(Helper::seekWidgetByName(g->getLayout(), "btn_disagree"), Touch::ENDED);
     EXPECT_EQ(android::JavaSide::get().with([](android::JavaState& s) { return s.stopCalls; }), 1);
 }
@@ -555,7 +561,7 @@ TEST_F(Screens, AnAddressThatIsNotAWebAddressIsNotOpened) {
             }
         EXPECT_EQ(areas, document == 10 ? 1 : 0) << g->getParagraphs().size();
     }
-    EXPECT_TRUE(engine::Device::state().openedUrls.empty());
+    EXPECT_TRUE(OpenedUrls().empty());
     EXPECT_EQ(Count("is not a web address, not opened"), 3);  // both link lines and document 10's area
 }
 
@@ -629,7 +635,8 @@ TEST_F(Screens, PictureDrawsTheLinkTextInItsColour) {
         for (int y = int(o.y); y < int(o.y + s.height); ++y)
             for (int x = int(o.x); x < int(o.x + s.width); ++x) {
                 const uint8_t* px = &img->data()[size_t((img->getHeight() - 1 - y) * img->getWidth() + x) * 4];
-                n += px[0] == 16 && px[1] == 16 && px[2] == 255;
+                // Text is drawn with smoothed edges: count the pixels where the link's blue dominates.
+                n += px[2] > 150 && px[0] < 110 && px[1] < 110;
             }
         return n;
     };
