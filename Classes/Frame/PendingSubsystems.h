@@ -141,6 +141,14 @@ public:
     }
     virtual void setAimWhitelist(int32_t id, int32_t count) {}
     virtual float CalcCameraAdaptScale(int32_t level) { return 1.f; }
+    // What the result screen and Rozuz's dialogue call: books the souls still waiting, and starts
+    // the guide sequences of dialogues 51, 52 and 55; only logged yet.
+    virtual void GatherSouls() { engine::log("BattleRecord (not built yet): waiting souls not booked"); }
+    virtual void StartAirCraft() { engine::log("BattleRecord (not built yet): guide sequence 51 not started"); }
+    virtual void StartSacrificeProcess() {
+        engine::log("BattleRecord (not built yet): guide sequence 52 not started");
+    }
+    virtual void StartAngelDetect() { engine::log("BattleRecord (not built yet): guide sequence 55 not started"); }
     // A rectangle given around the grid's centre, in grid-corner coordinates: half the grid's
     // width and height (whole cells) added (the grid of the stage hub's collision grid).
     LocRect ConvLocAxis(const LocRect& rect) const;
