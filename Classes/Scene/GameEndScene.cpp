@@ -51,8 +51,7 @@ GameEndScene::Page GameEndScene::ParsePage(const std::string& page) {
     if (at == std::string::npos) return out;
     if (at + kTagLength < page.size() && page[at + kTagLength] >= '0' && page[at + kTagLength] <= '9')
         out.emoji = page[at + kTagLength] - '0';
-    else if (at + kTagLength < page.size())
-        out.emoji = 10;  // a character that is no digit: no movement of its own
+    else if (at + kTagLength < page.size()) out.emoji = 10;  // a character that is no digit: no movement of its own
     out.text = at + kWhole <= page.size() ? page.substr(at + kWhole) : std::string();
     return out;
 }
@@ -94,7 +93,9 @@ bool GameEndScene::init() {
         m_pRozuz->setPosition(engine::Vec2(-160.f, 180.f - e));
         m_pRozuz->setVisible(false);
         m_pRozuz->getAnimation()->setMovementEventCallFunc(
-            [this](engine::Armature* a, engine::MovementEventType t, const std::string& n) { AnimeCallBack_lose(a, t, n); });
+            [this](engine::Armature* a, engine::MovementEventType t, const std::string& n) {
+                AnimeCallBack_lose(a, t, n);
+            });
         m_pRozuz->setScale(3.f);
     } else {
         engine::log("GameEndScene: no armature ui_ingame_rozuz");
@@ -191,7 +192,8 @@ void GameEndScene::fitTipBox() {
         bg->setContentSize(engine::Size(std::max(width + 30.f, 620.f), std::max(H + 120.f, 200.f)));
     }
     Widget* next = Helper::seekWidgetByName(m_pTip, "btn_next");
-    const float y = std::min(label->getPositionY() - H / 2.f - (next ? next->getContentSize().height : 0.f) / 2.f, 312.f);
+    const float y = std::min(label->getPositionY() - H / 2.f - (next ? next->getContentSize().height : 0.f) / 2.f,
+                             312.f);
     for (const char* name : {"btn_next", "btn_continue"})
         if (Widget* b = Helper::seekWidgetByName(m_pTip, name)) b->setPositionY(y);
 }
@@ -470,13 +472,10 @@ void GameEndScene::onClickUiW(engine::Ref* sender, TouchType type) {
             break;
         case kTagBonus:
             unscheduleUpdate();
-            if (m_onScore)
-                m_onScore(true);
-            else
-                engine::log("GameEndScene: no score function set, the bonus button opens nothing");
+            if (m_onScore) m_onScore(true);
+            else engine::log("GameEndScene: no score function set, the bonus button opens nothing");
             break;
-        default:
-            break;
+        default: break;
     }
 }
 
@@ -484,8 +483,8 @@ void GameEndScene::addWinArma_and_Btn(engine::Armature* armature, Widget* button
     m_pWin = armature;
     if (m_pWin) {
         m_pWin->setVisible(false);
-        m_pWin->getAnimation()->setMovementEventCallFunc(
-            [this](engine::Armature* a, engine::MovementEventType t, const std::string& n) { AnimeCallBack_win(a, t, n); });
+        m_pWin->getAnimation()->setMovementEventCallFunc([this](engine::Armature* a, engine::MovementEventType t,
+                                                                const std::string& n) { AnimeCallBack_win(a, t, n); });
     }
     m_pWinButton = button;
     if (m_pWinButton) {

@@ -47,8 +47,13 @@ public:
     static constexpr const char* kRozuzFile = "game_field/arma/ui/ui_ingame_rozuz.ExportJson";
     static constexpr uint16_t kTalkGuide = 0, kTalkFail = 2, kTalkNone = 65535;
     enum : int {
-        kTagWin = 20622, kTagBubbleReplay = 20623, kTagBlack = 20624, kTagTipNext = 20625, kTagTipContinue = 20626,
-        kTagBubbleOk = 20628, kTagBonus = 20629,
+        kTagWin = 20622,
+        kTagBubbleReplay = 20623,
+        kTagBlack = 20624,
+        kTagTipNext = 20625,
+        kTagTipContinue = 20626,
+        kTagBubbleOk = 20628,
+        kTagBonus = 20629,
     };
     static constexpr float kWindowWidth = 480.f, kWindowHeight = 90.f;
 

@@ -78,7 +78,8 @@ void RankingPanelBase::wireList(engine::ui::ScrollView* list, RankWindow& window
     if (!list) return;
     list->setVisible(false);
     list->setScrollBarEnabled(false);
-    list->addEventListener([&window](engine::Ref*, engine::ui::ScrollView::EventType e) { window.scrollEvent(int(e)); });
+    list->addEventListener(
+        [&window](engine::Ref*, engine::ui::ScrollView::EventType e) { window.scrollEvent(int(e)); });
 }
 
 void RankingPanelBase::showOwnRow(int ownRank, long long score, const long long* kills, int table) {
@@ -99,13 +100,14 @@ void RankingPanelBase::showOwnRow(int ownRank, long long score, const long long*
     }
     setText(mine, "lb_rank", ownRank < 1 ? scene_util::Word(18) : std::to_string(ownRank));
     if (Widget* up = Helper::seekWidgetByName(mine, "img_up")) {
-        const bool pending =
-            m_pRecord && table >= 0 && table < 16 && ((m_pRecord->getSysSave()->reportPending >> table) & 1u);
+        const bool pending = m_pRecord && table >= 0 && table < 16 &&
+                             ((m_pRecord->getSysSave()->reportPending >> table) & 1u);
         up->stopAllActions();
         up->setVisible(pending);
         if (pending)
-            up->runAction(engine::RepeatForever::create(engine::Sequence::create(
-                engine::MoveTo::create(0.3f, engine::Vec2(168.f, 25.f)), engine::MoveTo::create(0.3f, engine::Vec2(168.f, 30.f)))));
+            up->runAction(engine::RepeatForever::create(
+                engine::Sequence::create(engine::MoveTo::create(0.3f, engine::Vec2(168.f, 25.f)),
+                                         engine::MoveTo::create(0.3f, engine::Vec2(168.f, 30.f)))));
     }
 }
 
@@ -160,7 +162,8 @@ bool GameRankingList::init() {
 
 Widget* GameRankingList::tabButton(int tab) const {
     if (!m_pLayout) return nullptr;
-    return Helper::seekWidgetByName(m_pLayout, tab == kTotalTab ? std::string("btn_all") : "btn_act" + std::to_string(tab));
+    return Helper::seekWidgetByName(m_pLayout,
+                                    tab == kTotalTab ? std::string("btn_all") : "btn_act" + std::to_string(tab));
 }
 
 void GameRankingList::initActBtnsState() {
@@ -188,7 +191,9 @@ void GameRankingList::initActBtnsState() {
         wireList(list, *window);
         window->attach(list, m_pSlider, rowTemplate, [this, table, window](Widget* row, int r) {
             const auto* tab = tableOf(m_pRecord, table);
-            if (tab) rank_rows::Fill(row, r, window->ownRank(), rank_rows::NameOf(tab->rankNames[r - 1]), tab->rankScores[r - 1]);
+            if (tab)
+                rank_rows::Fill(row, r, window->ownRank(), rank_rows::NameOf(tab->rankNames[r - 1]),
+                                tab->rankScores[r - 1]);
         });
         m_lists[t] = std::move(data);
     }
@@ -220,7 +225,8 @@ void GameRankingList::showRankList_byID(int tab) {
     RankWindow& w = next->window;
     if (w.list()) w.list()->setVisible(true);
     if (m_pSlider)
-        m_pSlider->setPercent(int(std::ceil(w.innerHeight() * float(w.position()) / kFullHeight + float(w.firstRank() - 1))));
+        m_pSlider->setPercent(
+            int(std::ceil(w.innerHeight() * float(w.position()) / kFullHeight + float(w.firstRank() - 1))));
     const auto* table = tableOf(m_pRecord, next->tableIndex);
     if (!table) return;
     if (w.firstRank() < 0 || w.lastRank() < 0) w.openFirstWindow(table->playerRank);
@@ -228,10 +234,8 @@ void GameRankingList::showRankList_byID(int tab) {
 }
 
 void GameRankingList::showListScene(bool show_, int caller) {
-    if (show_)
-        show(caller);
-    else
-        close();
+    if (show_) show(caller);
+    else close();
 }
 
 void GameRankingList::clearScrollData() {
@@ -253,10 +257,8 @@ void GameRankingList::onClickUiW(engine::Ref* sender, TouchType type) {
     }
     if (tag < 1 || tag > kTotalTab) return;
     scene_util::PlayClick("nom_button_click");
-    if (tag == m_nCurTab)
-        setButtonImg(tag, true);
-    else
-        showRankList_byID(tag);
+    if (tag == m_nCurTab) setButtonImg(tag, true);
+    else showRankList_byID(tag);
 }
 
 // ---- the bonus panel -------------------------------------------------------------------------
@@ -340,7 +342,8 @@ void GameRankingBonus::showBonusRankList(int key) {
     RankWindow& w = m_list.window;
     if (w.list()) w.list()->setVisible(true);
     if (m_pSlider)
-        m_pSlider->setPercent(int(std::ceil(w.innerHeight() * float(w.position()) / kFullHeight + float(w.firstRank() - 1))));
+        m_pSlider->setPercent(
+            int(std::ceil(w.innerHeight() * float(w.position()) / kFullHeight + float(w.firstRank() - 1))));
     const auto* table = tableOf(m_pRecord, m_nStage);
     if (!table) return;
     if (w.firstRank() < 0 || w.lastRank() < 0) w.openFirstWindow(table->playerRank);
@@ -350,10 +353,8 @@ void GameRankingBonus::showBonusRankList(int key) {
 }
 
 void GameRankingBonus::showBonusScene(bool show_, int caller) {
-    if (show_)
-        show(caller);
-    else
-        close();
+    if (show_) show(caller);
+    else close();
 }
 
 void GameRankingBonus::cleanScrollData() { m_list.window.clear(); }

@@ -42,7 +42,7 @@ ScoreLines GameScore::ComputeLines(const ScoreLineInput& in) {
     const bool office = in.stageId == 11;
     const long long scored = (long long)(in.kills) - in.lateKills;
     const long long n = (long long)(in.wantedKilled) - in.lateWanted;
-    out.killCount = office ? std::to_string(in.wrongKills)
+    out.killCount = office            ? std::to_string(in.wrongKills)
                     : in.stageId == 9 ? std::to_string(in.kills)
                                       : std::to_string(in.kills) + "/" + std::to_string(in.killTarget);
     out.killScore = office ? "-" + std::to_string((long long)(in.wrongKills) * 1000) : plus(scored * 300);
@@ -102,8 +102,10 @@ void GameScore::initUI() {
     UtilUI::setIsEnableAntiAlias_exportjson(kLayout, false);
     addChild(m_pLayout, 1);
     setContentSize(m_pLayout->getContentSize());
-    const std::pair<const char*, int> buttons[] = {
-        {"btn_rankList", kTagRankList}, {"btn_mainmenu", kTagMainMenu}, {"btn_replay", kTagReplay}, {"btn_next", kTagNext}};
+    const std::pair<const char*, int> buttons[] = {{"btn_rankList", kTagRankList},
+                                                   {"btn_mainmenu", kTagMainMenu},
+                                                   {"btn_replay", kTagReplay},
+                                                   {"btn_next", kTagNext}};
     for (const auto& [name, tag] : buttons) {
         if (Widget* b = Helper::seekWidgetByName(m_pLayout, name)) {
             b->setTag(tag);
@@ -113,10 +115,12 @@ void GameScore::initUI() {
     }
     if (Widget* share = Helper::seekWidgetByName(m_pLayout, "btn_share")) share->setVisible(false);
     if (Widget* black = Helper::seekWidgetByName(m_pLayout, "img_black")) black->setTouchEnabled(true);
-    const std::pair<const char*, std::vector<const char*>> texts[] = {
-        {"pn_kill", {"lb_killCount", "lb_killScore"}}, {"pn_combo", {"lb_comboCount", "lb_comboScore"}},
-        {"pn_wanted", {"lb_wantedScore"}},             {"pn_aoe", {"lb_aoeCount", "lb_aoeScore"}},
-        {"pn_hearts", {"lb_heartScore"}},              {"pn_mine", {"lb_name", "lb_rank", "lb_score"}}};
+    const std::pair<const char*, std::vector<const char*>> texts[] = {{"pn_kill", {"lb_killCount", "lb_killScore"}},
+                                                                      {"pn_combo", {"lb_comboCount", "lb_comboScore"}},
+                                                                      {"pn_wanted", {"lb_wantedScore"}},
+                                                                      {"pn_aoe", {"lb_aoeCount", "lb_aoeScore"}},
+                                                                      {"pn_hearts", {"lb_heartScore"}},
+                                                                      {"pn_mine", {"lb_name", "lb_rank", "lb_score"}}};
     for (const auto& [panel, names] : texts) {
         Widget* p = Helper::seekWidgetByName(m_pLayout, panel);
         for (const char* name : names) {
@@ -131,7 +135,8 @@ void GameScore::initUI() {
     Widget* wanted = Helper::seekWidgetByName(m_pLayout, "pn_wanted");
     if (stage == 9 || stage == 10) {
         if (wanted) wanted->setVisible(false);
-        const std::pair<const char*, float> ys[] = {{"pn_kill", 427.f}, {"pn_aoe", 345.f}, {"pn_combo", 263.f}, {"pn_hearts", 181.f}};
+        const std::pair<const char*, float> ys[] = {
+            {"pn_kill", 427.f}, {"pn_aoe", 345.f}, {"pn_combo", 263.f}, {"pn_hearts", 181.f}};
         for (const auto& [name, y] : ys)
             if (Widget* w = Helper::seekWidgetByName(m_pLayout, name)) w->setPositionY(y);
     } else if (stage == 11) {
@@ -161,12 +166,14 @@ void GameScore::initRankList() {
         list->addEventListener([this](engine::Ref* s, engine::ui::ScrollView::EventType e) { scrollEvent(s, int(e)); });
     }
     if (slider) {
-        slider->addEventListener([this](engine::Ref* s, engine::ui::Slider::EventType e) { sliderCallback(s, int(e)); });
+        slider->addEventListener(
+            [this](engine::Ref* s, engine::ui::Slider::EventType e) { sliderCallback(s, int(e)); });
         slider->setPercent(0);
     }
     m_window.attach(list, slider, tmpl, [this](Widget* row, int r) {
-        const _SAVE_INFO::_SAVE_EVALUTION* table =
-            m_pRecord && m_pStage ? m_pRecord->LockEvalution(m_pStage->m_iStageId) : nullptr;
+        const _SAVE_INFO::_SAVE_EVALUTION* table = m_pRecord && m_pStage
+                                                       ? m_pRecord->LockEvalution(m_pStage->m_iStageId)
+                                                       : nullptr;
         if (!table) return;
         setRankingData(row, r, rank_rows::NameOf(table->rankNames[r - 1]), table->rankScores[r - 1]);
     });
@@ -301,7 +308,8 @@ void GameScore::showScoreScene(bool show, bool win) {
 }
 
 void GameScore::fillOwnRow() {
-    const _SAVE_INFO::_SAVE_EVALUTION* table = m_pRecord && m_pStage ? m_pRecord->LockEvalution(m_pStage->m_iStageId) : nullptr;
+    const _SAVE_INFO::_SAVE_EVALUTION* table = m_pRecord && m_pStage ? m_pRecord->LockEvalution(m_pStage->m_iStageId)
+                                                                     : nullptr;
     if (!table || !m_pLayout) return;
     const int stage = m_pStage->m_iStageId;
     const int own = table->playerRank;
@@ -324,8 +332,9 @@ void GameScore::fillOwnRow() {
             up->stopAllActions();
             up->setVisible(pending);
             if (pending)
-                up->runAction(engine::RepeatForever::create(engine::Sequence::create(
-                    engine::MoveBy::create(0.3f, engine::Vec2(0.f, -5.f)), engine::MoveBy::create(0.3f, engine::Vec2(0.f, 5.f)))));
+                up->runAction(engine::RepeatForever::create(
+                    engine::Sequence::create(engine::MoveBy::create(0.3f, engine::Vec2(0.f, -5.f)),
+                                             engine::MoveBy::create(0.3f, engine::Vec2(0.f, 5.f)))));
         }
     }
     m_window.openFirstWindow(own);
@@ -396,8 +405,7 @@ void GameScore::onClickUiW(engine::Ref* sender, TouchType type) {
             if (m_pRecord) m_pRecord->stageViewReturn = true;
             if (m_pStage) m_pStage->m_nStageState = 11;
             break;
-        default:
-            break;
+        default: break;
     }
     if (m_onClick) m_onClick(sender, TouchType::ENDED);
 }

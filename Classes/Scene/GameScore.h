@@ -35,16 +35,16 @@ class Slider;
 // What the score lines are computed from (the stage model's counters at the screen's opening).
 struct ScoreLineInput {
     int stageId = 0;
-    int kills = 0;        // K
-    int lateKills = 0;    // L: counted in K, not scored
-    int bestCombo = 0;    // C
-    int total = 0;        // T, before the end bonus
-    int wantedKilled = 0; // N
-    int lateWanted = 0;   // M
-    int wrongKills = 0;   // W (office)
-    int officeTime = 0;   // t (office)
-    int hearts = 0;       // H
-    int killTarget = 0;   // A
+    int kills = 0;         // K
+    int lateKills = 0;     // L: counted in K, not scored
+    int bestCombo = 0;     // C
+    int total = 0;         // T, before the end bonus
+    int wantedKilled = 0;  // N
+    int lateWanted = 0;    // M
+    int wrongKills = 0;    // W (office)
+    int officeTime = 0;    // t (office)
+    int hearts = 0;        // H
+    int killTarget = 0;    // A
 };
 
 // The texts of the lines; wantedFilled false: the wanted line keeps its text (stage 9).

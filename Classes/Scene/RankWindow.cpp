@@ -48,10 +48,8 @@ void RankWindow::jumpToEdge(bool bottom) {
     if (!m_list) return;
     const bool was = m_busy;
     m_busy = true;
-    if (bottom)
-        m_list->jumpToBottom();
-    else
-        m_list->jumpToTop();
+    if (bottom) m_list->jumpToBottom();
+    else m_list->jumpToTop();
     m_busy = was;
 }
 
@@ -71,10 +69,8 @@ int RankWindow::openFirstWindow(int ownRank) {
     m_first = from;
     m_last = from + 9;
     if (m_style.panel) {
-        if (jump < 0)
-            jumpToEdge(false);
-        else
-            jumpTo(float(jump));
+        if (jump < 0) jumpToEdge(false);
+        else jumpTo(float(jump));
         m_skip = true;
         m_percent = std::max(jump, 0);
     } else if (jump >= 1) {
@@ -140,18 +136,13 @@ void RankWindow::scrollEvent(int type) {
     const float y = m_list->getInnerContainerPosition().y;
     const float scrolled = d == 0.f ? 0.f : y / d * 100.f;
     int percent;
-    if (d == 0.f)
-        percent = 100;
-    else if (m_style.panel)
-        percent = int(100.f - scrolled);
-    else
-        percent = 100 - int(scrolled);
+    if (d == 0.f) percent = 100;
+    else if (m_style.panel) percent = int(100.f - scrolled);
+    else percent = 100 - int(scrolled);
     if (m_slider) m_slider->setPercent(int(float(m_first - 1) + m_inner * (100.f - scrolled) / m_style.fullHeight));
     m_percent = percent;
-    if (percent == 100)
-        setRankScroll(std::min(m_last, 99) + 1, std::min(m_last, 90) + 10, true);
-    else if (percent == 0)
-        setRankScroll(std::max(m_first, 11) - 10, std::max(m_first, 2) - 1, false);
+    if (percent == 100) setRankScroll(std::min(m_last, 99) + 1, std::min(m_last, 90) + 10, true);
+    else if (percent == 0) setRankScroll(std::max(m_first, 11) - 10, std::max(m_first, 2) - 1, false);
 }
 
 void RankWindow::sliderCallback(int type) {
@@ -205,8 +196,9 @@ void Fill(Widget* row, int rank, int ownRank, const std::string& name, long long
         flag->stopAllActions();
         flag->setVisible(own);
         if (own)
-            flag->runAction(engine::RepeatForever::create(engine::Sequence::create(
-                engine::MoveBy::create(0.3f, engine::Vec2(-10.f, 0.f)), engine::MoveBy::create(0.3f, engine::Vec2(10.f, 0.f)))));
+            flag->runAction(engine::RepeatForever::create(
+                engine::Sequence::create(engine::MoveBy::create(0.3f, engine::Vec2(-10.f, 0.f)),
+                                         engine::MoveBy::create(0.3f, engine::Vec2(10.f, 0.f)))));
     }
     if (Widget* red = engine::ui::Helper::seekWidgetByName(row, "img_red")) red->setVisible(own);
 }

@@ -23,7 +23,7 @@ class Widget;
 
 struct RankWindowStyle {
     float rowHeight = 72.f;
-    float padding = 0.f;    // free height below the last row; the inner height is rows x height + padding
+    float padding = 0.f;  // free height below the last row; the inner height is rows x height + padding
     float rowX = 50.f;
     float fullHeight = 7200.f;  // the height of all 100 rows
     // Panels: every load sets the skip mark, the first window always jumps (to the top when no

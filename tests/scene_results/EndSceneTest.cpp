@@ -16,7 +16,8 @@ using engine::ui::Widget;
 using Touch = engine::ui::Widget::TouchEventType;
 
 TEST(GuideDialog, LangIdxAndEmojiPages) {
-    const std::pair<const char*, int> words[] = {{"[1023]", 1023}, {"[x]", 0}, {"[]", 0}, {"7", 0}, {"", 0}, {"(45)", 45}};
+    const std::pair<const char*, int> words[] = {{"[1023]", 1023}, {"[x]", 0}, {"[]", 0},
+                                                 {"7", 0},         {"", 0},    {"(45)", 45}};
     for (const auto& [text, id] : words) EXPECT_EQ(GameEndScene::WordOfLangIdx(text), id) << text;
     struct Case {
         const char* page;
@@ -27,8 +28,8 @@ TEST(GuideDialog, LangIdxAndEmojiPages) {
         {"[act_emoji_1]Greetings", "Greetings", 1},
         {"[act_emoji_0]Back", "Back", 0},
         {"[act_emoji_7]Hm", "Hm", 7},
-        {"[act_emoji_", "", -1},       // ends before the digit
-        {"[act_emoji_1", "", 1},       // ends within the tag
+        {"[act_emoji_", "", -1},  // ends before the digit
+        {"[act_emoji_1", "", 1},  // ends within the tag
         {"[act_emoji_1]", "", 1},
         {"short", "short", -1},
         {"no tag in this page", "no tag in this page", -1},
@@ -49,7 +50,8 @@ protected:
         scene->addChild(e);
         Widget* win = e->getWinButton();
         // The play scene loads the win armature's file.
-        engine::ArmatureDataManager::getInstance()->addArmatureFileInfo("game_field/arma/ui/ui_ingame_rozuz_fin.ExportJson");
+        engine::ArmatureDataManager::getInstance()->addArmatureFileInfo(
+            "game_field/arma/ui/ui_ingame_rozuz_fin.ExportJson");
         winArma = engine::Armature::create("ui_ingame_rozuz_fin");
         EXPECT_NE(winArma, nullptr);
         e->addChild(winArma);
@@ -121,8 +123,8 @@ TEST_F(EndScene, ThreePagesThenRozuzLeavesAndUnlocks) {
 
 TEST_F(EndScene, LongPageScrollsByTheLineStep) {
     for (int language : {3, 9}) {
-        record->getSysSave()->sysFlags = sys_flags::withField(record->getSysSave()->sysFlags, sys_flags::kLanguageShift, 5,
-                                                              uint64_t(language));
+        record->getSysSave()->sysFlags = sys_flags::withField(record->getSysSave()->sysFlags, sys_flags::kLanguageShift,
+                                                              5, uint64_t(language));
         GameEndScene* e = Make(2);
         const float step = language == 9 ? 83.f : 90.f;
         EXPECT_FLOAT_EQ(e->lineStep(), step);
@@ -164,7 +166,7 @@ TEST_F(EndScene, DialoguesFiftyFourAndSixtySetTheEnd) {
     Tap(e, Black(e));
     Tap(e, Black(e));
     EXPECT_TRUE(ok->isVisible());  // with the last page
-    Tap(e, Black(e));               // does not make Rozuz leave
+    Tap(e, Black(e));              // does not make Rozuz leave
     EXPECT_EQ(e->rozuzMovement(), "talk");
     Tap(e, ok);
     EXPECT_EQ(e->rozuzMovement(), "out");

@@ -15,7 +15,8 @@ TEST_F(RankingPanels, TabsFollowTheChapterProgress) {
     GameRankingList* p = GameRankingList::create();
     scene->addChild(p, 3);
     for (int t = 1; t <= 7; ++t) {
-        Widget* b = Helper::seekWidgetByName(p->getLayout(), t == 7 ? std::string("btn_all") : "btn_act" + std::to_string(t));
+        Widget* b = Helper::seekWidgetByName(p->getLayout(),
+                                             t == 7 ? std::string("btn_all") : "btn_act" + std::to_string(t));
         ASSERT_NE(b, nullptr);
         const bool usable = t == 1 || t == 7;
         EXPECT_EQ(b->isTouchEnabled(), usable) << t;

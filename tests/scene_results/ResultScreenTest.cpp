@@ -22,14 +22,59 @@ struct LineCase {
 TEST(ScoreLines, FollowTheStageKinds) {
     // stage, K, L, C, T, N, M, W, t, H, A
     const LineCase cases[] = {
-        {"failure example", {2, 12, 2, 3, 9000, 2, 0, 0, 0, 0, 20}, "12/20", "+3000", "3", "+1500", "+3000", "7", "+3000", "+0"},
-        {"n = 0 leaves the rest", {2, 4, 0, 1, 2000, 1, 1, 0, 0, 2, 20}, "4/20", "+1200", "1", "+500", "+0", "2", "+800", "+1600"},
+        {"failure example",
+         {2, 12, 2, 3, 9000, 2, 0, 0, 0, 0, 20},
+         "12/20",
+         "+3000",
+         "3",
+         "+1500",
+         "+3000",
+         "7",
+         "+3000",
+         "+0"},
+        {"n = 0 leaves the rest",
+         {2, 4, 0, 1, 2000, 1, 1, 0, 0, 2, 20},
+         "4/20",
+         "+1200",
+         "1",
+         "+500",
+         "+0",
+         "2",
+         "+800",
+         "+1600"},
         {"n = 1", {3, 1, 0, 0, 1300, 1, 0, 0, 0, 1, 5}, "1/5", "+300", "0", "+0", "+1000", "0", "+0", "+800"},
         {"n = 3", {3, 3, 0, 0, 6900, 3, 0, 0, 0, -2, 5}, "3/5", "+900", "0", "+0", "+6000", "0", "+0", "+0"},
-        {"negative remainder", {2, 2, 0, 0, 100, 0, 0, 0, 0, 0, 9}, "2/9", "+600", "0", "+0", "+0", "-1", "+-500", "+0"},
+        {"negative remainder",
+         {2, 2, 0, 0, 100, 0, 0, 0, 0, 0, 9},
+         "2/9",
+         "+600",
+         "0",
+         "+0",
+         "+0",
+         "-1",
+         "+-500",
+         "+0"},
         {"stage 9", {9, 5, 1, 2, 2000, 2, 0, 0, 0, 3, 30}, "5", "+1200", "2", "+1000", "", "2", "+800", "+2400"},
-        {"stage 10 fills the hidden wanted line", {10, 5, 0, 0, 4500, 1, 0, 0, 0, 0, 30}, "5/30", "+1500", "0", "+0", "+1000", "5", "+2000", "+0"},
-        {"office, t 120", {11, 3, 0, 2, 0, 0, 0, 0, 120, 1, 3}, "0", "-0", "2", "+2000", "+0", "120s", "+9000", "+1600"},
+        {"stage 10 fills the hidden wanted line",
+         {10, 5, 0, 0, 4500, 1, 0, 0, 0, 0, 30},
+         "5/30",
+         "+1500",
+         "0",
+         "+0",
+         "+1000",
+         "5",
+         "+2000",
+         "+0"},
+        {"office, t 120",
+         {11, 3, 0, 2, 0, 0, 0, 0, 120, 1, 3},
+         "0",
+         "-0",
+         "2",
+         "+2000",
+         "+0",
+         "120s",
+         "+9000",
+         "+1600"},
         {"office, t 299", {11, 3, 1, 0, 0, 1, 0, 2, 299, 0, 3}, "2", "-2000", "0", "+0", "+1600", "299s", "+50", "+0"},
         {"office, t 300", {11, 0, 0, 0, 0, 0, 0, 0, 300, 0, 3}, "0", "-0", "0", "+0", "+0", "300s", "+0", "+0"},
     };
@@ -121,7 +166,8 @@ TEST_F(ResultScreen, BonusStagesArrangeTheirLinesAndButtons) {
     EXPECT_FALSE(Shown(root, "btn_replay"));
     EXPECT_FLOAT_EQ(Helper::seekWidgetByName(root, "btn_mainmenu")->getPositionX(), 830.f);
     EXPECT_FALSE(Shown(root, "pn_wanted"));
-    const std::pair<const char*, float> ys[] = {{"pn_kill", 427}, {"pn_aoe", 345}, {"pn_combo", 263}, {"pn_hearts", 181}};
+    const std::pair<const char*, float> ys[] = {
+        {"pn_kill", 427}, {"pn_aoe", 345}, {"pn_combo", 263}, {"pn_hearts", 181}};
     for (const auto& [name, y] : ys) EXPECT_FLOAT_EQ(Helper::seekWidgetByName(root, name)->getPositionY(), y) << name;
     // Best score 4321 of stage 10 shows 4300 in the own row.
     EXPECT_EQ(TextOf(root, "pn_rank/pn_mine/lb_score"), "4300");
@@ -186,15 +232,16 @@ struct OwnCase {
 };
 
 TEST_F(ResultScreen, FirstWindowAroundTheOwnRank) {
-    const OwnCase cases[] = {{1, 1, 10, 0, 1, false},   {91, 91, 100, 0, 91, false}, {92, 91, 100, 10, 92, false},
-                             {100, 91, 100, 90, 100, false}, {0, 1, 10, 0, 1, true}, {523, 1, 10, 0, 1, true}};
+    const OwnCase cases[] = {{1, 1, 10, 0, 1, false},        {91, 91, 100, 0, 91, false}, {92, 91, 100, 10, 92, false},
+                             {100, 91, 100, 90, 100, false}, {0, 1, 10, 0, 1, true},      {523, 1, 10, 0, 1, true}};
     for (const OwnCase& c : cases) {
         Table(4, c.own);
         GameScore* s = Open(4, true);
         const RankWindow& w = s->rankWindow();
         EXPECT_EQ(Ranks(w.rows()), Range(c.first, c.last)) << c.own;
         EXPECT_EQ(w.position(), c.jump) << c.own;
-        EXPECT_EQ(Helper::seekByPath<engine::ui::Slider>(s->getLayout(), "pn_rank/slider")->getPercent(), c.slider) << c.own;
+        EXPECT_EQ(Helper::seekByPath<engine::ui::Slider>(s->getLayout(), "pn_rank/slider")->getPercent(), c.slider)
+            << c.own;
         EXPECT_EQ(Shown(s->getLayout(), "pn_rank/pn_mine"), c.mine) << c.own;
         for (Widget* row : w.rows()) {
             const bool own = TextOf(row, "lb_rank") == std::to_string(c.own);
@@ -232,8 +279,7 @@ TEST_F(ResultScreen, WideRankTextPushesTheOwnRowRight) {
     Widget* name = Helper::seekWidgetByName(mine, "lb_name");
     if (rank->getContentSize().width > 120.f)
         EXPECT_FLOAT_EQ(name->getPositionX(), rank->getPositionX() + rank->getContentSize().width + 20.f);
-    else
-        EXPECT_FLOAT_EQ(name->getPositionX(), 140.f);
+    else EXPECT_FLOAT_EQ(name->getPositionX(), 140.f);
 }
 
 class ResultList : public ResultScreen {

@@ -64,6 +64,10 @@ const Picture kPictures[] = {
     {"game_field/img/mutual/target/ui_target_s2_02_nor.png",  56, 56, 150, 190, 220, 255, DISC},
     {"game_field/img/mutual/target/ui_target_s2_01_dead.png", 56, 56, 110,  90,  80, 255, DISC},
     {"game_field/img/mutual/target/ui_target_s2_02_dead.png", 56, 56,  80,  90, 110, 255, DISC},
+    // The armatures' sheets of the result screen and Rozuz's overlay.
+    {"game_field/arma/ui/ui_ranking_upload_010.png", 32, 32, 90, 220, 120, 255, DISC},
+    {"game_field/arma/ui/ui_ingame_rozuz0.png",      64, 64, 120,  40, 160, 255, DISC},
+    {"game_field/arma/ui/ui_ingame_rozuz_fin0.png",  64, 64, 240, 200,  60, 255, DISC},
 };
 // clang-format on
 
