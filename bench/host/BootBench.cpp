@@ -15,7 +15,7 @@ static void BM_BootToTitle(benchmark::State& state) {
     opt.scriptText = "frame 1280 720\nframes " + std::to_string(state.range(0)) + "\n";
     opt.makeApplication = [] { return new AppDelegate(); };
     for (auto _ : state) {
-        PlatRandomResetForTest();
+        PlatRandomForgetSeeds();
         host::Host h;
         const int rc = h.run(opt);
         if (rc != 0) state.SkipWithError("the host run failed");

@@ -28,6 +28,8 @@
 #include "android/JavaVm.h"
 #include "engine/Device.h"
 #include "engine/Director.h"
+#include "engine/EventDispatcher.h"
+#include "engine/EventListener.h"
 #include "engine/FileUtils.h"
 #include "engine/GLView.h"
 #include "engine/Image.h"
@@ -99,12 +101,6 @@ protected:
         for (int i = 0; i < n; ++i) engine::Director::getInstance()->mainLoop(1.f / 60.f);
     }
     uint64_t& flags() { return record->getSysSave()->sysFlags; }
-    // The addresses opened in the system browser: through the Java side while the bridge is loaded.
-    static std::vector<std::string> OpenedUrls() {
-        std::vector<std::string> urls;
-        android::JavaSide::get().with([&urls](android::JavaState& s) { urls = s.urlsDefault; });
-        return urls;
-    }
     static void Release(Widget* w) {
         ASSERT_NE(w, nullptr);
         w->getParent();
@@ -320,6 +316,10 @@ TEST_F(Setup, MuteKeepsTheLevelAndOnlyAChangeMarksTheClose) {
     GameSetup* p = make(GameSetup::kCallerPause, sys_flags::musicLevel.with(sys_flags::effectLevel.with(0, 4), 6));
     bool paused = false;
     p->setPauseCallback([&](bool v) { paused = v; });
+    std::vector<std::string> inputEvents;
+    auto* events = engine::Director::getInstance()->getEventDispatcher();
+    for (const char* name : {"MSG_EVENT_INPUT_TEXT_START", "MSG_EVENT_INPUT_TEXT_END"})
+        events->addCustomEventListener(name, [&inputEvents, name](engine::EventCustom*) { inputEvents.push_back(name); });
     p->setSetupVisible(true, GameSetup::kCallerPause);
     EXPECT_EQ(lit(p->musicBars()), 6);
     EXPECT_EQ(lit(p->effectBars()), 4);
@@ -337,6 +337,7 @@ TEST_F(Setup, MuteKeepsTheLevelAndOnlyAChangeMarksTheClose) {
     EXPECT_FALSE(p->isSetupVisible());
     EXPECT_TRUE(paused);
     EXPECT_EQ(p->caller(), -1);
+    EXPECT_EQ(inputEvents, (std::vector<std::string>{"MSG_EVENT_INPUT_TEXT_START", "MSG_EVENT_INPUT_TEXT_END"}));
     // Shown again: the marks start clear.
     p->setSetupVisible(true, GameSetup::kCallerPause);
     EXPECT_FALSE(p->soundChanged());
@@ -527,12 +528,21 @@ TEST_F(Screens, AgreementLinksOpenOnlyWebAddressesAndDeclineStops) {
     manager->addChild(g, 10);
     g->showService(true, 10);
     Widget* link = Helper::seekWidgetByName(g->getLayout(), "lb_link");
+    // With the native library loaded the address goes to the Java side, else the engine keeps it.
+    auto opened = [] {
+        std::vector<std::string> urls = engine::Device::state().openedUrls;
+        android::JavaSide::get().with([&](android::JavaState& s) {
+            urls.insert(urls.end(), s.urlsDefault.begin(), s.urlsDefault.end());
+        });
+        return urls;
+    };
+    const size_t before = opened().size();
     g->onClickUiW(link, Touch::ENDED);
-    ASSERT_EQ(OpenedUrls().size(), 1u);
-    EXPECT_EQ(OpenedUrls()[0], "https://www.example.com/agreement");
+    ASSERT_EQ(opened().size(), before + 1);
+    EXPECT_EQ(opened().back(), "https://www.example.com/agreement");
     g->showService(true, 12);  // another document: no address
     g->onClickUiW(link, Touch::ENDED);
-    EXPECT_EQ(OpenedUrls().size(), 1u);
+    EXPECT_EQ(opened().size(), before + 1);
     g->onClickUiW(Helper::seekWidgetByName(g->getLayout(), "btn_disagree"), Touch::ENDED);
     EXPECT_EQ(android::JavaSide::get().with([](android::JavaState& s) { return s.stopCalls; }), 1);
 }
@@ -561,7 +571,7 @@ TEST_F(Screens, AnAddressThatIsNotAWebAddressIsNotOpened) {
             }
         EXPECT_EQ(areas, document == 10 ? 1 : 0) << g->getParagraphs().size();
     }
-    EXPECT_TRUE(OpenedUrls().empty());
+    EXPECT_TRUE(engine::Device::state().openedUrls.empty());
     EXPECT_EQ(Count("is not a web address, not opened"), 3);  // both link lines and document 10's area
 }
 
@@ -635,8 +645,8 @@ TEST_F(Screens, PictureDrawsTheLinkTextInItsColour) {
         for (int y = int(o.y); y < int(o.y + s.height); ++y)
             for (int x = int(o.x); x < int(o.x + s.width); ++x) {
                 const uint8_t* px = &img->data()[size_t((img->getHeight() - 1 - y) * img->getWidth() + x) * 4];
-                // Text is drawn with smoothed edges: count the pixels where the link's blue dominates.
-                n += px[2] > 150 && px[0] < 110 && px[1] < 110;
+                // Glyph edges are blended with the page, so take the link's hue, not its exact value.
+                n += px[0] < 90 && px[1] < 90 && px[2] > 200;
             }
         return n;
     };
