@@ -277,9 +277,14 @@ TEST_F(ResultScreen, WideRankTextPushesTheOwnRowRight) {
     Widget* mine = Helper::seekWidgetByPath(s->getLayout(), "pn_rank/pn_mine");
     Widget* rank = Helper::seekWidgetByName(mine, "lb_rank");
     Widget* name = Helper::seekWidgetByName(mine, "lb_name");
-    if (rank->getContentSize().width > 120.f)
-        EXPECT_FLOAT_EQ(name->getPositionX(), rank->getPositionX() + rank->getContentSize().width + 20.f);
-    else EXPECT_FLOAT_EQ(name->getPositionX(), 140.f);
+    Widget* score = Helper::seekWidgetByName(mine, "lb_score");
+    ASSERT_GT(rank->getContentSize().width, 120.f);
+    EXPECT_FLOAT_EQ(name->getPositionX(), rank->getPositionX() + rank->getContentSize().width + 20.f);
+    EXPECT_FLOAT_EQ(score->getPositionX(), name->getPositionX() + name->getContentSize().width);
+    // A narrow rank keeps the layout's places.
+    Table(4, 523);
+    Widget* narrow = Helper::seekWidgetByPath(Open(4, true)->getLayout(), "pn_rank/pn_mine/lb_name");
+    EXPECT_FLOAT_EQ(narrow->getPositionX(), 140.f);
 }
 
 class ResultList : public ResultScreen {
