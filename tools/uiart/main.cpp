@@ -59,6 +59,15 @@ const Picture kPictures[] = {
     {"game_field/img/achievement/icon_mutual_ach_gallery.png",    80, 80, 160, 120, 240, 255, DISC},
     {"game_field/img/achievement/icon_mutual_ach_ghost.png",      80, 80, 220, 220, 240, 255, DISC},
     {"game_field/img/achievement/icon_mutual_ach_target.png",     80, 80, 240,  70,  90, 255, DISC},
+    // Result screen: the wanted portraits of the sample stage 2.
+    {"game_field/img/mutual/target/ui_target_s2_01_nor.png",  56, 56, 220, 190, 150, 255, DISC},
+    {"game_field/img/mutual/target/ui_target_s2_02_nor.png",  56, 56, 150, 190, 220, 255, DISC},
+    {"game_field/img/mutual/target/ui_target_s2_01_dead.png", 56, 56, 110,  90,  80, 255, DISC},
+    {"game_field/img/mutual/target/ui_target_s2_02_dead.png", 56, 56,  80,  90, 110, 255, DISC},
+    // The armatures' sheets of the result screen and Rozuz's overlay.
+    {"game_field/arma/ui/ui_ranking_upload_010.png", 32, 32, 90, 220, 120, 255, DISC},
+    {"game_field/arma/ui/ui_ingame_rozuz0.png",      64, 64, 120,  40, 160, 255, DISC},
+    {"game_field/arma/ui/ui_ingame_rozuz_fin0.png",  64, 64, 240, 200,  60, 255, DISC},
 };
 // clang-format on
 
@@ -108,7 +117,53 @@ std::vector<Sheet> sheets() {
                   {{"ui_achi_clear.png", 64, 64, 90, 220, 90, TICK},
                    {"ui_achi_hidden.png", 24, 24, 200, 120, 250, DISC},
                    {"ui_achi_icon_hide.png", 80, 80, 90, 80, 110, DISC}}};
-    return {main, screen, lang, service, achieve};
+    Sheet score{"game_field/ui/GameScore/GameScore0",
+                {{"ui_score_black.png", 32, 32, 10, 10, 16, RECT},
+                 {"ui_ingame_score_kill.png", 48, 48, 220, 80, 80, DISC},
+                 {"ui_ingame_score_combo.png", 48, 48, 240, 180, 60, DISC},
+                 {"ui_ingame_score_aoe.png", 48, 48, 200, 120, 240, DISC},
+                 {"ui_ingame_score_cry.png", 180, 48, 120, 160, 240, FRAME},
+                 {"ui_image_ui_score_clock.png", 48, 48, 230, 230, 230, DISC},
+                 {"ui_score_target_bg.png", 64, 64, 70, 60, 80, FRAME},
+                 {"ui_score_target_kill.png", 56, 56, 230, 40, 40, TICK},
+                 {"ui_life_full.png", 44, 44, 240, 60, 90, DISC},
+                 {"ui_life_empty.png", 44, 44, 80, 60, 70, DISC},
+                 {"ui_score_slider_bar.png", 8, 300, 120, 120, 120, RECT},
+                 {"ui_score_slider_ball.png", 20, 20, 220, 220, 220, DISC},
+                 {"ui_score_row.png", 64, 64, 50, 50, 70, FRAME},
+                 {"ui_score_flag.png", 24, 24, 250, 200, 60, DISC},
+                 {"ui_score_red.png", 460, 68, 150, 40, 40, FRAME},
+                 {"ui_score_up.png", 20, 24, 90, 220, 120, RECT},
+                 {"ui_btn_score_rank.png", 160, 56, 90, 120, 200, FRAME},
+                 {"ui_btn_score_menu.png", 200, 64, 120, 120, 140, FRAME},
+                 {"ui_btn_score_replay.png", 200, 64, 200, 90, 60, FRAME},
+                 {"ui_btn_score_next.png", 200, 64, 60, 170, 90, FRAME}}};
+    std::vector<Frame> ranking = {{"ui_rank_frame.png", 64, 64, 36, 32, 52, FRAME},
+                                  {"ui_rank_close.png", 48, 48, 200, 60, 60, DISC},
+                                  {"ui_rank_slider_bar.png", 8, 360, 120, 120, 120, RECT},
+                                  {"ui_rank_slider_ball.png", 20, 20, 220, 220, 220, DISC},
+                                  {"ui_rank_row.png", 64, 64, 50, 50, 70, FRAME},
+                                  {"ui_rank_flag.png", 24, 24, 250, 200, 60, DISC},
+                                  {"ui_rank_red.png", 64, 64, 150, 40, 40, FRAME},
+                                  {"ui_rank_up.png", 20, 24, 90, 220, 120, RECT},
+                                  {"ui_rank_tab.png", 110, 48, 90, 120, 200, FRAME}};
+    Sheet rankList{"game_field/ui/GameRankingList/GameRanking0", ranking};
+    ranking.push_back({"ui_rank_head_name.png", 90, 24, 200, 200, 200, RECT});
+    ranking.push_back({"ui_rank_head_score.png", 90, 24, 200, 200, 120, RECT});
+    ranking.push_back({"ui_rank_head_kills.png", 90, 24, 200, 120, 120, RECT});
+    ranking.push_back({"ui_rank_head_mark.png", 24, 24, 250, 200, 60, DISC});
+    ranking.push_back({"ui_btn_ranking_bouns01_nor.png", 200, 56, 90, 160, 200, FRAME});
+    ranking.push_back({"ui_btn_ranking_bouns02_nor.png", 200, 56, 160, 90, 200, FRAME});
+    ranking.push_back({"ui_btn_ranking_office_nor.png", 200, 56, 200, 160, 90, FRAME});
+    Sheet rankBonus{"game_field/ui/GameRanking_bonus/GameRanking_bonus0", ranking};
+    Sheet endScene{"game_field/ui/GameEnd/RozuzEndScene0",
+                   {{"bg_black.png", 32, 32, 0, 0, 0, RECT},
+                    {"clear.png", 8, 8, 0, 0, 0, RECT},
+                    {"ui_talk_bubble.png", 64, 64, 240, 235, 220, FRAME},
+                    {"ui_talk_btn.png", 120, 48, 200, 90, 60, FRAME},
+                    {"ui_btn_end_next.png", 160, 64, 60, 170, 90, FRAME},
+                    {"ui_tip_bg.png", 64, 64, 40, 34, 58, FRAME}}};
+    return {main, screen, lang, service, achieve, score, rankList, rankBonus, endScene};
 }
 
 bool inside(Shape s, int x, int y, int w, int h) {
