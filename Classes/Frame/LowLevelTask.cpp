@@ -15,6 +15,7 @@
 #include "Frame/CCZanTaskManager.h"
 #include "Frame/PendingSubsystems.h"
 #include "GameLogic/LuaExecuteMgr.h"
+#include "Net/TcpProtocolMgr.h"
 #include "Record/AchieveMgr.h"
 #include "Record/CrashException.h"
 #include "Record/GalleryTips.h"
@@ -123,7 +124,7 @@ bool LowLevelTask::Initialize() {
     engine::log("boot: SoundEnvelope (mixer thread %s)", mixing ? "running" : "not started");
     SoundEnvelope::m_sSingleton->ReloadAudioList("game_field/config/audiolist.slk");
     engine::log("boot: audio list, %zu sound names", SoundEnvelope::m_sSingleton->NameCount());
-    Recreate<TcpProtocolMgr>("TcpProtocolMgr (not built yet)");
+    Recreate<TcpProtocolMgr>("TcpProtocolMgr");
     GameLoginMgr::CreateInstance();
     engine::log("boot: GameLoginMgr (not built yet)");
     Recreate<CStageInfoMgr>("CStageInfoMgr");

@@ -4,12 +4,6 @@
 #include "Frame/LowLevelTask.h"
 #include "engine/Log.h"
 
-// ---- packet manager ----
-TcpProtocolMgr::TcpProtocolMgr() { m_sSingleton = this; }
-TcpProtocolMgr::~TcpProtocolMgr() {
-    if (m_sSingleton == this) m_sSingleton = nullptr;
-}
-
 // ---- login manager ----
 GameLoginMgr* GameLoginMgr::m_pInstance = nullptr;
 

@@ -1,6 +1,6 @@
 #pragma once
 // Stand-ins of the areas the start-up and the boot task call but that are not built yet: the
-// packet and login managers, the stage hub with its controller (with what the stage model and the
+// login manager, the stage hub with its controller (with what the stage model and the
 // actor base call of them: the game tick, the pending guide tip, the newspaper reports, the shared
 // managers and the script bindings' calls), the actors' managers and the map-object nodes' user
 // object, the settings screen's volume call, and the scene tasks "GameStartScene", "StageSelect",
@@ -33,16 +33,6 @@ namespace pelmobile {
 struct City_Serialize_Infos;
 }
 class VillagerBase;
-
-// ---- the packet manager: NOT BUILT YET ---------------------------------------------------------
-class TcpProtocolMgr : public TSingleton<TcpProtocolMgr> {
-public:
-    TcpProtocolMgr();
-    ~TcpProtocolMgr();
-    // The per-frame step (connection housekeeping, sending, receiving, the connector's pump):
-    // nothing yet.
-    void UpdateStep() {}
-};
 
 // ---- the login manager: NOT BUILT YET ----------------------------------------------------------
 class GameLoginMgr {

@@ -89,6 +89,7 @@ void CGameRecord::InstallUpdateVersionReader() {
 }
 
 CGameRecord::~CGameRecord() {
+    if (GameRecordProtocol* protocol = game_record_env::protocol()) protocol->UnRegisterTasks(this);
     UnlockAllEvalution();
     if (m_sSingleton == this) m_sSingleton = nullptr;
 }

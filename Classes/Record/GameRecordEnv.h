@@ -1,13 +1,18 @@
 #pragma once
 // What the player record reads from the rest of the game, as small interfaces: the stage model and
-// the stage hub's game time at a stage's end, the login manager's platform layer, and the file
-// manager. Whoever owns the real objects installs them here; until then the record works on the
-// defaults below (no stage in play, no online copy, English, and the pack layer's file manager,
-// which is none before the pack layer is installed: then nothing is read or written).
+// the stage hub's game time at a stage's end, the login manager's platform layer, the packet
+// manager's handler list, and the file manager. Whoever owns the real objects installs them here;
+// until then the record works on the defaults below (no stage in play, no online copy, English, no
+// handlers, and the pack layer's file manager, which is none before the pack layer is installed:
+// then nothing is read or written).
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 class CFileManagerLight;
+namespace pelmobile {
+struct CsPkg;
+}
 
 // The values the record takes from the stage model (and the stage hub's game tick).
 class GameRecordStageView {
@@ -51,6 +56,16 @@ public:
     virtual void StoreAchievementData() {}
 };
 
+// The packet manager's handler list, as far as the record uses it: the manager installs it while
+// it exists. With none installed the record registers and removes nothing.
+class GameRecordProtocol {
+public:
+    using Handler = std::function<void(pelmobile::CsPkg*)>;
+    virtual ~GameRecordProtocol() = default;
+    virtual void RegisterTasks(uint16_t cmd, void* owner, Handler handler) = 0;
+    virtual void UnRegisterTasks(void* owner) = 0;
+};
+
 namespace game_record_env {
 
 // Null restores the default. None of them is owned.
@@ -58,6 +73,8 @@ void setStageView(GameRecordStageView* view);
 GameRecordStageView* stageView();  // null while no stage model is installed
 void setPlatform(GameRecordPlatform* platform);
 GameRecordPlatform& platform();
+void setProtocol(GameRecordProtocol* protocol);
+GameRecordProtocol* protocol();  // null while no packet manager exists
 void setFileManager(CFileManagerLight* fm);
 CFileManagerLight* fileManager();  // the installed one, else the pack layer's; null: none
 

@@ -67,7 +67,18 @@ void CGameRecord::UpdateNetState(bool hourly) {
 
 // ------------------------------------------------------------------------------------ start-up
 
+namespace {
+// The commands the record listens to: the server's error report, the packet manager's local link
+// stop and the server's init packet.
+constexpr uint16_t kCmdServerError = 338, kCmdLinkStop = 1, kCmdInitPkg = 4865;
+}  // namespace
+
 void CGameRecord::CloudLoad() {
+    // The record takes nothing from these packets yet: its handlers do nothing.
+    if (GameRecordProtocol* protocol = game_record_env::protocol()) {
+        for (uint16_t cmd : {kCmdServerError, kCmdLinkStop, kCmdInitPkg})
+            protocol->RegisterTasks(cmd, this, [](pelmobile::CsPkg*) {});
+    }
     GameRecordPlatform& platform = game_record_env::platform();
     const int size = platform.GetOnlineSavingSize();
     if (size >= 1) {

@@ -16,33 +16,26 @@
 #include "tests/common_table/MemoryFiles.h"
 #include "tests/common_table/SylkText.h"
 #include "tests/net_client/CacheIo.h"
+#include "tests/net_client/ConnectorStage.h"
 #include "tests/net_client/ScriptPeer.h"
 
 namespace {
 
-constexpr const char* kAddress = "10.9.8.7:16301";
+using connector_stage::kAddress;
 
 class Connection : public ::testing::Test {
 protected:
     void SetUp() override {
-        nubin::Reset();
-        NVesper::ResetVesper();
-        platform::clock::useSimulated();
-        memory_files::files()[GlobalInitConfig::kPath] = sylk_text::fromGrid(
-            {{"key", "val"}, {"string", "string"}, {"connectorAppId", "4242"}, {"gameServerAddress", kAddress}});
-        config = std::make_unique<GlobalInitConfig>();
         peer = std::make_shared<ScriptPeer>();
-        NVesper::AttachMemoryPeer(kAddress, peer);
+        config = connector_stage::Begin(peer);
         client = std::make_unique<TcpClientEx>();
         const unsigned char uuid[] = {0x0a, 0xbc, 0x01, 0xff};
         client->SetUuidInput(uuid, sizeof uuid);
     }
     void TearDown() override {
         client.reset();
-        NVesper::ResetVesper();
-        nubin::Reset();
+        connector_stage::End();
         config.reset();
-        platform::clock::useReal();
     }
 
     // What the packet manager's step does to connect: switch, create, connect, then the pump.
