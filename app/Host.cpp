@@ -1,5 +1,6 @@
 #include "Host.h"
 
+#include <dlfcn.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -157,6 +158,10 @@ int Host::run(const Options& opt) {
     JavaVM* vm = android::Vm::get().javaVm();
     JNI_OnLoad(vm, nullptr);
     note("native library loaded (JNI_OnLoad)");
+    // The sign-in class's native result entry, found by its JNI name as a VM finds it.
+    auto* signInEntry = reinterpret_cast<android::JavaSide::SignInEntry>(
+        dlsym(RTLD_DEFAULT, "Java_com_brambleworks_quillwake_auth_PlatformSignInHelper_nativeExecuteSignInCallback"));
+    android::JavaSide::get().setSignInEntry(signInEntry);
     int stopsBefore = android::JavaSide::get().with([](android::JavaState& j) { return j.stopCalls; });
 
     engine::Director* director = engine::Director::getInstance();

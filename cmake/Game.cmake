@@ -71,6 +71,8 @@ function(game_library name)
   add_library(${name} STATIC ${srcs})
   target_compile_options(${name} PRIVATE ${GAME_WARNINGS})
   target_link_libraries(${name} PUBLIC ${A_DEPS} ${A_SYSTEM_DEPS} Threads::Threads)
+  # The areas call each other both ways: the linker walks their cycle more than twice.
+  set_target_properties(${name} PROPERTIES LINK_INTERFACE_MULTIPLICITY 4)
 endfunction()
 
 # game_test(NAME [LIBS lib...] [THREADS])

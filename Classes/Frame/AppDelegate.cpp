@@ -8,6 +8,7 @@
 #include "Frame/FrameTasks.h"
 #include "Frame/LowLevelTask.h"
 #include "Frame/PendingSubsystems.h"
+#include "Net/PlatformSignInMgrAndroid.h"
 #include "Platform/Android/JniBridge.h"
 #include "Record/CrashException.h"
 #include "Record/GameRecord.h"
@@ -60,10 +61,12 @@ bool AppDelegate::applicationDidFinishLaunching() {
     manager->setAnchorPoint(engine::Vec2(0.f, 0.f));
     LinkFrameTasks();
     LinkUiTasks();
+    LinkSignInEntry();
     manager->SetTaskNameCreator();
     RegisterStartupTasks(manager);
     // The fade cover hosts the debug text layer; the command console comes with the editor.
     CommonFadeScene::SetDeveloperLayerFactories(nullptr, [] { return static_cast<engine::Node*>(UIDebugText::create()); });
+    RegisterSceneTasks(manager);
     manager->SetFadeManager("CommonFadeScene");
     manager->Add("LowLevelTask", nullptr, LowLevelTask::kUpdatePriority, nullptr, LowLevelTask::kZOrder);
     manager->Add("GameStartScene", nullptr, 0, nullptr, 0);

@@ -148,7 +148,9 @@ bool LowLevelTask::Initialize() {
     GameSetup::setVolume(20);
     GameSetup::setVolume(21);
     GameSetup::setVolume(22);
-    engine::log("boot: volumes (GameSetup not built yet)");
+    engine::log("boot: volumes applied (music %d, sound effects %d, 3D sound %s)", GameSetup::volumeFor(20),
+                GameSetup::volumeFor(21),
+                sys_flags::sound3DOff.on(CGameRecord::getInstance()->getSysSave()->sysFlags) ? "off" : "on");
     if (CCZanTaskManager* m = CCZanTaskManager::m_pManager) m->SetTeardownHook(&LowLevelTask::BaseDealloc);
     SetMousetrailState(false);
     return true;

@@ -28,9 +28,6 @@ void GameLoginMgr::Release() {
     delete cur;
 }
 
-// ---- settings screen ----
-void GameSetup::setVolume(int kind) {}
-
 // ---- scene tasks ----
 bool GameStartScene::Initialize() {
     engine::log("GameStartScene (not built yet): initialised, runs the boot task's DelayInit");
@@ -39,10 +36,8 @@ bool GameStartScene::Initialize() {
 }
 
 // The registrations, in the order the task classes register.
-ZAN_TASK_REGISTER(ReloadScene, "ReloadScene");
 ZAN_TASK_REGISTER(ScenePlayStage, "ScenePlayStage");
 ZAN_TASK_REGISTER(StageSelect, "StageSelect");
-ZAN_TASK_REGISTER(StartUpScene, "StartUpScene");
 ZAN_TASK_REGISTER(GameStartScene, "GameStartScene");
 
 CCZanTask* create_LowLevelTask(const char* name, const char* identity);
@@ -56,8 +51,7 @@ size_t RegisterStartupTasks(CCZanTaskManager* manager) {
         const char* name;
         ZanTaskCreateFunc create;
     } tasks[] = {
-        {"ReloadScene", create_ReloadScene},       {"ScenePlayStage", create_ScenePlayStage},
-        {"StageSelect", create_StageSelect},       {"StartUpScene", create_StartUpScene},
+        {"ScenePlayStage", create_ScenePlayStage}, {"StageSelect", create_StageSelect},
         {"GameStartScene", create_GameStartScene}, {"LowLevelTask", create_LowLevelTask},
         {"TaskAddiTest", create_TaskAddiTest},     {"FileLibTest", create_FileLibTest},
         {"CommonFadeScene", create_CommonFadeScene}, {"UiCommonMsgBox", create_UiCommonMsgBox},

@@ -3,8 +3,7 @@
 // login manager, the stage hub with its controller (with what the stage model and the
 // actor base call of them: the game tick, the pending guide tip, the newspaper reports, the shared
 // managers and the script bindings' calls), the actors' managers and the map-object nodes' user
-// object, the settings screen's volume call, and the scene tasks "GameStartScene", "StageSelect",
-// "ScenePlayStage", "ReloadScene" and "StartUpScene".
+// object, and the scene tasks "GameStartScene", "StageSelect" and "ScenePlayStage".
 //
 // Each class holds only what the start-up and the boot task call of it, and does nothing beyond
 // what is said beside it: NOT BUILT YET. The area that builds a class replaces it here (and moves
@@ -26,6 +25,8 @@
 #include "GameRender/Map/MapObjCollideActor.h"
 #include "GameRender/Map/Path/MapGridCollideMgr.h"
 #include "GameRender/Map/Path/MapGridData.h"
+#include "Scene/GameSetup.h"
+#include "Scene/SceneFlow.h"
 #include "engine/Log.h"
 #include "engine/Ref.h"
 
@@ -217,14 +218,6 @@ inline LocRect BattleRecord::ConvLocAxis(const LocRect& rect) const {
     return LocRect(int16_t(rect.x + int(size.width) / 2), int16_t(rect.y + int(size.height) / 2), rect.w, rect.h);
 }
 
-// ---- the settings screen: NOT BUILT YET --------------------------------------------------------
-class GameSetup {
-public:
-    // Applies a saved sound setting (20 music volume, 21 effects volume, 22 3D sound) to the
-    // mixer: nothing yet.
-    static void setVolume(int kind);
-};
-
 // ---- the scene tasks: NOT BUILT YET ------------------------------------------------------------
 // The title scene: its initialisation runs the boot task's second start-up stage (DelayInit).
 // It draws nothing yet and stays on screen.
@@ -235,16 +228,6 @@ public:
 
 class StageSelect : public CCZanScene {};
 class ScenePlayStage : public CCZanScene {};
-class ReloadScene : public CCZanScene {};
-class UiCustomVideoPlayer;
-// The start-up video scene; it holds no video player yet.
-class StartUpScene : public CCZanScene {
-public:
-    UiCustomVideoPlayer* GetVideoPlayer() const { return m_pVideoPlayer; }
-
-private:
-    UiCustomVideoPlayer* m_pVideoPlayer = nullptr;
-};
 
 class CCZanTaskManager;
 // The start-up's tasks by name (the tasks above, the boot task, the fade cover, the developer

@@ -45,30 +45,76 @@ namespace pelmobile {
 struct City_Serialize_Infos;
 }
 
-// sysFlags bits (bit 0 is the least significant bit of the 64-bit word).
+// The settings word sysFlags: one field per row (bit 0 is the least significant bit of the 64-bit
+// word). Every writer reads the whole word, changes its field and writes the whole word back;
+// screens use the fields' accessors.
 namespace sys_flags {
-inline constexpr uint64_t kUnlockPending = 1ull << 0;
-inline constexpr uint64_t kFullScreen = 1ull << 1;
-inline constexpr uint64_t kNameToSend = 1ull << 2;
-inline constexpr uint64_t kScoresToSend = 1ull << 3;
-inline constexpr int kWindowShift = 4;        // 2 bits
-inline constexpr int kMusicShift = 6;         // 4 bits
-inline constexpr int kEffectShift = 10;       // 4 bits
-inline constexpr uint64_t kMusicMuted = 1ull << 14;
-inline constexpr uint64_t kEffectMuted = 1ull << 15;
-inline constexpr uint64_t kAchieveToSend = 1ull << 16;
-inline constexpr uint64_t kGuidedPlayDone = 1ull << 17;
-inline constexpr uint64_t kStage9Unlocked = 1ull << 18;
-inline constexpr int kNewGoalShift = 19;      // 3 bits
-inline constexpr int kChoiceShift = 22;       // 2 bits
-inline constexpr int kWebCountdownShift = 24; // 2 bits
-inline constexpr uint64_t kSound3DOff = 1ull << 31;
-inline constexpr int kLanguageShift = 32;     // 5 bits, 31 = none chosen
-inline constexpr int kBonus2Shift = 37;       // 2 bits
-inline constexpr uint64_t kResetMark = 1ull << 39;
-inline constexpr uint64_t kOfficeShown = 1ull << 40;
-inline constexpr int kSnapshotStageShift = 41;  // 4 bits
-inline constexpr int kPrivacyShift = 45;      // 4 bits
+struct Field {
+    int shift;
+    int width;
+    const char* name;
+    constexpr uint64_t mask() const { return ((width >= 64 ? ~0ull : (1ull << width) - 1)) << shift; }
+    constexpr uint64_t get(uint64_t flags) const { return (flags & mask()) >> shift; }
+    constexpr uint64_t with(uint64_t flags, uint64_t value) const {
+        return (flags & ~mask()) | ((value << shift) & mask());
+    }
+    constexpr bool on(uint64_t flags) const { return get(flags) != 0; }
+};
+
+inline constexpr Field unlockPending{0, 1, "unlockPending"};      // a new unlock waits for the map
+inline constexpr Field fullScreen{1, 1, "fullScreen"};
+inline constexpr Field nameToSend{2, 1, "nameToSend"};            // changed name not confirmed
+inline constexpr Field scoresToSend{3, 1, "scoresToSend"};
+inline constexpr Field windowSize{4, 2, "windowSize"};            // 0-3: 1280x720 .. 2560x1440
+inline constexpr Field musicLevel{6, 4, "musicLevel"};            // 0-10
+inline constexpr Field effectLevel{10, 4, "effectLevel"};         // 0-10
+inline constexpr Field musicMuted{14, 1, "musicMuted"};
+inline constexpr Field effectMuted{15, 1, "effectMuted"};
+inline constexpr Field achieveToSend{16, 1, "achieveToSend"};
+inline constexpr Field guideDone{17, 1, "guideDone"};             // the guide stage is finished
+inline constexpr Field bonus1Open{18, 1, "bonus1Open"};           // stage 9 is open
+inline constexpr Field newTargets{19, 3, "newTargets"};           // first-time wanted kills
+inline constexpr Field finalChoice{22, 2, "finalChoice"};
+inline constexpr Field webPulses{24, 2, "webPulses"};             // community button pulses left
+inline constexpr Field sound3DOff{31, 1, "sound3DOff"};
+inline constexpr Field language{32, 5, "language"};               // 0-12, 31 = not chosen
+inline constexpr Field bonus2State{37, 2, "bonus2State"};
+inline constexpr Field newGameMark{39, 1, "newGameMark"};
+inline constexpr Field officeShown{40, 1, "officeShown"};
+inline constexpr Field snapshotStage{41, 4, "snapshotStage"};     // stage of a pending snapshot
+inline constexpr Field privacy{45, 4, "privacy"};                 // 1 = agreed
+
+// Every field, lowest bit first.
+inline constexpr Field kTable[] = {unlockPending, fullScreen,  nameToSend,   scoresToSend, windowSize,
+                                   musicLevel,    effectLevel, musicMuted,   effectMuted,  achieveToSend,
+                                   guideDone,     bonus1Open,  newTargets,   finalChoice,  webPulses,
+                                   sound3DOff,    language,    bonus2State,  newGameMark,  officeShown,
+                                   snapshotStage, privacy};
+inline constexpr unsigned kLanguageNone = 31;
+
+// The older names of the same bits.
+inline constexpr uint64_t kUnlockPending = unlockPending.mask();
+inline constexpr uint64_t kFullScreen = fullScreen.mask();
+inline constexpr uint64_t kNameToSend = nameToSend.mask();
+inline constexpr uint64_t kScoresToSend = scoresToSend.mask();
+inline constexpr int kWindowShift = windowSize.shift;
+inline constexpr int kMusicShift = musicLevel.shift;
+inline constexpr int kEffectShift = effectLevel.shift;
+inline constexpr uint64_t kMusicMuted = musicMuted.mask();
+inline constexpr uint64_t kEffectMuted = effectMuted.mask();
+inline constexpr uint64_t kAchieveToSend = achieveToSend.mask();
+inline constexpr uint64_t kGuidedPlayDone = guideDone.mask();
+inline constexpr uint64_t kStage9Unlocked = bonus1Open.mask();
+inline constexpr int kNewGoalShift = newTargets.shift;
+inline constexpr int kChoiceShift = finalChoice.shift;
+inline constexpr int kWebCountdownShift = webPulses.shift;
+inline constexpr uint64_t kSound3DOff = sound3DOff.mask();
+inline constexpr int kLanguageShift = language.shift;
+inline constexpr int kBonus2Shift = bonus2State.shift;
+inline constexpr uint64_t kResetMark = newGameMark.mask();
+inline constexpr uint64_t kOfficeShown = officeShown.mask();
+inline constexpr int kSnapshotStageShift = snapshotStage.shift;
+inline constexpr int kPrivacyShift = privacy.shift;
 inline constexpr uint64_t kNewPlayer = 0x9F00002203ull;
 
 inline uint64_t field(uint64_t flags, int shift, int bits) { return (flags >> shift) & ((1ull << bits) - 1); }

@@ -340,6 +340,17 @@ void SoundMixer::SetTotalVolume(int group, int volume) {
     m_totalVolume[group] = volume;
 }
 
+int SoundMixer::TotalVolume(int group) {
+    if (group < 0 || group > 1) return -1;
+    Guard guard(m_lock);
+    return m_totalVolume[group];
+}
+
+bool SoundMixer::PanOff() {
+    Guard guard(m_lock);
+    return m_panOff;
+}
+
 void SoundMixer::ExecPanPlugin(unsigned value) {
     Guard guard(m_lock);
     m_panOff = value != 0;

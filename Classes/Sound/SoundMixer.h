@@ -134,6 +134,9 @@ public:
     int QueuedFrames(int channel);
     // Imposed volume of a channel as it stands (0..200).
     float ImposedVolume(int channel);
+    // The total volume of a group (0 music, 1 the others) and the 3D-sound switch as they stand.
+    int TotalVolume(int group);
+    bool PanOff();
 
 private:
     struct Channel;

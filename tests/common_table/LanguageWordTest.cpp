@@ -163,15 +163,15 @@ TEST(LanguageSample, GbkAndUtf8FilesAgree) {
     for (unsigned lang = 0; lang < eLangCount; ++lang) {
         gbk.Reset(lang);
         second->Reset(lang);
-        for (int id : {0, 1, 2, 3, 4, 5, 6, 7, 8, 10, 100000, 100001, 100002, 100003})
+        for (int id : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 44, 65, 100000, 100001, 100002, 100003})
             EXPECT_EQ(gbk.GetRelativeWord(id), second->GetRelativeWord(id)) << lang << " " << id;
     }
     gbk.Reset(eLangCHS);
     EXPECT_EQ(gbk.GetRelativeWord(0), "确定");
     EXPECT_EQ(gbk.GetRelativeWord(100001), "第一章");
-    EXPECT_EQ(gbk.GetRelativeWord(5), "点两下；\n天使在看");
+    EXPECT_EQ(gbk.GetRelativeWord(5), "还有%d个隐藏成就；\n继续寻找");
     gbk.Reset(eLangEN);
-    EXPECT_EQ(gbk.GetRelativeWord(5), "Tap twice; the \"angels\" watch.\nStay hidden.");
+    EXPECT_EQ(gbk.GetRelativeWord(5), "%d secret achievements are still hidden; find them \"all\".\nKeep looking.");
     gbk.Reset(eLangKO);
     EXPECT_EQ(gbk.GetRelativeWord(1), "Cancel");  // no Korean text: English
     gbk.Reset(eLangRU);

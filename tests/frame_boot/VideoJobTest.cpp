@@ -51,7 +51,7 @@ TEST(VideoTable, AHeadScrambleNeedsAVideoLongerThanItsDistance) {
 
 TEST_F(VideoJobFixture, AnEmptyCacheIsFilledFromThePackage) {
     start();
-    EXPECT_EQ(LowLevelTask::VideoSize(0), 4096u);  // the sample's setting
+    EXPECT_EQ(LowLevelTask::VideoSize(0), 40960u);  // the sample's setting
     EXPECT_TRUE(task->IsVideoReady());
     task->CombineVideos(false, 3);
     EXPECT_FALSE(task->IsVideoReady());
@@ -68,13 +68,13 @@ TEST_F(VideoJobFixture, AnEmptyCacheIsFilledFromThePackage) {
 TEST_F(VideoJobFixture, ACompleteCacheNeedsOneReadAndNoPackagedFile) {
     put(kOpening, "");  // a packaged read would now fail
     start();
-    writeCache("opening.bin", std::string(4096, 'c'));
+    writeCache("opening.bin", std::string(40960, 'c'));
     task->CombineVideos(false, 3);
     pump();
     EXPECT_TRUE(task->IsVideoReady());
     EXPECT_EQ(task->VideoAttempts(), 2);
-    EXPECT_EQ(CountLines(Log(), "\"opening.\" cache copy ready (4096 bytes)"), 1);
-    EXPECT_EQ(cache("opening.bin"), std::string(4096, 'c'));
+    EXPECT_EQ(CountLines(Log(), "\"opening.\" cache copy ready (40960 bytes)"), 1);
+    EXPECT_EQ(cache("opening.bin"), std::string(40960, 'c'));
 }
 
 TEST_F(VideoJobFixture, ACopyOfAnotherSizeIsReplaced) {
@@ -115,14 +115,14 @@ TEST_F(VideoJobFixture, ANoStartRequestWaitsForTheNextRequestThatStartsTheJob) {
     EXPECT_TRUE(task->VideoJobRunning());
     pump();
     EXPECT_TRUE(task->IsVideoReady());
-    EXPECT_EQ(cache("destiny_nor.bin").size(), 3072u);
-    EXPECT_EQ(cache("map06_end.bin").size(), 2048u);
+    EXPECT_EQ(cache("destiny_nor.bin").size(), 36864u);
+    EXPECT_EQ(cache("map06_end.bin").size(), 34816u);
     // A request of nothing starts a waiting job too.
     task->CombineVideos(true, 7);
     task->CombineVideos(false, 0);
     pump();
     EXPECT_TRUE(task->IsVideoReady());
-    EXPECT_EQ(cache("media_auto.bin").size(), 2560u);
+    EXPECT_EQ(cache("media_auto.bin").size(), 33792u);
 }
 
 TEST_F(VideoJobFixture, BitNumbersOutsideTheVideosAreRefused) {

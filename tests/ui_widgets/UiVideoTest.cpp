@@ -71,8 +71,8 @@ TEST_F(VideoTest, CaptionTableKeepsGoodRowsByVideo) {
 
 TEST_F(VideoTest, TheSampleTableLoads) {
     VideoCaptionConfig cfg;
-    ASSERT_NE(cfg.findCaptions("op"), nullptr);
-    EXPECT_EQ(cfg.findCaptions("op")->size(), 2u);
+    ASSERT_NE(cfg.findCaptions("opening"), nullptr);  // named as the player names the files
+    EXPECT_EQ(cfg.findCaptions("opening")->size(), 2u);
 }
 
 TEST_F(VideoTest, CaptionsAreShownAndHiddenAtTheirTimes) {
