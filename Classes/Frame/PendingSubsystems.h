@@ -1,6 +1,6 @@
 #pragma once
 // Stand-ins of the areas the start-up and the boot task call but that are not built yet: the
-// login manager, the stage hub with its controller (with what the stage model and the
+// stage hub with its controller (with what the stage model and the
 // actor base call of them: the game tick, the pending guide tip, the newspaper reports, the shared
 // managers and the script bindings' calls), the actors' managers and the map-object nodes' user
 // object, and the scene tasks "GameStartScene", "StageSelect" and "ScenePlayStage".
@@ -34,23 +34,6 @@ namespace pelmobile {
 struct City_Serialize_Infos;
 }
 class VillagerBase;
-
-// ---- the login manager: NOT BUILT YET ----------------------------------------------------------
-class GameLoginMgr {
-public:
-    static void CreateInstance();
-    // The manager, created on first use.
-    static GameLoginMgr* Instance();
-    static void Release();
-    static GameLoginMgr* m_pInstance;
-
-    virtual ~GameLoginMgr();
-    // The per-frame step: nothing yet.
-    virtual void GameUpdate(float dt) {}
-
-protected:
-    GameLoginMgr();
-};
 
 // ---- the stage controller and the stage hub: NOT BUILT YET -------------------------------------
 // A newspaper report of the stage controller, with the fields the stage model and the HUD read.
@@ -221,13 +204,28 @@ inline LocRect BattleRecord::ConvLocAxis(const LocRect& rect) const {
 // ---- the scene tasks: NOT BUILT YET ------------------------------------------------------------
 // The title scene: its initialisation runs the boot task's second start-up stage (DelayInit).
 // It draws nothing yet and stays on screen.
+// While it exists it is the login manager's status-line target; its right-bottom tip only keeps
+// the last text and colour (readable for tests).
 class GameStartScene : public CCZanScene {
 public:
+    ~GameStartScene() override;
     bool Initialize() override;
+    static void setRightBottomTipText(const std::string& text, bool red);
+    static std::string s_tipText;
+    static bool s_tipRed;
 };
 
 class StageSelect : public CCZanScene {};
-class ScenePlayStage : public CCZanScene {};
+// While it exists its HUD is the login manager's status-line target; the HUD's right-bottom tip
+// only keeps the last text and colour (readable for tests).
+class ScenePlayStage : public CCZanScene {
+public:
+    ~ScenePlayStage() override;
+    bool Initialize() override;
+    static void setRightBottomTipText(const std::string& text, bool red);
+    static std::string s_tipText;
+    static bool s_tipRed;
+};
 
 class CCZanTaskManager;
 // The start-up's tasks by name (the tasks above, the boot task, the fade cover, the developer
