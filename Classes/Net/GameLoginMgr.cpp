@@ -42,8 +42,12 @@ void CopyName(char (&out)[25], const char* in, size_t inSize) {
     std::memcpy(out, text.data(), n);
 }
 
-bool NameDue(const CGameRecord* rec) { return (rec->getSysSave()->sysFlags & sys_flags::kNameToSend) != 0; }
-bool ScoresDue(const CGameRecord* rec) { return (rec->getSysSave()->sysFlags & sys_flags::kScoresToSend) != 0; }
+bool NameDue(const CGameRecord* rec) {
+    return (rec->getSysSave()->sysFlags & sys_flags::kNameToSend) != 0;
+}
+bool ScoresDue(const CGameRecord* rec) {
+    return (rec->getSysSave()->sysFlags & sys_flags::kScoresToSend) != 0;
+}
 
 const std::string& Word(int id) {
     static const std::string none;
@@ -76,9 +80,9 @@ GameLoginMgr::GameLoginMgr() {
     m_pRecord = CGameRecord::getInstance();
     TcpProtocolMgr* net = TcpProtocolMgr::getInstance();
     for (int cmd : {int(Cmd::localLinkStop), int(Cmd::localTimeout), int(Cmd::localConnectorStop),
-                    int(Cmd::s2CInitPkg), int(Cmd::s2CInitChar), int(Cmd::s2CRename), int(Cmd::s2CRankRsp),
-                    int(Cmd::s2CReportRsp), int(Cmd::s2CGetRecord), int(Cmd::s2CSetRecord), int(Cmd::s2CNotify),
-                    int(Cmd::s2CErr)})
+                    int(Cmd::s2CInitPkg), int(Cmd::s2CInitChar), int(Cmd::s2CRename),
+                    int(Cmd::s2CRankRsp), int(Cmd::s2CReportRsp), int(Cmd::s2CGetRecord),
+                    int(Cmd::s2CSetRecord), int(Cmd::s2CNotify), int(Cmd::s2CErr)})
         net->RegisterTasks(uint16_t(cmd), this, [this](CsPkg* pkg) { loginCallback(pkg); });
     // The engine's language codes to the columns of the language table ("CHS" 0 ... "PT" 12).
     static constexpr int kCodes[] = {1, 15, 0, 9, 8, 2, 3, 4, 5, 7, 14, 11};
@@ -102,7 +106,9 @@ unsigned GameLoginMgr::GetBaseLanguageType() {
     return it == m_languageMap.end() ? 2u : it->second;
 }
 
-void GameLoginMgr::SetTipTarget(TipTargetKind kind, TipTarget target) { g_tipTargets[kind] = std::move(target); }
+void GameLoginMgr::SetTipTarget(TipTargetKind kind, TipTarget target) {
+    g_tipTargets[kind] = std::move(target);
+}
 
 void GameLoginMgr::CleanNetFlag() {
     m_nOperation = eOpNone;
@@ -137,7 +143,8 @@ void GameLoginMgr::StartAuthLoad() {
     TcpProtocolMgr* net = TcpProtocolMgr::getInstance();
     net->SetUuid(m_pRecord->getSysSave()->deviceId, int(sizeof m_pRecord->getSysSave()->deviceId));
     const int auth = net->LaunchAuth(true);
-    engine::log("login: started (account %s)", auth == TcpProtocolMgr::eAuthStarted ? "set-up running" : "ready");
+    engine::log("login: started (account %s)",
+                auth == TcpProtocolMgr::eAuthStarted ? "set-up running" : "ready");
     StartSignIn();
 }
 
@@ -192,7 +199,8 @@ void GameLoginMgr::gameVerCheck() {
     unsigned sum = 0;
     for (uint8_t b : m_pRecord->getSysSave()->deviceId) sum += b;
     std::string host = "127.0.0.1";
-    if (const GlobalInitConfig* config = GlobalInitConfig::m_sSingleton) host = config->getStr(kHostSetting, host);
+    if (const GlobalInitConfig* config = GlobalInitConfig::m_sSingleton)
+        host = config->getStr(kHostSetting, host);
     const std::string address = host + ":" + std::to_string(kPorts[sum % 4]);
     net->SetSvrAddr(address.c_str());
     net->SetReady();
@@ -239,64 +247,58 @@ void GameLoginMgr::SetTipsLog() {
 void GameLoginMgr::loginCallback(CsPkg* pkg) {
     const int32_t cmd = pkg->head.cmd;
     switch (cmd) {
-    case Cmd::localLinkStop:
-    case Cmd::localTimeout: {
-        const int value = pkg->body.s2CNotify.notify;
-        if (value == 16) m_nLoginState = eLoginRefused;
-        if (cmd == Cmd::localTimeout) {
-            TcpProtocolMgr::getInstance()->CloseNetwork();
-            m_nErrorCode = 5;
-        } else {
-            m_nErrorCode = 6;
+        case Cmd::localLinkStop:
+        case Cmd::localTimeout: {
+            const int value = pkg->body.s2CNotify.notify;
+            if (value == 16) m_nLoginState = eLoginRefused;
+            if (cmd == Cmd::localTimeout) {
+                TcpProtocolMgr::getInstance()->CloseNetwork();
+                m_nErrorCode = 5;
+            } else {
+                m_nErrorCode = 6;
+            }
+            engine::log("login: link %s (%d)", cmd == Cmd::localTimeout ? "timed out" : "stopped",
+                        value);
+            ToRetryState();
+            ResetLogin(kRetryFrames);
+            break;
         }
-        engine::log("login: link %s (%d)", cmd == Cmd::localTimeout ? "timed out" : "stopped", value);
-        ToRetryState();
-        ResetLogin(kRetryFrames);
-        break;
-    }
-    case Cmd::localConnectorStop:
-        if (pkg->body.s2CNotify.notify == 24) StartSignIn();
-        break;
-    case Cmd::s2CInitPkg:
-        OnInitPkg(pkg);
-        break;
-    case Cmd::s2CInitChar:
-        m_nCharNumber = pkg->body.s2CInitChar.seq;
-        if (m_nOperation == eOpName) {
-            SettleName(pkg->body.s2CInitChar.name);
-            EndJob();
-        }
-        break;
-    case Cmd::s2CRename:
-        if (m_nOperation == eOpName) {
-            SettleName(pkg->body.s2CRename.name);
-            EndJob();
-        }
-        break;
-    case Cmd::s2CRankRsp:
-        if (m_nOperation == eOpRefresh || m_nOperation == eOpCounting) OnRankPage(pkg);
-        break;
-    case Cmd::s2CReportRsp:
-        if (m_nOperation == eOpScores || m_nOperation == eOpCounting) OnReportReply(pkg);
-        break;
-    case Cmd::s2CGetRecord:
-        if (m_nOperation == eOpRefresh || m_nOperation == eOpCounting) OnCloudRecord(pkg);
-        break;
-    case Cmd::s2CSetRecord:
-        if (m_nOperation == eOpAchieve) {
-            // Any other answer leaves the achievements due: the job runs again later.
-            if (pkg->body.s2CSetRecord.ret == 1) m_pRecord->CommitAchieve(true);
-            EndJob();
-        }
-        break;
-    case Cmd::s2CNotify:
-        OnNotify(pkg->body.s2CNotify.notify);
-        break;
-    case Cmd::s2CErr:
-        OnServerError(pkg->body.s2CErr.err);
-        break;
-    default:
-        break;
+        case Cmd::localConnectorStop:
+            if (pkg->body.s2CNotify.notify == 24) StartSignIn();
+            break;
+        case Cmd::s2CInitPkg: OnInitPkg(pkg); break;
+        case Cmd::s2CInitChar:
+            m_nCharNumber = pkg->body.s2CInitChar.seq;
+            if (m_nOperation == eOpName) {
+                SettleName(pkg->body.s2CInitChar.name);
+                EndJob();
+            }
+            break;
+        case Cmd::s2CRename:
+            if (m_nOperation == eOpName) {
+                SettleName(pkg->body.s2CRename.name);
+                EndJob();
+            }
+            break;
+        case Cmd::s2CRankRsp:
+            if (m_nOperation == eOpRefresh || m_nOperation == eOpCounting) OnRankPage(pkg);
+            break;
+        case Cmd::s2CReportRsp:
+            if (m_nOperation == eOpScores || m_nOperation == eOpCounting) OnReportReply(pkg);
+            break;
+        case Cmd::s2CGetRecord:
+            if (m_nOperation == eOpRefresh || m_nOperation == eOpCounting) OnCloudRecord(pkg);
+            break;
+        case Cmd::s2CSetRecord:
+            if (m_nOperation == eOpAchieve) {
+                // Any other answer leaves the achievements due: the job runs again later.
+                if (pkg->body.s2CSetRecord.ret == 1) m_pRecord->CommitAchieve(true);
+                EndJob();
+            }
+            break;
+        case Cmd::s2CNotify: OnNotify(pkg->body.s2CNotify.notify); break;
+        case Cmd::s2CErr: OnServerError(pkg->body.s2CErr.err); break;
+        default: break;
     }
 }
 
@@ -305,7 +307,8 @@ void GameLoginMgr::OnInitPkg(CsPkg* pkg) {
     m_nLoginState = eLoginDone;
     m_nCharNumber = init.seq;
     m_nErrorCode = 0;
-    m_pRecord->setPageUrl(std::string(init.bBSURl, strnlen(init.bBSURl, sizeof init.bBSURl)).c_str());
+    m_pRecord->setPageUrl(
+        std::string(init.bBSURl, strnlen(init.bBSURl, sizeof init.bBSURl)).c_str());
     engine::log("login: logged in (character %lld)", (long long)init.seq);
     if (init.seq != 0 && !NameDue(m_pRecord)) {
         CopyName(m_pRecord->getSysSave()->playerName, init.name, sizeof init.name);
@@ -337,44 +340,43 @@ void GameLoginMgr::SettleName(const char* replyName) {
 void GameLoginMgr::OnServerError(int err) {
     TcpProtocolMgr* net = TcpProtocolMgr::getInstance();
     switch (err) {
-    case 5120: case 5121: case 5123: case 5125: case 5126: case 5127: case 5128:
-        net->CloseNetwork();
-        ToRetryState();
-        m_nErrorCode = err + 10;
-        ResetLogin(kRetryFrames);
-        break;
-    case 5122:
-        m_nLoginState = eLoginVersion;
-        SetTipsLog();
-        m_nErrorCode = 8;
-        ResetLogin(-1);
-        net->CloseNetwork();
-        break;
-    case 5124:
-        m_nLoginState = eLoginRefused;
-        SetTipsLog();
-        m_nErrorCode = 9;
-        ResetLogin(-1);
-        net->CloseNetwork();
-        break;
-    case 5129:
-    case 5130:
-        OnNameRefused();
-        break;
-    case 5131:
-        net->CloseNetwork();
-        m_nErrorCode = 11;
-        m_nLoginState = eLoginRefused;
-        ResetLogin(kRetryFrames);
-        break;
-    case 6144:
-        OnScoreVerifyFail();
-        break;
-    case 6400:
-        m_nOperation = eOpNone;
-        break;
-    default:
-        return;
+        case 5120:
+        case 5121:
+        case 5123:
+        case 5125:
+        case 5126:
+        case 5127:
+        case 5128:
+            net->CloseNetwork();
+            ToRetryState();
+            m_nErrorCode = err + 10;
+            ResetLogin(kRetryFrames);
+            break;
+        case 5122:
+            m_nLoginState = eLoginVersion;
+            SetTipsLog();
+            m_nErrorCode = 8;
+            ResetLogin(-1);
+            net->CloseNetwork();
+            break;
+        case 5124:
+            m_nLoginState = eLoginRefused;
+            SetTipsLog();
+            m_nErrorCode = 9;
+            ResetLogin(-1);
+            net->CloseNetwork();
+            break;
+        case 5129:
+        case 5130: OnNameRefused(); break;
+        case 5131:
+            net->CloseNetwork();
+            m_nErrorCode = 11;
+            m_nLoginState = eLoginRefused;
+            ResetLogin(kRetryFrames);
+            break;
+        case 6144: OnScoreVerifyFail(); break;
+        case 6400: m_nOperation = eOpNone; break;
+        default: return;
     }
     engine::log("login: server error %d (login state %d)", err, int(m_nLoginState));
 }
@@ -399,22 +401,22 @@ void GameLoginMgr::OnNameRefused() {
 int GameLoginMgr::GetSrvTypeByClientType(int table) {
     if (table >= 1 && table <= 7) return 200 + table;
     switch (table) {
-    case 8: return 200;
-    case 9: return 208;
-    case 10: return 209;
-    case 11: return 211;
-    default: return 210;
+        case 8: return 200;
+        case 9: return 208;
+        case 10: return 209;
+        case 11: return 211;
+        default: return 210;
     }
 }
 
 int GameLoginMgr::GetClientTypeBySrvType(int type) {
     if (type >= 201 && type <= 207) return type - 200;
     switch (type) {
-    case 200: return 8;
-    case 208: return 9;
-    case 209: return 10;
-    case 211: return 11;
-    default: return 0;
+        case 200: return 8;
+        case 208: return 9;
+        case 209: return 10;
+        case 211: return 11;
+        default: return 0;
     }
 }
 
@@ -439,18 +441,18 @@ void GameLoginMgr::NetOperation() {
     if (m_nLoginState != eLoginDone) return;
     m_nRetryTimer = -1;
     switch (job) {
-    case eUpdate:
-        if (m_nUpdateState == -1) rec->CompleteNetUpdate(0);
-        break;
-    case eName:
-        m_nOperation = eOpName;
-        SendName(Cmd::c2SRename);
-        break;
-    case eScores: SendScores(); break;
-    case eRefresh: SendRefresh(); break;
-    case eAchieve: SendAchievements(); break;
-    case eHistory: SendHistory(); break;
-    case eNone: break;
+        case eUpdate:
+            if (m_nUpdateState == -1) rec->CompleteNetUpdate(0);
+            break;
+        case eName:
+            m_nOperation = eOpName;
+            SendName(Cmd::c2SRename);
+            break;
+        case eScores: SendScores(); break;
+        case eRefresh: SendRefresh(); break;
+        case eAchieve: SendAchievements(); break;
+        case eHistory: SendHistory(); break;
+        case eNone: break;
     }
 }
 
@@ -474,7 +476,8 @@ void GameLoginMgr::SendScores() {
     const int32_t pending = int32_t(save->reportPending) & kOnlineBits;
     if (pending == 0) {
         // Only tables without an online ranking are marked: nothing can answer them.
-        engine::log("online: scores due, but no online table is marked (mask 0x%x)", unsigned(save->reportPending));
+        engine::log("online: scores due, but no online table is marked (mask 0x%x)",
+                    unsigned(save->reportPending));
         return;
     }
     m_nOperation = eOpScores;
@@ -511,7 +514,8 @@ void GameLoginMgr::SendAchievements() {
     CsPkg* pkg = net->CreateNewPack(Cmd::c2SSetRecord);
     auto& req = pkg->body.c2SSetRecord;
     req.arg1 = 0;
-    const int len = m_pRecord->GainSysAchieveBin(reinterpret_cast<uint8_t*>(req.record.buf), sizeof req.record.buf);
+    const int len = m_pRecord->GainSysAchieveBin(reinterpret_cast<uint8_t*>(req.record.buf),
+                                                 sizeof req.record.buf);
     req.record.len = std::max(len, 0);
     net->SendTask(pkg, false);
 }
@@ -524,9 +528,10 @@ void GameLoginMgr::SendHistory() {
     CsPkg* pkg = net->CreateNewPack(Cmd::c2SOSSReportReq);
     auto& report = pkg->body.c2SOSSReportReq;
     std::snprintf(report.table, sizeof report.table, "%s", kHistoryTable);
-    const int n = std::snprintf(report.logData.buf, sizeof report.logData.buf, "%d|%d|%d|%d|%u|%u|%lld",
-                                int(entry->stageId), int(entry->grade), int(entry->galleryAtStart),
-                                int(entry->galleryAtEnd), unsigned(entry->duration), unsigned(entry->clicks),
+    const int n = std::snprintf(report.logData.buf, sizeof report.logData.buf,
+                                "%d|%d|%d|%d|%u|%u|%lld", int(entry->stageId), int(entry->grade),
+                                int(entry->galleryAtStart), int(entry->galleryAtEnd),
+                                unsigned(entry->duration), unsigned(entry->clicks),
                                 (long long)entry->time);
     report.logData.len = std::clamp(n, 0, int(sizeof report.logData.buf));
     net->SendTask(pkg, false);
@@ -559,7 +564,8 @@ void GameLoginMgr::EndJob() {
 void GameLoginMgr::OnRankPage(CsPkg* pkg) {
     const pelmobile::S2CRankTopRsp& page = pkg->body.s2CRankRsp;
     const int t = GetClientTypeBySrvType(int(page.rankType));
-    if (m_nOperation == eOpRefresh && (NameDue(m_pRecord) || ScoresDue(m_pRecord))) m_nOperation = eOpCounting;
+    if (m_nOperation == eOpRefresh && (NameDue(m_pRecord) || ScoresDue(m_pRecord)))
+        m_nOperation = eOpCounting;
     if (m_nOperation == eOpRefresh && t >= kFirstOnline) {
         _SAVE_INFO::_SAVE_EVALUTION& table = m_pRecord->getSysSave()->evalutions[t];
         std::memset(table.rankNames, 0, sizeof table.rankNames);
@@ -567,7 +573,8 @@ void GameLoginMgr::OnRankPage(CsPkg* pkg) {
         // Only the entries the reply holds, and only the table's rows.
         const int end = std::clamp(int(page.count), 0, kRows);
         for (int i = std::max(int(page.posStart), 0); i < end; ++i) {
-            CopyName(table.rankNames[i], page.rankPage[i].userInfo.name, sizeof page.rankPage[i].userInfo.name);
+            CopyName(table.rankNames[i], page.rankPage[i].userInfo.name,
+                     sizeof page.rankPage[i].userInfo.name);
             table.rankScores[i] = int32_t(page.rankPage[i].score);
         }
         table.playerRank = page.selfRank.posType == 0 ? page.selfRank.posIndex : 0;
@@ -591,7 +598,8 @@ void GameLoginMgr::OnReportReply(CsPkg* pkg) {
     const int t = GetClientTypeBySrvType(reply.type);
     if (m_nOperation == eOpScores) {
         const bool same = t >= kFirstOnline &&
-                          int64_t(reply.score) == int64_t(m_pRecord->getSysSave()->evalutions[t].bestScore);
+                          int64_t(reply.score) ==
+                              int64_t(m_pRecord->getSysSave()->evalutions[t].bestScore);
         if (!NameDue(m_pRecord) && same) m_pRecord->CompleteNetScore(t, int(reply.score));
         else m_nOperation = eOpCounting;
     }
@@ -601,7 +609,8 @@ void GameLoginMgr::OnReportReply(CsPkg* pkg) {
 void GameLoginMgr::OnCloudRecord(CsPkg* pkg) {
     const pelmobile::CsBuf32768& record = pkg->body.s2CGetRecord.record;
     const int len = std::clamp(int(record.len), 0, int(sizeof record.buf));
-    if (len > 0) m_pRecord->PushSysAchieveBin(reinterpret_cast<const uint8_t*>(record.buf), size_t(len));
+    if (len > 0)
+        m_pRecord->PushSysAchieveBin(reinterpret_cast<const uint8_t*>(record.buf), size_t(len));
     if (ClearPending(kCloudBit)) {
         if (m_nOperation == eOpRefresh) m_pRecord->CompleteNetUpdate(1);
         EndJob();
@@ -626,7 +635,8 @@ void GameLoginMgr::OnScoreVerifyFail() {
         tables += " " + std::to_string(t);
     }
     if (UIDebugText* layer = UIDebugText::getInstance())
-        layer->SetFormatDebugInfo(0xFFFFFF, char(255), "RankScoreVerifyFail,stageId:[%s]", tables.c_str());
+        layer->SetFormatDebugInfo(0xFFFFFF, char(255), "RankScoreVerifyFail,stageId:[%s]",
+                                  tables.c_str());
     m_nOperation = eOpNone;
     m_nPendingMask = 0;
     m_nRetryTimer = -1;

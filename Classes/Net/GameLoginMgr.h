@@ -31,18 +31,18 @@ class GameLoginMgr : public GameRecordPlatform {
 public:
     // Login states.
     enum : int8_t {
-        eLoginNone = 0,      // the next due job starts the login
-        eLoginRunning = 1,   // sign-in, handshake, init packet
+        eLoginNone = 0,     // the next due job starts the login
+        eLoginRunning = 1,  // sign-in, handshake, init packet
         eLoginDone = 2,
-        eLoginRetry = 3,     // starts again when the retry timer runs out
-        eLoginRefused = 4,   // offline or refused: final for the run
-        eLoginVersion = 5,   // version mismatch: final for the run
+        eLoginRetry = 3,    // starts again when the retry timer runs out
+        eLoginRefused = 4,  // offline or refused: final for the run
+        eLoginVersion = 5,  // version mismatch: final for the run
     };
     // Operations (the running online job).
     enum : uint8_t {
         eOpNone = 0,
-        eOpRefresh = 1,      // ranking pages and the cloud record
-        eOpCounting = 2,     // the remaining replies are only counted
+        eOpRefresh = 1,   // ranking pages and the cloud record
+        eOpCounting = 2,  // the remaining replies are only counted
         eOpName = 3,
         eOpScores = 4,
         eOpAchieve = 5,
@@ -59,8 +59,8 @@ public:
     static constexpr int kPorts[4] = {10005, 10006, 10007, 10009};
     static constexpr const char* kHostSetting = "gameServerHost";
     // Language words of the status line.
-    static constexpr int kWordVersionLine = 12, kWordRefused = 13, kWordMismatch = 14, kWordNewerSave = 25,
-                         kWordVersionNumber = 44, kWordNewVersion = 46;
+    static constexpr int kWordVersionLine = 12, kWordRefused = 13, kWordMismatch = 14,
+                         kWordNewerSave = 25, kWordVersionNumber = 44, kWordNewVersion = 46;
 
     static void CreateInstance();
     // The manager, made on first use.
@@ -122,7 +122,9 @@ public:
     int32_t GetUpdateState() const { return m_nUpdateState; }
     bool IsSignInReady() const { return m_bSignInReady.load(std::memory_order_acquire); }
     // The stored sign-in id (empty before the first success).
-    std::string GetSignInId() const { return m_pSignInId ? std::string(m_pSignInId) : std::string(); }
+    std::string GetSignInId() const {
+        return m_pSignInId ? std::string(m_pSignInId) : std::string();
+    }
 
 protected:
     GameLoginMgr();
