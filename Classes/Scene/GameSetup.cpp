@@ -99,8 +99,7 @@ GameSetup::GameSetup() = default;
 
 GameSetup::~GameSetup() {
     if (m_pKeyboard) {
-        if (engine::EventDispatcher* d = engine::Director::getInstance()->getEventDispatcher())
-            d->removeEventListener(m_pKeyboard);
+        if (engine::EventDispatcher* d = getEventDispatcher()) d->removeEventListener(m_pKeyboard);
         m_pKeyboard->release();
     }
 }
@@ -225,8 +224,7 @@ bool GameSetup::init() {
     m_pKeyboard = engine::EventListenerKeyboard::create();
     m_pKeyboard->retain();
     m_pKeyboard->onKeyPressed = [this](engine::KeyCode key, engine::Event*) { onKeyBoardPressed(int(key)); };
-    if (engine::EventDispatcher* d = engine::Director::getInstance()->getEventDispatcher())
-        d->addEventListenerWithSceneGraphPriority(m_pKeyboard, this);
+    if (engine::EventDispatcher* d = getEventDispatcher()) d->addEventListenerWithSceneGraphPriority(m_pKeyboard, this);
     return true;
 }
 
@@ -646,7 +644,7 @@ void GameSetup::TextFieldListener(engine::Ref*, int event) {
 void GameSetup::setSetupVisible(bool show, int caller) {
     if (!m_pMain) return;
     m_pMain->setVisible(show);
-    engine::EventDispatcher* d = engine::Director::getInstance()->getEventDispatcher();
+    engine::EventDispatcher* d = getEventDispatcher();
     if (show) {
         if (d) d->dispatchCustomEvent("MSG_EVENT_INPUT_TEXT_START");
         m_bWindowChanged = false;

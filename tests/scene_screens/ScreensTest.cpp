@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
@@ -20,11 +21,15 @@
 #include "Scene/SceneFlow.h"
 #include "Sound/SoundEnvelope.h"
 #include "Stream/LanguageWord.h"
+#include "UI/UIMsgBox.h"
+#include "UI/UiCommonMsgBox.h"
 #include "UI/UiCustomVideoPlayer.h"
 #include "android/JavaSide.h"
 #include "android/JavaVm.h"
 #include "engine/Device.h"
 #include "engine/Director.h"
+#include "engine/EventDispatcher.h"
+#include "engine/EventListener.h"
 #include "engine/FileUtils.h"
 #include "engine/GLView.h"
 #include "engine/Image.h"
@@ -311,6 +316,10 @@ TEST_F(Setup, MuteKeepsTheLevelAndOnlyAChangeMarksTheClose) {
     GameSetup* p = make(GameSetup::kCallerPause, sys_flags::musicLevel.with(sys_flags::effectLevel.with(0, 4), 6));
     bool paused = false;
     p->setPauseCallback([&](bool v) { paused = v; });
+    std::vector<std::string> inputEvents;
+    auto* events = engine::Director::getInstance()->getEventDispatcher();
+    for (const char* name : {"MSG_EVENT_INPUT_TEXT_START", "MSG_EVENT_INPUT_TEXT_END"})
+        events->addCustomEventListener(name, [&inputEvents, name](engine::EventCustom*) { inputEvents.push_back(name); });
     p->setSetupVisible(true, GameSetup::kCallerPause);
     EXPECT_EQ(lit(p->musicBars()), 6);
     EXPECT_EQ(lit(p->effectBars()), 4);
@@ -328,6 +337,7 @@ TEST_F(Setup, MuteKeepsTheLevelAndOnlyAChangeMarksTheClose) {
     EXPECT_FALSE(p->isSetupVisible());
     EXPECT_TRUE(paused);
     EXPECT_EQ(p->caller(), -1);
+    EXPECT_EQ(inputEvents, (std::vector<std::string>{"MSG_EVENT_INPUT_TEXT_START", "MSG_EVENT_INPUT_TEXT_END"}));
     // Shown again: the marks start clear.
     p->setSetupVisible(true, GameSetup::kCallerPause);
     EXPECT_FALSE(p->soundChanged());
@@ -380,6 +390,42 @@ TEST_F(Setup, BackKeyWithTheNameEntryOpenStoresTheNameAndClosesAll) {
     EXPECT_STREQ(record->getSysSave()->playerName, "Mira");
     EXPECT_TRUE(sys_flags::nameToSend.on(flags()));
     EXPECT_EQ(dynamic_cast<engine::ui::Text*>(w(p, "pn_name/lb_name"))->getString(), "Mira");
+}
+
+TEST_F(Setup, AWindowChoiceShowsTheNoticeAndTheBackKeyClosesEverything) {
+    manager->Add("UiCommonMsgBox");
+    Frames(1);
+    GameSetup* p = make(GameSetup::kCallerTitle, sys_flags::windowSize.with(0, 0));
+    Widget* screen = w(p, "screenSetting");
+    // Only the design size and full screen are usable at 1280 x 720.
+    EXPECT_FALSE(Helper::seekWidgetByPath(Helper::seekWidgetByTag(screen, 63), "img_black")->isVisible());
+    EXPECT_TRUE(Helper::seekWidgetByPath(Helper::seekWidgetByTag(screen, 64), "img_black")->isVisible());
+    EXPECT_FALSE(Helper::seekWidgetByPath(Helper::seekWidgetByTag(screen, 67), "img_black")->isVisible());
+    EXPECT_TRUE(Helper::seekWidgetByPath(Helper::seekWidgetByTag(screen, 63), "img_hock")->isVisible());
+    p->setSetupVisible(true, GameSetup::kCallerTitle);
+    click(p, "pn_window/btn_screen");
+    EXPECT_TRUE(screen->isVisible());
+    p->onClickUiW(Helper::seekWidgetByTag(screen, GameSetup::TAG_WINDOW_ROW0 + 4), Touch::ENDED);
+    EXPECT_TRUE(sys_flags::fullScreen.on(flags()));
+    EXPECT_TRUE(p->windowChanged());
+    EXPECT_TRUE(Helper::seekWidgetByPath(Helper::seekWidgetByTag(screen, 67), "img_hock")->isVisible());
+    EXPECT_FALSE(Helper::seekWidgetByPath(Helper::seekWidgetByTag(screen, 63), "img_hock")->isVisible());
+    UIMsgBox* box = UiCommonMsgBox::get();
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(box->IsShown());
+    EXPECT_EQ(box->getTag(), GameSetup::kMsgBoxTag);
+    EXPECT_EQ(box->GetMessageText(), words->GetRelativeWord(3));
+    EXPECT_TRUE(p->TryToCloseSetupScene());
+    EXPECT_FALSE(box->IsShown());
+    EXPECT_FALSE(screen->isVisible());
+    EXPECT_FALSE(p->isSetupVisible());
+}
+
+TEST_F(Setup, NoLanguageChosenMarksNoRow) {
+    GameSetup* p = make(GameSetup::kCallerTitle, sys_flags::language.with(0, sys_flags::kLanguageNone));
+    Widget* list = w(p, "langSetting");
+    for (int i = 0; i < GameSetup::kLanguages; ++i)
+        EXPECT_FALSE(Helper::seekWidgetByPath(Helper::seekWidgetByTag(list, 50 + i), "img_hock")->isVisible()) << i;
 }
 
 TEST_F(Setup, ALanguageChangeRebuildsTheTitleAndTheSameLanguageDoesNot) {
@@ -494,6 +540,34 @@ TEST_F(Screens, AgreementLinksOpenOnlyWebAddressesAndDeclineStops) {
     EXPECT_EQ(android::JavaSide::get().with([](android::JavaState& s) { return s.stopCalls; }), 1);
 }
 
+TEST_F(Screens, AnAddressThatIsNotAWebAddressIsNotOpened) {
+    const std::string table =
+        "UTF8ID;PWXL;N;E\nC;Y1;X1;K\"Name\"\nC;X4;K\"EN\"\n"
+        "C;Y2;X1;K100000\nC;X4;K\"lead\"\n"
+        "C;Y3;X1;K65\nC;X4;K\"see (txt_link)here\"\n"
+        "C;Y4;X1;K68\nC;X4;K\"javascript:alert(1)\"\n"
+        "C;Y5;X1;K69\nC;X4;K\"file:///etc/passwd\"\nE\n";
+    std::ofstream(scratch / "words.slk", std::ios::binary) << table;
+    words->Initialize((scratch / "words.slk").string().c_str());
+    words->Reset(eLangEN);
+    ASSERT_EQ(words->GetRelativeWord(68), "javascript:alert(1)");
+    GameService* g = GameService::create();
+    manager->addChild(g, 10);
+    for (int document : {10, 11}) {
+        g->showService(true, document);
+        g->onClickUiW(Helper::seekWidgetByName(g->getLayout(), "lb_link"), Touch::ENDED);
+        int areas = 0;
+        for (auto* c : g->getScroll()->getChildren())
+            if (c->getTag() == GameService::TAG_LINK_AREA) {
+                ++areas;
+                g->onClickUiW(c, Touch::ENDED);
+            }
+        EXPECT_EQ(areas, document == 10 ? 1 : 0) << g->getParagraphs().size();
+    }
+    EXPECT_TRUE(engine::Device::state().openedUrls.empty());
+    EXPECT_EQ(Count("is not a web address, not opened"), 3);  // both link lines and document 10's area
+}
+
 // Areas of the link areas in the scroll view, left to right edges.
 std::vector<std::pair<float, float>> LinkAreas(GameService* g) {
     std::vector<std::pair<float, float>> out;
@@ -580,6 +654,18 @@ TEST(AchievementText, SecretWordAndBars) {
     EXPECT_FLOAT_EQ(GameAchievement::BarScale(3, 10), 0.3f);
     EXPECT_FLOAT_EQ(GameAchievement::BarScale(3, 0), 0.f);
     EXPECT_FLOAT_EQ(GameAchievement::BarScale(0, -2), 0.f);
+}
+
+TEST_F(Screens, AnEmptyAchievementTableReadsNoughtOfNought) {
+    AchieveMgr* mgr = new AchieveMgr();
+    mgr->loadSlk("no/such.slk");
+    GameAchievement* list = GameAchievement::create();
+    manager->addChild(list, 10);
+    list->showAchievement(true);
+    EXPECT_EQ(Helper::seekByPath<engine::ui::TextBMFont>(list->getLayout(), "pn_allCount/txt_number")->getString(),
+              "0/0");
+    EXPECT_FLOAT_EQ(Helper::seekWidgetByName(list->getLayout(), "img_percent")->getScaleX(), 0.f);
+    EXPECT_TRUE(list->getScroll()->getChildren().empty());
 }
 
 TEST_F(Screens, AchievementListCountsTheSecretRow) {

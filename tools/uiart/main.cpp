@@ -1,10 +1,14 @@
-// The front-end screens' flat pictures: panels, bars, buttons, marks and icons as plain shapes.
+// The front-end screens' flat pictures: panels, bars, buttons, marks and icons as plain shapes,
+// and the settings panel's sprite sheet.
 //   uiart <data folder>
 // writes every picture below the folder (game_field/...). Later screens add their rows here.
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <algorithm>
+#include <fstream>
 #include <string>
+#include <vector>
 
 #include "engine/Image.h"
 
@@ -36,8 +40,6 @@ const Picture kPictures[] = {
     {"game_field/ui/MultiLanguageText/ui_image_res_full.png", 160, 36, 180, 200, 180, 255, FRAME},
     // Agreement dialog.
     {"game_field/ui/GameService_new/bg_paper.png",  64, 64, 245, 240, 225, 255, FRAME},
-    {"game_field/ui/GameService_new/btn_agree.png", 200, 60, 90, 170,  90, 255, FRAME},
-    {"game_field/ui/GameService_new/btn_decline.png", 200, 60, 170, 90, 90, 255, FRAME},
     {"game_field/ui/GameService_new/btn_net.png",   16, 16,   0,   0, 255,   0, RECT},
     {"game_field/ui/GameService_new/slider_bar.png", 8, 64, 120, 120, 120, 255, RECT},
     {"game_field/ui/GameService_new/slider_ball.png", 16, 16, 60, 60, 60, 255, DISC},
@@ -47,9 +49,6 @@ const Picture kPictures[] = {
     {"game_field/ui/GameAchievement/row_bg.png",   760, 110, 60,  64,  90, 255, RECT},
     {"game_field/ui/GameAchievement/bar_bg.png",   300, 16,  30,  30,  40, 255, RECT},
     {"game_field/ui/GameAchievement/bar_fill.png", 300, 16, 250, 200,  60, 255, RECT},
-    {"game_field/ui/GameAchievement/img_clear.png", 64, 64,  90, 220,  90, 255, TICK},
-    {"game_field/ui/GameAchievement/img_hidden.png", 24, 24, 200, 120, 250, 255, DISC},
-    {"game_field/ui/GameAchievement/icon_hide.png", 80, 80, 90,  80, 110, 255, DISC},
     {"game_field/ui/GameAchievement/btn_close.png", 48, 48, 200,  60,  60, 255, DISC},
     {"game_field/ui/GameAchievement/slider_bar.png", 8, 64, 120, 120, 120, 255, RECT},
     {"game_field/ui/GameAchievement/slider_ball.png", 16, 16, 200, 200, 200, 255, DISC},
@@ -62,6 +61,55 @@ const Picture kPictures[] = {
     {"game_field/img/achievement/icon_mutual_ach_target.png",     80, 80, 240,  70,  90, 255, DISC},
 };
 // clang-format on
+
+// A sprite sheet: frames packed in shelves into base + ".png", listed in base + ".json".
+struct Frame {
+    std::string name;
+    int w, h;
+    unsigned char r, g, b;
+    Shape shape;
+};
+
+struct Sheet {
+    const char* base;  // below the data folder, without ".png" / ".json"
+    std::vector<Frame> frames;
+};
+
+std::vector<Sheet> sheets() {
+    Sheet main{"game_field/ui/GameSetup/GameSetup0",
+               {{"ui_btn_setup_mute_nor.png", 56, 56, 150, 150, 150, DISC},
+                {"ui_btn_setup_mute_down.png", 56, 56, 110, 110, 110, DISC},
+                {"ui_btn_setup_sound_nor.png", 56, 56, 240, 200, 90, DISC},
+                {"ui_btn_setup_sound_down.png", 56, 56, 200, 160, 60, DISC},
+                {"ui_btn_pause_full_nor.png", 160, 48, 120, 170, 120, FRAME},
+                {"ui_btn_pause_full_down.png", 160, 48, 90, 140, 90, FRAME}}};
+    Sheet screen{"game_field/ui/GameSetup/GameSetup_screen0", {}};
+    Sheet lang{"game_field/ui/GameSetup/GameSetup_lang0", {}};
+    const char* sizes[] = {"1280x720", "1600x900", "1920x1080", "2560x1440"};
+    for (int i = 0; i < 4; ++i) {
+        const unsigned char v = static_cast<unsigned char>(120 + 30 * i);
+        screen.frames.push_back({std::string(sizes[i]) + ".png", 160, 36, v, 180, 200, FRAME});
+        main.frames.push_back({std::string("ui_res_nor_") + sizes[i] + ".png", 160, 48, v, 150, 220, FRAME});
+        main.frames.push_back({std::string("ui_res_down_") + sizes[i] + ".png", 160, 48, v, 120, 190, FRAME});
+    }
+    const char* langs[] = {"ch", "tw", "en", "jp", "ko", "fr", "it", "de", "es", "tr", "ru", "po", "pt"};
+    const char* buttons[] = {"cn", "tw", "en", "jp", "ko", "fr", "it", "de", "es", "tr", "ru", "po", "pt"};
+    for (int i = 0; i < 13; ++i) {
+        const unsigned char v = static_cast<unsigned char>(60 + 14 * i);
+        const unsigned char w = static_cast<unsigned char>(255 - v), d = static_cast<unsigned char>(215 - v);
+        lang.frames.push_back({std::string("ui_lang_") + langs[i] + ".png", 120, 32, v, 200, w, FRAME});
+        main.frames.push_back({std::string("ui_btn_lang_nor_") + buttons[i] + ".png", 160, 48, v, 160, w, FRAME});
+        main.frames.push_back({std::string("ui_btn_lang_down_") + buttons[i] + ".png", 160, 48, v, 120, d, FRAME});
+    }
+    Sheet service{"game_field/ui/GameService_new/GameService_new0",
+                  {{"ui_btn_agree.png", 200, 60, 90, 170, 90, FRAME},
+                   {"ui_btn_decline.png", 200, 60, 170, 90, 90, FRAME}}};
+    Sheet achieve{"game_field/ui/GameAchievement/GameAchievement0",
+                  {{"ui_achi_clear.png", 64, 64, 90, 220, 90, TICK},
+                   {"ui_achi_hidden.png", 24, 24, 200, 120, 250, DISC},
+                   {"ui_achi_icon_hide.png", 80, 80, 90, 80, 110, DISC}}};
+    return {main, screen, lang, service, achieve};
+}
 
 bool inside(Shape s, int x, int y, int w, int h) {
     switch (s) {
@@ -84,6 +132,58 @@ bool inside(Shape s, int x, int y, int w, int h) {
     return false;
 }
 
+void paint(unsigned char* o, Shape shape, int x, int y, int w, int h, unsigned char r, unsigned char g,
+           unsigned char b, unsigned char a) {
+    if (!inside(shape, x, y, w, h)) {
+        o[0] = o[1] = o[2] = o[3] = 0;
+        return;
+    }
+    const bool edge = shape == FRAME && (x < 3 || y < 3 || x >= w - 3 || y >= h - 3);
+    o[0] = edge ? 255 : r;
+    o[1] = edge ? 255 : g;
+    o[2] = edge ? 255 : b;
+    o[3] = a;
+}
+
+bool writeSheet(const std::filesystem::path& base, const std::vector<Frame>& frames) {
+    constexpr int kWidth = 512;
+    struct Place {
+        int x, y;
+    };
+    std::vector<Place> at;
+    int x = 0, y = 0, shelf = 0;
+    for (const Frame& f : frames) {
+        if (x + f.w > kWidth) {
+            x = 0;
+            y += shelf;
+            shelf = 0;
+        }
+        at.push_back({x, y});
+        x += f.w;
+        if (f.h > shelf) shelf = f.h;
+    }
+    const int height = y + shelf;
+    engine::Image img;
+    img.initWithSize(kWidth, height);
+    auto& px = img.data();
+    std::fill(px.begin(), px.end(), 0);
+    std::string json = "{\n  \"format\": \"isogame-sheet\", \"version\": 1,\n  \"frames\": [\n";
+    for (size_t i = 0; i < frames.size(); ++i) {
+        const Frame& f = frames[i];
+        for (int fy = 0; fy < f.h; ++fy)
+            for (int fx = 0; fx < f.w; ++fx)
+                paint(&px[size_t((at[i].y + fy) * kWidth + at[i].x + fx) * 4], f.shape, fx, fy, f.w, f.h, f.r, f.g, f.b,
+                      255);
+        json += "    { \"name\": \"" + f.name + "\", \"x\": " + std::to_string(at[i].x) + ", \"y\": " +
+                std::to_string(at[i].y) + ", \"w\": " + std::to_string(f.w) + ", \"h\": " + std::to_string(f.h) +
+                " }" + (i + 1 < frames.size() ? ",\n" : "\n");
+    }
+    json += "  ]\n}\n";
+    std::filesystem::create_directories(base.parent_path());
+    std::ofstream(base.string() + ".json", std::ios::binary | std::ios::trunc) << json;
+    return img.saveToFile(base.string() + ".png");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -98,16 +198,7 @@ int main(int argc, char** argv) {
         auto& px = img.data();
         for (int y = 0; y < p.h; ++y) {
             for (int x = 0; x < p.w; ++x) {
-                unsigned char* o = &px[size_t(y * p.w + x) * 4];
-                if (!inside(p.shape, x, y, p.w, p.h)) {
-                    o[0] = o[1] = o[2] = o[3] = 0;
-                    continue;
-                }
-                const bool edge = p.shape == FRAME && (x < 3 || y < 3 || x >= p.w - 3 || y >= p.h - 3);
-                o[0] = edge ? 255 : p.r;
-                o[1] = edge ? 255 : p.g;
-                o[2] = edge ? 255 : p.b;
-                o[3] = p.a;
+                paint(&px[size_t(y * p.w + x) * 4], p.shape, x, y, p.w, p.h, p.r, p.g, p.b, p.a);
             }
         }
         const std::filesystem::path out = root / p.path;
@@ -117,6 +208,15 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
-    std::printf("uiart: %zu pictures\n", sizeof kPictures / sizeof kPictures[0]);
+    // Each layout's first sheet (the layout's name + "0").
+    size_t frames = 0;
+    for (const Sheet& sheet : sheets()) {
+        if (!writeSheet(root / sheet.base, sheet.frames)) {
+            std::fprintf(stderr, "uiart: cannot write %s\n", sheet.base);
+            return 1;
+        }
+        frames += sheet.frames.size();
+    }
+    std::printf("uiart: %zu pictures, %zu sheet frames\n", sizeof kPictures / sizeof kPictures[0], frames);
     return 0;
 }
