@@ -540,3 +540,21 @@ std::string UtilStr::base64Decode(const std::string& text) {
     if (bits >= 6) return std::string();  // a lone character cannot end a group
     return out;
 }
+
+size_t utf8FitLength(const char* text, size_t maxBytes) {
+    size_t len = 0;
+    if (!text) return 0;
+    while (text[len]) {
+        const unsigned char lead = static_cast<unsigned char>(text[len]);
+        int ones = 0;
+        while (ones < 8 && (lead & (0x80u >> ones))) ++ones;
+        if (ones > 4) break;
+        const size_t n = ones <= 1 ? 1 : size_t(ones);
+        if (len + n > maxBytes) break;
+        size_t k = 1;
+        while (k < n && text[len + k]) ++k;
+        if (k < n) break;  // cut short by the end of the text
+        len += n;
+    }
+    return len;
+}

@@ -162,6 +162,9 @@ std::string get_file_name_without_ext(const std::string& path);
 
 // GBK to UTF-8 into a process-wide buffer, valid until the next call; never null (an empty text
 // on any failure). Main thread only; copy the result before the next call.
+// The length of the longest start of a NUL-terminated UTF-8 text that holds only whole characters
+// and at most maxBytes bytes (a broken lead byte or a character cut by the end stops it).
+size_t utf8FitLength(const char* text, size_t maxBytes);
 const char* gbk2utf8(const char* text);
 const char* gbk2utf8(const char* text, size_t length);
 std::string utf82gbk(const std::string& text);  // "" on this platform

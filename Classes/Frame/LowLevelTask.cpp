@@ -15,6 +15,7 @@
 #include "Frame/CCZanTaskManager.h"
 #include "Frame/PendingSubsystems.h"
 #include "GameLogic/LuaExecuteMgr.h"
+#include "Net/GameLoginMgr.h"
 #include "Net/TcpProtocolMgr.h"
 #include "Record/AchieveMgr.h"
 #include "Record/CrashException.h"
@@ -125,13 +126,16 @@ bool LowLevelTask::Initialize() {
     engine::log("boot: audio list, %zu sound names", SoundEnvelope::m_sSingleton->NameCount());
     Recreate<TcpProtocolMgr>("TcpProtocolMgr");
     GameLoginMgr::CreateInstance();
-    engine::log("boot: GameLoginMgr (not built yet)");
+    engine::log("boot: GameLoginMgr");
     Recreate<CStageInfoMgr>("CStageInfoMgr");
     Recreate<AchieveMgr>("AchieveMgr");
     Recreate<GalleryTips>("GalleryTips");
     // Completed achievements and a fully found gallery reach the stage model.
     AchieveMgr::m_sSingleton->setCompleteAchievementCallback([](bool now) {
         if (CStageInfoMgr* stage = CStageInfoMgr::m_sSingleton) stage->CompleteAchievement(now);
+    });
+    AchieveMgr::m_sSingleton->setAchievementRecordCallback([](int16_t id) {
+        if (GameLoginMgr* login = GameLoginMgr::m_sSingleton) login->SetAchievementRecord(id);
     });
     GalleryTips::m_sSingleton->setEmbeddedAchieveCallback([](short index) {
         if (CStageInfoMgr* stage = CStageInfoMgr::m_sSingleton) stage->CalcEmbeddedAchieve(index);
@@ -177,7 +181,7 @@ void LowLevelTask::Release() {
     Drop<AchieveMgr>("AchieveMgr");
     Drop<GalleryTips>("GalleryTips");
     Drop<CStageInfoMgr>("CStageInfoMgr");
-    if (GameLoginMgr::m_pInstance) {
+    if (GameLoginMgr::m_sSingleton) {
         GameLoginMgr::Release();
         engine::log("teardown: GameLoginMgr");
     }

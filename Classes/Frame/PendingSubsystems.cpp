@@ -2,32 +2,9 @@
 
 #include "Frame/CCZanTaskManager.h"
 #include "Frame/LowLevelTask.h"
+#include "Net/GameLoginMgr.h"
 #include "Stage/CStageInfoMgr.h"
 #include "engine/Log.h"
-
-// ---- login manager ----
-GameLoginMgr* GameLoginMgr::m_pInstance = nullptr;
-
-GameLoginMgr::GameLoginMgr() = default;
-GameLoginMgr::~GameLoginMgr() {
-    if (m_pInstance == this) m_pInstance = nullptr;
-}
-
-void GameLoginMgr::CreateInstance() {
-    Release();
-    m_pInstance = new GameLoginMgr();
-}
-
-GameLoginMgr* GameLoginMgr::Instance() {
-    if (!m_pInstance) m_pInstance = new GameLoginMgr();
-    return m_pInstance;
-}
-
-void GameLoginMgr::Release() {
-    GameLoginMgr* cur = m_pInstance;
-    m_pInstance = nullptr;
-    delete cur;
-}
 
 // ---- stage hub ----
 void CityMgr::modifyVillList(int value, VillagerBase* actor) {
@@ -105,8 +82,31 @@ MapObjArmature* ScenePlayStage::createMapObjArmature(VillagerBase* object) {
 }
 
 // ---- scene tasks ----
+std::string GameStartScene::s_tipText;
+bool GameStartScene::s_tipRed = false;
+std::string ScenePlayStage::s_tipText;
+bool ScenePlayStage::s_tipRed = false;
+
+void GameStartScene::setRightBottomTipText(const std::string& text, bool red) {
+    s_tipText = text;
+    s_tipRed = red;
+}
+void ScenePlayStage::setRightBottomTipText(const std::string& text, bool red) {
+    s_tipText = text;
+    s_tipRed = red;
+}
+
+GameStartScene::~GameStartScene() { GameLoginMgr::SetTipTarget(GameLoginMgr::eTipTitle, nullptr); }
+ScenePlayStage::~ScenePlayStage() { GameLoginMgr::SetTipTarget(GameLoginMgr::eTipHud, nullptr); }
+
+bool ScenePlayStage::Initialize() {
+    GameLoginMgr::SetTipTarget(GameLoginMgr::eTipHud, &ScenePlayStage::setRightBottomTipText);
+    return true;
+}
+
 bool GameStartScene::Initialize() {
     engine::log("GameStartScene (not built yet): initialised, runs the boot task's DelayInit");
+    GameLoginMgr::SetTipTarget(GameLoginMgr::eTipTitle, &GameStartScene::setRightBottomTipText);
     if (auto* boot = dynamic_cast<LowLevelTask*>(GetUniqueTaskByName("LowLevelTask"))) boot->DelayInit();
     return true;
 }

@@ -1,6 +1,6 @@
 #pragma once
 // Stand-ins of the areas the start-up and the boot task call but that are not built yet: the
-// login manager, the HUD's rolling notice, the stage hub (with what the stage model,
+// HUD's rolling notice, the stage hub (with what the stage model,
 // the stage controller and the actor base call of it: the game tick, the pending guide tip, the
 // newspaper's hand-over, the pause state and the shared managers; the controller's camera commands
 // and guide sequences are in PendingSubsystems.cpp), the actors' managers and the map-object nodes'
@@ -48,23 +48,6 @@ namespace pelmobile {
 struct City_Serialize_Infos;
 }
 class VillagerBase;
-
-// ---- the login manager: NOT BUILT YET ----------------------------------------------------------
-class GameLoginMgr {
-public:
-    static void CreateInstance();
-    // The manager, created on first use.
-    static GameLoginMgr* Instance();
-    static void Release();
-    static GameLoginMgr* m_pInstance;
-
-    virtual ~GameLoginMgr();
-    // The per-frame step: nothing yet.
-    virtual void GameUpdate(float dt) {}
-
-protected:
-    GameLoginMgr();
-};
 
 // ---- the HUD: NOT BUILT YET -------------------------------------------------------------------
 // The rolling notice: only recorded (the text, the seconds, -1 without end; stopped calls count).
@@ -195,9 +178,15 @@ inline VillagerBase* CityMgr::findItemByID(int id) {
 // ---- the scene tasks: NOT BUILT YET ------------------------------------------------------------
 // The title scene: its initialisation runs the boot task's second start-up stage (DelayInit).
 // It draws nothing yet and stays on screen.
+// While it exists it is the login manager's status-line target; its right-bottom tip only keeps
+// the last text and colour (readable for tests).
 class GameStartScene : public CCZanScene {
 public:
+    ~GameStartScene() override;
     bool Initialize() override;
+    static void setRightBottomTipText(const std::string& text, bool red);
+    static std::string s_tipText;
+    static bool s_tipRed;
 };
 
 class StageSelect : public CCZanScene {};
@@ -207,6 +196,13 @@ class MapObjArmature;
 // binds it to the object as its render node; without a maker no node is made (a log line says so).
 class ScenePlayStage : public CCZanScene {
 public:
+    ~ScenePlayStage() override;
+    bool Initialize() override;
+    // While it exists its HUD is the login manager's status-line target; the HUD's right-bottom
+    // tip only keeps the last text and colour (readable for tests).
+    static void setRightBottomTipText(const std::string& text, bool red);
+    static std::string s_tipText;
+    static bool s_tipRed;
     using ArmatureMaker = std::function<MapObjArmature*(VillagerBase*)>;
     MapObjArmature* createMapObjArmature(VillagerBase* object);
     // The hook at the start of a rozuz: nothing.

@@ -353,19 +353,7 @@ void CGameRecord::RollName() {
 void CGameRecord::CompleteChangeName(const char* name) {
     if (name) {
         // Whole UTF-8 characters only, at most 24 bytes.
-        size_t len = 0;
-        while (name[len]) {
-            const unsigned char lead = static_cast<unsigned char>(name[len]);
-            int ones = 0;
-            while (ones < 8 && (lead & (0x80u >> ones))) ++ones;
-            if (ones > 4) break;
-            const size_t n = ones <= 1 ? 1 : size_t(ones);
-            if (len + n > 24) break;
-            size_t k = 1;
-            while (k < n && name[len + k]) ++k;
-            if (k < n) break;  // cut short by the end of the text
-            len += n;
-        }
+        const size_t len = utf8FitLength(name, 24);
         if (len > 0) {
             std::memset(m_save.playerName, 0, sizeof m_save.playerName);
             std::memcpy(m_save.playerName, name, len);

@@ -3,6 +3,7 @@
 namespace engine {
 namespace {
 Application* g_app = nullptr;
+int g_languageCode = 0;
 }
 
 Application::Application() { g_app = this; }
@@ -10,5 +11,7 @@ Application::~Application() {
     if (g_app == this) g_app = nullptr;
 }
 Application* Application::getInstance() { return g_app; }
+int Application::getCurrentLanguageCode() { return g_languageCode; }
+void Application::setCurrentLanguageCode(int code) { g_languageCode = code; }
 
 }  // namespace engine

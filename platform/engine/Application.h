@@ -10,6 +10,11 @@ public:
     // The instance most recently constructed and not yet destroyed, or null.
     static Application* getInstance();
 
+    // The device's current language as the engine codes it (0 English, 1 simplified Chinese, ...);
+    // set by the host and the tests, English until then. Main thread only.
+    static int getCurrentLanguageCode();
+    static void setCurrentLanguageCode(int code);
+
     // Return false to abort the launch.
     virtual bool applicationDidFinishLaunching() = 0;
     virtual void applicationDidEnterBackground() = 0;

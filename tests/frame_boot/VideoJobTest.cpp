@@ -5,6 +5,7 @@
 
 #include "BootFixture.h"
 #include "Frame/PendingSubsystems.h"
+#include "Net/GameLoginMgr.h"
 #include "UI/UIDebugText.h"
 
 using boot_test::CountLines;
