@@ -22,7 +22,7 @@
 namespace {
 
 // The movement of a rozuz type: kByCarry the carried item's rozuz movement, null none.
-const char* const kByCarry = "";
+constexpr const char* kByCarry = "";
 
 struct RozuzCase {
     const char* movement;
