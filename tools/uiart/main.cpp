@@ -59,6 +59,8 @@ const Picture kPictures[] = {
     {"game_field/img/achievement/icon_mutual_ach_gallery.png",    80, 80, 160, 120, 240, 255, DISC},
     {"game_field/img/achievement/icon_mutual_ach_ghost.png",      80, 80, 220, 220, 240, 255, DISC},
     {"game_field/img/achievement/icon_mutual_ach_target.png",     80, 80, 240,  70,  90, 255, DISC},
+    // Stage clock.
+    {"game_field/par/spark_dot.png",                 8,  8, 255, 255, 255, 255, DISC},
 };
 // clang-format on
 
@@ -108,7 +110,31 @@ std::vector<Sheet> sheets() {
                   {{"ui_achi_clear.png", 64, 64, 90, 220, 90, TICK},
                    {"ui_achi_hidden.png", 24, 24, 200, 120, 250, DISC},
                    {"ui_achi_icon_hide.png", 80, 80, 90, 80, 110, DISC}}};
-    return {main, screen, lang, service, achieve};
+    Sheet menu{"game_field/ui/GameMenu/RozuzGameMenu0",
+               {{"ui_ingame_clock_bg.png", 200, 50, 40, 40, 60, FRAME},
+                {"ui_ingame_clock_frame.png", 16, 16, 90, 90, 110, RECT},
+                {"ui_ingame_clock_point.png", 8, 24, 255, 217, 0, RECT},
+                {"ui_ingame_blue_mark.png", 20, 20, 60, 120, 255, DISC},
+                {"ui_ingame_bar_bg.png", 200, 32, 30, 30, 40, RECT},
+                {"ui_ingame_bar_run.png", 200, 16, 90, 200, 120, RECT},
+                {"ui_ingame_bar_bonus.png", 200, 16, 240, 90, 90, RECT},
+                {"ui_ingame_bonus_heart.png", 32, 32, 230, 60, 80, DISC},
+                {"ui_ingame_bonus_gift.png", 32, 32, 200, 120, 240, RECT},
+                {"ui_ingame_bouns_btn_work_nor.png", 64, 48, 90, 170, 90, FRAME},
+                {"ui_ingame_bouns_btn_work_down.png", 64, 48, 60, 110, 60, FRAME}}};
+    // The weather pictures: current ones bright, next ones dim.
+    const struct {
+        const char* name;
+        unsigned char r, g, b;
+    } weathers[] = {{"sun", 250, 200, 60}, {"snow", 230, 240, 255}, {"high", 240, 120, 80}, {"low", 90, 140, 240},
+                    {"rain", 80, 120, 220}, {"wind", 160, 220, 200}, {"wind_ur", 150, 200, 230}, {"ele", 250, 250, 90}};
+    for (const auto& w : weathers) {
+        menu.frames.push_back({std::string("ui_ingame_current_") + w.name + ".png", 32, 32, w.r, w.g, w.b, DISC});
+        menu.frames.push_back({std::string("ui_ingame_next_") + w.name + ".png", 32, 32,
+                               static_cast<unsigned char>(w.r / 2), static_cast<unsigned char>(w.g / 2),
+                               static_cast<unsigned char>(w.b / 2), DISC});
+    }
+    return {main, screen, lang, service, achieve, menu};
 }
 
 bool inside(Shape s, int x, int y, int w, int h) {
