@@ -61,6 +61,9 @@ const Picture kPictures[] = {
     {"game_field/img/achievement/icon_mutual_ach_target.png",     80, 80, 240,  70,  90, 255, DISC},
     // Stage clock.
     {"game_field/par/spark_dot.png",                 8,  8, 255, 255, 255, 255, DISC},
+    // Achievement banner and yes/no panel.
+    {"game_field/ui/MultiLanguageText/ui_ingame_acheve_word.png", 220, 40, 250, 220, 130, 255, RECT},
+    {"game_field/ui/GameTip/bg_tip.png",            64, 64,  40,  34,  58, 240, FRAME},
 };
 // clang-format on
 
@@ -134,7 +137,10 @@ std::vector<Sheet> sheets() {
                                static_cast<unsigned char>(w.r / 2), static_cast<unsigned char>(w.g / 2),
                                static_cast<unsigned char>(w.b / 2), DISC});
     }
-    return {main, screen, lang, service, achieve, menu};
+    Sheet achvTip{"game_field/ui/GameAchvTip/GameAchvTip0", {{"ui_ingame_achv_bg.png", 64, 64, 30, 30, 45, FRAME}}};
+    Sheet tip{"game_field/ui/GameTip/GameTip0",
+              {{"ui_btn_yes.png", 140, 56, 90, 170, 90, FRAME}, {"ui_btn_no.png", 140, 56, 170, 90, 90, FRAME}}};
+    return {main, screen, lang, service, achieve, menu, achvTip, tip};
 }
 
 bool inside(Shape s, int x, int y, int w, int h) {
