@@ -140,6 +140,8 @@ public:
         return 0;
     }
     virtual void setAimWhitelist(int32_t id, int32_t count) {}
+    // Books every soul still waiting as collected: nothing waits yet.
+    virtual void GatherSouls() {}
     virtual float CalcCameraAdaptScale(int32_t level) { return 1.f; }
     // A rectangle given around the grid's centre, in grid-corner coordinates: half the grid's
     // width and height (whole cells) added (the grid of the stage hub's collision grid).
@@ -186,7 +188,9 @@ public:
     void ShaderRefresh(int16_t preset) {}
     void plotTalk(int id, int talk) {}
     void buildingGroupFresh(int group, int option) {}
-    void PauseGame(bool pause, int16_t mode) {}
+    // Pausing and resuming the stage: only the last request is kept (nothing runs to pause yet).
+    void PauseGame(bool pause, int16_t mode) { m_bPauseAsked = pause; }
+    bool pauseAsked() const { return m_bPauseAsked; }
     void setPanInScene(int handle, const LocRf3& position) {}
     // The game time in ms: the platform tick, with nothing paused yet (it counts from the boot's
     // _PlatTickInit, so it can be 0).
@@ -208,6 +212,7 @@ private:
     JetGeneratorMgr* m_pJet = nullptr;
     LuaBindNameTable m_bindNames;
     float m_fStep = 1.f;
+    bool m_bPauseAsked = false;
 };
 
 inline LocRect BattleRecord::ConvLocAxis(const LocRect& rect) const {

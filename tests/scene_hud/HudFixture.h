@@ -1,6 +1,7 @@
 #pragma once
 // The in-stage overlays on the engine stand-in with the sample data: a running scene, the
 // language table, a player record, the sound engine, the stage model and a stage hub whose
+// controller can be replaced and whose
 // villager manager holds the test's objects (each with a render node on a map view).
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "Frame/CCZanTaskManager.h"
 #include "Frame/PendingSubsystems.h"
 #include "GameLogic/VillagerBase.h"
 #include "GameRender/Map/Map45SpaceView.h"
@@ -74,12 +76,14 @@ protected:
         words->Initialize(CLanguageWord::kDefaultPath);
         words->Reset(eLangEN);
         record = std::make_unique<CGameRecord>();
-        SoundEnvelope::getInstance();
+        SoundEnvelope::getInstance()->ReloadAudioList("game_field/config/audiolist.slk");
         stage = std::make_unique<CStageInfoMgr>();
         city = std::make_unique<CityMgr>();
         city->setVillagerMgr(&objects);
-        scene = engine::Scene::create();
-        d->runWithScene(scene);
+        manager = CCZanTaskManager::getInstance();
+        RegisterStartupTasks(manager);
+        d->runWithScene(manager);
+        scene = manager;
         ASSERT_TRUE(engine::ArmatureDataManager::getInstance()->addArmatureFileInfo(
             "game_field/arma/effect/eff_sample.ExportJson"));
         view = Map45SpaceView::create();
@@ -136,7 +140,8 @@ protected:
     std::vector<std::unique_ptr<Obj>> owned;
     std::vector<MapObjArmature*> nodes;
     Map45SpaceView* view = nullptr;
-    engine::Scene* scene = nullptr;
+    CCZanTaskManager* manager = nullptr;
+    engine::Node* scene = nullptr;
 };
 
 }  // namespace hud_test

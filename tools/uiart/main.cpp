@@ -64,6 +64,8 @@ const Picture kPictures[] = {
     // Achievement banner and yes/no panel.
     {"game_field/ui/MultiLanguageText/ui_ingame_acheve_word.png", 220, 40, 250, 220, 130, 255, RECT},
     {"game_field/ui/GameTip/bg_tip.png",            64, 64,  40,  34,  58, 240, FRAME},
+    // Pause menu.
+    {"game_field/ui/MultiLanguageText/ui_image_pause_title.png", 200, 48, 250, 220, 130, 255, RECT},
 };
 // clang-format on
 
@@ -140,7 +142,14 @@ std::vector<Sheet> sheets() {
     Sheet achvTip{"game_field/ui/GameAchvTip/GameAchvTip0", {{"ui_ingame_achv_bg.png", 64, 64, 30, 30, 45, FRAME}}};
     Sheet tip{"game_field/ui/GameTip/GameTip0",
               {{"ui_btn_yes.png", 140, 56, 90, 170, 90, FRAME}, {"ui_btn_no.png", 140, 56, 170, 90, 90, FRAME}}};
-    return {main, screen, lang, service, achieve, menu, achvTip, tip};
+    Sheet pause{"game_field/ui/GamePause/GamePause0",
+                {{"ui_pause_bg.png", 64, 64, 200, 40, 160, RECT},
+                 {"ui_btn_pause_close.png", 48, 48, 200, 60, 60, DISC},
+                 {"ui_btn_pause_continue.png", 240, 60, 90, 170, 90, FRAME},
+                 {"ui_btn_pause_replay.png", 240, 60, 90, 130, 200, FRAME},
+                 {"ui_btn_pause_setup.png", 240, 60, 150, 150, 150, FRAME},
+                 {"ui_btn_pause_menu.png", 240, 60, 200, 150, 80, FRAME}}};
+    return {main, screen, lang, service, achieve, menu, achvTip, tip, pause};
 }
 
 bool inside(Shape s, int x, int y, int w, int h) {
