@@ -155,6 +155,31 @@ private:
     bool m_bCameraRestore = true;
 };
 
+// ---- the HUD: NOT BUILT YET ----------------------------------------------------------------------
+// Holds the one part of the HUD that exists, the stage clock on the HUD layout's weather panel,
+// and steps it as the HUD will: minutes while not paused, code 24 refreshes the clock, code 25
+// shows the chapter. It drains the stage model's other refresh codes without acting on them.
+class GameClock;
+namespace engine::ui {
+class Widget;
+}
+class GameMenu {
+public:
+    static constexpr const char* kLayout = "game_field/ui/GameMenu/RozuzGameMenu.ExportJson";
+    ~GameMenu();
+    // Loads the layout under the parent and puts the clock on "pn_hearts"; false without the layout.
+    bool initScene(engine::Node* parent);
+    void update(float dt);
+    void paused(bool pause) { m_bPaused = pause; }
+    GameClock* GetGameClock() const { return m_pClock; }
+    engine::ui::Widget* getLayout() const { return m_pLayout; }
+
+private:
+    engine::ui::Widget* m_pLayout = nullptr;
+    GameClock* m_pClock = nullptr;
+    bool m_bPaused = false;
+};
+
 // Nothing creates the stage hub yet (the play scene will, at a stage's start).
 class CityMgr : public TSingleton<CityMgr> {
 public:
@@ -199,8 +224,12 @@ public:
     void JackarooTipProcess(VillagerBase* source, int16_t tip) {
         engine::log("CityMgr (not built yet): guide tip %d not shown", int(tip));
     }
-    // Fills the snapshot's root record from every stage manager; false: it cannot yet.
-    bool Serialization(pelmobile::City_Serialize_Infos* root) { return false; }
+    // Fills the snapshot's root record from every stage manager; false: it cannot yet. The clock's
+    // part is written (and read back) through the HUD when one is set.
+    bool Serialization(pelmobile::City_Serialize_Infos* root);
+    void Deserialization(const pelmobile::City_Serialize_Infos* root);
+    void setGameMenu(GameMenu* menu) { m_pMenu = menu; }
+    GameMenu* getGameMenu() const { return m_pMenu; }
 
 private:
     BattleRecord m_battle;
@@ -213,6 +242,7 @@ private:
     LuaBindNameTable m_bindNames;
     float m_fStep = 1.f;
     bool m_bPauseAsked = false;
+    GameMenu* m_pMenu = nullptr;
 };
 
 inline LocRect BattleRecord::ConvLocAxis(const LocRect& rect) const {
