@@ -1,5 +1,6 @@
 #include "Common/CommonDOVLib.h"
 
+#include <bit>
 #include <cstring>
 
 #include "Common/Blowfish.h"
@@ -83,6 +84,62 @@ void pileUpKeyXor(unsigned char* b, unsigned long n, unsigned char k1, unsigned 
         b[j + 1] ^= k2;
     }
     if (j < n) b[j] ^= k1;
+}
+
+// Eight bytes as one word, the byte at p lowest.
+inline uint64_t load64le(const unsigned char* p) {
+    uint64_t v;
+    std::memcpy(&v, p, 8);
+    if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap64(v);
+    return v;
+}
+
+inline void store64le(unsigned char* p, uint64_t v) {
+    if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap64(v);
+    std::memcpy(p, &v, 8);
+}
+
+// The high bit of every byte where a and b agree (exact for every byte: nothing carries across).
+inline uint64_t equalBytes(uint64_t a, uint64_t b) {
+    const uint64_t x = a ^ b;
+    const uint64_t nonZero = (((x & 0x7F7F7F7F7F7F7F7Full) + 0x7F7F7F7F7F7F7F7Full) | x) & 0x8080808080808080ull;
+    return nonZero ^ 0x8080808080808080ull;
+}
+
+// Whether one of the 16 places from p on starts four equal bytes (p[k] == p[k + 1] == p[k + 2] ==
+// p[k + 3]); reads p[0..18].
+inline bool threeEqualPairs16(const unsigned char* p) {
+    typedef unsigned char Bytes16 __attribute__((vector_size(16)));
+    Bytes16 a, b, c, d;
+    std::memcpy(&a, p, 16);
+    std::memcpy(&b, p + 1, 16);
+    std::memcpy(&c, p + 2, 16);
+    std::memcpy(&d, p + 3, 16);
+    const auto all = (a == b) & (b == c) & (c == d);
+    uint64_t halves[2];
+    std::memcpy(halves, &all, 16);
+    return (halves[0] | halves[1]) != 0;
+}
+
+// b[j] ^= b[j - 1] from the last byte down to the second, then the key bytes over all (k1 on the
+// even places, k2 on the odd ones), in one pass: every byte takes the old value of the one before
+// it, so the bytes go eight at a time, each word with the last old byte before it.
+void xorWithPrevious(unsigned char* b, unsigned long n, unsigned char k1 = 0, unsigned char k2 = 0) {
+    if (n == 0) return;
+    unsigned char before = b[0];
+    b[0] ^= k1;
+    const uint64_t oddFirst = 0x0001000100010001ull * (unsigned(k2) | unsigned(k1) << 8);  // k2, k1, k2, ...
+    unsigned long j = 1;
+    for (; j + 8 <= n; j += 8) {
+        const uint64_t v = load64le(b + j);
+        store64le(b + j, v ^ ((v << 8) | before) ^ oddFirst);
+        before = static_cast<unsigned char>(v >> 56);
+    }
+    for (; j < n; ++j) {
+        const unsigned char v = b[j];
+        b[j] = static_cast<unsigned char>(v ^ before ^ (j % 2 == 0 ? k1 : k2));
+        before = v;
+    }
 }
 
 void pileUpExchanges(unsigned char* b, unsigned long n, unsigned long key, unsigned long limit) {
@@ -279,6 +336,25 @@ void CommonDOVLib::ExtraPileUpEncrypt(unsigned length, char* data, unsigned key)
         unsigned c = 0;           // consecutive equal neighbours
         bool closed = false;      // run marking stopped by a distance that does not fit
         for (unsigned long i = 0; i + 3 < n; ++i) {
+            if (c == 0) {
+                // Outside a run nothing is written until three neighbour pairs in a row are
+                // equal (at the place where that starts the count is 0 again), so pass eight places
+                // at a time up to such a place; the bytes ahead are still the data's. Byte k of
+                // the words starting at i + 2 + d stands for the pair at i + k + d.
+                // Sixteen places at a time while none of them starts four equal bytes.
+                while (i + 21 <= n && !threeEqualPairs16(b + i + 2)) i += 16;
+                while (i + 13 <= n) {
+                    const uint64_t w2 = load64le(b + i + 2), w3 = load64le(b + i + 3);
+                    const uint64_t w4 = load64le(b + i + 4), w5 = load64le(b + i + 5);
+                    const uint64_t three = equalBytes(w2, w3) & equalBytes(w3, w4) & equalBytes(w4, w5);
+                    if (three) {
+                        i += unsigned(__builtin_ctzll(three)) / 8;
+                        break;
+                    }
+                    i += 8;
+                }
+                if (i + 3 >= n) break;
+            }
             if (b[i + 2] == b[i + 3] && c <= 253) {
                 if (c == 2) {
                     unsigned long dist = i - prev;
@@ -307,8 +383,7 @@ void CommonDOVLib::ExtraPileUpEncrypt(unsigned length, char* data, unsigned key)
         store16(b + prev, 0);  // the last header's link, or chainHead when there is no run
     }
 
-    for (unsigned long j = n - 1; j >= 1; --j) b[j] ^= b[j - 1];
-    pileUpKeyXor(b, n, k1, k2);
+    xorWithPrevious(b, n, k1, k2);
 }
 
 void CommonDOVLib::ExtraPileUpDecrypt(unsigned length, char* data, unsigned key) {
@@ -370,7 +445,7 @@ void CommonDOVLib::ExtraXORRndEncrypt(unsigned char* data, unsigned long length)
 
 void CommonDOVLib::ExtraXORRndDecrypt(unsigned char* data, unsigned long length) {
     if (data == nullptr || length == 0) return;
-    for (unsigned long j = length - 1; j >= 1; --j) data[j] ^= data[j - 1];
+    xorWithPrevious(data, length);
 }
 
 // ---- cache-file scramblers ----

@@ -2,7 +2,17 @@
 
 #include <iconv.h>
 
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <memory>
 
+// The C library's iconv defines the conversion; calling it for every text costs more than the
+// text itself, so what it gives for each byte and each two-byte code is asked once and kept.
+// GBK has no shift state, so a text converts code by code: a byte below 0x80 or a single-byte
+// code, or a lead byte and its trail byte. The first byte that starts no valid code (an unknown
+// byte, a lead byte with a trail iconv refuses, a lead byte at the end) stops the conversion, as
+// it stops iconv; so does a code whose UTF-8 form no longer fits the buffer.
 namespace {
 
 iconv_t gbkHandle() {
@@ -10,21 +20,115 @@ iconv_t gbkHandle() {
     return handle;
 }
 
+// What iconv makes of `length` bytes, packed: the UTF-8 bytes (at most 3, GBK lies in the Basic
+// Multilingual Plane) from the lowest byte up and their count in the top byte; 0 when iconv
+// converts the bytes only in part or not at all.
+using Code = uint32_t;
+
+Code askIconv(const char* in, size_t length) {
+    iconv_t cd = gbkHandle();
+    char out[8];
+    char* src = const_cast<char*>(in);
+    char* dst = out;
+    size_t inLeft = length, outLeft = sizeof out;
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    iconv(cd, &src, &inLeft, &dst, &outLeft);
+    size_t made = size_t(dst - out);
+    if (inLeft != 0 || made == 0 || made > 3) return 0;
+    Code code = Code(made) << 24;
+    for (size_t i = 0; i < made; ++i) code |= Code(static_cast<unsigned char>(out[i])) << (8 * i);
+    return code;
+}
+
+inline unsigned lengthOf(Code code) { return code >> 24; }
+
+struct Tables {
+    Code single[256] = {};      // a byte that is a code by itself
+    bool lead[256] = {};        // a byte that some trail completes
+    const Code* trails[256] = {};  // a lead byte's 256 trails, asked on first use
+    std::unique_ptr<Code[]> rows[256];
+
+    Tables() {
+        for (int b = 0; b < 256; ++b) {
+            const char in = char(b);
+            // The ASCII bytes (the NUL included) stand for themselves in GBK.
+            single[b] = b < 0x80 ? (Code(1) << 24 | Code(b)) : askIconv(&in, 1);
+            if (single[b]) continue;
+            for (int t = 0x40; t < 0x100 && !lead[b]; ++t) {
+                const char pair[2] = {in, char(t)};
+                lead[b] = askIconv(pair, 2) != 0;
+            }
+        }
+    }
+
+    const Code* trailsOf(unsigned char b) {
+        if (!trails[b]) {
+            rows[b].reset(new Code[256]);
+            for (int t = 0; t < 256; ++t) {
+                const char pair[2] = {char(b), char(t)};
+                rows[b][size_t(t)] = askIconv(pair, 2);
+            }
+            trails[b] = rows[b].get();
+        }
+        return trails[b];
+    }
+};
+
+Tables& tables() {
+    static Tables t;
+    return t;
+}
+
+// Writes a code's UTF-8 form; false when there is none or it does not fit before dstEnd.
+inline bool put(Code code, char*& dst, const char* dstEnd) {
+    const unsigned n = lengthOf(code);
+    const size_t room = size_t(dstEnd - dst);
+    if (n == 0 || room < n) return false;
+    if (std::endian::native == std::endian::little && room >= 4) {
+        std::memcpy(dst, &code, 4);  // the bytes, then one that the next code or the NUL overwrites
+    } else {
+        for (unsigned i = 0; i < n; ++i) dst[i] = char(code >> (8 * i));
+    }
+    dst += n;
+    return true;
+}
+
 }  // namespace
 
 size_t gbkToUtf8Into(const char* src, size_t length, char* out, size_t capacity) {
     if (!out || capacity == 0) return 0;
     out[0] = 0;
-    iconv_t cd = gbkHandle();
-    if (!src || length == 0 || cd == iconv_t(-1)) return 0;
-    iconv(cd, nullptr, nullptr, nullptr, nullptr);  // back to the initial state
-    char* in = const_cast<char*>(src);
-    size_t inLeft = length;
+    if (!src || length == 0 || gbkHandle() == iconv_t(-1)) return 0;
+    Tables& t = tables();
+    const auto* in = reinterpret_cast<const unsigned char*>(src);
+    const unsigned char* const inEnd = in + length;
     char* dst = out;
-    size_t outLeft = capacity - 1;  // room for the NUL
-    // A stop (EILSEQ or EINVAL: not GBK from here on; E2BIG: the buffer is full) keeps what was
-    // converted before it.
-    iconv(cd, &in, &inLeft, &dst, &outLeft);
+    char* const dstEnd = out + capacity - 1;  // room for the NUL
+    while (in < inEnd) {
+        // Eight ASCII bytes at a time.
+        while (inEnd - in >= 8 && dstEnd - dst >= 8) {
+            uint64_t v;
+            std::memcpy(&v, in, 8);
+            if (v & 0x8080808080808080ull) break;
+            std::memcpy(dst, &v, 8);
+            in += 8;
+            dst += 8;
+        }
+        if (in >= inEnd) break;
+        const unsigned char b = *in;
+        if (b < 0x80) {
+            if (dst == dstEnd) break;
+            *dst++ = char(b);
+            ++in;
+        } else if (t.single[b]) {
+            if (!put(t.single[b], dst, dstEnd)) break;
+            ++in;
+        } else {
+            if (!t.lead[b] || inEnd - in < 2) break;
+            if (!put(t.trailsOf(b)[in[1]], dst, dstEnd)) break;
+            in += 2;
+        }
+    }
     *dst = 0;
     return size_t(dst - out);
 }

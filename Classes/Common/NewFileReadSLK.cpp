@@ -1,6 +1,7 @@
 #include "Common/NewFileReadSLK.h"
 
 #include <atomic>
+#include <bit>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -71,10 +72,28 @@ size_t unescapeNewlines(char* s, size_t length) {
 }
 
 const float kPow10f[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
+const uint64_t kPow10u[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
 const double kPow10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
 
 inline bool isDigit(char c) { return c >= '0' && c <= '9'; }
 inline char lower(char c) { return char(c | 0x20); }
+
+// The float reading of [-] m / 10^fracDigits, m below 10^15: rounded as atof's double narrowed.
+inline float decimalFloat(uint64_t m, int fracDigits, bool neg) {
+    if (m < (1u << 24) && fracDigits == 0) {
+        // A whole number below 2^24 is exact as a float (and the division by 1 is not worth its
+        // latency).
+        float f = float(m);
+        return neg ? -f : f;
+    }
+    if (m < (1u << 24) && fracDigits <= 10) {
+        // Both exact as floats: one float division rounds as atof's double narrowed does.
+        float f = float(m) / kPow10f[fracDigits];
+        return neg ? -f : f;
+    }
+    double d = double(m) / kPow10[fracDigits];
+    return float(neg ? -d : d);
+}
 
 // The integer and float readings of a cell's characters (terminated), exactly as atoi and atof
 // (narrowed) give them, without their undefined cases.
@@ -105,14 +124,7 @@ inline char lower(char c) { return char(c | 0x20); }
         bool special = isDigit(next) || lower(next) == 'e' || lower(next) == 'x';
         if (intDigits + fracDigits > 0 && intDigits <= 9 && !special) {
             asInt = neg ? -int32_t(intPart) : int32_t(intPart);
-            if (m < (1u << 24) && fracDigits <= 10) {
-                // Both exact as floats: one float division rounds as atof's double narrowed does.
-                float f = float(m) / kPow10f[fracDigits];
-                asFloat = neg ? -f : f;
-            } else {
-                double d = double(m) / kPow10[fracDigits];
-                asFloat = float(neg ? -d : d);
-            }
+            asFloat = decimalFloat(m, fracDigits, neg);
             return;
         }
     } else if (lower(c) == 'i' || lower(c) == 'n') {
@@ -291,6 +303,31 @@ inline uint64_t hasByte(uint64_t v, char b) {
     return (x - 0x0101010101010101ull) & ~x & 0x8080808080808080ull;
 }
 
+// How many of the eight bytes in v (the first in the lowest byte) are digits before the first
+// that is not. Carries and borrows only run from a byte that is not a digit into the bytes after
+// it, so the bytes up to the first such byte are judged exactly.
+inline unsigned leadingDigits(uint64_t v) {
+    uint64_t other = ((v + 0x4646464646464646ull) | (v - 0x3030303030303030ull)) & 0x8080808080808080ull;
+    return other ? unsigned(__builtin_ctzll(other)) / 8 : 8;
+}
+
+// The value of the first n (1..8) bytes of v, all digits.
+inline uint32_t digitsValue(uint64_t v, unsigned n) {
+    v -= 0x3030303030303030ull;
+    v <<= 8 * (8 - n);  // the digits to the top, zeros in front
+    v = v * 10 + (v >> 8);
+    v = (((v & 0x000000FF000000FFull) * (100 + (1000000ull << 32))) +
+         (((v >> 16) & 0x000000FF000000FFull) * (1 + (10000ull << 32)))) >> 32;
+    return uint32_t(v);
+}
+
+inline uint64_t load8(const char* p) {
+    uint64_t v;
+    std::memcpy(&v, p, 8);
+    if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap64(v);
+    return v;
+}
+
 // The row or column number of a Y or X field: the run of number characters read like atoi (at
 // most 63 kept), minus one. Unsigned: a number of 0 (or none, or a negative one) lands far out
 // of range.
@@ -344,11 +381,9 @@ void NewFileReadSLK::ParseRecords(const char* begin, const char* end) {
         tableRow = y - skipped;
         return true;
     };
-    auto push = [&](uint32_t tableRow, char* text, size_t length, bool backslash) __attribute__((always_inline)) {
+    auto pushRead = [&](uint32_t tableRow, char* text, size_t length, bool backslash, int32_t asInt,
+                        float asFloat) __attribute__((always_inline)) {
         char* chars = tableRow != 0 ? text + 1 : text;
-        int32_t asInt;
-        float asFloat;
-        readNumbers(chars, asInt, asFloat);
         if (tableRow == 0) {
             parsedCells.push_back(_TSLKValue{0, x, asInt, asFloat, text});
             if (rowsSeen == 0) rowsSeen = 1;
@@ -376,6 +411,44 @@ void NewFileReadSLK::ParseRecords(const char* begin, const char* end) {
         }
         if (tableRow + 1 > rowsSeen) rowsSeen = tableRow + 1;
         if (x + 1 > cols) cols = x + 1;
+    };
+    auto push = [&](uint32_t tableRow, char* text, size_t length, bool backslash) __attribute__((always_inline)) {
+        int32_t asInt;
+        float asFloat;
+        readNumbers(tableRow != 0 ? text + 1 : text, asInt, asFloat);
+        pushRead(tableRow, text, length, backslash, asInt, asFloat);
+    };
+
+    // The usual number cell: digits [. digits], at most 16 characters, read and copied at once.
+    // False (and nothing done) for anything else, which takes the general way.
+    auto readPlainNumber = [&](const char*& at) __attribute__((always_inline)) -> bool {
+        if (end - at < 17 || storeSize - used < 18 || !isDigit(*at)) return false;
+        const uint64_t head = load8(at);
+        const unsigned intDigits = leadingDigits(head);
+        if (intDigits == 8 && isNum(static_cast<unsigned char>(at[8]))) return false;
+        const uint32_t intPart = digitsValue(head, intDigits);
+        uint64_t m = intPart;
+        unsigned length = intDigits, fracDigits = 0;
+        if (at[intDigits] == '.') {
+            const uint64_t tail = load8(at + intDigits + 1);
+            fracDigits = leadingDigits(tail);
+            length = intDigits + 1 + fracDigits;
+            if (fracDigits == 0 || length > 16) return false;
+            m = m * kPow10u[fracDigits] + digitsValue(tail, fracDigits);
+        }
+        if (isNum(static_cast<unsigned char>(at[length]))) return false;
+        uint32_t tableRow;
+        if (accept(tableRow)) {
+            char* text = store + used;
+            char* chars = text;
+            if (tableRow != 0) *chars++ = kTagUtf8;  // digits need no conversion
+            std::memcpy(chars, at, 16);               // the store has room for 16
+            chars[length] = 0;
+            used += size_t(chars - text) + length + 1;
+            pushRead(tableRow, text, length, false, int32_t(intPart), decimalFloat(m, int(fracDigits), false));
+        }
+        at += length;
+        return true;
     };
 
     // Passes over the rest of a line; false at the end of the data (a zero byte included).
@@ -410,9 +483,17 @@ void NewFileReadSLK::ParseRecords(const char* begin, const char* end) {
             if (letter == ';') continue;  // an empty field: the next one starts here
             ++p;
             if (letter == 'Y' || letter == 'X') {
-                const char* run = p;
-                while (p < end && isNum(static_cast<unsigned char>(*p))) ++p;
-                uint32_t index = zeroBasedIndex(run, size_t(p - run));
+                uint32_t index;
+                unsigned n = end - p >= 8 ? leadingDigits(load8(p)) : 0;
+                if (n >= 1 && n <= 5 && !isNum(static_cast<unsigned char>(p[n]))) {
+                    // Up to five digits and the end of the run: the number at once.
+                    index = digitsValue(load8(p), n) - 1u;
+                    p += n;
+                } else {
+                    const char* run = p;
+                    while (p < end && isNum(static_cast<unsigned char>(*p))) ++p;
+                    index = zeroBasedIndex(run, size_t(p - run));
+                }
                 if (letter == 'Y')
                     y = index;
                 else
@@ -495,19 +576,21 @@ void NewFileReadSLK::ParseRecords(const char* begin, const char* end) {
                 p = q;
                 break;
             } else if (letter == 'K' && p < end && isNum(static_cast<unsigned char>(*p))) {
-                const char* run = p;
-                while (p < end && isNum(static_cast<unsigned char>(*p))) ++p;
-                uint32_t tableRow;
-                size_t length = size_t(p - run);
-                if (length > kMaxNumber) length = kMaxNumber;
-                if (accept(tableRow) && used + length + 2 <= storeSize) {
-                    char* text = store + used;
-                    char* chars = text;
-                    if (tableRow != 0) *chars++ = kTagUtf8;  // digits need no conversion
-                    std::memcpy(chars, run, length);
-                    chars[length] = 0;
-                    used += size_t(chars - text) + length + 1;
-                    push(tableRow, text, length, false);
+                if (!readPlainNumber(p)) {
+                    const char* run = p;
+                    while (p < end && isNum(static_cast<unsigned char>(*p))) ++p;
+                    uint32_t tableRow;
+                    size_t length = size_t(p - run);
+                    if (length > kMaxNumber) length = kMaxNumber;
+                    if (accept(tableRow) && used + length + 2 <= storeSize) {
+                        char* text = store + used;
+                        char* chars = text;
+                        if (tableRow != 0) *chars++ = kTagUtf8;  // digits need no conversion
+                        std::memcpy(chars, run, length);
+                        chars[length] = 0;
+                        used += size_t(chars - text) + length + 1;
+                        push(tableRow, text, length, false);
+                    }
                 }
             }
             // On to the next ';' of the record, or the end of its line.

@@ -90,7 +90,7 @@ public:
     }
     bool cameraRestore() const override {
         CityMgr* city = CityMgr::m_sSingleton;
-        return city && city->getBattleRecord()->getCameraRestore();
+        return city && city->getBattleRecord() && city->getBattleRecord()->getCameraRestore();
     }
     bool Serialization(pelmobile::City_Serialize_Infos& root) override {
         CityMgr* city = CityMgr::m_sSingleton;

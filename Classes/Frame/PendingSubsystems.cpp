@@ -74,6 +74,81 @@ void CityMgr::Deserialization(const pelmobile::City_Serialize_Infos* root) {
     if (root && m_pMenu && m_pMenu->GetGameClock()) m_pMenu->GetGameClock()->Deserialization(&root->stGameClock_infos);
 }
 
+// ---- stage hub ----
+void CityMgr::modifyVillList(int value, VillagerBase* actor) {
+    if (!actor) return;
+    engine::log("CityMgr (not built yet): actor %d %s the managers' lists; its render node stays",
+                int(actor->m_mutualObjID), value >= 1 ? "joins" : "leaves");
+    if (actor->m_villType == VillagerBase::kVill_Generator) {
+        if (!m_pJet) return;
+        m_pJet->modifyVillList(value, actor);
+        if (value >= 1) m_pJet->ObjSingleInit(dynamic_cast<JetGenerator*>(actor));
+        return;
+    }
+    if (m_pVillagerMgr) m_pVillagerMgr->modifyVillList(value, actor);
+    if (!m_pMutual) return;
+    m_pMutual->modifyVillList(value, actor);
+    if (value >= 1) m_pMutual->initLuaData(actor);
+}
+
+void CityMgr::villagerDeadOccur(VillagerBase* actor) {
+    if (!actor) return;
+    engine::log("CityMgr (not built yet): body %d removed; its render node stays",
+                int(actor->m_mutualObjID));
+    if (BattleRecord* battle = getBattleRecord()) battle->RuinObjDialog(actor, 1, nullptr);
+}
+
+// ---- the stage hub's newspaper ----
+void CityMgr::newsOccur(TABLOID_INFO* report) {
+    if (!report) return;
+    if (report->paperPic.empty()) {
+        newsMoveon(report->newsID);
+        return;
+    }
+    if (CStageInfoMgr* stage = CStageInfoMgr::m_sSingleton) stage->setTabloid(report);
+    engine::log("CityMgr (not built yet): report %d waits for the HUD's page", int(report->newsID));
+}
+
+void CityMgr::newsMoveon(int32_t id) {
+    if (!m_pBattle) return;
+    if (m_bPaused) {
+        m_pBattle->NewsPostpone(id);
+        return;
+    }
+    if (m_pBattle->NewsMoveon(id))
+        engine::log("CityMgr (not built yet): report %d took effect; its objects are not told", int(id));
+}
+
+// ---- the stage controller's camera commands and guide sequences ----
+int BattleRecord::CameraControl(VillagerBase* obj, int type, float value, const float* point,
+                                int level, const char* name) {
+    engine::log("BattleRecord (not built yet): camera command %d not carried out", type);
+    return 0;
+}
+void BattleRecord::ResetCameraState(const LocRf3& point) {}
+void BattleRecord::setAimGround(const LocRf3& point) {}
+void BattleRecord::setAimWhitelist(int32_t id, int32_t count) {}
+bool BattleRecord::IsAimControlList(int32_t id) const { return false; }
+float BattleRecord::CalcCameraAdaptScale(int32_t level) { return 1.f; }
+void BattleRecord::SetCricleTips(VillagerBase* obj) {}
+bool BattleRecord::StartAirCraft() { return false; }
+bool BattleRecord::StartSacrificeProcess() { return false; }
+bool BattleRecord::StartAngelDetect() { return false; }
+void BattleRecord::JackarooCallback(int16_t tip) {}
+void BattleRecord::CircleUpdate(float step) {}
+
+// ---- play scene ----
+MapObjArmature* ScenePlayStage::createMapObjArmature(VillagerBase* object) {
+    MapObjArmature* node = m_armatureMaker && object ? m_armatureMaker(object) : nullptr;
+    if (!node) {
+        engine::log("ScenePlayStage (not built yet): no render node made for %d",
+                    object ? int(object->m_mutualObjID) : 0);
+        return nullptr;
+    }
+    if (object->getArma() != node) object->setArma(node);
+    return node;
+}
+
 // ---- scene tasks ----
 bool GameStartScene::Initialize() {
     engine::log("GameStartScene (not built yet): initialised, runs the boot task's DelayInit");

@@ -6,6 +6,7 @@
 #include "Frame/PendingSubsystems.h"
 #include "GameLogic/ArmaDataMgr.h"
 #include "GameLogic/LuaExecuteMgr.h"
+#include "GameLogic/MutualCompositeMgr.h"
 #include "GameRender/Map/MapObjArmature.h"
 #include "Stage/StageDebugText.h"
 #include "GameRender/Map/Path/MapGridCollideMgr.h"

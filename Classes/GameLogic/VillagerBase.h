@@ -275,6 +275,8 @@ protected:
     // Runs one phase: exchange values, launch, follow-up. False when the launch failed.
     bool runPhase(int32_t calcMode, bool& mainMissing);
     void beginSiteRule();
+    // A map coordinate times 10000 as an integer, saturated (NaN gives 0).
+    static int32_t scaledCoordinate(float v);
     // Whether a site id names a site of the stage's graph.
     static bool siteExists(int32_t id);
 

@@ -16,10 +16,7 @@
 
 using pelmobile::SaveRecordUtil;
 
-namespace {
-
-// A map coordinate times 10000 as an integer, saturated.
-int32_t scaledCoordinate(float v) {
+int32_t VillagerBase::scaledCoordinate(float v) {
     const double d = std::trunc(double(v) * 10000.0);
     if (!(d == d)) return 0;
     if (d >= double(std::numeric_limits<int32_t>::max()))
@@ -28,8 +25,6 @@ int32_t scaledCoordinate(float v) {
         return std::numeric_limits<int32_t>::min();
     return int32_t(d);
 }
-
-}  // namespace
 
 uint16_t DISTURB_GRID_ITEM::gridBit() const {
     switch (kind) {

@@ -3,6 +3,7 @@
 // negative code of TesselError; nothing throws, logs or allocates.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -169,6 +170,33 @@ public:
             v >>= 7;
         }
         p[n++] = static_cast<uint8_t>(v);
+        return n;
+    }
+    // The same bytes as putVarint, written eight at a time: p needs room for eight bytes (or
+    // for the varint, when it is longer).
+    static inline __attribute__((always_inline)) uint32_t putVarintWide(uint8_t* p, uint64_t v) {
+        if (v < 0x80) {
+            p[0] = static_cast<uint8_t>(v);
+            return 1;
+        }
+        if (v >= (uint64_t(1) << 56) || std::endian::native != std::endian::little) return putVarint(p, v);
+        // By the count of leading zero bits (8 to 56 here): the bytes, and the high bits of all but
+        // the last one.
+        struct Shape {
+            uint8_t bytes[64];
+            uint64_t more[9];
+            constexpr Shape() : bytes{}, more{} {
+                for (int z = 0; z < 64; ++z) bytes[z] = uint8_t((64 - z + 6) / 7);
+                for (int n = 1; n <= 8; ++n) more[n] = 0x8080808080808080ull & ((uint64_t(1) << (8 * (n - 1))) - 1);
+            }
+        };
+        static constexpr Shape kShape;
+        const uint32_t n = kShape.bytes[__builtin_clzll(v)];
+        uint64_t x = (v & 0x7Fu) | ((v << 1) & 0x7F00u) | ((v << 2) & 0x7F0000u) | ((v << 3) & 0x7F000000u) |
+                     ((v << 4) & 0x7F00000000ull) | ((v << 5) & 0x7F0000000000ull) |
+                     ((v << 6) & 0x7F000000000000ull) | ((v << 7) & 0x7F00000000000000ull);
+        x |= kShape.more[n];
+        std::memcpy(p, &x, 8);
         return n;
     }
     static inline void put16(uint8_t* p, uint16_t v) {

@@ -77,8 +77,9 @@ TESSEL_INLINE uint64_t varintImage(T v) {
         return static_cast<uint64_t>(v);
 }
 
-// Writes a value without a room check; the caller made sure the largest size fits.
-template <bool V, class T>
+// Writes a value without a room check; the caller made sure the largest size fits (and, Wide,
+// eight bytes more).
+template <bool V, bool Wide = false, class T>
 TESSEL_INLINE uint8_t* putScalar(uint8_t* p, T v) {
     if constexpr (std::is_same_v<T, float>) {
         uint32_t bits;
@@ -93,6 +94,8 @@ TESSEL_INLINE uint8_t* putScalar(uint8_t* p, T v) {
     } else if constexpr (sizeof(T) == 1) {
         *p = static_cast<uint8_t>(v);
         return p + 1;
+    } else if constexpr (V && Wide) {
+        return p + TesselWriteBuf::putVarintWide(p, varintImage(v));
     } else if constexpr (V) {
         return p + TesselWriteBuf::putVarint(p, varintImage(v));
     } else if constexpr (sizeof(T) == 2) {
@@ -282,7 +285,11 @@ TESSEL_INLINE int skipP(const uint8_t*& q, const uint8_t* end, uint32_t wire) {
 template <bool V, class R>
 WRes packBodyP(const R& r, uint8_t* p, uint8_t* end);
 template <bool V, class R>
+TESSEL_INLINE WRes packNestedP(const R& r, uint8_t* p, uint8_t* end);
+template <bool V, class R>
 RRes unpackBodyP(R& r, const uint8_t* p, const uint8_t* end, uint64_t len);
+template <bool V, class R>
+TESSEL_INLINE RRes unpackNestedP(R& r, const uint8_t* p, const uint8_t* end, uint64_t len);
 template <bool V, class U>
 WRes packUnionP(const U& u, int64_t sel, uint8_t* p, uint8_t* end);
 template <bool V, class U>
@@ -318,6 +325,12 @@ TESSEL_INLINE int packElementsP(const T* e, uint64_t n, uint8_t*& q, uint8_t* en
         return 0;
     } else if constexpr (std::is_arithmetic_v<T>) {
         constexpr uint64_t kMax = maxScalarBytes<T>(V);
+        if (roomOf(q, end) / kMax >= n + 8) {
+            uint8_t* w = q;
+            for (uint64_t i = 0; i < n; ++i) w = putScalar<V, true>(w, e[i]);
+            q = w;
+            return 0;
+        }
         if (roomOf(q, end) / kMax >= n) {
             uint8_t* w = q;
             for (uint64_t i = 0; i < n; ++i) w = putScalar<V>(w, e[i]);
@@ -333,7 +346,7 @@ TESSEL_INLINE int packElementsP(const T* e, uint64_t n, uint8_t*& q, uint8_t* en
         for (uint64_t i = 0; i < n; ++i) {
             if (roomOf(q, end) < 4) return TesselError::ERR_NO_SPACE;
             uint8_t* at = q;
-            WRes w = packBodyP<V>(e[i], q + 4, end);
+            WRes w = packNestedP<V>(e[i], q + 4, end);
             q = w.p;
             if (w.rc) return w.rc;
             TesselWriteBuf::put32(at, static_cast<uint32_t>(q - at - 4));
@@ -349,6 +362,10 @@ TESSEL_INLINE int packFieldP(const R& r, uint8_t*& q, uint8_t* end) {
         constexpr uint32_t kTag = F::id * 16 + wireOf<T>(V);
         constexpr uint64_t kNeed = tagSize<kTag>() + maxScalarBytes<T>(V);
         const T v = F::get(r);
+        if (roomOf(q, end) >= kNeed + 8) {
+            q = putScalar<V, true>(putTag<kTag>(q), v);
+            return 0;
+        }
         if (roomOf(q, end) >= kNeed) {
             q = putScalar<V>(putTag<kTag>(q), v);
             return 0;
@@ -400,7 +417,7 @@ TESSEL_INLINE int packFieldP(const R& r, uint8_t*& q, uint8_t* end) {
             uint8_t* at = q;
             q += 4;
             if constexpr (F::kind == Kind::Record) {
-                WRes w = packBodyP<V>(F::get(r), q, end);
+                WRes w = packNestedP<V>(F::get(r), q, end);
                 q = w.p;
                 rc = w.rc;
             } else if constexpr (F::kind == Kind::Union) {
@@ -428,6 +445,19 @@ TESSEL_INLINE WRes packFieldsP(const R& r, uint8_t* p, uint8_t* end, Fields<void
 template <bool V, class R>
 WRes packBodyP(const R& r, uint8_t* p, uint8_t* end) {
     return packFieldsP<V>(r, p, end, static_cast<typename R::TesselFields*>(nullptr));
+}
+
+// A record of a few fields (a pair, a point, a block of sizes) is packed in place, in its
+// parent's loop; a larger one through its own function.
+template <class R>
+constexpr bool kInPlace = R::kTesselFieldCount <= 4;
+
+template <bool V, class R>
+TESSEL_INLINE WRes packNestedP(const R& r, uint8_t* p, uint8_t* end) {
+    if constexpr (kInPlace<R>)
+        return packFieldsP<V>(r, p, end, static_cast<typename R::TesselFields*>(nullptr));
+    else
+        return packBodyP<V>(r, p, end);
 }
 
 template <bool V, class U, class... D>
@@ -499,7 +529,7 @@ TESSEL_INLINE int unpackElementsP(T* e, size_t cap, const uint8_t*& q, const uin
                 uint32_t elen;
                 if ((rc = readLengthP(q, end, elen))) return rc;
                 if (elen > 0) {
-                    RRes x = unpackBodyP<V>(e[n], q, end, elen);
+                    RRes x = unpackNestedP<V>(e[n], q, end, elen);
                     q = x.p;
                     if (x.rc) return x.rc;
                 }
@@ -536,7 +566,7 @@ TESSEL_INLINE int readFieldP(R& r, const uint8_t*& q, const uint8_t* end) {
         if (rc) return rc;
         if constexpr (F::kind == Kind::Record) {
             if (len == 0) return 0;
-            RRes x = unpackBodyP<V>(F::get(r), q, end, len);
+            RRes x = unpackNestedP<V>(F::get(r), q, end, len);
             q = x.p;
             return x.rc;
         } else if constexpr (F::kind == Kind::Union) {
@@ -558,6 +588,15 @@ TESSEL_INLINE int readFieldP(R& r, const uint8_t*& q, const uint8_t* end) {
             return rc;
         }
     }
+}
+
+// The tag the packer writes in front of a field.
+template <bool V, class F>
+constexpr uint32_t expectedTag() {
+    if constexpr (F::kind == Kind::Value)
+        return F::id * 16 + wireOf<typename F::Type>(V);
+    else
+        return F::id * 16 + WIRE_LENGTH;
 }
 
 template <size_t K, class R>
@@ -605,6 +644,24 @@ TESSEL_INLINE RRes unpackFieldsP(R& r, const uint8_t* p, const uint8_t* end, uin
                 done = true;
                 return;
             }
+            // The tag the packer writes for this field, compared as bytes: the field comes next
+            // as a rule, so its tag need not be decoded. Any other bytes are read as a tag below.
+            constexpr uint32_t kTag = expectedTag<V, F>();
+            if constexpr (kTag < 0x80) {
+                if (q < end && q[0] == kTag) {
+                    q += 1;
+                    markPresent<K>(r);
+                    rc = readFieldP<V, F>(r, q, end);
+                    return;
+                }
+            } else if constexpr (kTag < 0x4000) {
+                if (roomOf(q, end) >= 2 && q[0] == ((kTag & 0x7F) | 0x80) && q[1] == (kTag >> 7)) {
+                    q += 2;
+                    markPresent<K>(r);
+                    rc = readFieldP<V, F>(r, q, end);
+                    return;
+                }
+            }
             if ((rc = readTagP(q, end, tag))) return;
             pending = true;
         }
@@ -637,6 +694,18 @@ template <bool V, class R>
 RRes unpackBodyP(R& r, const uint8_t* p, const uint8_t* end, uint64_t len) {
     using FL = typename R::TesselFields;
     return unpackFieldsP<V>(r, p, end, len, static_cast<FL*>(nullptr), std::make_index_sequence<R::kTesselFieldCount>{});
+}
+
+// Read in place like packed in place (kInPlace).
+template <bool V, class R>
+TESSEL_INLINE RRes unpackNestedP(R& r, const uint8_t* p, const uint8_t* end, uint64_t len) {
+    if constexpr (kInPlace<R>) {
+        using FL = typename R::TesselFields;
+        return unpackFieldsP<V>(r, p, end, len, static_cast<FL*>(nullptr),
+                                std::make_index_sequence<R::kTesselFieldCount>{});
+    } else {
+        return unpackBodyP<V>(r, p, end, len);
+    }
 }
 
 template <bool V, class U, class... D>

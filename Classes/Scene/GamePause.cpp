@@ -132,7 +132,8 @@ void GamePause::replayCallback(unsigned short code) {
 
 void GamePause::tipCallback(unsigned short code) {
     if (code == UIMsgBox::CODE_OK) {
-        if (CityMgr* city = CityMgr::m_sSingleton) city->getBattleRecord()->GatherSouls();
+        if (BattleRecord* battle = CityMgr::m_sSingleton ? CityMgr::m_sSingleton->getBattleRecord() : nullptr)
+            battle->GatherSouls();
         if (m_onLife) m_onLife(kLifeLeft);
         Widget* leave = Widget::create();
         leave->setTag(kTagLeave);

@@ -176,6 +176,9 @@ public:
         return true;
     }
 
+    bool Failed() const { return m_failed; }
+    bool Plays(const SoundBytes& bytes) const { return m_bytes == bytes; }
+
 private:
     int Fail(int got) {
         m_failed = true;
@@ -189,6 +192,38 @@ private:
     bool m_ended = false;
     bool m_failed = false;
 };
+
+// Ogg decoders of sounds that have ended, kept for the next play of the same bytes: opening a
+// Vorbis stream (its set-up header, the scan for its end) costs more than decoding a short
+// effect, and going back to the first frame gives the same frames. Main thread only, like every
+// decoder; the oldest goes when the list is full.
+constexpr size_t kIdleOggDecoders = 8;
+
+std::vector<std::unique_ptr<OggDecoder>>& idleOggDecoders() {
+    static std::vector<std::unique_ptr<OggDecoder>> idle;
+    return idle;
+}
+
+std::unique_ptr<SoundDecoder> reusedOggDecoder(const SoundBytes& bytes) {
+    auto& idle = idleOggDecoders();
+    for (auto it = idle.begin(); it != idle.end(); ++it) {
+        if (!(*it)->Plays(bytes)) continue;
+        std::unique_ptr<OggDecoder> decoder = std::move(*it);
+        idle.erase(it);
+        if (decoder->Rewind()) return decoder;
+        return nullptr;
+    }
+    return nullptr;
+}
+
+void keepOggDecoder(std::unique_ptr<SoundDecoder> decoder) {
+    auto* ogg = dynamic_cast<OggDecoder*>(decoder.get());
+    if (!ogg || ogg->Failed()) return;
+    auto& idle = idleOggDecoders();
+    if (idle.size() >= kIdleOggDecoders) idle.erase(idle.begin());
+    decoder.release();
+    idle.emplace_back(ogg);
+}
 
 }  // namespace
 
@@ -285,6 +320,7 @@ std::unique_ptr<SoundDecoder> OpenOggDecoder(const SoundBytes& bytes, std::strin
         SetError(error, "Ogg file too short");
         return nullptr;
     }
+    if (auto reused = reusedOggDecoder(bytes)) return reused;
     auto decoder = std::make_unique<OggDecoder>(bytes);
     if (!decoder->Open(error)) return nullptr;
     return decoder;
@@ -315,6 +351,10 @@ SoundSource::SoundSource(std::unique_ptr<SoundDecoder> decoder, bool loop)
         m_step = (uint64_t(m_decoder->Rate()) << 32) / kOutRate;
         m_in.resize(2 * 1026);
     }
+}
+
+SoundSource::~SoundSource() {
+    if (m_decoder) keepOggDecoder(std::move(m_decoder));
 }
 
 int SoundSource::ReadStereo(int16_t* out, int frames) {

@@ -37,7 +37,8 @@ constexpr int SD_MIN_RATE = 4000;
 constexpr int SD_MAX_RATE = 192000;
 
 // Opens a WAV or Ogg Vorbis sound from its bytes, chosen by the first four bytes. Returns null
-// and a readable reason in *error (when given) for anything it cannot play.
+// and a readable reason in *error (when given) for anything it cannot play. Bytes that played
+// before get back the decoder their last SoundSource left (see ~SoundSource), at the first frame.
 std::unique_ptr<SoundDecoder> OpenSoundDecoder(const SoundBytes& bytes, std::string* error = nullptr);
 std::unique_ptr<SoundDecoder> OpenWavDecoder(const SoundBytes& bytes, std::string* error = nullptr);
 std::unique_ptr<SoundDecoder> OpenOggDecoder(const SoundBytes& bytes, std::string* error = nullptr);
@@ -48,6 +49,11 @@ public:
     static constexpr int kOutRate = 44100;
 
     SoundSource(std::unique_ptr<SoundDecoder> decoder, bool loop);
+    // An Ogg decoder is kept for the next play of the same bytes (OpenSoundDecoder takes it
+    // back, at its first frame).
+    ~SoundSource();
+    SoundSource(const SoundSource&) = delete;
+    SoundSource& operator=(const SoundSource&) = delete;
 
     // Writes up to frames stereo frames into out; returns how many. Fewer than asked only when
     // the sound has ended (Finished() is then true).

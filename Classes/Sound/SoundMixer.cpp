@@ -458,11 +458,21 @@ void SoundMixer::MixChannel(int ch, int16_t* out) {
         const int run = std::min(n - done, SD_QUEUE_FRAMES - c.qRead);
         const int16_t* in = c.queue.data() + 2 * c.qRead;
         int16_t* o = out + 2 * done;
-        for (int i = 0; i < run; ++i) {
-            o[2 * i] = int16_t(float(in[2 * i]) * l);
-            o[2 * i + 1] = int16_t(float(in[2 * i + 1]) * r);
-            l += dl;
-            r += dr;
+        if (dl == 0.0f && dr == 0.0f) {
+            // A steady gain (the usual case): the same products, with no running sum to wait
+            // for, so the loop goes several frames at a time.
+            const float sl = l, sr = r;
+            for (int i = 0; i < run; ++i) {
+                o[2 * i] = int16_t(float(in[2 * i]) * sl);
+                o[2 * i + 1] = int16_t(float(in[2 * i + 1]) * sr);
+            }
+        } else {
+            for (int i = 0; i < run; ++i) {
+                o[2 * i] = int16_t(float(in[2 * i]) * l);
+                o[2 * i + 1] = int16_t(float(in[2 * i + 1]) * r);
+                l += dl;
+                r += dr;
+            }
         }
         done += run;
         c.qRead = (c.qRead + run) % SD_QUEUE_FRAMES;

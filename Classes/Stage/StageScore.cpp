@@ -407,7 +407,7 @@ int16_t CStageInfoMgr::getRefreshTabloid(TABLOID_INFO*& report, bool pop) {
     }
     while (!m_vTabloidFresh.empty()) {
         CityMgr* city = CityMgr::m_sSingleton;
-        report = city ? city->getBattleRecord()->FindTabloId(m_vTabloidFresh.front()) : nullptr;
+        report = city && city->getBattleRecord() ? city->getBattleRecord()->FindTabloId(m_vTabloidFresh.front()) : nullptr;
         if (report) return kRefreshTabloid;
         engine::log("stage model: newspaper report %d is gone, dropped from the queue",
                     m_vTabloidFresh.front());
@@ -467,7 +467,7 @@ void CStageInfoMgr::Deserialization(const pelmobile::Stage_Mgr_Serialize_Infos& 
     CityMgr* city = CityMgr::m_sSingleton;
     const size_t tabloids = countOf(r.iTabloidFresh_size, std::size(r.tabloidFresh));
     for (size_t i = 0; i < tabloids; ++i)
-        if (city && city->getBattleRecord()->FindTabloId(r.tabloidFresh[i]))
+        if (city && city->getBattleRecord() && city->getBattleRecord()->FindTabloId(r.tabloidFresh[i]))
             m_vTabloidFresh.push_back(r.tabloidFresh[i]);
 
     m_setDoubleExtinct.clear();

@@ -1,5 +1,6 @@
 #pragma once
 // Reading array cells of the current row of a stage table.
+#include <string>
 #include <vector>
 
 #include "Common/NewFileReadSLK.h"
@@ -22,5 +23,13 @@ inline void floatItems(NewFileReadSLK& table, const char* column, float* out, in
     float v = 0.f;
     for (int i = 0; i < n && table.GetNextArrayItem(&v); ++i) out[i] = v;
 }
+
+}  // namespace stage_table
+
+namespace stage_table {
+
+// The language word of a lang_idx cell: its first and last character dropped, the rest read as
+// the word id. Empty for a cell of fewer than two characters.
+std::string wordOfLangIdx(const std::string& cell);
 
 }  // namespace stage_table

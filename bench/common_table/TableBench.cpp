@@ -83,8 +83,17 @@ void BM_ParseTable(benchmark::State& state) {
 }
 BENCHMARK(BM_ParseTable)->Unit(benchmark::kMillisecond);
 
-// Both in the same run, alternating, so the ratio is measured under the same conditions.
-void BM_ParseOverLineScan(benchmark::State& state) {
+// Reads every cell's text once, as a table's first full read does (GBK texts convert here).
+size_t readAll(NewFileReadSLK& r) {
+    size_t sum = 0;
+    for (unsigned row = 0; row < r.RowCount(); ++row)
+        for (unsigned c = 0; c < r.ColumnCount(); ++c) sum += size_t(r.GetValue(row, c)->ToString()[0]);
+    return sum;
+}
+
+// The parse (and, with `readTexts`, the first read of every text) over the line scan, both in the
+// same run, alternating, so the ratio is measured under the same conditions.
+void parseVsMemchr(benchmark::State& state, bool readTexts) {
     auto& b = tableBytes();
     uint64_t scanMicros = 0, parseMicros = 0;
     for (auto _ : state) {
@@ -95,6 +104,7 @@ void BM_ParseOverLineScan(benchmark::State& state) {
             NewFileReadSLK r;
             parse(r);
             benchmark::DoNotOptimize(r.RowCount());
+            if (readTexts) benchmark::DoNotOptimize(readAll(r));
         }
         uint64_t t2 = platform::clock::monotonicMicros();
         scanMicros += t1 - t0;
@@ -104,7 +114,12 @@ void BM_ParseOverLineScan(benchmark::State& state) {
     state.counters["scan_ms"] = double(scanMicros) / 1000.0 / double(state.iterations());
     state.counters["parse_ms"] = double(parseMicros) / 1000.0 / double(state.iterations());
 }
-BENCHMARK(BM_ParseOverLineScan)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+void BM_TableParseVsMemchr(benchmark::State& state) { parseVsMemchr(state, false); }
+BENCHMARK(BM_TableParseVsMemchr)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+void BM_TableParseReadAllVsMemchr(benchmark::State& state) { parseVsMemchr(state, true); }
+BENCHMARK(BM_TableParseReadAllVsMemchr)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 // The conversion cost: the first ToString of every cell converts its GBK text, the second
 // returns the kept text.
@@ -114,10 +129,7 @@ void BM_FirstToString(benchmark::State& state) {
         NewFileReadSLK r;
         parse(r);
         state.ResumeTiming();
-        size_t sum = 0;
-        for (unsigned row = 0; row < r.RowCount(); ++row)
-            for (unsigned c = 0; c < r.ColumnCount(); ++c) sum += r.GetValue(row, c)->ToString()[0];
-        benchmark::DoNotOptimize(sum);
+        benchmark::DoNotOptimize(readAll(r));
         state.PauseTiming();
         r.ReleaseMemory();
         state.ResumeTiming();
@@ -128,14 +140,8 @@ BENCHMARK(BM_FirstToString)->Unit(benchmark::kMillisecond);
 void BM_SecondToString(benchmark::State& state) {
     NewFileReadSLK r;
     parse(r);
-    for (unsigned row = 0; row < r.RowCount(); ++row)
-        for (unsigned c = 0; c < r.ColumnCount(); ++c) r.GetValue(row, c)->ToString();
-    for (auto _ : state) {
-        size_t sum = 0;
-        for (unsigned row = 0; row < r.RowCount(); ++row)
-            for (unsigned c = 0; c < r.ColumnCount(); ++c) sum += r.GetValue(row, c)->ToString()[0];
-        benchmark::DoNotOptimize(sum);
-    }
+    readAll(r);
+    for (auto _ : state) benchmark::DoNotOptimize(readAll(r));
 }
 BENCHMARK(BM_SecondToString)->Unit(benchmark::kMillisecond);
 

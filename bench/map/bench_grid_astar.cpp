@@ -2,6 +2,9 @@
 // grid, the same step costs (10 / 14, no corner cutting) and the same heuristic. The Boost graph is
 // built once per grid outside the timed loop. "expansions" counts cells taken from the open list.
 #include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <string>
 #include <random>
 #include <vector>
 
@@ -91,17 +94,22 @@ const MapGridData& grid(int kind, int n) {
 
 // ---- ours ----
 
+// A search over the whole n x n grid from the corner at 0, 0 to the far one.
+void cornerToCorner(MapGridAStar::SearchParam& p, int n) {
+    p.maxX = p.maxY = uint16_t(n - 1);
+    p.start = Loc(0, 0);
+    p.end = Loc(int16_t(n - 1), int16_t(n - 1));
+    p.startPos = Locf(0.5f, 0.5f);
+    p.endPos = Locf(n - 0.5f, n - 0.5f);
+}
+
 void runOurs(benchmark::State& state, int kind, bool full) {
     const int n = int(state.range(0));
     const MapGridData& g = grid(kind, n);
     MapGridAStar a;
     a.init({uint16_t(n), uint16_t(n)});
     MapGridAStar::SearchParam p;
-    p.maxX = p.maxY = uint16_t(n - 1);
-    p.start = Loc(0, 0);
-    p.end = Loc(int16_t(n - 1), int16_t(n - 1));
-    p.startPos = Locf(0.5f, 0.5f);
-    p.endPos = Locf(n - 0.5f, n - 0.5f);
+    cornerToCorner(p, n);
     p.walkCondition = [&g](const Loc& c) {
         uint16_t b = g.findLoc(c.x, c.y);
         return (b & 0x3) != 0 && (b & 0x40) == 0;
@@ -176,29 +184,37 @@ struct Visitor : boost::default_astar_visitor {
     }
 };
 
-void runBoost(benchmark::State& state, int kind, bool full) {
-    const int n = int(state.range(0));
-    const BoostGrid& b = boostGrid(kind, n);
-    const size_t V = size_t(n) * n;
-    std::vector<size_t> pred(V);
-    std::vector<int> dist(V), rank(V);
-    std::vector<boost::default_color_type> color(V);
-    const size_t start = 0, goal = full ? size_t(-1) : V - 1;
+// Boost's search from vertex 0 toward the far corner, stopped at `goal` (none: every vertex).
+struct BoostSearch {
+    std::vector<size_t> pred;
+    std::vector<int> dist, rank;
+    std::vector<boost::default_color_type> color;
     uint64_t examined = 0;
-    for (auto _ : state) {
+    explicit BoostSearch(size_t V) : pred(V), dist(V), rank(V), color(V) {}
+    void run(const BoostGrid& b, size_t goal) {
         try {
-            boost::astar_search(
-                b.graph, start, Heuristic(n, n - 1, n - 1),
-                boost::weight_map(boost::get(boost::edge_bundle, b.graph))
-                    .predecessor_map(pred.data())
-                    .distance_map(dist.data())
-                    .rank_map(rank.data())
-                    .color_map(color.data())
-                    .visitor(Visitor(goal, &examined)));
+            boost::astar_search(b.graph, size_t(0), Heuristic(b.n, b.n - 1, b.n - 1),
+                                boost::weight_map(boost::get(boost::edge_bundle, b.graph))
+                                    .predecessor_map(pred.data())
+                                    .distance_map(dist.data())
+                                    .rank_map(rank.data())
+                                    .color_map(color.data())
+                                    .visitor(Visitor(goal, &examined)));
         } catch (const Found&) {
         }
         benchmark::DoNotOptimize(dist.data());
     }
+};
+
+void runBoost(benchmark::State& state, int kind, bool full) {
+    const int n = int(state.range(0));
+    const BoostGrid& b = boostGrid(kind, n);
+    const size_t V = size_t(n) * n;
+    BoostSearch search(V);
+    const size_t goal = full ? size_t(-1) : V - 1;
+    for (auto _ : state) search.run(b, goal);
+    const uint64_t examined = search.examined;
+    const std::vector<int>& dist = search.dist;
     state.counters["expansions"] = benchmark::Counter(double(examined), benchmark::Counter::kIsRate);
     state.counters["per_search"] = double(examined) / double(state.iterations());
     state.counters["cost"] = full ? 0 : dist[V - 1];
@@ -211,6 +227,97 @@ void BM_Boost_Maze(benchmark::State& s) { runBoost(s, 1, false); }
 void BM_Ours_FullExpansion(benchmark::State& s) { runOurs(s, 2, true); }
 void BM_Boost_FullExpansion(benchmark::State& s) { runBoost(s, 2, true); }
 
+// ---- side by side ----
+
+// The cost of a path by the search's rules (10 straight, 14 diagonal, adjacent walkable cells, no
+// cut corner), or -1 when it breaks one.
+int pathCost(const MapGridData& g, const std::vector<Locf>& path, Loc start) {
+    int cost = 0, px = start.x, py = start.y;
+    for (size_t i = 1; i < path.size(); ++i) {
+        int x = int(std::floor(path[i].x)), y = int(std::floor(path[i].y));
+        int dx = x - px, dy = y - py;
+        if (std::abs(dx) > 1 || std::abs(dy) > 1 || (dx == 0 && dy == 0) || !walkable(g, x, y)) return -1;
+        if (dx && dy && (!walkable(g, px + dx, py) || !walkable(g, px, py + dy))) return -1;
+        cost += dx && dy ? 14 : 10;
+        px = x;
+        py = y;
+    }
+    return cost;
+}
+
+// The same for Boost's predecessor chain from the goal back to the start.
+int chainCost(const MapGridData& g, const std::vector<size_t>& pred, size_t start, size_t goal, int n) {
+    std::vector<Locf> path;
+    for (size_t v = goal;; v = pred[v]) {
+        path.emplace_back(float(v % size_t(n)) + 0.5f, float(v / size_t(n)) + 0.5f);
+        if (v == start) break;
+        if (pred[v] == v || path.size() > size_t(n) * size_t(n)) return -1;
+    }
+    std::reverse(path.begin(), path.end());
+    return pathCost(g, path, Loc(int16_t(start % size_t(n)), int16_t(start / size_t(n))));
+}
+
+// Ours over Boost's astar_search on the same grid and request, alternating in the same run. Both
+// paths are checked against the step rules; "cost" is ours, "bgl_cost" Boost's (the heuristic may
+// overestimate, so ours may be longer: "extra_cost_pct" says by how much).
+void BM_GridAStarVsBgl(benchmark::State& state, int kind, int n) {
+    const bool full = kind == 2;
+    const MapGridData& g = grid(kind, n);
+    const BoostGrid& b = boostGrid(kind, n);
+
+    MapGridAStar a;
+    a.init({uint16_t(n), uint16_t(n)});
+    MapGridAStar::SearchParam p;
+    cornerToCorner(p, n);
+    // As the move component asks: its conditions as lambdas, handed to the search directly.
+    auto walk = [&g](const Loc& c) {
+        uint16_t bits = g.findLoc(c.x, c.y);
+        return (bits & 0x3) != 0 && (bits & 0x40) == 0;
+    };
+    const Loc goal = p.end;
+    auto atGoal = [&goal, full](const Loc& c) -> const Loc* { return !full && c == goal ? &goal : nullptr; };
+    p.walkCondition = walk;
+    p.goalCondition = atGoal;
+
+    const size_t V = size_t(n) * n;
+    BoostSearch search(V);
+    const size_t goalVertex = full ? size_t(-1) : V - 1;
+
+    using Clock = std::chrono::steady_clock;
+    Clock::duration ours{}, peer{};
+    std::vector<Locf> path;
+    int cost = 0;
+    for (auto _ : state) {
+        path.clear();
+        auto t0 = Clock::now();
+        bool ok = a.findWith(p, walk, atGoal, path, cost);
+        benchmark::DoNotOptimize(ok);
+        auto t1 = Clock::now();
+        search.run(b, goalVertex);
+        auto t2 = Clock::now();
+        ours += t1 - t0;
+        peer += t2 - t1;
+        if (!full && !ok) {
+            state.SkipWithError("no path found");
+            break;
+        }
+    }
+    state.counters["ratio"] = double(ours.count()) / double(peer.count());
+    state.counters["ours_ms"] = std::chrono::duration<double, std::milli>(ours).count() / double(state.iterations());
+    state.counters["bgl_ms"] = std::chrono::duration<double, std::milli>(peer).count() / double(state.iterations());
+    if (!full) {
+        const int walked = pathCost(g, path, p.start);
+        const int bglCost = search.dist[V - 1];
+        const int bglWalked = chainCost(g, search.pred, 0, V - 1, n);
+        if (walked != cost) state.SkipWithError(("our path costs " + std::to_string(walked)).c_str());
+        if (bglWalked != bglCost) state.SkipWithError("Boost's path does not cost its distance");
+        state.counters["cost"] = cost;
+        state.counters["bgl_cost"] = bglCost;
+        state.counters["extra_cost_pct"] = 100.0 * double(cost - bglCost) / double(bglCost);
+    }
+    state.counters["expansions"] = double(a.getLastExpansions());
+}
+
 }  // namespace
 
 BENCHMARK(BM_Ours_Noise)->Arg(256)->Arg(512)->Arg(1024)->Unit(benchmark::kMillisecond);
@@ -219,3 +326,10 @@ BENCHMARK(BM_Ours_Maze)->Arg(256)->Arg(512)->Arg(1024)->Unit(benchmark::kMillise
 BENCHMARK(BM_Boost_Maze)->Arg(256)->Arg(512)->Arg(1024)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Ours_FullExpansion)->Arg(480)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Boost_FullExpansion)->Arg(480)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_GridAStarVsBgl, noise256, 0, 256)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_GridAStarVsBgl, noise512, 0, 512)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_GridAStarVsBgl, noise1024, 0, 1024)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_GridAStarVsBgl, maze256, 1, 256)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_GridAStarVsBgl, maze512, 1, 512)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_GridAStarVsBgl, maze1024, 1, 1024)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_GridAStarVsBgl, open480_full, 2, 480)->Unit(benchmark::kMillisecond);

@@ -4,6 +4,7 @@
 
 #include <google/protobuf/message.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -169,6 +170,32 @@ void BM_Root_Protobuf_Parse(benchmark::State& st, bool full) {
     st.counters["packed_bytes"] = static_cast<double>(bytes.size());
 }
 
+// The varint pack of the root over Protocol Buffers' serialize of its mirror, alternating in the
+// same run.
+void BM_CodecPackRootVsProtobuf(benchmark::State& st, bool full) {
+    Root& r = root(full);
+    std::vector<uint8_t> buf(pelmobile::kSnapshotBufferSize);
+    std::vector<uint8_t> mirrorBuf(r.mirror.ByteSizeLong());
+    uint64_t used = 0;
+    using Clock = std::chrono::steady_clock;
+    Clock::duration ours{}, peer{};
+    for (auto _ : st) {
+        auto t0 = Clock::now();
+        if (r.record->packTLV(buf.data(), buf.size(), &used, true)) st.SkipWithError("pack failed");
+        benchmark::DoNotOptimize(buf.data());
+        auto t1 = Clock::now();
+        if (!r.mirror.SerializeToArray(mirrorBuf.data(), static_cast<int>(mirrorBuf.size())))
+            st.SkipWithError("serialize failed");
+        benchmark::DoNotOptimize(mirrorBuf.data());
+        auto t2 = Clock::now();
+        ours += t1 - t0;
+        peer += t2 - t1;
+    }
+    st.counters["ratio"] = double(ours.count()) / double(peer.count());
+    st.counters["ours_ms"] = std::chrono::duration<double, std::milli>(ours).count() / double(st.iterations());
+    st.counters["peer_ms"] = std::chrono::duration<double, std::milli>(peer).count() / double(st.iterations());
+}
+
 }  // namespace
 
 BENCHMARK_CAPTURE(BM_Root_Tessel_Pack, full_varint, true, true)->Unit(benchmark::kMillisecond);
@@ -183,3 +210,5 @@ BENCHMARK_CAPTURE(BM_Root_Protobuf_Serialize, typical, false)->Unit(benchmark::k
 BENCHMARK_CAPTURE(BM_Root_Tessel_Unpack, typical_varint, false, true)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Root_Tessel_Unpack, typical_fixed, false, false)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Root_Protobuf_Parse, typical, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_CodecPackRootVsProtobuf, full, true)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK_CAPTURE(BM_CodecPackRootVsProtobuf, typical, false)->Unit(benchmark::kMillisecond)->MinTime(1.0);

@@ -5,6 +5,7 @@
 // restore (read and check at start, unpacking).
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -128,6 +129,30 @@ void BM_SealFullRoot(benchmark::State& state) {
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(size));
 }
 BENCHMARK(BM_SealFullRoot)->Unit(benchmark::kMillisecond);
+
+// The seal over the pack of the same root, alternating in the same run.
+void BM_SealVsPackRoot(benchmark::State& state) {
+    auto root = fullRoot();
+    std::vector<unsigned char> buffer(instant_save::kBufferSize);
+    CommonDOVLib lib;
+    using Clock = std::chrono::steady_clock;
+    Clock::duration pack{}, seal{};
+    unsigned size = 0;
+    for (auto _ : state) {
+        auto t0 = Clock::now();
+        size = instant_save::packRoot(*root, buffer.data(), nullptr);
+        benchmark::DoNotOptimize(size);
+        auto t1 = Clock::now();
+        benchmark::DoNotOptimize(instant_save::seal(lib, buffer.data(), size, 674));
+        auto t2 = Clock::now();
+        pack += t1 - t0;
+        seal += t2 - t1;
+    }
+    state.counters["ratio"] = double(seal.count()) / double(pack.count());
+    state.counters["seal_ms"] = std::chrono::duration<double, std::milli>(seal).count() / double(state.iterations());
+    state.counters["pack_ms"] = std::chrono::duration<double, std::milli>(pack).count() / double(state.iterations());
+}
+BENCHMARK(BM_SealVsPackRoot)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 // At start: the file read, unscrambled and checked; at the stage's start: handed out and unpacked.
 void BM_RestoreFullRoot(benchmark::State& state) {

@@ -1,11 +1,15 @@
-// The mixer thread's tick with every channel busy, and Vorbis decoding against oggdec.
+// The mixer thread's tick with every channel busy, with and without its feed, and Vorbis decoding
+// against oggdec and against libvorbisfile in this process.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+
+#include <vorbis/vorbisfile.h>
 
 #include "Sound/SoundDecoder.h"
 #include "Sound/SoundMixer.h"
@@ -72,6 +76,43 @@ void BM_VsyncRefillNineChannels(benchmark::State& state) {
 }
 BENCHMARK(BM_VsyncRefillNineChannels)->Unit(benchmark::kMicrosecond);
 
+// A 20 ms tick and the main thread's refill of what it took, together, per tick.
+void BM_MixerTickWithFeed(benchmark::State& state) {
+    SoundMixer mixer;
+    NullTracks out;
+    StartNine(mixer);
+    for (int i = 0; i < 4; ++i) mixer.Vsync();
+    for (auto _ : state) {
+        mixer.MixTick(out);
+        mixer.Vsync();
+    }
+    benchmark::DoNotOptimize(out.sum);
+    state.counters["underruns"] = double(mixer.Underruns());
+}
+BENCHMARK(BM_MixerTickWithFeed)->Unit(benchmark::kMicrosecond);
+
+// The same with a play-heavy mix: music and voice loop, and the seven effect channels play short
+// Ogg effects, one new play every other tick, each taking over the oldest effect.
+void BM_MixerTickWithFeedAndPlays(benchmark::State& state) {
+    static SoundBytes music = Bytes(EncodeOgg(Sine(220, 44100, 44100 * 2, 2), 2, 44100));
+    static SoundBytes voice = Bytes(EncodeOgg(Sine(180, 22050, 22050, 1), 1, 22050));
+    static SoundBytes effect = Bytes(EncodeOgg(Sine(880, 44100, 44100 / 3, 1), 1, 44100));
+    SoundMixer mixer;
+    NullTracks out;
+    mixer.Play(Req(music, 160), SD_CH_MUSIC, SD_LOOP);
+    mixer.Play(Req(voice, 200), SD_CH_VOICE, SD_LOOP | SD_DUCK_LOWER);
+    for (int i = 0; i < 4; ++i) mixer.Vsync();
+    uint64_t tick = 0;
+    for (auto _ : state) {
+        mixer.MixTick(out);
+        if (++tick % 2 == 0) mixer.Play(Req(effect, 150), SD_CH_EFFECT, SD_TAKE_OVER);
+        mixer.Vsync();
+    }
+    benchmark::DoNotOptimize(out.sum);
+    state.counters["underruns"] = double(mixer.Underruns());
+}
+BENCHMARK(BM_MixerTickWithFeedAndPlays)->Unit(benchmark::kMicrosecond);
+
 // 60 s of stereo music, encoded once.
 const std::filesystem::path& SixtySeconds() {
     static std::filesystem::path path = [] {
@@ -130,5 +171,90 @@ void BM_VorbisDecode60sVsOggdec(benchmark::State& state) {
     state.counters["ratio_best"] = bestEngine / bestOggdec;
 }
 BENCHMARK(BM_VorbisDecode60sVsOggdec)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+
+// libvorbisfile over the same bytes in this process, 16-bit stereo, for the comparison below.
+struct PeerFile {
+    const std::vector<uint8_t>* bytes;
+    size_t pos = 0;
+};
+
+size_t PeerRead(void* ptr, size_t size, size_t nmemb, void* source) {
+    auto* f = static_cast<PeerFile*>(source);
+    size_t left = f->bytes->size() - f->pos;
+    size_t items = size ? std::min(nmemb, left / size) : 0;
+    std::memcpy(ptr, f->bytes->data() + f->pos, items * size);
+    f->pos += items * size;
+    return items;
+}
+
+int PeerSeek(void* source, ogg_int64_t offset, int whence) {
+    auto* f = static_cast<PeerFile*>(source);
+    ogg_int64_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? ogg_int64_t(f->pos) : ogg_int64_t(f->bytes->size());
+    if (base + offset < 0 || size_t(base + offset) > f->bytes->size()) return -1;
+    f->pos = size_t(base + offset);
+    return 0;
+}
+
+long PeerTell(void* source) { return long(static_cast<PeerFile*>(source)->pos); }
+
+int64_t PeerDecode(const std::vector<uint8_t>& bytes, std::vector<int16_t>* keep) {
+    PeerFile file{&bytes};
+    OggVorbis_File vf;
+    ov_callbacks cb{PeerRead, PeerSeek, nullptr, PeerTell};  // seekable, as a file is
+    if (ov_open_callbacks(&file, &vf, nullptr, 0, cb) < 0) return -1;
+    std::vector<int16_t> buf(2 * SD_FILL_FRAMES);
+    int64_t frames = 0;
+    int section = 0;
+    for (;;) {
+        long rc = ov_read(&vf, reinterpret_cast<char*>(buf.data()), int(buf.size() * 2), 0, 2, 1, &section);
+        if (rc <= 0) break;
+        if (keep) keep->insert(keep->end(), buf.begin(), buf.begin() + rc / 2);
+        frames += rc / 4;
+    }
+    ov_clear(&vf);
+    return frames;
+}
+
+// The engine's decode of 60 s of music (bytes in memory, our callbacks, the mixer's frames) over
+// libvorbisfile decoding the same bytes in the same process, alternating; both must give the same
+// samples.
+void BM_VorbisVsLibvorbisfile(benchmark::State& state) {
+    const auto& path = SixtySeconds();
+    std::ifstream in(path, std::ios::binary);
+    std::vector<uint8_t> raw((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    SoundBytes bytes = Bytes(raw);
+    std::vector<int16_t> ours, peer;
+    {
+        SoundSource source(OpenSoundDecoder(bytes), false);
+        std::vector<int16_t> buf(2 * SD_FILL_FRAMES);
+        while (!source.Finished()) {
+            int n = source.Produce(buf.data(), SD_FILL_FRAMES);
+            ours.insert(ours.end(), buf.begin(), buf.begin() + 2 * n);
+        }
+        PeerDecode(raw, &peer);
+    }
+    if (ours != peer) {
+        state.SkipWithError("the engine's samples differ from libvorbisfile's");
+        return;
+    }
+    std::vector<int16_t> buf(2 * SD_FILL_FRAMES);
+    using Clock = std::chrono::steady_clock;
+    Clock::duration oursTime{}, peerTime{};
+    for (auto _ : state) {
+        auto t0 = Clock::now();
+        SoundSource source(OpenSoundDecoder(bytes), false);
+        int64_t frames = 0;
+        while (!source.Finished()) frames += source.Produce(buf.data(), SD_FILL_FRAMES);
+        benchmark::DoNotOptimize(frames);
+        auto t1 = Clock::now();
+        benchmark::DoNotOptimize(PeerDecode(raw, nullptr));
+        auto t2 = Clock::now();
+        oursTime += t1 - t0;
+        peerTime += t2 - t1;
+    }
+    state.counters["ratio"] = double(oursTime.count()) / double(peerTime.count());
+    state.counters["frames"] = double(ours.size() / 2);
+}
+BENCHMARK(BM_VorbisVsLibvorbisfile)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 }  // namespace

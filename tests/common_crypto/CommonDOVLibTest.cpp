@@ -237,6 +237,35 @@ TEST(CommonDOVLib, PileUpStoredForm) {
     EXPECT_EQ(stored[265] | (stored[266] << 8), 0);
 }
 
+// Every run of 4 to 255 equal bytes is marked, wherever it lies against the words the marking
+// looks at: the chain of the stored form covers exactly the runs' bytes.
+TEST(CommonDOVLib, PileUpMarksEveryRun) {
+    CommonDOVLib lib;
+    std::mt19937 rng(17);
+    for (int round = 0; round < 300; ++round) {
+        // Bytes that differ from their neighbours, with runs of 2 to 40 at random places.
+        Bytes data(20 + rng() % 2000);
+        for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<unsigned char>(i % 2 ? 0x11 : 0x22) + i % 7;
+        std::vector<bool> inRun(data.size(), false);
+        size_t at = 2 + rng() % 9;
+        while (at + 45 < data.size()) {
+            size_t run = 2 + rng() % 39;
+            for (size_t k = 0; k < run; ++k) data[at + k] = 0xA0;
+            if (run >= 4)
+                for (size_t k = 0; k < run; ++k) inRun[at + k] = true;
+            at += run + 1 + rng() % 12;
+        }
+        Bytes stored = pileUpStoredForm(pileUpEncrypt(lib, data, 0x777u), 0x777u);
+        std::vector<bool> covered(data.size(), false);
+        for (size_t p = 0, link = stored[0] | (stored[1] << 8); link != 0; link = stored[p] | (stored[p + 1] << 8)) {
+            p += link;
+            ASSERT_LT(p + 3, stored.size()) << round;
+            for (size_t k = 0; k < stored[p + 2]; ++k) covered[p + k] = true;
+        }
+        EXPECT_EQ(covered, inRun) << round;
+    }
+}
+
 TEST(CommonDOVLib, PileUpTwoEncryptionsDifferOnlyInFiller) {
     CommonDOVLib lib;
     Bytes data = withRun(2000, 100, 700);

@@ -107,6 +107,45 @@ TEST(SlkReader, ReadingsMatchTheCLibrary) {
     }
 }
 
+// Unquoted numbers: the reader takes the common shapes (digits, digits.digits) a quicker way than
+// the rest; both ways give the characters of the run and atoi's and atof's readings of them,
+// whether the run is long, short, followed by more fields or the last thing in the data.
+TEST(SlkReader, UnquotedNumbersReadAsTheCLibraryReadsThem) {
+    unsigned seed = 11;
+    auto next = [&seed](unsigned n) { return seed = seed * 1103515245u + 12345u, (seed >> 8) % n; };
+    const char* pieces[] = {"0", "7", "12", "00", "99999", "12345678", "123456789", "16777217", "3.", ".5", ".",
+                            "1.25", "0.1", "-", "+", "e", "E3", "e-", "99999999999999999", "5"};
+    const char* after[] = {"\n", ";X2;K\"tail\"\n", "a\n", "\"\n", ";;\n", "\r\n"};
+    struct Cell {
+        std::string run;
+        int row;
+    };
+    std::vector<Cell> cells;
+    std::string file = "C;Y1;X1;K\"n\"\nC;Y1;X2;K\"t\"\n";
+    for (int row = 2; row < 4000; ++row) {
+        std::string run;
+        for (unsigned k = 0, parts = 1 + next(3); k < parts; ++k) run += pieces[next(sizeof pieces / sizeof *pieces)];
+        if (run[0] == '.' || run[0] == '-' || run[0] == '+' || run[0] == 'e' || run[0] == 'E') run = "4" + run;
+        file += "C;Y" + std::to_string(row) + ";X1;K" + run;
+        file += row == 3999 ? std::string() : std::string(after[next(sizeof after / sizeof *after)]);
+        cells.push_back({run.substr(0, NewFileReadSLK::kMaxNumber), row - 2});
+    }
+    NewFileReadSLK r;
+    ASSERT_TRUE(parse(r, file));
+    ASSERT_EQ(r.RowCount(), cells.size());
+    for (const Cell& c : cells) {
+        TSLKValue* cell = r.GetValue(unsigned(c.row), 0);
+        ASSERT_NE(cell, nullptr) << c.run;
+        long l = std::strtol(c.run.c_str(), nullptr, 10);
+        int expectInt = l > INT_MAX ? INT_MAX : l < INT_MIN ? INT_MIN : int(l);
+        double d = std::strtod(c.run.c_str(), nullptr);
+        float expectFloat = d > FLT_MAX ? HUGE_VALF : d < -FLT_MAX ? -HUGE_VALF : float(d);
+        EXPECT_EQ(cell->ToInt32(), expectInt) << c.run;
+        EXPECT_EQ(std::memcmp(&expectFloat, &cell->cellFloat, sizeof(float)), 0) << c.run << " " << cell->cellFloat;
+        EXPECT_EQ(cell->ToString(), c.run);
+    }
+}
+
 TEST(SlkReader, ValuesThatMakeNoCell) {
     // A 'K' with neither a text nor a number (a logical or error value) is no cell.
     NewFileReadSLK r;

@@ -187,7 +187,7 @@ TEST(LaunchTest, TheBootBringsUpTheSingletonsInOrderAndTheTeardownUndoesThem) {
         "boot: GameStageStatisMgr",
         "boot: VideoCaptionConfig",
         "boot: video captions of",
-        "boot: volumes (GameSetup not built yet)",
+        "boot: volumes applied",
         "GameStartScene (not built yet): initialised",
         "videos: copy job starts with \"opening.\"",
         "stopped after 20 frames",

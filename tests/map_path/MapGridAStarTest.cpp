@@ -210,3 +210,25 @@ TEST(MapGridAStar, HeuristicValues) {
     EXPECT_EQ(MapGridAStar::heuristic(4, 4), 50);
     EXPECT_EQ(MapGridAStar::heuristic(16, 20), 10 * (36 + 1 - 8 - 4));
 }
+
+// Cells are numbered row by row; the search turns a number back into its column and row for
+// every cell it takes, on grids of any width up to the largest side.
+TEST(MapGridAStar, PathsOnNarrowAndWideGrids) {
+    for (int width : {1, 3, 7, 255, 1000, 4095, 4096}) {
+        MapGridData g;
+        g.init(width, 3, 1, nullptr);
+        for (int y = 0; y < 3; ++y)
+            for (int x = 0; x < width; ++x) g.setLoc(x, y, (y == 1 && x > 0 && x + 1 < width) ? 0x43 : 0x3);
+        MapGridAStar a = searchFor(g);
+        MapGridAStar::SearchParam p;
+        Loc goal;
+        // Around the wall in the middle row: along row 0, down at the far end, back along row 2.
+        fillRequest(p, g, Loc(int16_t(width > 1 ? 1 : 0), 0), Loc(int16_t(width > 2 ? width - 2 : 0), 2), &goal);
+        std::vector<Locf> path;
+        int cost = -1;
+        ASSERT_TRUE(a.find(p, path, cost)) << width;
+        std::string why;
+        EXPECT_EQ(checkPath(g, path, p.start, &why), cost) << width << ": " << why;
+        EXPECT_EQ(path.back(), p.endPos) << width;
+    }
+}

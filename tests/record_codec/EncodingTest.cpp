@@ -205,6 +205,48 @@ TEST(Encoding, CountedArraysAndAllKindsRoundTrip) {
     }
 }
 
+// Varints of every length, written with room to spare (eight bytes at a time) and into a buffer
+// of exactly their size (byte by byte): the same bytes, the length the format gives, and the
+// values back.
+TEST(Encoding, VarintsOfEveryLengthWithAndWithoutRoomToSpare) {
+    auto bytesOf = [](uint64_t v) {
+        uint64_t n = 1;
+        for (; v >= 0x80; v >>= 7) ++n;
+        return n;
+    };
+    auto packed = [](const AllKinds& a, size_t room, int* rc) {
+        std::vector<uint8_t> buf(room);
+        uint64_t used = 0;
+        *rc = a.packTLV(buf.data(), buf.size(), &used, true);
+        buf.resize(used);
+        return buf;
+    };
+    AllKinds zero;
+    zero.construct();
+    zero.nCells_size = 1;
+    int rc = 0;
+    const size_t zeroSize = packed(zero, 4096, &rc).size();
+    for (int bits = 0; bits <= 64; ++bits) {
+        const uint64_t v = bits == 0 ? 0 : bits == 64 ? UINT64_MAX : (uint64_t(1) << bits) - 1;
+        const uint32_t v32 = uint32_t(v);
+        AllKinds a = zero;
+        a.ullLong = v;
+        a.aCellKey[0] = int32_t(v32);  // an array element, zigzagged
+        std::vector<uint8_t> roomy = packed(a, 4096, &rc);
+        ASSERT_EQ(0, rc) << bits;
+        const uint64_t zz = (uint64_t(v32) << 1 ^ uint64_t(int64_t(int32_t(v32)) >> 63)) & 0xFFFFFFFFu;
+        EXPECT_EQ(roomy.size(), zeroSize + bytesOf(v) - 1 + bytesOf(zz) - 1) << bits;
+        std::vector<uint8_t> exact = packed(a, roomy.size(), &rc);
+        ASSERT_EQ(0, rc) << bits;
+        EXPECT_EQ(roomy, exact) << bits;
+        AllKinds b;
+        b.construct();
+        ASSERT_EQ(0, b.unpackTLV(exact.data(), exact.size(), nullptr)) << bits;
+        EXPECT_EQ(v, b.ullLong) << bits;
+        EXPECT_EQ(int32_t(v32), b.aCellKey[0]) << bits;
+    }
+}
+
 TEST(Encoding, ZeroCountWritesOnlyTheCount) {
     Report r;
     r.construct();

@@ -209,3 +209,34 @@ TEST(Errors, NestedRecordOfLengthZeroKeepsItsValues) {
     EXPECT_EQ(5u, p.head.tesselPresence[0]);
     EXPECT_EQ(1u, p.tesselPresence[0]);
 }
+
+// A field whose tag is the bytes the packer writes for it, in declaration order, is read without
+// decoding its tag; everything else decodes the tag. Both ways give the same record.
+TEST(Errors, TagsInOtherBytesOrOrderReadTheSame) {
+    struct Case {
+        const char* what;
+        const char* fields;  // after the header
+        int64_t llLong;      // id 7, one-byte tag 70
+        uint64_t ullLong;    // id 8, two-byte tag 80 01
+    };
+    const Case cases[] = {
+        {"as packed", "70 04 80 01 05", 2, 5},
+        {"one-byte tag in two bytes", "F0 00 04 80 01 05", 2, 5},
+        {"two-byte tag in three bytes", "70 04 80 81 00 05", 2, 5},
+        {"two-byte tag with another wire type", "70 04 85 01 05", 2, 5},
+        {"out of order", "80 01 05 70 04", 2, 5},
+        {"repeated: the last one stays", "70 04 70 06 80 01 05", 3, 5},
+        {"an unknown field between", "70 04 F0 07 01 80 01 05", 2, 5},
+        {"the second field only", "80 01 09", 0, 9},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> fields = hexBytes(c.fields);
+        std::vector<uint8_t> in = {0xAA, 0, 0, 0, uint8_t(5 + fields.size())};
+        in.insert(in.end(), fields.begin(), fields.end());
+        AllKinds r;
+        r.construct();
+        ASSERT_EQ(0, r.unpackTLV(in.data(), in.size(), nullptr)) << c.what;
+        EXPECT_EQ(c.llLong, r.llLong) << c.what;
+        EXPECT_EQ(c.ullLong, r.ullLong) << c.what;
+    }
+}

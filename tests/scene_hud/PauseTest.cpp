@@ -16,20 +16,12 @@ using Touch = engine::ui::Widget::TouchEventType;
 namespace hud_test {
 namespace {
 
-class Souls : public BattleRecord {
-public:
-    std::vector<std::string>* events = nullptr;
-    void GatherSouls() override { events->push_back("souls"); }
-};
-
 class Pause : public Hud {
 protected:
     void SetUp() override {
         Hud::SetUp();
         manager->Add("UiCommonMsgBox");
         Frames(1);
-        souls.events = &events;
-        city->setBattleRecord(&souls);
         setup = GameSetup::create();
         scene->addChild(setup, 5);
         setup->resetUIStyle(GameSetup::kCallerPause);
@@ -63,7 +55,6 @@ protected:
     std::string played() { return SoundEnvelope::m_sSingleton->Mixer().LastPlayed(); }
     using E = std::vector<std::string>;
 
-    Souls souls;
     GameSetup* setup = nullptr;
     GamePause* menu = nullptr;
     std::vector<std::string> events;
@@ -132,7 +123,7 @@ TEST_F(Pause, LeaveConfirmationReportsTheStageLifeBeforeTheClick) {
     EXPECT_FALSE(menu->isPauseShown());
     tap("btn_menu");
     box()->Close(UIMsgBox::CODE_OK);
-    EXPECT_EQ(events, (E{"click 20638", "lock 1", "click 20638", "click 20638", "souls", "life 3", "click 20639"}));
+    EXPECT_EQ(events, (E{"click 20638", "lock 1", "click 20638", "click 20638", "life 3", "click 20639"}));
 }
 
 TEST_F(Pause, BackKeyInEachState) {

@@ -528,12 +528,21 @@ TEST_F(Screens, AgreementLinksOpenOnlyWebAddressesAndDeclineStops) {
     manager->addChild(g, 10);
     g->showService(true, 10);
     Widget* link = Helper::seekWidgetByName(g->getLayout(), "lb_link");
+    // With the native library loaded the address goes to the Java side, else the engine keeps it.
+    auto opened = [] {
+        std::vector<std::string> urls = engine::Device::state().openedUrls;
+        android::JavaSide::get().with([&](android::JavaState& s) {
+            urls.insert(urls.end(), s.urlsDefault.begin(), s.urlsDefault.end());
+        });
+        return urls;
+    };
+    const size_t before = opened().size();
     g->onClickUiW(link, Touch::ENDED);
-    ASSERT_EQ(engine::Device::state().openedUrls.size(), 1u);
-    EXPECT_EQ(engine::Device::state().openedUrls[0], "https://www.example.com/agreement");
+    ASSERT_EQ(opened().size(), before + 1);
+    EXPECT_EQ(opened().back(), "https://www.example.com/agreement");
     g->showService(true, 12);  // another document: no address
     g->onClickUiW(link, Touch::ENDED);
-    EXPECT_EQ(engine::Device::state().openedUrls.size(), 1u);
+    EXPECT_EQ(opened().size(), before + 1);
     g->onClickUiW(Helper::seekWidgetByName(g->getLayout(), "btn_disagree"), Touch::ENDED);
     EXPECT_EQ(android::JavaSide::get().with([](android::JavaState& s) { return s.stopCalls; }), 1);
 }
@@ -636,7 +645,8 @@ TEST_F(Screens, PictureDrawsTheLinkTextInItsColour) {
         for (int y = int(o.y); y < int(o.y + s.height); ++y)
             for (int x = int(o.x); x < int(o.x + s.width); ++x) {
                 const uint8_t* px = &img->data()[size_t((img->getHeight() - 1 - y) * img->getWidth() + x) * 4];
-                n += px[0] == 16 && px[1] == 16 && px[2] == 255;
+                // Glyph edges are blended with the page, so take the link's hue, not its exact value.
+                n += px[0] < 90 && px[1] < 90 && px[2] > 200;
             }
         return n;
     };

@@ -227,3 +227,35 @@ TEST(SoundSource, ResamplesToTheOutputRate) {
     auto looped = ProduceAll(loop, 44100 * 3);
     for (size_t i = 2; i < looped.size(); i += 2) ASSERT_LT(std::abs(looped[i] - looped[i - 2]), 1400) << i / 2;
 }
+
+// The next play of the same Ogg bytes takes the kept decoder back at its first frame: the same
+// frames as the first play, whether that one ran to its end or was stopped half way; other bytes
+// get a decoder of their own.
+TEST(SoundSource, APlayAgainOfTheSameOggGivesTheSameFrames) {
+    SoundBytes effect = Bytes(EncodeOgg(Sine(660, 44100, 30000, 2), 2, 44100));
+    SoundBytes other = Bytes(EncodeOgg(Sine(330, 44100, 30000, 2), 2, 44100));
+    std::vector<int16_t> first;
+    {
+        SoundSource s(OpenSoundDecoder(effect), false);
+        first = ProduceAll(s, 100000);
+        ASSERT_TRUE(s.Finished());
+    }
+    ASSERT_EQ(first.size(), size_t(2 * 30000));
+    {
+        SoundSource again(OpenSoundDecoder(effect), false);
+        EXPECT_EQ(ProduceAll(again, 100000), first);
+    }
+    {
+        SoundSource stopped(OpenSoundDecoder(effect), true);
+        ProduceAll(stopped, 12345);  // stopped half way, looping
+    }
+    {
+        SoundSource again(OpenSoundDecoder(effect), false);
+        EXPECT_EQ(ProduceAll(again, 100000), first);
+        // Meanwhile another sound plays from its own decoder.
+        SoundSource second(OpenSoundDecoder(other), false);
+        auto otherFrames = ProduceAll(second, 100000);
+        EXPECT_EQ(otherFrames.size(), first.size());
+        EXPECT_NE(otherFrames, first);
+    }
+}

@@ -314,16 +314,18 @@ bool MoveComponent::find_path(const LocRf3& from, const LocRf3& to, bool avoid, 
 
     MapGridData* grid = _grid;
     TryCloseToLocEndData* tracker = _tracker.get();
-    sp.walkCondition = [grid, movable, blocked, zone, tracker](const Loc& c) {
+    auto walk = [grid, movable, blocked, zone, tracker](const Loc& c) {
         uint16_t b = grid->findLoc(c.x, c.y);
         if (!(b & movable) || (b & blocked)) return false;
         if (zone && tracker->entered && !(b & MapGridData::kBit_LocEnd)) return false;
         return true;
     };
+    sp.walkCondition = walk;
     _goalCell = goal;
+    const Loc* goalCell = &_goalCell;
+    auto atGoal = [goalCell](const Loc& c) -> const Loc* { return c == *goalCell ? goalCell : nullptr; };
     if (!multiple) {
-        const Loc* g = &_goalCell;
-        sp.goalCondition = [g](const Loc& c) -> const Loc* { return c == *g ? g : nullptr; };
+        sp.goalCondition = atGoal;
     } else if (!zone) {
         Loc* e = &_endCell;
         sp.goalCondition = [grid, e](const Loc& c) -> const Loc* {
@@ -354,7 +356,10 @@ bool MoveComponent::find_path(const LocRf3& from, const LocRf3& to, bool avoid, 
 
     path.clear();
     int searchCost = 0;
-    bool ok = _astar->find(sp, path, searchCost);
+    // The walk condition (and the single goal's) called directly: the search asks it for every
+    // neighbour.
+    bool ok = multiple ? _astar->findWith(sp, walk, sp.goalCondition, path, searchCost)
+                       : _astar->findWith(sp, walk, atGoal, path, searchCost);
     cost = float(searchCost) / 10.f;
     return ok;
 }

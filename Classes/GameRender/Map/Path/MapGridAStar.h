@@ -64,6 +64,12 @@ public:
     // Without an end cell: false, and with nearestOnFail the path and cost of the explored cell with
     // the smallest heuristic.
     bool find(const SearchParam& param, std::vector<Locf>& path, int& cost);
+    // The same search with the conditions given as callables of their own types, called as
+    // find calls the request's (goal(cell) -> const Loc*, walk(cell) -> bool), so a caller whose
+    // conditions are plain lambdas spares a call through std::function for every neighbour. The
+    // request's own condition functions are not looked at.
+    template <class Walk, class Goal>
+    bool findWith(const SearchParam& param, Walk&& walk, Goal&& goal, std::vector<Locf>& path, int& cost);
 
     // Empties the running search's open list: the search goes on only from the cell being examined.
     void onEnter_LocEnd(const Loc& cell);
@@ -86,14 +92,136 @@ private:
     static constexpr uint32_t kTaken = 16;
     static constexpr uint32_t kNoParent = 8;
     int parentOf(int index) const;
+    // index / _width for any cell index, by a multiplication (exact below 2^24 with a side of at
+    // most 4096).
+    int rowOf(int index) const { return int((uint64_t(uint32_t(index)) * _rowMagic) >> kRowShift); }
+    static constexpr int kRowShift = 36;
 
     void buildPath(int endIndex, const SearchParam& param, std::vector<Locf>& path) const;
 
     int _width = 0;
     int _height = 0;
+    uint64_t _rowMagic = 0;
     std::vector<Node> _nodes;
     GridOpenList _open;
     mutable std::vector<int32_t> _scratch;
     uint32_t _generation = 0;
     uint64_t _lastExpansions = 0;
 };
+
+// Flattened: the conditions and the open list's steps are inlined into the loop.
+template <class Walk, class Goal>
+[[gnu::flatten]] bool MapGridAStar::findWith(const SearchParam& param, Walk&& walk, Goal&& goal,
+                                             std::vector<Locf>& path, int& cost) {
+    _lastExpansions = 0;
+    if (_nodes.empty()) return false;
+    // bounds, clipped to the grid
+    const int minX = param.minX, minY = param.minY;
+    const int maxX = param.maxX < _width - 1 ? int(param.maxX) : _width - 1;
+    const int maxY = param.maxY < _height - 1 ? int(param.maxY) : _height - 1;
+    auto inBounds = [&](int x, int y) { return x >= minX && x <= maxX && y >= minY && y <= maxY; };
+    const int sx = param.start.x, sy = param.start.y, ex = param.end.x, ey = param.end.y;
+    if (!inBounds(sx, sy) || !inBounds(ex, ey)) return false;
+    if (sx == ex && sy == ey) {
+        cost = 0;
+        return true;
+    }
+
+    if (++_generation >= (1u << 27)) {
+        for (Node& n : _nodes) n.mark = 0;
+        _generation = 1;
+    }
+    const uint32_t gen = _generation;
+    const uint32_t takenKey = (gen << 1) | 1u;  // mark >> 4 of a taken cell
+    _open.clear();
+
+    const int W = _width;
+    Node* const nodes = _nodes.data();
+    auto absDiff = [](int a, int b) { return a < b ? b - a : a - b; };
+    auto hOf = [&](int x, int y) { return uint32_t(heuristic(absDiff(x, ex), absDiff(y, ey))); };
+    const int startIndex = sy * W + sx;
+    nodes[startIndex] = Node{0, (gen << 5) | kNoParent};
+    _open.push(hOf(sx, sy), uint32_t(startIndex));
+
+    int endIndex = -1;
+    int nearestIndex = startIndex;
+    uint32_t nearestH = hOf(sx, sy);
+    const bool diagonal = param.allowDiagonal != 0;
+    uint64_t expansions = 0;
+    auto reached = [&](const Loc* c) -> int {
+        if (!c || c->x < 0 || c->y < 0 || c->x >= _width || c->y >= _height) return -1;
+        const int i = int(c->y) * W + int(c->x);
+        return (nodes[i].mark >> 5) == gen ? i : -1;
+    };
+
+    while (!_open.empty()) {
+        const uint64_t key = _open.pop();
+        const int index = int(uint32_t(key));
+        Node& node = nodes[index];
+        if ((node.mark >> 4) == takenKey) continue;
+        node.mark |= kTaken;
+        ++expansions;
+        const int y = rowOf(index);
+        const int x = index - y * W;
+        const Loc cell{int16_t(x), int16_t(y)};
+        const uint32_t h = uint32_t(key >> 32) - node.g;
+        if (h < nearestH) {
+            nearestH = h;
+            nearestIndex = index;
+        }
+        if (const Loc* reachedGoal = goal(cell)) {
+            endIndex = reached(reachedGoal);
+            break;
+        }
+        const uint32_t g = node.g;
+        auto open = [&](int nx, int ny, int ni, uint32_t step, uint32_t dir) __attribute__((always_inline)) {
+            Node& n = nodes[ni];
+            const uint32_t ng = g + step;
+            if ((n.mark >> 4) == takenKey) return;
+            if ((n.mark >> 5) != gen || ng < n.g) {
+                n.g = ng;
+                n.mark = (gen << 5) | dir;
+                _open.push(ng + hOf(nx, ny), uint32_t(ni));
+            }
+        };
+        // Straight neighbours (left, right, down, up): all walk checks first, then the openings
+        // (which call no condition), so the conditions are asked in the same order as ever.
+        const int16_t cx = int16_t(x), cy = int16_t(y);
+        const bool pass[4] = {
+            x > minX && walk(Loc(int16_t(cx - 1), cy)),
+            x < maxX && walk(Loc(int16_t(cx + 1), cy)),
+            y > minY && walk(Loc(cx, int16_t(cy - 1))),
+            y < maxY && walk(Loc(cx, int16_t(cy + 1))),
+        };
+        if (pass[0]) open(x - 1, y, index - 1, kStepCost, 0u);
+        if (pass[1]) open(x + 1, y, index + 1, kStepCost, 1u);
+        if (pass[2]) open(x, y - 1, index - W, kStepCost, 2u);
+        if (pass[3]) open(x, y + 1, index + W, kStepCost, 3u);
+        if (diagonal) {
+            // left-down, left-up, right-down, right-up; a diagonal only between two open sides
+            auto tryDiagonal = [&](int dx, int dy, uint32_t dir) __attribute__((always_inline)) {
+                const int ni = index + dy * W + dx;
+                if ((nodes[ni].mark >> 4) == takenKey) return;
+                if (!walk(Loc(int16_t(cx + dx), int16_t(cy + dy)))) return;
+                open(x + dx, y + dy, ni, kDiagonalCost, dir);
+            };
+            if (pass[0] && pass[2]) tryDiagonal(-1, -1, 4u);
+            if (pass[0] && pass[3]) tryDiagonal(-1, 1, 5u);
+            if (pass[1] && pass[2]) tryDiagonal(1, -1, 6u);
+            if (pass[1] && pass[3]) tryDiagonal(1, 1, 7u);
+        }
+    }
+    _lastExpansions = expansions;
+
+    if (endIndex < 0 && param.fallback) endIndex = reached(param.fallback());
+    if (endIndex >= 0) {
+        buildPath(endIndex, param, path);
+        cost = int(nodes[endIndex].g);
+        return true;
+    }
+    if (param.nearestOnFail) {
+        buildPath(nearestIndex, param, path);
+        cost = int(nodes[nearestIndex].g);
+    }
+    return false;
+}
