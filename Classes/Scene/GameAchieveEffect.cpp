@@ -93,10 +93,10 @@ void GameAchieveEffect::showAchieveEffect(bool show, int achieveId) {
         return;
     }
     tip->stopAllActions();
-    tip->runAction(engine::Sequence::create(
-        engine::MoveTo::create(kSlideIn, m_home + engine::Vec2(0.f, m_fSafeDrop)), engine::DelayTime::create(kStill),
-        engine::MoveTo::create(kSlideOut, m_home - engine::Vec2(0.f, kHidden)),
-        engine::CallFunc::create([this] { functionCallback(); })));
+    tip->runAction(engine::Sequence::create(engine::MoveTo::create(kSlideIn, m_home + engine::Vec2(0.f, m_fSafeDrop)),
+                                            engine::DelayTime::create(kStill),
+                                            engine::MoveTo::create(kSlideOut, m_home - engine::Vec2(0.f, kHidden)),
+                                            engine::CallFunc::create([this] { functionCallback(); })));
 }
 
 void GameAchieveEffect::functionCallback() {

@@ -12,8 +12,8 @@
 #include "Sound/SoundEnvelope.h"
 #include "Stage/CStageInfoMgr.h"
 #include "engine/Actions.h"
-#include "engine/Director.h"
 #include "engine/Device.h"
+#include "engine/Director.h"
 #include "engine/Log.h"
 #include "engine/ParticleSystem.h"
 #include "engine/ui/Helper.h"
@@ -148,8 +148,7 @@ void GameClock::initClockUI() {
             setText(m_pMin, "00");
             setOfficeWeather(0);
             break;
-        default:
-            break;
+        default: break;
     }
     if (m_pHour) m_pHour->setColor(kClockColour);
     if (m_pMin) m_pMin->setColor(kClockColour);
@@ -224,9 +223,7 @@ void GameClock::updateClockTime(float dt) {
                     m_pGiftObj->m_linkSkillVar[kLinkGiftLeft] = -1;
                 }
                 return;
-            default:
-                setCurTime();
-                break;
+            default: setCurTime(); break;
         }
     }
     if (m_pSnowLabel && m_pSnowObj && m_iObjVar8 < 0 && m_pSnowObj->m_linkSkillVar[kLinkSnow] >= 1) {
@@ -300,8 +297,7 @@ void GameClock::resetCurHour() {
         case kStageBonus2:
             if (!m_pGiftObj) m_pGiftObj = menuControlObject();
             break;
-        default:
-            break;
+        default: break;
     }
     setCurTime();
 }
@@ -345,8 +341,7 @@ void GameClock::setCurTime() {
         case kStageOffice:
             if (m_bBarActive) setBarShare(m_pOfficeBar, shownHour, shownMin);
             break;
-        default:
-            break;
+        default: break;
     }
 }
 
@@ -497,8 +492,7 @@ void GameClock::setOfficeWeather(int chapter) {
             m_iTimeCountAll = 0;
             m_bBarActive = false;
             break;
-        default:
-            break;
+        default: break;
     }
 }
 

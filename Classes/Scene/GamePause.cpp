@@ -34,8 +34,10 @@ bool GamePause::init() {
     }
     addChild(m_pLayout);
     setContentSize(m_pLayout->getContentSize());
-    const std::pair<const char*, int> buttons[] = {{"btn_replay", kTagReplay},     {"btn_continue", kTagContinue},
-                                                   {"btn_X", kTagClose},           {"btn_setup", kTagSetup},
+    const std::pair<const char*, int> buttons[] = {{"btn_replay", kTagReplay},
+                                                   {"btn_continue", kTagContinue},
+                                                   {"btn_X", kTagClose},
+                                                   {"btn_setup", kTagSetup},
                                                    {"btn_menu", kTagMenu}};
     for (const auto& [name, tag] : buttons) {
         if (Widget* b = Helper::seekWidgetByName(m_pLayout, name)) {
@@ -62,7 +64,8 @@ void GamePause::reshow() { showPauseScene(true); }
 
 void GamePause::resetSceneSize(bool withReplay) {
     if (!m_pLayout) return;
-    if (Widget* bg = Helper::seekWidgetByName(m_pLayout, "img_ba")) bg->setContentSize(engine::Size(413.f, withReplay ? 440.f : 360.f));
+    if (Widget* bg = Helper::seekWidgetByName(m_pLayout, "img_ba"))
+        bg->setContentSize(engine::Size(413.f, withReplay ? 440.f : 360.f));
     if (Widget* title = Helper::seekWidgetByName(m_pLayout, "img_title")) title->setPositionY(539.f);
     if (Widget* replay = Helper::seekWidgetByName(m_pLayout, "btn_replay")) replay->setVisible(withReplay);
 }
@@ -116,8 +119,7 @@ void GamePause::onClickUiW(engine::Ref* sender, TouchType type) {
             showPauseScene(false);
             lock(kUnlock);
             break;
-        default:
-            break;
+        default: break;
     }
 }
 

@@ -69,12 +69,10 @@ TEST_F(Clock, DisplayTable) {
         const char* shown;
         int minuteAfter;
     } cases[] = {
-        {7, -1, 5, "07:05", 5},   // clock mode
-        {7, -1, 75, "07:59", 75}, // the minute is not wrapped; the label stops at 59
-        {13, -1, 0, "13:00", 0},
-        {0, 3, 15, "02:45", 15},  // countdown: the time left
-        {0, 3, 0, "03:00", 0},
-        {0, 0, 1, "00:00", 0},    // nothing left: the minute goes back to 0
+        {7, -1, 5, "07:05", 5},                             // clock mode
+        {7, -1, 75, "07:59", 75},                           // the minute is not wrapped; the label stops at 59
+        {13, -1, 0, "13:00", 0},  {0, 3, 15, "02:45", 15},  // countdown: the time left
+        {0, 3, 0, "03:00", 0},    {0, 0, 1, "00:00", 0},    // nothing left: the minute goes back to 0
         {0, 0, 7, "00:00", 0},
     };
     for (const auto& c : cases) {
@@ -194,7 +192,7 @@ TEST_F(Clock, BonusStageTimeBonusAndObjectCountdown) {
     EXPECT_EQ(c->objectBase(), 5);
     EXPECT_EQ(c->objectLabel()->getString(), "02");
     EXPECT_FLOAT_EQ(scaleX("pn_type4/img_BG/img_bar"), 1.25f);  // 5 hours of a bar of 4
-    Frames(3 * 60 - 6);  // the rest of the hour: 30 minutes, 3 s
+    Frames(3 * 60 - 6);                                         // the rest of the hour: 30 minutes, 3 s
     EXPECT_GT(scaleX("pn_type4/img_BG/img_bar"), 1.f);
     Frames(8);
     EXPECT_NEAR(scaleX("pn_type4/img_BG/img_bar"), 1.f, 1e-4);
@@ -247,17 +245,23 @@ TEST_F(Clock, ChapterPictures) {
         float markerY;
     };
     const Case cases[] = {
-        {GameClock::kStageSnow, 0,
+        {GameClock::kStageSnow,
+         0,
          {{"pn_type2/img_now0", "ui_ingame_current_sun.png"}, {"pn_type2/img_next0_0", "ui_ingame_next_snow.png"}},
          72.f},
-        {GameClock::kStageSnow, 1,
+        {GameClock::kStageSnow,
+         1,
          {{"pn_type2/img_now1", "ui_ingame_next_high.png"}, {"pn_type2/img_next0_1", "ui_ingame_current_low.png"}},
          37.f},
-        {GameClock::kStageDock, 2,
-         {{"pn_type2/img_next0_0", "ui_ingame_current_sun.png"}, {"pn_type2/img_next0_1", "ui_ingame_current_wind.png"}},
+        {GameClock::kStageDock,
+         2,
+         {{"pn_type2/img_next0_0", "ui_ingame_current_sun.png"},
+          {"pn_type2/img_next0_1", "ui_ingame_current_wind.png"}},
          37.f},
-        {GameClock::kStageDock, 3,
-         {{"pn_type2/img_next1_0", "ui_ingame_current_rain.png"}, {"pn_type2/img_next1_1", "ui_ingame_current_wind.png"}},
+        {GameClock::kStageDock,
+         3,
+         {{"pn_type2/img_next1_0", "ui_ingame_current_rain.png"},
+          {"pn_type2/img_next1_1", "ui_ingame_current_wind.png"}},
          1.f},
         {GameClock::kStageRun, 2, {{"pn_type3/img_weather", "ui_ingame_current_wind_ur.png"}}, -1.f},
         {GameClock::kStageRun, 3, {{"pn_type3/img_weather", "ui_ingame_current_ele.png"}}, -1.f},
@@ -325,7 +329,8 @@ TEST_F(Clock, OfficeRestButton) {
     EXPECT_EQ(stage->m_iChapter, 3);
     int32_t value = 0;
     int16_t code;
-    while ((code = stage->getRefreshState(value, false)) != CStageInfoMgr::kRefreshNone && code != CStageInfoMgr::kRefreshChapter) {
+    while ((code = stage->getRefreshState(value, false)) != CStageInfoMgr::kRefreshNone &&
+           code != CStageInfoMgr::kRefreshChapter) {
     }
     ASSERT_EQ(code, CStageInfoMgr::kRefreshChapter);
     c->showChapterChange(value);
@@ -376,7 +381,7 @@ TEST_F(Clock, SnapshotRestoresThroughTheRefreshesAndWritesTheSameBytes) {
     menu->removeFromParent();
     GameClock* back = make(GameClock::kStageSnow);
     back->Deserialization(&read);
-    back->resetCurHour();  // code 24 of the stage model's restore
+    back->resetCurHour();        // code 24 of the stage model's restore
     back->showChapterChange(1);  // code 25
     EXPECT_EQ(back->minute(), 24);
     EXPECT_EQ(back->snowElapsed(), 4);
@@ -395,8 +400,8 @@ TEST_F(Clock, RestoredValues) {
         int16_t minuteAfter;
         int32_t spanAfter;
     } cases[] = {
-        {75, 90, 5, 75, 90},          // restored exactly
-        {0, 0, 0, 0, 120},            // like a fresh hour: span = hours left x 60
+        {75, 90, 5, 75, 90},  // restored exactly
+        {0, 0, 0, 0, 120},    // like a fresh hour: span = hours left x 60
         // Negations that do not fit give the largest positive value, which is no restore mark.
         {-32768, INT32_MIN, INT32_MIN, 0, 120},
         {-5, -7, 0, 0, 120},
@@ -431,7 +436,7 @@ TEST_F(Hud, HubSnapshotOfASteppedClockThroughTheHud) {
     ASSERT_TRUE(hud.initScene(scene));
     city->setGameMenu(&hud);
     stage->m_nClockCountdown = 3;
-    stage->setClockMove(7);      // code 24
+    stage->setClockMove(7);            // code 24
     stage->gsChapterChange(1, false);  // code 25
     hud.update(0.f);
     EXPECT_EQ(hud.GetGameClock()->hour(), 3);

@@ -91,7 +91,9 @@ protected:
         scene->addChild(tip);
         tip->setTipCallback([this](int r) { answers.push_back(r); });
     }
-    Widget* button(const char* name) { return Helper::seekWidgetByPath(tip->getLayout(), std::string("img_tip/") + name); }
+    Widget* button(const char* name) {
+        return Helper::seekWidgetByPath(tip->getLayout(), std::string("img_tip/") + name);
+    }
     GameTip* tip = nullptr;
     std::vector<int> answers;
 };
@@ -124,10 +126,8 @@ TEST_F(Tip, HidingWithAPresetResultReportsItAfterTheShrink) {
         tip->setTipVisible(true, -1);
         Frames(15);
         EXPECT_FLOAT_EQ(tip->tipImage()->getScale(), 1.f);
-        if (c.button)
-            tip->onClickUiW(button(c.button), Touch::ENDED);
-        else
-            tip->setTipVisible(false, 0);
+        if (c.button) tip->onClickUiW(button(c.button), Touch::ENDED);
+        else tip->setTipVisible(false, 0);
         Frames(10);
         EXPECT_EQ(answers, std::vector<int>{}) << (c.button ? c.button : "hide");
         Frames(4);
@@ -141,16 +141,29 @@ TEST_F(Hud, OverlayLayoutsHoldEveryNamedWidget) {
         {GameAchieveEffect::kLayout, {"pn_tip", "pn_tip/img_BG", "pn_tip/img_icon", "pn_tip/img_text"}},
         {GameTip::kLayout, {"img_tip", "img_tip/btn_Yes", "img_tip/btn_No"}},
         {"game_field/ui/GameMenu/RozuzGameMenu.ExportJson",
-         {"pn_hearts/pn_weather/img_point", "pn_hearts/pn_weather/txt_hour", "pn_hearts/pn_weather/txt_min",
-          "pn_hearts/pn_weather/img_weatherBG", "pn_hearts/pn_weather/Image_29", "pn_hearts/pn_weather/pn_type0",
-          "pn_hearts/pn_weather/pn_type2/img_now0", "pn_hearts/pn_weather/pn_type2/img_now1",
-          "pn_hearts/pn_weather/pn_type2/img_next0_0", "pn_hearts/pn_weather/pn_type2/img_next0_1",
-          "pn_hearts/pn_weather/pn_type2/img_next1_0", "pn_hearts/pn_weather/pn_type2/img_next1_1",
-          "pn_hearts/pn_weather/pn_type2/img_blue", "pn_hearts/pn_weather/pn_type3/img_weather",
-          "pn_hearts/pn_weather/pn_type3/img_bg/img_bar", "pn_hearts/pn_weather/pn_type4/img_BG/img_bar",
-          "pn_hearts/pn_weather/pn_type4/img_BG/txt_time", "pn_hearts/pn_weather/pn_type4/img_heart",
-          "pn_hearts/pn_weather/pn_type4/lb_HP", "pn_hearts/pn_weather/pn_type5/lb_count",
-          "pn_hearts/pn_weather/pn_type6/btn_rest", "pn_hearts/pn_weather/pn_type6/img_bar", "pn_task"}},
+         {"pn_hearts/pn_weather/img_point",
+          "pn_hearts/pn_weather/txt_hour",
+          "pn_hearts/pn_weather/txt_min",
+          "pn_hearts/pn_weather/img_weatherBG",
+          "pn_hearts/pn_weather/Image_29",
+          "pn_hearts/pn_weather/pn_type0",
+          "pn_hearts/pn_weather/pn_type2/img_now0",
+          "pn_hearts/pn_weather/pn_type2/img_now1",
+          "pn_hearts/pn_weather/pn_type2/img_next0_0",
+          "pn_hearts/pn_weather/pn_type2/img_next0_1",
+          "pn_hearts/pn_weather/pn_type2/img_next1_0",
+          "pn_hearts/pn_weather/pn_type2/img_next1_1",
+          "pn_hearts/pn_weather/pn_type2/img_blue",
+          "pn_hearts/pn_weather/pn_type3/img_weather",
+          "pn_hearts/pn_weather/pn_type3/img_bg/img_bar",
+          "pn_hearts/pn_weather/pn_type4/img_BG/img_bar",
+          "pn_hearts/pn_weather/pn_type4/img_BG/txt_time",
+          "pn_hearts/pn_weather/pn_type4/img_heart",
+          "pn_hearts/pn_weather/pn_type4/lb_HP",
+          "pn_hearts/pn_weather/pn_type5/lb_count",
+          "pn_hearts/pn_weather/pn_type6/btn_rest",
+          "pn_hearts/pn_weather/pn_type6/img_bar",
+          "pn_task"}},
     };
     for (const auto& [file, names] : layouts) {
         Widget* root = engine::ui::GUIReader::getInstance()->widgetFromJsonFile(file);

@@ -66,8 +66,8 @@ TEST_F(Pause, ButtonsTagsAndSounds) {
         int tag;
         const char* sound;
     } cases[] = {
-        {"btn_replay", 20632, "nom_button_click"},  {"btn_setup", 20637, "nom_button_click"},
-        {"btn_menu", 20638, "nom_button_click"},    {"btn_continue", 20640, "nom_button_click"},
+        {"btn_replay", 20632, "nom_button_click"}, {"btn_setup", 20637, "nom_button_click"},
+        {"btn_menu", 20638, "nom_button_click"},   {"btn_continue", 20640, "nom_button_click"},
         {"btn_X", 20641, "nom_button_click_2"},
     };
     for (const auto& c : cases) {
@@ -197,7 +197,8 @@ TEST_F(Pause, PictureOfTheBackgroundInBothSizes) {
         };
         int rows = 0, cols = 0;
         for (int y = 0; y < img->getHeight(); ++y) rows += magenta(480, y);
-        for (int x = 0; x < img->getWidth(); ++x) cols += magenta(x, img->getHeight() - 1 - 260);  // between two buttons
+        for (int x = 0; x < img->getWidth(); ++x)
+            cols += magenta(x, img->getHeight() - 1 - 260);  // between two buttons
         return std::pair{cols, rows};
     };
     const auto [w1, h1] = measure();
