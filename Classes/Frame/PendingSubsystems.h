@@ -51,8 +51,27 @@ class VillagerBase;
 
 // ---- the HUD: NOT BUILT YET -------------------------------------------------------------------
 // The rolling notice: only recorded (the text, the seconds, -1 without end; stopped calls count).
+// The one part of the HUD that exists is the stage clock: the stand-in holds it on the HUD
+// layout's weather panel and steps it as the HUD will (minutes while not paused, code 24
+// refreshes the clock, code 25 shows the chapter), draining the other refresh codes unused.
+class GameClock;
+namespace engine::ui {
+class Widget;
+}
 class GameMenu {
 public:
+    static constexpr const char* kLayout = "game_field/ui/GameMenu/RozuzGameMenu.ExportJson";
+    GameMenu() = default;
+    GameMenu(const GameMenu&) = delete;
+    GameMenu& operator=(const GameMenu&) = delete;
+    ~GameMenu();
+    // Loads the layout under the parent and puts the clock on "pn_hearts"; false without the layout.
+    bool initScene(engine::Node* parent);
+    void update(float dt);
+    void paused(bool pause) { m_bPaused = pause; }
+    GameClock* GetGameClock() const { return m_pClock; }
+    engine::ui::Widget* getLayout() const { return m_pLayout; }
+
     static void showPaperRolling(const std::string& text, float seconds) {
         rolling().push_back({text, seconds});
     }
@@ -69,6 +88,11 @@ public:
         static int stops = 0;
         return stops;
     }
+
+private:
+    engine::ui::Widget* m_pLayout = nullptr;
+    GameClock* m_pClock = nullptr;
+    bool m_bPaused = false;
 };
 
 // ---- the map-object nodes' user object: NOT BUILT YET --------------------------------------------
@@ -133,7 +157,9 @@ public:
     void ShaderRefresh(int16_t preset) {}
     void plotTalk(int id, int talk) {}
     void buildingGroupFresh(int group, int option) {}
-    void PauseGame(bool pause, int16_t mode) {}
+    // Pausing and resuming the stage: only the last request is kept (nothing runs to pause yet).
+    void PauseGame(bool pause, int16_t mode) { m_bPauseAsked = pause; }
+    bool pauseAsked() const { return m_bPauseAsked; }
     void setPanInScene(int handle, const LocRf3& position) {}
     // The game time in ms: the platform tick, with nothing paused yet (it counts from the boot's
     // _PlatTickInit, so it can be 0).
@@ -151,8 +177,12 @@ public:
     // Whether the game is paused: set by tests only, PauseGame does not keep it yet.
     bool getPauseState() const { return m_bPaused; }
     void setPauseState(bool paused) { m_bPaused = paused; }
-    // Fills the snapshot's root record from every stage manager; false: it cannot yet.
-    bool Serialization(pelmobile::City_Serialize_Infos* root) { return false; }
+    // Fills the snapshot's root record from every stage manager; false: it cannot yet. The clock's
+    // part is written (and read back) through the HUD when one is set.
+    bool Serialization(pelmobile::City_Serialize_Infos* root);
+    void Deserialization(const pelmobile::City_Serialize_Infos* root);
+    void setGameMenu(GameMenu* menu) { m_pMenu = menu; }
+    GameMenu* getGameMenu() const { return m_pMenu; }
 
 private:
     BattleRecord* m_pBattle = nullptr;
@@ -166,6 +196,8 @@ private:
     AngelMgr* m_pAngels = nullptr;
     LuaBindNameTable m_bindNames;
     float m_fStep = 1.f;
+    bool m_bPauseAsked = false;
+    GameMenu* m_pMenu = nullptr;
 };
 
 inline VillagerBase* CityMgr::findItemByID(int id) {

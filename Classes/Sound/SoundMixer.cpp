@@ -182,6 +182,8 @@ unsigned char SoundMixer::Play(const SoundPlayRequest& request, int channel, uns
         return SD_HANDLE_NONE;
     }
     if (m_ch[size_t(ch)].state != SD_STATE_FREE) EndNow(ch, release);
+    m_lastPlayed = request.name;
+    m_lastFlags = flags;
     Channel& c = m_ch[size_t(ch)];
     // Full handles start at 0x100 so that they never look like a byte handle or a channel.
     if (++m_playCounter > (0x7FFFFFFF >> 4) || m_playCounter < kFirstPlay) m_playCounter = kFirstPlay;
@@ -344,6 +346,16 @@ int SoundMixer::TotalVolume(int group) {
     if (group < 0 || group > 1) return -1;
     Guard guard(m_lock);
     return m_totalVolume[group];
+}
+
+std::string SoundMixer::LastPlayed() {
+    Guard guard(m_lock);
+    return m_lastPlayed;
+}
+
+unsigned SoundMixer::LastPlayedFlags() {
+    Guard guard(m_lock);
+    return m_lastFlags;
 }
 
 bool SoundMixer::PanOff() {

@@ -137,6 +137,9 @@ public:
     // The total volume of a group (0 music, 1 the others) and the 3D-sound switch as they stand.
     int TotalVolume(int group);
     bool PanOff();
+    // The name and flags of the last sound given a channel (empty before the first).
+    std::string LastPlayed();
+    unsigned LastPlayedFlags();
 
 private:
     struct Channel;
@@ -157,6 +160,8 @@ private:
     unsigned m_insteadMarks = 0;  // channels marked by StopSdInstead
     int m_playCounter = 0;  // plays so far, from 16 on
     int m_totalVolume[2] = {127, 127};  // 0 music, 1 voice and effects
+    std::string m_lastPlayed;
+    unsigned m_lastFlags = 0;
     bool m_panOff = false;
     bool m_override0 = false;
     bool m_windy = false;

@@ -68,6 +68,13 @@ const Picture kPictures[] = {
     {"game_field/arma/ui/ui_ranking_upload_010.png", 32, 32, 90, 220, 120, 255, DISC},
     {"game_field/arma/ui/ui_ingame_rozuz0.png",      64, 64, 120,  40, 160, 255, DISC},
     {"game_field/arma/ui/ui_ingame_rozuz_fin0.png",  64, 64, 240, 200,  60, 255, DISC},
+    // Stage clock.
+    {"game_field/par/spark_dot.png",                 8,  8, 255, 255, 255, 255, DISC},
+    // Achievement banner and yes/no panel.
+    {"game_field/ui/MultiLanguageText/ui_ingame_acheve_word.png", 220, 40, 250, 220, 130, 255, RECT},
+    {"game_field/ui/GameTip/bg_tip.png",            64, 64,  40,  34,  58, 240, FRAME},
+    // Pause menu.
+    {"game_field/ui/MultiLanguageText/ui_image_pause_title.png", 200, 48, 250, 220, 130, 255, RECT},
 };
 // clang-format on
 
@@ -163,7 +170,41 @@ std::vector<Sheet> sheets() {
                     {"ui_talk_btn.png", 120, 48, 200, 90, 60, FRAME},
                     {"ui_btn_end_next.png", 160, 64, 60, 170, 90, FRAME},
                     {"ui_tip_bg.png", 64, 64, 40, 34, 58, FRAME}}};
-    return {main, screen, lang, service, achieve, score, rankList, rankBonus, endScene};
+    Sheet menu{"game_field/ui/GameMenu/RozuzGameMenu0",
+               {{"ui_ingame_clock_bg.png", 200, 50, 40, 40, 60, FRAME},
+                {"ui_ingame_clock_frame.png", 16, 16, 90, 90, 110, RECT},
+                {"ui_ingame_clock_point.png", 8, 24, 255, 217, 0, RECT},
+                {"ui_ingame_blue_mark.png", 20, 20, 60, 120, 255, DISC},
+                {"ui_ingame_bar_bg.png", 200, 32, 30, 30, 40, RECT},
+                {"ui_ingame_bar_run.png", 200, 16, 90, 200, 120, RECT},
+                {"ui_ingame_bar_bonus.png", 200, 16, 240, 90, 90, RECT},
+                {"ui_ingame_bonus_heart.png", 32, 32, 230, 60, 80, DISC},
+                {"ui_ingame_bonus_gift.png", 32, 32, 200, 120, 240, RECT},
+                {"ui_ingame_bouns_btn_work_nor.png", 64, 48, 90, 170, 90, FRAME},
+                {"ui_ingame_bouns_btn_work_down.png", 64, 48, 60, 110, 60, FRAME}}};
+    // The weather pictures: current ones bright, next ones dim.
+    const struct {
+        const char* name;
+        unsigned char r, g, b;
+    } weathers[] = {{"sun", 250, 200, 60}, {"snow", 230, 240, 255}, {"high", 240, 120, 80}, {"low", 90, 140, 240},
+                    {"rain", 80, 120, 220}, {"wind", 160, 220, 200}, {"wind_ur", 150, 200, 230}, {"ele", 250, 250, 90}};
+    for (const auto& w : weathers) {
+        menu.frames.push_back({std::string("ui_ingame_current_") + w.name + ".png", 32, 32, w.r, w.g, w.b, DISC});
+        menu.frames.push_back({std::string("ui_ingame_next_") + w.name + ".png", 32, 32,
+                               static_cast<unsigned char>(w.r / 2), static_cast<unsigned char>(w.g / 2),
+                               static_cast<unsigned char>(w.b / 2), DISC});
+    }
+    Sheet achvTip{"game_field/ui/GameAchvTip/GameAchvTip0", {{"ui_ingame_achv_bg.png", 64, 64, 30, 30, 45, FRAME}}};
+    Sheet tip{"game_field/ui/GameTip/GameTip0",
+              {{"ui_btn_yes.png", 140, 56, 90, 170, 90, FRAME}, {"ui_btn_no.png", 140, 56, 170, 90, 90, FRAME}}};
+    Sheet pause{"game_field/ui/GamePause/GamePause0",
+                {{"ui_pause_bg.png", 64, 64, 200, 40, 160, RECT},
+                 {"ui_btn_pause_close.png", 48, 48, 200, 60, 60, DISC},
+                 {"ui_btn_pause_continue.png", 240, 60, 90, 170, 90, FRAME},
+                 {"ui_btn_pause_replay.png", 240, 60, 90, 130, 200, FRAME},
+                 {"ui_btn_pause_setup.png", 240, 60, 150, 150, 150, FRAME},
+                 {"ui_btn_pause_menu.png", 240, 60, 200, 150, 80, FRAME}}};
+    return {main, screen, lang, service, achieve, score, rankList, rankBonus, endScene, menu, achvTip, tip, pause};
 }
 
 bool inside(Shape s, int x, int y, int w, int h) {

@@ -1,0 +1,147 @@
+#pragma once
+// The in-stage overlays on the engine stand-in with the sample data: a running scene, the
+// language table, a player record, the sound engine, the stage model and a stage hub whose
+// controller can be replaced and whose
+// villager manager holds the test's objects (each with a render node on a map view).
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Frame/CCZanTaskManager.h"
+#include "Frame/PendingSubsystems.h"
+#include "GameLogic/VillagerBase.h"
+#include "GameRender/Map/Map45SpaceView.h"
+#include "GameRender/Map/MapObjArmature.h"
+#include "Record/GameRecord.h"
+#include "Sound/SoundEnvelope.h"
+#include "Stage/CStageInfoMgr.h"
+#include "Stream/LanguageWord.h"
+#include "engine/ArmatureDataManager.h"
+#include "engine/Device.h"
+#include "engine/Director.h"
+#include "engine/FileUtils.h"
+#include "engine/GLView.h"
+#include "engine/Log.h"
+#include "engine/Renderer.h"
+#include "engine/Scene.h"
+
+namespace hud_test {
+
+inline std::filesystem::path SourceDir() {
+    const char* s = std::getenv("GAME_SOURCE_DIR");
+    return s ? std::filesystem::path(s) : std::filesystem::current_path();
+}
+
+class Objects : public VillagerMgr {
+public:
+    std::map<int, VillagerBase*> actors;
+    VillagerBase* FindVillByID(int id) override {
+        auto it = actors.find(id);
+        return it == actors.end() ? nullptr : it->second;
+    }
+};
+
+// An object that records the interrupts it receives.
+class Obj : public VillagerBase {
+public:
+    explicit Obj(int id) { m_mutualObjID = id; }
+    void TriggerOccur(int32_t type, int32_t delay, int32_t from, const LocRf3*, int32_t para) override {
+        interrupts.push_back({type, delay, from, para});
+    }
+    std::vector<std::vector<int>> interrupts;
+};
+
+class Hud : public ::testing::Test {
+protected:
+    void SetUp() override {
+        oldSink = engine::setLogSink([this](const std::string& l) { log.push_back(l); });
+        engine::Director::destroyInstance();
+        engine::Device::reset();
+        engine::FileUtils::destroyInstance();
+        scratch = std::filesystem::temp_directory_path() /
+                  ("hud_" + std::to_string(::getpid()) + "_" +
+                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::create_directories(scratch);
+        engine::FileUtils::setDelegate(new engine::FileUtilsFolder((SourceDir() / "data").string(), scratch.string()));
+        engine::Director* d = engine::Director::getInstance();
+        engine::GLView* v = engine::GLView::createWithRect("test", engine::Rect(0, 0, 1280, 720));
+        d->setOpenGLView(v);
+        v->setDesignResolutionSize(1280, 720, engine::ResolutionPolicy::FIXED_WIDTH);
+        words = std::make_unique<CLanguageWord>();
+        words->Initialize(CLanguageWord::kDefaultPath);
+        words->Reset(eLangEN);
+        record = std::make_unique<CGameRecord>();
+        SoundEnvelope::getInstance()->ReloadAudioList("game_field/config/audiolist.slk");
+        stage = std::make_unique<CStageInfoMgr>();
+        city = std::make_unique<CityMgr>();
+        city->setVillagerMgr(&objects);
+        manager = CCZanTaskManager::getInstance();
+        RegisterStartupTasks(manager);
+        d->runWithScene(manager);
+        scene = manager;
+        ASSERT_TRUE(engine::ArmatureDataManager::getInstance()->addArmatureFileInfo(
+            "game_field/arma/effect/eff_sample.ExportJson"));
+        view = Map45SpaceView::create();
+        view->retain();
+        ASSERT_TRUE(view->init_with_config({20, 20, 64.f, 32.f}));
+        Frames(1);
+    }
+    void TearDown() override {
+        owned.clear();
+        for (MapObjArmature* n : nodes) n->release();
+        view->release();
+        engine::Renderer::getInstance()->detach();
+        engine::Director::destroyInstance();
+        engine::ArmatureDataManager::destroyInstance();
+        city.reset();
+        stage.reset();
+        delete SoundEnvelope::m_sSingleton;
+        record.reset();
+        words.reset();
+        engine::FileUtils::destroyInstance();
+        engine::setLogSink(oldSink);
+        std::filesystem::remove_all(scratch);
+    }
+    void Frames(int n) {
+        for (int i = 0; i < n; ++i) engine::Director::getInstance()->mainLoop(1.f / 60.f);
+    }
+    // A stage object with a render node, found by the hub under its id.
+    Obj* object(int id) {
+        auto o = std::make_unique<Obj>(id);
+        MapObjArmature* n = MapObjArmature::create("eff_sample", view);
+        EXPECT_NE(n, nullptr);
+        n->retain();
+        nodes.push_back(n);
+        o->setArma(n);
+        Obj* raw = o.get();
+        objects.actors[id] = raw;
+        owned.push_back(std::move(o));
+        return raw;
+    }
+    int Count(const std::string& part) const {
+        int n = 0;
+        for (const auto& l : log) n += l.find(part) != std::string::npos;
+        return n;
+    }
+
+    std::vector<std::string> log;
+    engine::LogSink oldSink;
+    std::filesystem::path scratch;
+    std::unique_ptr<CLanguageWord> words;
+    std::unique_ptr<CGameRecord> record;
+    std::unique_ptr<CStageInfoMgr> stage;
+    std::unique_ptr<CityMgr> city;
+    Objects objects;
+    std::vector<std::unique_ptr<Obj>> owned;
+    std::vector<MapObjArmature*> nodes;
+    Map45SpaceView* view = nullptr;
+    CCZanTaskManager* manager = nullptr;
+    engine::Node* scene = nullptr;
+};
+
+}  // namespace hud_test
