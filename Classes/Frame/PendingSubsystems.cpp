@@ -41,61 +41,6 @@ void GameMenu::update(float dt) {
     if (!m_bPaused) m_pClock->updateClockTime(dt);
 }
 
-// ---- the stage hub's snapshot ----
-bool CityMgr::Serialization(pelmobile::City_Serialize_Infos* root) {
-    if (root && m_pMenu && m_pMenu->GetGameClock()) m_pMenu->GetGameClock()->Serialization(&root->stGameClock_infos);
-    return false;
-}
-
-void CityMgr::Deserialization(const pelmobile::City_Serialize_Infos* root) {
-    if (root && m_pMenu && m_pMenu->GetGameClock()) m_pMenu->GetGameClock()->Deserialization(&root->stGameClock_infos);
-}
-
-// ---- stage hub ----
-void CityMgr::modifyVillList(int value, VillagerBase* actor) {
-    if (!actor) return;
-    engine::log("CityMgr (not built yet): actor %d %s the managers' lists; its render node stays",
-                int(actor->m_mutualObjID), value >= 1 ? "joins" : "leaves");
-    if (actor->m_villType == VillagerBase::kVill_Generator) {
-        if (!m_pJet) return;
-        m_pJet->modifyVillList(value, actor);
-        if (value >= 1) m_pJet->ObjSingleInit(dynamic_cast<JetGenerator*>(actor));
-        return;
-    }
-    if (m_pVillagerMgr) m_pVillagerMgr->modifyVillList(value, actor);
-    if (!m_pMutual) return;
-    m_pMutual->modifyVillList(value, actor);
-    if (value >= 1) m_pMutual->initLuaData(actor);
-}
-
-void CityMgr::villagerDeadOccur(VillagerBase* actor) {
-    if (!actor) return;
-    engine::log("CityMgr (not built yet): body %d removed; its render node stays",
-                int(actor->m_mutualObjID));
-    if (BattleRecord* battle = getBattleRecord()) battle->RuinObjDialog(actor, 1, nullptr);
-}
-
-// ---- the stage hub's newspaper ----
-void CityMgr::newsOccur(TABLOID_INFO* report) {
-    if (!report) return;
-    if (report->paperPic.empty()) {
-        newsMoveon(report->newsID);
-        return;
-    }
-    if (CStageInfoMgr* stage = CStageInfoMgr::m_sSingleton) stage->setTabloid(report);
-    engine::log("CityMgr (not built yet): report %d waits for the HUD's page", int(report->newsID));
-}
-
-void CityMgr::newsMoveon(int32_t id) {
-    if (!m_pBattle) return;
-    if (m_bPaused) {
-        m_pBattle->NewsPostpone(id);
-        return;
-    }
-    if (m_pBattle->NewsMoveon(id))
-        engine::log("CityMgr (not built yet): report %d took effect; its objects are not told", int(id));
-}
-
 // ---- the stage controller's camera commands and guide sequences ----
 int BattleRecord::CameraControl(VillagerBase* obj, int type, float value, const float* point,
                                 int level, const char* name) {
@@ -124,6 +69,15 @@ MapObjArmature* ScenePlayStage::createMapObjArmature(VillagerBase* object) {
     }
     if (object->getArma() != node) object->setArma(node);
     return node;
+}
+
+void ScenePlayStage::showTalk(VillagerBase* actor, int talk) {
+    hub("showTalk " + std::to_string(actor ? int(actor->m_mutualObjID) : 0) + " " +
+        std::to_string(talk));
+}
+void ScenePlayStage::onMapObjRemove(VillagerBase* actor, bool keep) {
+    hub("onMapObjRemove " + std::to_string(actor ? int(actor->m_mutualObjID) : 0) + " " +
+        (keep ? "1" : "0"));
 }
 
 // ---- scene tasks ----

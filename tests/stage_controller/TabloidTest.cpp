@@ -165,16 +165,15 @@ TEST_F(Newspaper, OutWhilePausedTakesEffectOnResume) {
     controller->TabloidTrigger(1, 1);
     step();
     advance(1001);
-    city->setPauseState(true);
+    city->PauseGame(true, 1);
     step();
     EXPECT_EQ(report(1)->state, TABLOID_INFO::kPostponed);
-    advance(3000);  // paused steps: nothing moves
+    advance(3000);  // paused steps: nothing moves, the game tick stands still
     step();
     EXPECT_EQ(report(1)->state, TABLOID_INFO::kPostponed);
-    city->setPauseState(false);
-    controller->ResumeStep();
+    city->PauseGame(false, 1);  // the resume steps the controller on
     EXPECT_EQ(report(1)->state, TABLOID_INFO::kInEffect);
-    EXPECT_EQ(report(1)->endTime, 4001u + 5000u);
+    EXPECT_EQ(report(1)->endTime, 1001u + 5000u);
 }
 
 TEST_F(Newspaper, SnapshotTimesAreRelative) {
