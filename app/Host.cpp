@@ -149,10 +149,12 @@ int Host::run(const Options& opt) {
     const bool lockstepBefore = CFileManagerLight::FrameLockstep();
     const bool drivenBefore = SoundStream::FrameDrivenTicks();
     CFileManagerLight::SetFrameLockstep(true);
+    CFileManagerLight::SetLockstepFrame(0);  // the launch
     SoundStream::SetFrameDrivenTicks(true);
     struct Restore {
         bool lockstep, driven;
         ~Restore() {
+            CFileManagerLight::SetLockstepFrame(0);
             CFileManagerLight::SetFrameLockstep(lockstep);
             SoundStream::SetFrameDrivenTicks(driven);
         }
@@ -269,6 +271,9 @@ int Host::run(const Options& opt) {
     const int picturesEvery = opt.picturesEvery >= 0 ? opt.picturesEvery : script.picturesEvery;
     for (int f = 1; rc == 0 && f <= script.maxFrames; ++f) {
         _frame = f;
+        // A file task queued in this frame is delivered in the next one, wherever in the frame
+        // it is queued.
+        CFileManagerLight::SetLockstepFrame(f);
         driver->beginFrame();
         bool wantPicture = false;
         bool quit = false;

@@ -60,4 +60,5 @@ struct CustomTask {
     uint8_t dark;       // writes: the dark state current when queued
     int8_t redirect;    // packaged reads: the language to redirect to (-1 none)
     uint8_t released;   // frame lockstep: a delivery point has let the file thread run it
+    int32_t frame;      // frame lockstep: the host's frame it was queued in
 };

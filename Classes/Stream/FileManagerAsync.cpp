@@ -18,6 +18,7 @@ namespace {
 std::mutex g_liveMutex;
 std::vector<CFileManagerLight*> g_live;
 std::atomic<bool> g_frameLockstep{false};
+std::atomic<int> g_lockstepFrame{0};
 // Lockstep: how many waits of at most 1 ms a delivery point makes for the file thread before it
 // gives up (a task that never ends); such tasks are then delivered whenever they end.
 constexpr int kGateLimitWaits = 30000;
@@ -56,6 +57,8 @@ void CFileManagerLight::RegisterLive(CFileManagerLight* fm, bool add) {
 
 void CFileManagerLight::SetFrameLockstep(bool on) { g_frameLockstep.store(on); }
 bool CFileManagerLight::FrameLockstep() { return g_frameLockstep.load(); }
+void CFileManagerLight::SetLockstepFrame(int frame) { g_lockstepFrame.store(frame); }
+int CFileManagerLight::LockstepFrame() { return g_lockstepFrame.load(); }
 
 void CFileManagerLight::CancelEverywhere(CFileCallback* callback) {
     std::vector<CFileManagerLight*> live;
@@ -79,6 +82,7 @@ unsigned CFileManagerLight::QueueTask(const CustomTask& t) {
     e.managerBuffer = 0;
     e.result = IO_READ_FAILED;
     e.released = 0;
+    e.frame = g_lockstepFrame.load();
     m_asyncCount.store(n + 1, std::memory_order_release);
     return e.id;
 }
@@ -190,7 +194,7 @@ void CFileManagerLight::THExecute() {
     }
 }
 
-void CFileManagerLight::RunReleasedTasks() {
+void CFileManagerLight::RunReleasedTasks(bool all) {
     if (!IsTHStarted()) return;
     auto anyReleased = [this] {
         CThreadLock lock(*this);
@@ -202,9 +206,12 @@ void CFileManagerLight::RunReleasedTasks() {
     {
         CThreadLock lock(*this);
         int n = m_asyncCount.load(std::memory_order_relaxed);
+        const int frame = g_lockstepFrame.load();
         bool any = false;
+        // Entries are in queue order, so the released ones come before those of this frame.
         for (int i = 0; i < n; i++) {
             if (m_asyncTasks[i].state != CustomTask::Pending) continue;
+            if (!all && frame != 0 && m_asyncTasks[i].frame >= frame) break;
             m_asyncTasks[i].released = 1;
             any = true;
         }

@@ -147,7 +147,7 @@ bool CFileManagerLight::ReadSystemStart() {
 
 
 void CFileManagerLight::ReadSystemRelease() {
-    if (m_lockstep) RunReleasedTasks();
+    if (m_lockstep) RunReleasedTasks(true);
     THStop();
     CThreadLock lock(*this);
     m_index.Clean();

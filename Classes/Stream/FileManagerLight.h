@@ -42,7 +42,10 @@
 // thread then runs only the entries that a delivery point has released. Each ReadSystemVsync
 // releases every entry queued before it, waits until the file thread has run them and then hands
 // them over, so an entry queued in one frame is carried out and delivered at the next frame's
-// delivery point whatever the file thread's speed. ReadSystemRelease runs what is still queued
+// delivery point whatever the file thread's speed. The host numbers its frames (SetLockstepFrame):
+// an entry is only released at a delivery point of a later frame than the one it was queued in,
+// so one queued in a frame before that frame's delivery point (by a task that updates earlier)
+// still waits for the next frame. ReadSystemRelease runs what is still queued
 // before the thread stops. Without it (the phone) the thread works as fast as it can.
 #include <atomic>
 #include <condition_variable>
@@ -176,6 +179,10 @@ public:
     // Frame lockstep for the file managers started from then on (see the top of this file).
     static void SetFrameLockstep(bool on);
     static bool FrameLockstep();
+    // Lockstep: the host's frame now running (0: no frames numbered, every queued entry is
+    // released at the next delivery point).
+    static void SetLockstepFrame(int frame);
+    static int LockstepFrame();
 
     // Path handling. dst holds 1024 bytes; false when the result does not fit.
     static bool FilePathRegular(char* dst, const char* src, bool lower);
@@ -247,8 +254,9 @@ protected:
     unsigned short EntryForWrite(const char* name, bool dark);
     unsigned QueueTask(const CustomTask& t);
     void DeliveryPass();
-    // Lockstep: releases the queued entries and waits until the file thread has run them.
-    void RunReleasedTasks();
+    // Lockstep: releases the entries queued before this frame (all of them when `all`) and waits
+    // until the file thread has run them.
+    void RunReleasedTasks(bool all = false);
     void ReleaseAsyncTasks();
     static void RegisterLive(CFileManagerLight* fm, bool add);
 

@@ -13,6 +13,7 @@
 #include "BootFixture.h"
 #include "Frame/AppDelegate.h"
 #include "Frame/CCZanTaskManager.h"
+#include "Frame/LowLevelTask.h"
 #include "Record/GameRecord.h"
 #include "Sound/SoundEnvelope.h"
 
@@ -29,6 +30,7 @@ class SaveProbe : public CCZanTask {
 public:
     static std::vector<int> s_saveFrames;
     static bool s_sound;
+    static int s_priority;  // of its updates: after the boot task's by default
     void FrameProcess(float) override {
         ++m_frames;
         if (SoundEnvelope* sound = SoundEnvelope::m_sSingleton; sound && s_sound) {
@@ -49,6 +51,7 @@ private:
 };
 std::vector<int> SaveProbe::s_saveFrames;
 bool SaveProbe::s_sound = false;
+int SaveProbe::s_priority = 100;
 
 }  // namespace
 
@@ -62,7 +65,7 @@ public:
         bool ok = AppDelegate::applicationDidFinishLaunching();
         CCZanTaskManager* m = CCZanTaskManager::getInstance();
         m->SetTaskNameCreator("SaveProbe", create_SaveProbe);
-        m->Add("SaveProbe", nullptr, 100);
+        m->Add("SaveProbe", nullptr, SaveProbe::s_priority);
         return ok;
     }
 };
@@ -146,6 +149,37 @@ TEST(HostRun, TheSameScriptGivesTheSameTraceFilesAndSoundWhenTheFileThreadIsSlow
     ASSERT_GE(saved, 0);
     EXPECT_EQ(CountLines(t, "probe: record save queued"), 5);
     EXPECT_EQ(CountLines(t, "player record: writing"), 0);
+}
+
+TEST(HostRun, ATaskQueuedBeforeItsFramesDeliveryPointWaitsForTheNextFrame) {
+    // The probe updates before the boot task, whose update is the frame's delivery point: the save
+    // it queues in its fifth update (frame 6) is still queued when it looks in frame 7 and gone in
+    // frame 8.
+    SaveProbe::s_saveFrames = {5};
+    SaveProbe::s_priority = LowLevelTask::kUpdatePriority - 1;
+    for (uint32_t slow : {0u, 20000u}) {
+        stream_fault::slowFileThread(777, slow);
+        HostRun run("frame 1280 720\nframes 9\n", MakeSavingApp);
+        stream_fault::slowFileThread(0, 0);
+        ASSERT_EQ(run.rc, 0);
+        const auto& t = run.trace();
+        const long queued = FindLine(t, "probe: record save queued");
+        ASSERT_GE(queued, 0);
+        EXPECT_EQ(HostRun::FrameOf(t[size_t(queued)]), 6);
+        std::vector<std::string> counts;
+        for (const std::string& line : t)
+            if (line.find("file tasks queued") != std::string::npos && HostRun::FrameOf(line) >= 6)
+                counts.push_back(line.substr(line.find("probe: ")));
+        const std::vector<std::string> want = {"probe: 1 file tasks queued", "probe: 1 file tasks queued",
+                                               "probe: 0 file tasks queued", "probe: 0 file tasks queued"};
+        EXPECT_EQ(counts, want) << "file thread slowed by up to " << slow << " us";
+        // The copied video still lands in frame 4 with the probe ahead of the boot task.
+        const long copied = FindLine(t, "videos: \"opening.\" copied to the cache");
+        ASSERT_GE(copied, 0);
+        EXPECT_EQ(HostRun::FrameOf(t[size_t(copied)]), 4);
+    }
+    SaveProbe::s_saveFrames.clear();
+    SaveProbe::s_priority = 100;
 }
 
 TEST(HostRun, AKillLeavesTheFilesAsTheyWereAndARelaunchGoesOnFromThem) {
