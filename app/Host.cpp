@@ -214,9 +214,8 @@ int Host::run(const Options& opt) {
         note("package folder '" + opt.packageDir + "' is missing; no game file can be read");
 
     auto oldSink = engine::setLogSink([this](const std::string& line) { note("log: " + line); });
-    auto oldBox = engine::setMessageBoxHandler([this](const engine::MessageBoxRecord& r) {
-        note("message box [" + r.title + "] " + r.message);
-    });
+    auto oldBox = engine::setMessageBoxHandler(
+        [this](const engine::MessageBoxRecord& r) { note("message box [" + r.title + "] " + r.message); });
 
     // The Java side of the phone: its file reader serves the package folder; then the library's
     // load hook runs, as when the runtime loads the game's native library.
@@ -247,7 +246,7 @@ int Host::run(const Options& opt) {
          std::to_string(static_cast<int>(script.frameHeight)));
 
     std::unique_ptr<engine::Application> app(opt.makeApplication ? opt.makeApplication()
-                                                                  : engine::createGameApplication());
+                                                                 : engine::createGameApplication());
     int rc = 0;
     if (app) {
         note("launch");

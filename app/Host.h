@@ -35,10 +35,10 @@ namespace host {
 
 // The host's exit codes.
 enum ExitCode {
-    kExitDone = 0,        // the run ended: the script's end, quit or kill, or the game's own stop
+    kExitDone = 0,  // the run ended: the script's end, quit or kill, or the game's own stop
     kExitLaunchFailed = 1,
-    kExitUsage = 2,       // a bad command line, or a package or script that cannot be read
-    kExitOutput = 3,      // the output folder, the trace or the sound file cannot be written
+    kExitUsage = 2,   // a bad command line, or a package or script that cannot be read
+    kExitOutput = 3,  // the output folder, the trace or the sound file cannot be written
 };
 
 struct Options {

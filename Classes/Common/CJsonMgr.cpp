@@ -60,55 +60,48 @@ bool CJsonMgr::InitWithString(const char* json) {
             continue;
         }
         switch (c) {
-        case ',':
-            AnalyzeValueComma();
-            break;
-        case ':': {
-            if (tokenKind != kText || levelCount == 0) {
-                success = false;
+            case ',': AnalyzeValueComma(); break;
+            case ':': {
+                if (tokenKind != kText || levelCount == 0) {
+                    success = false;
+                    break;
+                }
+                std::string name = tokenValue();
+                AddKeyRet(1, &name);
+                clearToken();
                 break;
             }
-            std::string name = tokenValue();
-            AddKeyRet(1, &name);
-            clearToken();
-            break;
-        }
-        case '[':
-            // A top-level array gets a level of its own.
-            if (levelCount == 0 && !openLevel("zero")) success = false;
-            if (success) AddKeyRet(7, nullptr);
-            break;
-        case ']':
-            AnalyzeValueComma();
-            if (!success) break;
-            if (levelCount == 0) {
-                success = false;
+            case '[':
+                // A top-level array gets a level of its own.
+                if (levelCount == 0 && !openLevel("zero")) success = false;
+                if (success) AddKeyRet(7, nullptr);
                 break;
-            }
-            AddKeyRet(8, nullptr);
-            if (levelCount == 1 && levelNames[0] == "zero") closeLevel();
-            break;
-        case '{':
-            AddKeyRet(0, nullptr);
-            break;
-        case '}':
-            if (tokenKind >= kText) {
-                std::string value = tokenValue();
-                AddKeyRet(char(tokenKind), &value);
-            }
-            clearToken();
-            if (!success) break;
-            // A '}' with nothing open is a broken text, not a reason to underflow the levels.
-            if (levelCount == 0) success = false;
-            else closeLevel();
-            break;
-        case ' ':
-        case '\r':
-        case '\n':
-            break;
-        default:
-            JUpdateChar(c);
-            break;
+            case ']':
+                AnalyzeValueComma();
+                if (!success) break;
+                if (levelCount == 0) {
+                    success = false;
+                    break;
+                }
+                AddKeyRet(8, nullptr);
+                if (levelCount == 1 && levelNames[0] == "zero") closeLevel();
+                break;
+            case '{': AddKeyRet(0, nullptr); break;
+            case '}':
+                if (tokenKind >= kText) {
+                    std::string value = tokenValue();
+                    AddKeyRet(char(tokenKind), &value);
+                }
+                clearToken();
+                if (!success) break;
+                // A '}' with nothing open is a broken text, not a reason to underflow the levels.
+                if (levelCount == 0) success = false;
+                else closeLevel();
+                break;
+            case ' ':
+            case '\r':
+            case '\n': break;
+            default: JUpdateChar(c); break;
         }
         if (!success) break;
     }
@@ -194,45 +187,42 @@ bool CJsonMgr::AddKeyRet(char code, std::string* text) {
 bool CJsonMgr::AddKey(char code, std::string* text) {
     const int top = levelCount - 1;
     switch (code) {
-    case 0:
-        return openLevel("unknown");
-    case 1:
-        if (levelCount == 0 || !text || text->size() >= kLevelNameSize) return false;
-        levelNames[top] = *text;
-        nameFlag = true;
-        return true;
-    case 2:
-    case 3:
-    case 4:
-        return storeValue(uint8_t(code - 2), text ? *text : std::string());
-    case 5:
-        if (!text || *text != "null") return false;
-        return storeValue(2, std::string());
-    case 6:
-        if (levelCount == 0) return false;
-        closeLevel();
-        return true;
-    case 7:
-        if (levelCount == 0) return false;
-        levelArrayIndex[top] = 0;
-        nameFlag = false;
-        return true;
-    case 8:
-        if (levelCount == 0) return false;
-        levelArrayIndex[top] = -1;
-        return true;
-    case 9:
-        if (levelCount == 0) return false;
-        if (levelArrayIndex[top] >= 0) {
-            // The element number is 16 bits; a longer array cannot be named.
-            if (levelArrayIndex[top] == INT16_MAX) return false;
-            ++levelArrayIndex[top];
-        } else {
-            levelNode[top] = -1;
-        }
-        return true;
-    default:
-        return true;
+        case 0: return openLevel("unknown");
+        case 1:
+            if (levelCount == 0 || !text || text->size() >= kLevelNameSize) return false;
+            levelNames[top] = *text;
+            nameFlag = true;
+            return true;
+        case 2:
+        case 3:
+        case 4: return storeValue(uint8_t(code - 2), text ? *text : std::string());
+        case 5:
+            if (!text || *text != "null") return false;
+            return storeValue(2, std::string());
+        case 6:
+            if (levelCount == 0) return false;
+            closeLevel();
+            return true;
+        case 7:
+            if (levelCount == 0) return false;
+            levelArrayIndex[top] = 0;
+            nameFlag = false;
+            return true;
+        case 8:
+            if (levelCount == 0) return false;
+            levelArrayIndex[top] = -1;
+            return true;
+        case 9:
+            if (levelCount == 0) return false;
+            if (levelArrayIndex[top] >= 0) {
+                // The element number is 16 bits; a longer array cannot be named.
+                if (levelArrayIndex[top] == INT16_MAX) return false;
+                ++levelArrayIndex[top];
+            } else {
+                levelNode[top] = -1;
+            }
+            return true;
+        default: return true;
     }
 }
 

@@ -43,8 +43,8 @@ Code askIconv(const char* in, size_t length) {
 inline unsigned lengthOf(Code code) { return code >> 24; }
 
 struct Tables {
-    Code single[256] = {};      // a byte that is a code by itself
-    bool lead[256] = {};        // a byte that some trail completes
+    Code single[256] = {};         // a byte that is a code by itself
+    bool lead[256] = {};           // a byte that some trail completes
     const Code* trails[256] = {};  // a lead byte's 256 trails, asked on first use
     std::unique_ptr<Code[]> rows[256];
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 
 struct MD5_CONTEXT {
-    uint32_t count[2];   // bit count, low word first
+    uint32_t count[2];  // bit count, low word first
     uint32_t state[4];
     unsigned char buffer[64];
     unsigned char mdDigest[16];

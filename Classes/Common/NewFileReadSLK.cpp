@@ -317,7 +317,8 @@ inline uint32_t digitsValue(uint64_t v, unsigned n) {
     v <<= 8 * (8 - n);  // the digits to the top, zeros in front
     v = v * 10 + (v >> 8);
     v = (((v & 0x000000FF000000FFull) * (100 + (1000000ull << 32))) +
-         (((v >> 16) & 0x000000FF000000FFull) * (1 + (10000ull << 32)))) >> 32;
+         (((v >> 16) & 0x000000FF000000FFull) * (1 + (10000ull << 32)))) >>
+        32;
     return uint32_t(v);
 }
 
@@ -372,7 +373,7 @@ void NewFileReadSLK::ParseRecords(const char* begin, const char* end) {
         key = keyColumn;
     };
     // Whether a cell at (y, x) is taken, and its table row.
-    auto accept = [&](uint32_t& tableRow) __attribute__((always_inline)) -> bool {
+    auto accept = [&](uint32_t & tableRow) __attribute__((always_inline))->bool {
         if (y > kMaxRow || x > kMaxColumn) return false;
         // A cell that goes back to an earlier row would land before the rows already numbered.
         if (y < lastRow) return false;
@@ -381,8 +382,8 @@ void NewFileReadSLK::ParseRecords(const char* begin, const char* end) {
         tableRow = y - skipped;
         return true;
     };
-    auto pushRead = [&](uint32_t tableRow, char* text, size_t length, bool backslash, int32_t asInt,
-                        float asFloat) __attribute__((always_inline)) {
+    auto pushRead = [&](uint32_t tableRow, char* text, size_t length, bool backslash, int32_t asInt, float asFloat)
+        __attribute__((always_inline)) {
         char* chars = tableRow != 0 ? text + 1 : text;
         if (tableRow == 0) {
             parsedCells.push_back(_TSLKValue{0, x, asInt, asFloat, text});
@@ -421,7 +422,7 @@ void NewFileReadSLK::ParseRecords(const char* begin, const char* end) {
 
     // The usual number cell: digits [. digits], at most 16 characters, read and copied at once.
     // False (and nothing done) for anything else, which takes the general way.
-    auto readPlainNumber = [&](const char*& at) __attribute__((always_inline)) -> bool {
+    auto readPlainNumber = [&](const char*& at) __attribute__((always_inline))->bool {
         if (end - at < 17 || storeSize - used < 18 || !isDigit(*at)) return false;
         const uint64_t head = load8(at);
         const unsigned intDigits = leadingDigits(head);
@@ -442,7 +443,7 @@ void NewFileReadSLK::ParseRecords(const char* begin, const char* end) {
             char* text = store + used;
             char* chars = text;
             if (tableRow != 0) *chars++ = kTagUtf8;  // digits need no conversion
-            std::memcpy(chars, at, 16);               // the store has room for 16
+            std::memcpy(chars, at, 16);              // the store has room for 16
             chars[length] = 0;
             used += size_t(chars - text) + length + 1;
             pushRead(tableRow, text, length, false, int32_t(intPart), decimalFloat(m, int(fracDigits), false));
@@ -494,10 +495,8 @@ void NewFileReadSLK::ParseRecords(const char* begin, const char* end) {
                     while (p < end && isNum(static_cast<unsigned char>(*p))) ++p;
                     index = zeroBasedIndex(run, size_t(p - run));
                 }
-                if (letter == 'Y')
-                    y = index;
-                else
-                    x = index;
+                if (letter == 'Y') y = index;
+                else x = index;
             } else if (letter == 'K' && p < end && *p == '"') {
                 // A text runs to the end of its line.
                 const char* src = p + 1;
@@ -569,8 +568,7 @@ void NewFileReadSLK::ParseRecords(const char* begin, const char* end) {
                 }
                 if (n > 0 && chars[n - 1] == '"') --n;  // the closing quote
                 chars[n] = 0;
-                if (tableRow != 0)
-                    text[0] = (convert && (highBits & 0x8080808080808080ull)) ? kTagGbk : kTagUtf8;
+                if (tableRow != 0) text[0] = (convert && (highBits & 0x8080808080808080ull)) ? kTagGbk : kTagUtf8;
                 used += size_t(chars - text) + n + 1;
                 push(tableRow, text, n, backslash);
                 p = q;

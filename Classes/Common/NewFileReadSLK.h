@@ -64,16 +64,16 @@ public:
         uint32_t column;  // zero-based column
         int32_t cellInt;
         float cellFloat;
-        char* cellText;   // tagged text in the reader's text store (untagged in the name row)
+        char* cellText;  // tagged text in the reader's text store (untagged in the name row)
     };
 
-    static constexpr unsigned kMaxRow = 5000;        // zero-based: file rows 1..5001
-    static constexpr unsigned kMaxColumn = 200;      // zero-based: file columns 1..201
-    static constexpr size_t kMaxText = 2047;         // characters kept of a text
-    static constexpr size_t kMaxNumber = 63;         // characters kept of a number run
-    static constexpr size_t kNameSize = 128;         // a column name and its NUL
-    static constexpr size_t kJoinSize = 256;         // a joined list and its NUL
-    static constexpr size_t kItemSize = 50;          // a list item and its NUL
+    static constexpr unsigned kMaxRow = 5000;    // zero-based: file rows 1..5001
+    static constexpr unsigned kMaxColumn = 200;  // zero-based: file columns 1..201
+    static constexpr size_t kMaxText = 2047;     // characters kept of a text
+    static constexpr size_t kMaxNumber = 63;     // characters kept of a number run
+    static constexpr size_t kNameSize = 128;     // a column name and its NUL
+    static constexpr size_t kJoinSize = 256;     // a joined list and its NUL
+    static constexpr size_t kItemSize = 50;      // a list item and its NUL
     static constexpr int kResidentSlots = 100;
 
     NewFileReadSLK();
@@ -124,8 +124,8 @@ public:
     void SetArrayData(unsigned column);
     // Joins the non-empty texts of the named cells with ','; stops at the first missing column.
     template <typename... Names>
-        requires(sizeof...(Names) > 0 && (std::is_convertible_v<Names, const char*> && ...))
-    void SetArrayData(int count, Names... names) {
+    requires(sizeof...(Names) > 0 &&
+             (std::is_convertible_v<Names, const char*> && ...)) void SetArrayData(int count, Names... names) {
         const char* list[] = {static_cast<const char*>(names)...};
         JoinNamedCells(count, list, sizeof...(Names));
     }

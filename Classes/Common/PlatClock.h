@@ -11,9 +11,9 @@
 
 struct _SYSTEMTIME {
     uint16_t wYear;
-    uint16_t wMonth;      // 1 to 12
+    uint16_t wMonth;  // 1 to 12
     uint16_t wDayOfWeek;
-    uint16_t wDay;        // 1 to 31
+    uint16_t wDay;  // 1 to 31
     uint16_t wHour;
     uint16_t wMinute;
     uint16_t wSecond;

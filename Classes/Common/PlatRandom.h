@@ -7,7 +7,7 @@
 
 void PlatInitRand(unsigned seed);  // 0: the boot second (or the current second before boot)
 uint32_t PlatNextRand();
-short PlatRangeRand(short n);      // 0 to |n| - 1 from a 15-bit draw; 0 for n = 0 without a draw
+short PlatRangeRand(short n);  // 0 to |n| - 1 from a 15-bit draw; 0 for n = 0 without a draw
 void PlatSetProtect(bool on);
 uint32_t PlatPushProtect();
 uint32_t PlatPopProtect();

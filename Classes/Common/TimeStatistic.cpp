@@ -42,7 +42,7 @@ float TimeStatistic::endget(TSData& data, const char* name) {
 
 float TimeStatistic::end(TSData& data, const char* name) {
     float dt = endget(data, name);
-    engine::log("===================Time Statistic=================== [%s](%d) dt = %f(ms)", name ? name : "", (int)data.counter,
-                (double)dt);
+    engine::log("===================Time Statistic=================== [%s](%d) dt = %f(ms)", name ? name : "",
+                (int)data.counter, (double)dt);
     return dt;
 }

@@ -73,8 +73,8 @@ std::string UtilLog::get_datetime_now() {
     struct tm t {};
     localtime_r(&now, &t);
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%d-%02d-%02d_%02d:%02d:%02d", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday,
-                  t.tm_hour, t.tm_min, t.tm_sec);
+    std::snprintf(buf, sizeof buf, "%d-%02d-%02d_%02d:%02d:%02d", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour,
+                  t.tm_min, t.tm_sec);
     return buf;
 }
 

@@ -4,8 +4,8 @@
 
 #include "Common/UtilStr.h"
 #include "engine/ActionEase.h"
-#include "engine/Armature.h"
 #include "engine/Actions.h"
+#include "engine/Armature.h"
 #include "engine/Director.h"
 #include "engine/Event.h"
 #include "engine/GLView.h"
@@ -65,16 +65,11 @@ void tween(Node* node, int tag, float duration, float delay, const UtilNode::Cal
 ActionInterval* UtilNode::createEaseAction(ActionInterval* action, int tweenType) {
     if (!action) return nullptr;
     switch (tweenType) {
-    case engine::tweenfunc::Linear:
-        return action;
-    case engine::tweenfunc::Sine_EaseInOut:
-        return engine::EaseSineInOut::create(action);
-    case engine::tweenfunc::Elastic_EaseInOut:
-        return engine::EaseElasticInOut::create(action, 0.3f);
-    case engine::tweenfunc::Bounce_EaseOut:
-        return engine::EaseBounceOut::create(action);
-    default:
-        return engine::EaseExponentialOut::create(action);
+        case engine::tweenfunc::Linear: return action;
+        case engine::tweenfunc::Sine_EaseInOut: return engine::EaseSineInOut::create(action);
+        case engine::tweenfunc::Elastic_EaseInOut: return engine::EaseElasticInOut::create(action, 0.3f);
+        case engine::tweenfunc::Bounce_EaseOut: return engine::EaseBounceOut::create(action);
+        default: return engine::EaseExponentialOut::create(action);
     }
 }
 
@@ -97,16 +92,14 @@ void UtilNode::playAction_Rotate(Node* node, float degrees, float duration, floa
                                  int tweenType) {
     tween(
         node, TAG_ACTION_ROTATE, duration, delay, callback, tweenType,
-        [&](float d) { return engine::RotateTo::create(d, degrees); },
-        [degrees](Node* n) { n->setRotation(degrees); });
+        [&](float d) { return engine::RotateTo::create(d, degrees); }, [degrees](Node* n) { n->setRotation(degrees); });
 }
 
 void UtilNode::playAction_Opacity(Node* node, uint8_t opacity, float duration, float delay, const Callback& callback,
                                   int tweenType) {
     tween(
         node, TAG_ACTION_OPACITY, duration, delay, callback, tweenType,
-        [&](float d) { return engine::FadeTo::create(d, opacity); },
-        [opacity](Node* n) { n->setOpacity(opacity); });
+        [&](float d) { return engine::FadeTo::create(d, opacity); }, [opacity](Node* n) { n->setOpacity(opacity); });
 }
 
 void UtilNode::playAction_MoveScale(Node* node, const Vec2& position, const Vec2& scale, float duration, float delay,
@@ -147,7 +140,8 @@ void UtilNode::playAction_Delay(Node* node, float delay, const Callback& callbac
         callback(node);
         return;
     }
-    engine::Sequence* sequence = engine::Sequence::create(engine::DelayTime::create(delay), engine::CallFuncN::create(callback));
+    engine::Sequence* sequence = engine::Sequence::create(engine::DelayTime::create(delay),
+                                                          engine::CallFuncN::create(callback));
     sequence->setTag(TAG_ACTION_DELAY);
     node->runAction(sequence);
 }
@@ -393,7 +387,8 @@ void UtilNode::getArmatureTextureId_by_DisplayRenderNode(Node* node, std::set<in
     auto* armature = dynamic_cast<engine::Armature*>(node);
     if (!armature) return;
     for (engine::Bone* bone : armature->getBones())
-        if (engine::Texture2D* texture = spriteTexture(bone->getDisplayRenderNode())) ids.insert(int(texture->getName()));
+        if (engine::Texture2D* texture = spriteTexture(bone->getDisplayRenderNode()))
+            ids.insert(int(texture->getName()));
 }
 
 void UtilNode::getArmatureTextureId_by_DecorativeDisplayList(Node* node, std::set<int>& ids) {

@@ -129,8 +129,8 @@ std::string UtilStr::get_datetime_now() {
     struct tm t {};
     localtime_r(&now, &t);
     char buf[255];
-    std::snprintf(buf, sizeof buf, "%d-%02d-%02d_%02d%02d%02d", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday,
-                  t.tm_hour, t.tm_min, t.tm_sec);
+    std::snprintf(buf, sizeof buf, "%d-%02d-%02d_%02d%02d%02d", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour,
+                  t.tm_min, t.tm_sec);
     return buf;
 }
 
@@ -422,10 +422,8 @@ std::string UtilStr::get_file_name(const std::string& path) { return ::get_file_
 static std::string nameWithoutExt(const std::string& path, bool backslashToo) {
     long s = -1;
     size_t slash = path.rfind('/');
-    if (slash != std::string::npos)
-        s = long(slash);
-    else if (backslashToo && (slash = path.rfind('\\')) != std::string::npos)
-        s = long(slash);
+    if (slash != std::string::npos) s = long(slash);
+    else if (backslashToo && (slash = path.rfind('\\')) != std::string::npos) s = long(slash);
     size_t dotPos = path.rfind('.');
     long d = dotPos == std::string::npos ? -1 : long(dotPos);
     if (d == -1) return path.substr(size_t(s + 1));

@@ -16,31 +16,49 @@ public:
     UtilStr() = delete;
 
     // ---- formatting -------------------------------------------------------------------------
-    static std::string vec2_to_str_brackets(float x, float y);            // "[%.2f,%.2f]"
-    static std::string ap_to_str_brackets(float x, float y);              // "[%.4f,%.4f]"
-    static std::string loc_to_str_brackets(int x, int y);                 // "[%d,%d]"
-    static std::string vec3_to_str_brackets(float x, float y, float z);   // "[%.2f,%.2f,%.2f]"
+    static std::string vec2_to_str_brackets(float x, float y);                 // "[%.2f,%.2f]"
+    static std::string ap_to_str_brackets(float x, float y);                   // "[%.4f,%.4f]"
+    static std::string loc_to_str_brackets(int x, int y);                      // "[%d,%d]"
+    static std::string vec3_to_str_brackets(float x, float y, float z);        // "[%.2f,%.2f,%.2f]"
     static std::string vec3_to_str_brackets_highp(float x, float y, float z);  // "%.4f" each
 
-    template <class V> static std::string vec2_to_str_brackets(const V& v) { return vec2_to_str_brackets(float(v.x), float(v.y)); }
-    template <class V> static std::string ap_to_str_brackets(const V& v) { return ap_to_str_brackets(float(v.x), float(v.y)); }
-    template <class L> static std::string loc_to_str_brackets(const L& l) { return loc_to_str_brackets(int(l.x), int(l.y)); }
-    template <class V> static std::string vec3_to_str_brackets(const V& v) { return vec3_to_str_brackets(float(v.x), float(v.y), float(v.z)); }
-    template <class V> static std::string vec3_to_str_brackets_highp(const V& v) { return vec3_to_str_brackets_highp(float(v.x), float(v.y), float(v.z)); }
+    template <class V>
+    static std::string vec2_to_str_brackets(const V& v) {
+        return vec2_to_str_brackets(float(v.x), float(v.y));
+    }
+    template <class V>
+    static std::string ap_to_str_brackets(const V& v) {
+        return ap_to_str_brackets(float(v.x), float(v.y));
+    }
+    template <class L>
+    static std::string loc_to_str_brackets(const L& l) {
+        return loc_to_str_brackets(int(l.x), int(l.y));
+    }
+    template <class V>
+    static std::string vec3_to_str_brackets(const V& v) {
+        return vec3_to_str_brackets(float(v.x), float(v.y), float(v.z));
+    }
+    template <class V>
+    static std::string vec3_to_str_brackets_highp(const V& v) {
+        return vec3_to_str_brackets_highp(float(v.x), float(v.y), float(v.z));
+    }
 
     // Every point as "[%.2f,%.2f]", back to back; an empty list gives an empty text.
-    template <class V> static std::string path_to_str_brackets(const std::vector<V>& path) {
+    template <class V>
+    static std::string path_to_str_brackets(const std::vector<V>& path) {
         std::string out;
         for (const V& p : path) appendVec2(out, float(p.x), float(p.y));
         return out;
     }
     // Every vector as "[%.2f,%.2f,%.2f]", back to back (values or pointers to vectors).
-    template <class V> static std::string vec3s_to_str_brackets(const std::vector<V>& list) {
+    template <class V>
+    static std::string vec3s_to_str_brackets(const std::vector<V>& list) {
         std::string out;
         for (const V& v : list) appendVec3(out, float(v.x), float(v.y), float(v.z));
         return out;
     }
-    template <class V> static std::string vec3s_to_str_brackets(const std::vector<V*>& list) {
+    template <class V>
+    static std::string vec3s_to_str_brackets(const std::vector<V*>& list) {
         std::string out;
         for (const V* v : list)
             if (v) appendVec3(out, float(v->x), float(v->y), float(v->z));
@@ -48,7 +66,8 @@ public:
     }
     // Appends up to `count` items from index `start` on; returns the next start index, or -1 when
     // the list is done. Callers page through a long list by passing the result back.
-    template <class V> static int vec3s_to_str_brackets_with_limit(const std::vector<V>& list, int start, int count, std::string& out) {
+    template <class V>
+    static int vec3s_to_str_brackets_with_limit(const std::vector<V>& list, int start, int count, std::string& out) {
         if (start < 0) start = 0;
         size_t next = size_t(start);
         if (count >= 1) {
@@ -61,39 +80,47 @@ public:
     static std::string ints_to_str(const std::vector<int>& list);           // "1,2,3"
     static std::string ints_to_str_brackets(const std::vector<int>& list);  // "[1,2,3]"; empty: ""
     static std::string funcBits_to_str(uint32_t mask);                      // "0,3,5"
-    static std::string get_datetime_now();                                   // "2019-05-04_173009"
-    static std::string getPlatformStr();                                     // "android"
+    static std::string get_datetime_now();                                  // "2019-05-04_173009"
+    static std::string getPlatformStr();                                    // "android"
 
     // ---- parsing ----------------------------------------------------------------------------
     // Number of values read (0..2, or -1 for an empty text); unread values keep their content.
     static int str_brackets_to_loc(const std::string& text, int& x, int& y);
     static int str_brackets_to_vec2(const std::string& text, float& x, float& y);
     static int str_brackets_to_vec3(const std::string& text, float& x, float& y, float& z);
-    template <class V> static int str_brackets_to_vec2(const std::string& text, V& v) {
+    template <class V>
+    static int str_brackets_to_vec2(const std::string& text, V& v) {
         float x = float(v.x), y = float(v.y);
         int n = str_brackets_to_vec2(text, x, y);
-        v.x = x; v.y = y;
+        v.x = x;
+        v.y = y;
         return n;
     }
-    template <class V> static int str_brackets_to_vec3(const std::string& text, V& v) {
+    template <class V>
+    static int str_brackets_to_vec3(const std::string& text, V& v) {
         float x = float(v.x), y = float(v.y), z = float(v.z);
         int n = str_brackets_to_vec3(text, x, y, z);
-        v.x = x; v.y = y; v.z = z;
+        v.x = x;
+        v.y = y;
+        v.z = z;
         return n;
     }
     // One vector per bracket group; a short group keeps the previous group's remaining values.
-    template <class V> static void str_brackets_to_vec3s(const std::string& text, std::vector<V>& list) {
+    template <class V>
+    static void str_brackets_to_vec3s(const std::string& text, std::vector<V>& list) {
         float work[3] = {0, 0, 0};
         forEachBracketGroup(text, work, [&]() {
             V v{};
-            v.x = work[0]; v.y = work[1]; v.z = work[2];
+            v.x = work[0];
+            v.y = work[1];
+            v.z = work[2];
             list.push_back(v);
         });
     }
     static void str_to_ints(const std::string& text, std::vector<int>& list);
     static uint32_t str_to_funcBits(const std::string& text);
-    static float str_to_t(const std::string& text);   // "[[h:]m:]s[.ff]", ff in sixtieths
-    static int str_to_int(const std::string& text);   // atoi, bounded
+    static float str_to_t(const std::string& text);  // "[[h:]m:]s[.ff]", ff in sixtieths
+    static int str_to_int(const std::string& text);  // atoi, bounded
     static float str_to_float(const std::string& text);
 
     // ---- splitting and paths ----------------------------------------------------------------
@@ -111,7 +138,8 @@ public:
     static std::string base64Decode(const std::string& text);
 
 private:
-    template <class F> static void forEachBracketGroup(const std::string& text, float* work, F&& emit) {
+    template <class F>
+    static void forEachBracketGroup(const std::string& text, float* work, F&& emit) {
         std::string group;
         bool collecting = false;
         for (char c : text) {
@@ -133,9 +161,9 @@ private:
 
 // ---- free functions in the C manner ---------------------------------------------------------
 
-int str_to_int(const std::string& text);      // "%d" scan, 0 when nothing is read
-float str_to_float(const std::string& text);  // "%f" scan, 0 when nothing is read
-int str_is_digit(const char* text);           // 1 for a non-empty run of '0'..'9' only
+int str_to_int(const std::string& text);               // "%d" scan, 0 when nothing is read
+float str_to_float(const std::string& text);           // "%f" scan, 0 when nothing is read
+int str_is_digit(const char* text);                    // 1 for a non-empty run of '0'..'9' only
 void sepstr(const std::string& text, int& a, int& b);  // "12,34"
 
 // Writes `value` in `radix` (2..36) with a NUL and returns `buffer` (12 bytes hold any value in

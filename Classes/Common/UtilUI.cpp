@@ -132,7 +132,8 @@ void UtilUI::setCustomLabelColor(Node* node, const Color4B& fill, const Color4B&
     if (!text || !text->getLabelRenderer()) return;
     Label* label = text->getLabelRenderer();
     if (fill.a != 0) text->setTextColor(fill);
-    if (outline.a != 0) label->enableOutline(outline, outlineSize < 0 ? label->getTTFConfig().outlineSize : outlineSize);
+    if (outline.a != 0)
+        label->enableOutline(outline, outlineSize < 0 ? label->getTTFConfig().outlineSize : outlineSize);
 }
 
 namespace {
@@ -153,7 +154,8 @@ const rapidjson::Value* member(const rapidjson::Value& object, const char* name)
 Color3B UtilUI::readColor3B(const rapidjson::Value& document, const char* name) {
     const rapidjson::Value* v = member(document, name);
     if (!v || !isColor3B(*v)) return Color3B::BLACK;
-    return Color3B(uint8_t((*v)[0].GetInt() & 0xFF), uint8_t((*v)[1].GetInt() & 0xFF), uint8_t((*v)[2].GetInt() & 0xFF));
+    return Color3B(uint8_t((*v)[0].GetInt() & 0xFF), uint8_t((*v)[1].GetInt() & 0xFF),
+                   uint8_t((*v)[2].GetInt() & 0xFF));
 }
 
 void UtilUI::HandleCustomLabel(Node* node) {
@@ -281,7 +283,8 @@ void UtilUI::setIsEnableAntiAlias_node(Node* node, bool on) {
     }
 }
 
-std::string UtilUI::showInputEditBox(const std::string& text, const std::string& title, const std::string& placeholder) {
+std::string UtilUI::showInputEditBox(const std::string& text, const std::string& title,
+                                     const std::string& placeholder) {
     engine::ui::EditBox* box = engine::ui::EditBox::create(Size(200.f, 40.f), "");
     if (!box) return text;
     box->setTitle(title);
@@ -329,14 +332,9 @@ void UtilUI::travelNodes(Node* node, TravelParam& param, int depth) {
     engine::Vector<Node*> children = node->getChildren();  // retained: a visitor may rearrange the tree
     for (Node* child : children) {
         switch (param.visitor(child)) {
-        case TravelParam::COUNTED:
-            ++param.count;
-            break;
-        case TravelParam::STOP:
-            param.stop = true;
-            break;
-        default:
-            break;
+            case TravelParam::COUNTED: ++param.count; break;
+            case TravelParam::STOP: param.stop = true; break;
+            default: break;
         }
         if (param.stop) return;
         if (param.maxDepth < 0 || depth < param.maxDepth) {
@@ -362,18 +360,10 @@ int UtilUI::findRoleBigFace2FromMovements(const engine::Armature* armature, eMod
         int face = 0, card = 0, story = 0;
         std::sscanf(name.c_str(), "face#%d card#%d story#%d", &face, &card, &story);
         switch (mode) {
-        case BIGFACE_FACE:
-            result = face;
-            break;
-        case BIGFACE_FACE_CARD:
-            result = int(int64_t(face) * card);
-            break;
-        case BIGFACE_FACE_STORY:
-            result = int(int64_t(face) * story);
-            break;
-        default:
-            result = 0;
-            break;
+            case BIGFACE_FACE: result = face; break;
+            case BIGFACE_FACE_CARD: result = int(int64_t(face) * card); break;
+            case BIGFACE_FACE_STORY: result = int(int64_t(face) * story); break;
+            default: result = 0; break;
         }
     }
     return result;
@@ -399,7 +389,8 @@ bool UtilUI::readFileVector(const std::string& path, std::vector<std::string>& l
 
 bool UtilUI::readDebugFileMap(const std::string&, std::map<std::string, std::string>&) { return false; }
 
-std::string& UtilUI::replace_all_distinct(std::string& text, const std::string& pattern, const std::string& replacement) {
+std::string& UtilUI::replace_all_distinct(std::string& text, const std::string& pattern,
+                                          const std::string& replacement) {
     if (pattern.empty()) return text;
     for (size_t at = text.find(pattern); at != std::string::npos; at = text.find(pattern, at + replacement.size()))
         text.replace(at, pattern.size(), replacement);

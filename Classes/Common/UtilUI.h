@@ -42,9 +42,9 @@ public:
     static constexpr int CUSTOM_TAG_BIT_CUSTOM_FONT = 1 << 20;
     static constexpr int CUSTOM_TAG_BIT_STREAM_LIGHT = 1 << 21;
 
-    static std::string UTILUI_CURRENT_FONT_TTF;  // "fonts/SourceHanSans-Normal.otf"
-    static std::string UTILUI_CURRENT_FONT_SYS;  // the system font's name in GBK
-    static float FONT_POS_OFFSET;                // 5 while the TTF font is the serif one, else 0
+    static std::string UTILUI_CURRENT_FONT_TTF;          // "fonts/SourceHanSans-Normal.otf"
+    static std::string UTILUI_CURRENT_FONT_SYS;          // the system font's name in GBK
+    static float FONT_POS_OFFSET;                        // 5 while the TTF font is the serif one, else 0
     static const char* const UTILUI_EDITBOX_RET_CANCEL;  // "$RET_CANCEL"
     static std::string COMPONENT_NAME_EffStreamLight;
 
@@ -141,7 +141,8 @@ public:
     // Depth first over the node's descendants (children in order, each before its own).
     static void travelNodes(engine::Node* node, TravelParam& param, int depth = 0);
     // Direct children whose tag is in the set; the first child with a tag wins.
-    static void getChildrenByTagsBatch(engine::Node* node, const std::set<int>& tags, std::map<int, engine::Node*>& out);
+    static void getChildrenByTagsBatch(engine::Node* node, const std::set<int>& tags,
+                                       std::map<int, engine::Node*>& out);
 
     enum eModeBigFace { BIGFACE_FACE = 0, BIGFACE_FACE_CARD = 1, BIGFACE_FACE_STORY = 2 };
     // From the last movement name holding "face#", read as "face#%d card#%d story#%d": face, face x

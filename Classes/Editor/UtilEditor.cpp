@@ -14,15 +14,13 @@ UtilEditor::EditorConfig UtilEditor::editorConfig;
 
 bool UtilEditor::checkIsSupportEditorMode(int mode) {
     switch (mode) {
-    case kModeGame:
-    case kModeBuilding:
-    case kModeMutual:
-    case kModePoint:
-    case kModeLink:
-    case kModeDebug:
-        return true;
-    default:
-        return false;
+        case kModeGame:
+        case kModeBuilding:
+        case kModeMutual:
+        case kModePoint:
+        case kModeLink:
+        case kModeDebug: return true;
+        default: return false;
     }
 }
 
@@ -72,9 +70,7 @@ int UtilEditor::calcIncId_init(int base) { return calcIncId_init(base, editorCon
 
 int UtilEditor::calcIncId_init(int base, int mapId) { return int(int64_t(base) * mapId + 1); }
 
-int UtilEditor::calcIncId(int next, int id, int base) {
-    return calcIncId(next, id, base, editorConfig.mapId);
-}
+int UtilEditor::calcIncId(int next, int id, int base) { return calcIncId(next, id, base, editorConfig.mapId); }
 
 int UtilEditor::calcIncId(int next, int id, int base, int mapId) {
     if (id < next) return next;
@@ -122,16 +118,12 @@ bool writeWhole(const std::string& path, const std::string& text) {
 
 bool UtilEditor::write_file_slk(const std::string& path, const std::string& text) {
     const bool ok = writeWhole(path, text);
-    if (ok)
-        engine::MessageBox("save ok !", "info");
-    else
-        engine::MessageBox("save failded ! please close the slk", "error");
+    if (ok) engine::MessageBox("save ok !", "info");
+    else engine::MessageBox("save failded ! please close the slk", "error");
     return ok;
 }
 
-bool UtilEditor::write_file_text(const std::string& path, const std::string& text) {
-    return writeWhole(path, text);
-}
+bool UtilEditor::write_file_text(const std::string& path, const std::string& text) { return writeWhole(path, text); }
 
 std::string UtilEditor::GetFileExt(const std::string& path) { return UtilStr::get_path_ext(path); }
 
@@ -143,13 +135,11 @@ std::string UtilEditor::GetFileName(const std::string& path) {
 std::string UtilEditor::resDirOf(const std::string& exeDir) {
     static const std::string kSuffix = ".win32";
     if (exeDir.empty()) return exeDir;
-    if (exeDir.size() < kSuffix.size() ||
-        exeDir.compare(exeDir.size() - kSuffix.size(), kSuffix.size(), kSuffix) != 0)
+    if (exeDir.size() < kSuffix.size() || exeDir.compare(exeDir.size() - kSuffix.size(), kSuffix.size(), kSuffix) != 0)
         return exeDir;
     const size_t suffixStart = exeDir.size() - kSuffix.size();
     const size_t first = exeDir.rfind('\\', suffixStart);
-    const size_t second = first == std::string::npos || first == 0 ? std::string::npos
-                                                                   : exeDir.rfind('\\', first - 1);
+    const size_t second = first == std::string::npos || first == 0 ? std::string::npos : exeDir.rfind('\\', first - 1);
     const std::string project = second == std::string::npos ? exeDir : exeDir.substr(0, second);
     return project + "\\Resources";
 }

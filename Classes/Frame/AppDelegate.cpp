@@ -65,7 +65,8 @@ bool AppDelegate::applicationDidFinishLaunching() {
     manager->SetTaskNameCreator();
     RegisterStartupTasks(manager);
     // The fade cover hosts the debug text layer; the command console comes with the editor.
-    CommonFadeScene::SetDeveloperLayerFactories(nullptr, [] { return static_cast<engine::Node*>(UIDebugText::create()); });
+    CommonFadeScene::SetDeveloperLayerFactories(nullptr,
+                                                [] { return static_cast<engine::Node*>(UIDebugText::create()); });
     RegisterSceneTasks(manager);
     manager->SetFadeManager("CommonFadeScene");
     manager->Add("LowLevelTask", nullptr, LowLevelTask::kUpdatePriority, nullptr, LowLevelTask::kZOrder);
@@ -91,8 +92,7 @@ void AppDelegate::init_opt() {
 
 void AppDelegate::applicationDidEnterBackground() {
     CCZanTaskManager* manager = CCZanTaskManager::m_pManager;
-    LowLevelTask* boot =
-        manager ? dynamic_cast<LowLevelTask*>(manager->GetUniqueTaskByName("LowLevelTask")) : nullptr;
+    LowLevelTask* boot = manager ? dynamic_cast<LowLevelTask*>(manager->GetUniqueTaskByName("LowLevelTask")) : nullptr;
     if (boot) {
         if (SoundEnvelope* sound = SoundEnvelope::m_sSingleton) {
             sound->PauseAll(true);
@@ -127,10 +127,10 @@ void AppDelegate::applicationWillEnterForeground() {
 
 engine::Size AppDelegate::getFrameSizeByDevice(int type, eRotateType rotate) {
     static const int kSizes[25][2] = {
-        {320, 480},   {960, 1280}, {480, 800},  {480, 854},   {1080, 1920}, {720, 1280}, {424, 753},
-        {640, 960},   {640, 1136}, {425, 757},  {425, 638},   {300, 600},   {750, 1334}, {1125, 2436},
-        {720, 1559},  {563, 1218}, {800, 1280}, {960, 1280},  {768, 1024},  {538, 716},  {1536, 2048},
-        {800, 1280},  {1200, 1920}, {1600, 2560}, {640, 640},
+        {320, 480},  {960, 1280},  {480, 800},   {480, 854},  {1080, 1920}, {720, 1280}, {424, 753},
+        {640, 960},  {640, 1136},  {425, 757},   {425, 638},  {300, 600},   {750, 1334}, {1125, 2436},
+        {720, 1559}, {563, 1218},  {800, 1280},  {960, 1280}, {768, 1024},  {538, 716},  {1536, 2048},
+        {800, 1280}, {1200, 1920}, {1600, 2560}, {640, 640},
     };
     if (type < 0 || type > 24) return engine::Size(0.f, 0.f);
     float w = float(kSizes[type][0]), h = float(kSizes[type][1]);

@@ -154,15 +154,12 @@ void CCZanTaskManager::MarkActivity() {
 }
 
 void CCZanTaskManager::Queue(CCZanTaskData* command) {
-    if (m_pTail)
-        m_pTail->m_pNext = command;
-    else
-        m_pHead = command;
+    if (m_pTail) m_pTail->m_pNext = command;
+    else m_pHead = command;
     m_pTail = command;
 }
 
-void CCZanTaskManager::Add(const char* name, const char* identity, int priority, engine::Ref* userObject,
-                           int zOrder) {
+void CCZanTaskManager::Add(const char* name, const char* identity, int priority, engine::Ref* userObject, int zOrder) {
     Queue(new CCZanTaskData(true, name, identity, priority, userObject, zOrder, this, this));
     MarkActivity();
     if (m_byFadeState == 0) m_byFadeState = 1;
@@ -211,10 +208,8 @@ void CCZanTaskManager::RemoveSubTasksAuto(engine::Node* node) { TerminateChildre
 
 void CCZanTaskManager::RecursiveUpdate(engine::Node* node, bool resume, bool recursive) {
     if (!node) return;
-    if (resume)
-        node->resume();
-    else
-        node->pause();
+    if (resume) node->resume();
+    else node->pause();
     if (!recursive) return;
     engine::Vector<engine::Node*> kids = node->getChildren();
     for (engine::Node* k : kids) RecursiveUpdate(k, resume, true);
@@ -254,8 +249,7 @@ int CCZanTaskManager::FinishFadeAnim() {
 void CCZanTaskManager::update(float dt) {
     switch (m_byFadeState) {
         case 0:
-        case 1:
-            break;
+        case 1: break;
         case 5:
             if (m_pFadeCover) {
                 m_byFadeState = 6;
@@ -265,9 +259,7 @@ void CCZanTaskManager::update(float dt) {
             }
             break;
         case 3:
-        case 4:
-            ++m_byFadeState;
-            return;
+        case 4: ++m_byFadeState; return;
         default:
             // 2 and 6 wait for the cover; a cover that went away cannot end them.
             if (!m_pFadeCover) m_byFadeState = (m_byFadeState == 2) ? 3 : 0;
@@ -290,10 +282,8 @@ void CCZanTaskManager::DrainQueue() {
     m_scratch.clear();
     // Commands appended during the walk (Terminate, or a task's own calls) are reached too.
     for (CCZanTaskData* c = m_pHead; c; c = c->m_pNext) {
-        if (c->m_bAdd)
-            RunAdd(c);
-        else
-            RunRemove(c, purge);
+        if (c->m_bAdd) RunAdd(c);
+        else RunRemove(c, purge);
     }
     if (purge) CleanTextureRes();
 }

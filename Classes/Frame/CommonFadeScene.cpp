@@ -114,16 +114,16 @@ void CommonFadeScene::FadeIn(const char* pictureName) {
             m_pPicture->runAction(engine::FadeTo::create(std::max(0.f, m_fFadeSeconds - 0.1f), 255));
         }
     }
-    m_pCover->runAction(engine::Sequence::create(
-        engine::FadeTo::create(m_fFadeSeconds, 255),
-        engine::CallFuncN::create([this](engine::Node* node) { AnimFade(node, 2); })));
+    m_pCover->runAction(
+        engine::Sequence::create(engine::FadeTo::create(m_fFadeSeconds, 255),
+                                 engine::CallFuncN::create([this](engine::Node* node) { AnimFade(node, 2); })));
 }
 
 void CommonFadeScene::FadeOut() {
     if (m_pCurrent) m_pPicture->runAction(engine::FadeTo::create(std::max(0.f, m_fFadeSeconds - 0.1f), 0));
-    m_pCover->runAction(engine::Sequence::create(
-        engine::FadeTo::create(m_fFadeSeconds, 0),
-        engine::CallFuncN::create([this](engine::Node* node) { AnimFade(node, 1); })));
+    m_pCover->runAction(
+        engine::Sequence::create(engine::FadeTo::create(m_fFadeSeconds, 0),
+                                 engine::CallFuncN::create([this](engine::Node* node) { AnimFade(node, 1); })));
 }
 
 void CommonFadeScene::AnimFade(engine::Node* node, int code) {

@@ -111,10 +111,13 @@ void FileLibTest::IOFinish(IO_OPERATION_RESULT result, unsigned taskId, void* da
 }
 
 void FileLibTest::test_android_platform() {
-    std::thread([](const char* params) {
-        (void)params;
-        std::printf("[printf]pthread ....................................../n");
-        std::fflush(stdout);
-        engine::log("[ravel][__android_log_print]pthread ....................................../n");
-    }, "params").detach();
+    std::thread(
+        [](const char* params) {
+            (void)params;
+            std::printf("[printf]pthread ....................................../n");
+            std::fflush(stdout);
+            engine::log("[ravel][__android_log_print]pthread ....................................../n");
+        },
+        "params")
+        .detach();
 }

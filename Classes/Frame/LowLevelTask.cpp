@@ -246,10 +246,8 @@ void LowLevelTask::LoadFonts() {
     UtilUI::setCurrentFontSys("");
     const unsigned language = CLanguageWord::m_sSingleton ? CLanguageWord::m_sSingleton->curLanguage : eLangEN;
     const char* font = "fonts/SourceHanSans-Normal.otf";
-    if (language == eLangCHS || language == eLangCHT)
-        font = "fonts/NotoSansHans-DemiLight.otf";
-    else if (language == eLangTR || language == eLangPL)
-        font = "fonts/NotoSerif-Regular.ttf";
+    if (language == eLangCHS || language == eLangCHT) font = "fonts/NotoSansHans-DemiLight.otf";
+    else if (language == eLangTR || language == eLangPL) font = "fonts/NotoSerif-Regular.ttf";
     // The font is named by its path; the read only checks that the package holds it, and its
     // buffer stays the file manager's (the read is closed without taking it).
     bool found = false;
@@ -417,8 +415,7 @@ void LowLevelTask::UnZipVideos(uint32_t jobId, void* data, uint32_t size) {
                 if (!NextVideo()) return;
                 jobId = 0;
                 continue;
-            default:
-                return;
+            default: return;
         }
     }
 }
@@ -441,18 +438,13 @@ bool LowLevelTask::InstantSave() {
     int packError = 0;
     const instant_save::TakeResult r = instant_save::take(*record, stage, &packError);
     switch (r) {
-        case instant_save::TakeResult::NotDue:
-            return false;
-        case instant_save::TakeResult::Written:
-            engine::log("stage snapshot written");
-            break;
+        case instant_save::TakeResult::NotDue: return false;
+        case instant_save::TakeResult::Written: engine::log("stage snapshot written"); break;
         case instant_save::TakeResult::PackFailed:
             DebugInfo(("instant save failed: " + std::to_string(packError) + "!").c_str());
             break;
         case instant_save::TakeResult::Refused:
-        case instant_save::TakeResult::WriteFailed:
-            engine::log("stage snapshot not written");
-            break;
+        case instant_save::TakeResult::WriteFailed: engine::log("stage snapshot not written"); break;
     }
     return true;
 }

@@ -42,8 +42,8 @@ void GameMenu::update(float dt) {
 }
 
 // ---- the stage controller's camera commands and guide sequences ----
-int BattleRecord::CameraControl(VillagerBase* obj, int type, float value, const float* point,
-                                int level, const char* name) {
+int BattleRecord::CameraControl(VillagerBase* obj, int type, float value, const float* point, int level,
+                                const char* name) {
     engine::log("BattleRecord (not built yet): camera command %d not carried out", type);
     return 0;
 }
@@ -72,12 +72,10 @@ MapObjArmature* ScenePlayStage::createMapObjArmature(VillagerBase* object) {
 }
 
 void ScenePlayStage::showTalk(VillagerBase* actor, int talk) {
-    hub("showTalk " + std::to_string(actor ? int(actor->m_mutualObjID) : 0) + " " +
-        std::to_string(talk));
+    hub("showTalk " + std::to_string(actor ? int(actor->m_mutualObjID) : 0) + " " + std::to_string(talk));
 }
 void ScenePlayStage::onMapObjRemove(VillagerBase* actor, bool keep) {
-    hub("onMapObjRemove " + std::to_string(actor ? int(actor->m_mutualObjID) : 0) + " " +
-        (keep ? "1" : "0"));
+    hub("onMapObjRemove " + std::to_string(actor ? int(actor->m_mutualObjID) : 0) + " " + (keep ? "1" : "0"));
 }
 
 // ---- scene tasks ----
@@ -126,9 +124,9 @@ size_t RegisterStartupTasks(CCZanTaskManager* manager) {
         const char* name;
         ZanTaskCreateFunc create;
     } tasks[] = {
-        {"ScenePlayStage", create_ScenePlayStage}, {"StageSelect", create_StageSelect},
-        {"GameStartScene", create_GameStartScene}, {"LowLevelTask", create_LowLevelTask},
-        {"TaskAddiTest", create_TaskAddiTest},     {"FileLibTest", create_FileLibTest},
+        {"ScenePlayStage", create_ScenePlayStage},   {"StageSelect", create_StageSelect},
+        {"GameStartScene", create_GameStartScene},   {"LowLevelTask", create_LowLevelTask},
+        {"TaskAddiTest", create_TaskAddiTest},       {"FileLibTest", create_FileLibTest},
         {"CommonFadeScene", create_CommonFadeScene}, {"UiCommonMsgBox", create_UiCommonMsgBox},
     };
     for (const auto& t : tasks) manager->SetTaskNameCreator(t.name, t.create);

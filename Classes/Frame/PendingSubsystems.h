@@ -71,9 +71,7 @@ public:
     GameClock* GetGameClock() const { return m_pClock; }
     engine::ui::Widget* getLayout() const { return m_pLayout; }
 
-    static void showPaperRolling(const std::string& text, float seconds) {
-        rolling().push_back({text, seconds});
-    }
+    static void showPaperRolling(const std::string& text, float seconds) { rolling().push_back({text, seconds}); }
     static void stopPaperRolling() { ++rollingStops(); }
     struct Rolling {
         std::string text;

@@ -47,7 +47,9 @@ void CCZanTask::Add(const char* name, const char* identity, int priority, engine
     CCZanTaskManager::getInstance()->AddToParent(this, name, identity, priority, userObject, zOrder);
 }
 
-void CCZanTask::Remove(const char* name, const char* identity) { CCZanTaskManager::getInstance()->Remove(name, identity); }
+void CCZanTask::Remove(const char* name, const char* identity) {
+    CCZanTaskManager::getInstance()->Remove(name, identity);
+}
 
 void CCZanTask::RemoveSubTasks(const char* name, const char* identity) {
     CCZanTaskManager::getInstance()->RemoveSubTasks(name, identity);

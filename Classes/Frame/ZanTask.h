@@ -44,10 +44,10 @@ public:
     static constexpr size_t kNameSize = 32;
 
     // ---- engine node operations ----
-    bool init() override;           // the node's own init, then Initialize()
-    void onEnter() override;        // schedules the update with the priority, node entering, Begin()
-    void onExit() override;         // node exit, then End()
-    void update(float dt) override; // FrameProcess(dt)
+    bool init() override;            // the node's own init, then Initialize()
+    void onEnter() override;         // schedules the update with the priority, node entering, Begin()
+    void onExit() override;          // node exit, then End()
+    void update(float dt) override;  // FrameProcess(dt)
 
     // ---- task operations (defaults) ----
     bool Initialize() override { return true; }
@@ -87,7 +87,7 @@ public:
 protected:
     CCZanTask();
 
-    bool m_bKeepAlive = false;      // set by a task class in its own constructor
+    bool m_bKeepAlive = false;  // set by a task class in its own constructor
     char m_szIdentity[kNameSize] = {};
     char m_szName[kNameSize] = {};
     int m_nPriority = 0;
@@ -115,10 +115,10 @@ public:
 };
 
 // Defines the create function and the registration object of a task class.
-#define ZAN_TASK_REGISTER(Class, Name)                                              \
-    CCZanTask* create_##Class(const char* name, const char* identity) {             \
-        Class* task = new Class();                                                  \
-        task->SetNameIdentity(name, identity);                                      \
-        return task;                                                                \
-    }                                                                               \
+#define ZAN_TASK_REGISTER(Class, Name)                                  \
+    CCZanTask* create_##Class(const char* name, const char* identity) { \
+        Class* task = new Class();                                      \
+        task->SetNameIdentity(name, identity);                          \
+        return task;                                                    \
+    }                                                                   \
     CCZanTaskCreator data_##Class(Name, create_##Class)

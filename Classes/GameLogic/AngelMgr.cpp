@@ -10,11 +10,11 @@
 #include "GameRender/Effect/EffectPlayMgr.h"
 #include "GameRender/Map/MapObjArmature.h"
 #include "Stage/CStageInfoMgr.h"
-#include "engine/ui/Widgets.h"
 #include "UI/UIDebugText.h"
 #include "engine/Armature.h"
 #include "engine/ArmatureDataManager.h"
 #include "engine/Log.h"
+#include "engine/ui/Widgets.h"
 
 namespace {
 
@@ -81,9 +81,7 @@ void AngelMgr::loadRows(const std::vector<StageObjectRow>& rows) {
     }
 }
 
-bool AngelMgr::AddToAllList(AngelUnit* angel) {
-    return angel && m_angels.emplace(angel->m_mutualObjID, angel).second;
-}
+bool AngelMgr::AddToAllList(AngelUnit* angel) { return angel && m_angels.emplace(angel->m_mutualObjID, angel).second; }
 
 AngelUnit* AngelMgr::FindVillByID(int id) const {
     auto it = m_angels.find(id);
@@ -97,10 +95,8 @@ void AngelMgr::UpdateStep() {
     std::vector<AngelUnit*> angels;
     for (const auto& [id, angel] : m_angels) angels.push_back(angel);
     for (AngelUnit* angel : angels) {
-        if (angel->m_bEnabled && angel->field(0) == 1)
-            AdjustSearchLight(angel, caughtThisStep);
-        else if (angel->m_pSearchLight)
-            angel->m_pSearchLight->setVisible(false);
+        if (angel->m_bEnabled && angel->field(0) == 1) AdjustSearchLight(angel, caughtThisStep);
+        else if (angel->m_pSearchLight) angel->m_pSearchLight->setVisible(false);
     }
 }
 
@@ -133,10 +129,8 @@ void AngelMgr::AdjustSearchLight(AngelUnit* angel, bool& caughtThisStep) {
         angel->m_fSweepSpeed = d < 0.f ? -speed : speed;
         rotation = r + angel->m_fSweepSpeed;
     } else {
-        if (angel->m_fSweepOffset < -45.f)
-            angel->m_fSweepSpeed = speed;
-        else if (angel->m_fSweepOffset > 45.f)
-            angel->m_fSweepSpeed = -speed;
+        if (angel->m_fSweepOffset < -45.f) angel->m_fSweepSpeed = speed;
+        else if (angel->m_fSweepOffset > 45.f) angel->m_fSweepSpeed = -speed;
         angel->m_fSweepOffset = wrap180(angel->m_fSweepOffset + angel->m_fSweepSpeed);
         rotation = angel->m_fSweepOffset + a;
     }
@@ -159,12 +153,11 @@ void AngelMgr::AdjustSearchLight(AngelUnit* angel, bool& caughtThisStep) {
 }
 
 bool AngelMgr::CheckIfHitRedCircle(AngelUnit* angel) const {
-    if (!angel || angel->m_bCaught || !m_pCircle || !m_pCircle->m_circle ||
-        !m_pCircle->m_circle->isVisible())
+    if (!angel || angel->m_bCaught || !m_pCircle || !m_pCircle->m_circle || !m_pCircle->m_circle->isVisible())
         return false;
     const engine::Vec2 o = angel->m_pSearchLight ? angel->m_pSearchLight->getPosition()
-                           : angel->getArma()     ? angel->getArma()->getPosition()
-                                                  : engine::Vec2();
+                           : angel->getArma()    ? angel->getArma()->getPosition()
+                                                 : engine::Vec2();
     const engine::Vec2 c = m_pCircle->m_centre;
     const float radius = m_pCircle->getCurCircleR();
     const float length = angel->m_fLightLength;
@@ -181,10 +174,8 @@ bool AngelMgr::CheckIfHitRedCircle(AngelUnit* angel) const {
     for (float edge : {direction - half, direction + half}) {
         const float along = t * std::cos(angularDistance(bearing, edge) * kDegToRad);
         engine::Vec2 point = o;
-        if (along > length)
-            point = o + ray(edge, t);
-        else if (along >= 0.f)
-            point = o + ray(edge, along);
+        if (along > length) point = o + ray(edge, t);
+        else if (along >= 0.f) point = o + ray(edge, along);
         if (distance(point, c) <= radius) return true;
     }
     return false;
@@ -196,10 +187,8 @@ void AngelMgr::AcePauseExec(bool pause) {
     for (const auto& [id, angel] : m_angels) {
         MapObjArmature* node = angel->getArma();
         if (!angel->m_bEnabled || !node) continue;
-        if (pause)
-            node->pause();
-        else
-            node->resume();
+        if (pause) node->pause();
+        else node->resume();
     }
 }
 

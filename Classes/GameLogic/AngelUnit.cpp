@@ -39,8 +39,7 @@ void AngelUnit::AngelCreate() {
     aoState(0x11, -1, 0);
 }
 
-bool AngelUnit::ConvRemoteCall(int16_t id, const char* name, void*& result,
-                               const LuaCallArgs& args) {
+bool AngelUnit::ConvRemoteCall(int16_t id, const char* name, void*& result, const LuaCallArgs& args) {
     switch (id) {
         case kCreateAngel: AngelCreate(); return true;
         case kResumeAngelCheck: m_bCaught = false; return true;

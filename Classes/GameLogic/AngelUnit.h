@@ -32,8 +32,7 @@ public:
     void AngelCreate();
 
     // ---- the base's virtual operations ----
-    bool ConvRemoteCall(int16_t id, const char* name, void*& result,
-                        const LuaCallArgs& args) override;
+    bool ConvRemoteCall(int16_t id, const char* name, void*& result, const LuaCallArgs& args) override;
     void ArmaCreateInit() override;
     // The angel's screen direction in degrees (its node's, 0 without a node).
     virtual float screenDirection() const;

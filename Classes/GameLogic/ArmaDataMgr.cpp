@@ -30,10 +30,8 @@ void ArmaDataMgr::loadSlkData() {
         int bit = 0;
         table.SetArrayData("interact");
         while (table.GetNextArrayItem(&bit)) {
-            if (bit >= 0 && bit < 32)
-                d.interact |= int32_t(1u << bit);
-            else
-                engine::log("object types: type %d has interact bit %d outside 0..31 (left out)", d.objType, bit);
+            if (bit >= 0 && bit < 32) d.interact |= int32_t(1u << bit);
+            else engine::log("object types: type %d has interact bit %d outside 0..31 (left out)", d.objType, bit);
         }
         d.redR = table.GetInt("redR");
         d.movInit = table.GetString("movInit");
@@ -84,7 +82,8 @@ void ArmaDataMgr::ScaleTouchRect() {
         const float w = z.right - z.left;
         const float h = z.top - z.bottom;
         const float area = w * h;
-        if (!(area > 0.f) || area >= 6400.f) continue;  // no area (an empty zone, or one side negative): nothing to scale by
+        if (!(area > 0.f) || area >= 6400.f)
+            continue;  // no area (an empty zone, or one side negative): nothing to scale by
         const float k = std::sqrt(6400.f / area);
         z = TouchZone(w / 2 - k * w / 2, h / 2 - k * h / 2, w / 2 + k * w / 2, h / 2 + k * h / 2);
     }

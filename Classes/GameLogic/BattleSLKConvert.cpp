@@ -59,9 +59,8 @@ void BattleSLKConvert::MutualObjWarning() {
     if (stage && stage->GetCurStageId() > 1) {
         NewFileReadSLK news;
         if (news.LoadFromFile("game_field/config/tabloid.slk"))
-            CheckIds(news, "newsID", "TabloidObj ID illegal! f: %d", seen, [](NewFileReadSLK& t) {
-                return CStageInfoMgr::m_sSingleton->FindNameInSlkCol(&t, true);
-            });
+            CheckIds(news, "newsID", "TabloidObj ID illegal! f: %d", seen,
+                     [](NewFileReadSLK& t) { return CStageInfoMgr::m_sSingleton->FindNameInSlkCol(&t, true); });
     }
     seen.clear();
     NewFileReadSLK types;

@@ -29,11 +29,16 @@ constexpr struct {
     const char* name;
     int16_t id;
 } kNames[] = {
-    {"nUseGenerator", kUseGenerator},     {"iGeneratorGetSize", kGeneratorGetSize},
-    {"nGeneratorPopNode", kGeneratorPopNode}, {"nClockDisc", kClockDisc},
-    {"nSetChapter", kSetChapter},         {"nResetKillTarget", kResetKillTarget},
-    {"nSetUIAdjust", kSetUIAdjust},       {"nStageClearImme", kStageClearImme},
-    {"iGetCharId", kGetCharId},           {"iGetIdx", kGetIdx},
+    {"nUseGenerator", kUseGenerator},
+    {"iGeneratorGetSize", kGeneratorGetSize},
+    {"nGeneratorPopNode", kGeneratorPopNode},
+    {"nClockDisc", kClockDisc},
+    {"nSetChapter", kSetChapter},
+    {"nResetKillTarget", kResetKillTarget},
+    {"nSetUIAdjust", kSetUIAdjust},
+    {"nStageClearImme", kStageClearImme},
+    {"iGetCharId", kGetCharId},
+    {"iGetIdx", kGetIdx},
 };
 
 void setInt(void*& result, int32_t v) { *static_cast<int32_t*>(result) = v; }
@@ -51,8 +56,7 @@ void JetGenerator::OptimizeInitBind() {
 }
 
 void JetGenerator::pushVillager(int32_t actorId) {
-    if (std::find(m_freeNodes.begin(), m_freeNodes.end(), actorId) == m_freeNodes.end())
-        m_freeNodes.push_back(actorId);
+    if (std::find(m_freeNodes.begin(), m_freeNodes.end(), actorId) == m_freeNodes.end()) m_freeNodes.push_back(actorId);
 }
 
 int32_t JetGenerator::GetCharIdByIdx(int32_t idx) const {
@@ -71,16 +75,14 @@ void JetGenerator::popNode(int32_t idx, int32_t para) {
     m_freeNodes.erase(m_freeNodes.begin() + idx);
 }
 
-bool JetGenerator::ConvRemoteCall(int16_t id, const char* name, void*& result,
-                                  const LuaCallArgs& args) {
+bool JetGenerator::ConvRemoteCall(int16_t id, const char* name, void*& result, const LuaCallArgs& args) {
     CStageInfoMgr* stage = CStageInfoMgr::m_sSingleton;
     switch (id) {
         case kUseGenerator:
             if (!args.Accepts("I")) return false;
             if (m_pMgr && m_pMgr->GetGeneratorById(m_mutualObjID))
                 m_pMgr->AddExistGenerator(m_mutualObjID, args.Int(0));
-            else
-                pushVillager(args.Int(0));
+            else pushVillager(args.Int(0));
             return true;
         case kGeneratorGetSize: setInt(result, getFreeNodeCount()); return true;
         case kGeneratorPopNode:
@@ -161,8 +163,7 @@ pelmobile::Jet_Villager_Serialize_Infos JetGenerator::Serialization_Jet() {
     r.construct();
     r.stVillager_base = Serialization();
     r.iObjType = m_iObjType;
-    SaveRecordUtil::fillCapped(r.m_sFreeNodes, r.wM_sFreeNodes_size, m_freeNodes.begin(),
-                               m_freeNodes.end());
+    SaveRecordUtil::fillCapped(r.m_sFreeNodes, r.wM_sFreeNodes_size, m_freeNodes.begin(), m_freeNodes.end());
     size_t n = 0;
     for (const auto& [key, value] : m_readyNodes) {
         if (n >= kSavedNodes) break;
@@ -181,7 +182,6 @@ void JetGenerator::Deserialization_Jet(const pelmobile::Jet_Villager_Serialize_I
     for (size_t i = 0; i < free; ++i) pushVillager(r.m_sFreeNodes[i]);
     m_readyNodes.clear();
     const size_t ready = std::min<size_t>(r.wM_iReadyNode_size, kSavedNodes);
-    for (size_t i = 0; i < ready; ++i)
-        m_readyNodes.emplace(r.astM_iReadyNode[i].iKey, r.astM_iReadyNode[i].iValue);
+    for (size_t i = 0; i < ready; ++i) m_readyNodes.emplace(r.astM_iReadyNode[i].iKey, r.astM_iReadyNode[i].iValue);
     Deserialization(r.stVillager_base);
 }

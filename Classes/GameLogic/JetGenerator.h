@@ -42,8 +42,7 @@ public:
     void Deserialization_Jet(const pelmobile::Jet_Villager_Serialize_Infos& record);
 
     // ---- the base's virtual operations ----
-    bool ConvRemoteCall(int16_t id, const char* name, void*& result,
-                        const LuaCallArgs& args) override;
+    bool ConvRemoteCall(int16_t id, const char* name, void*& result, const LuaCallArgs& args) override;
     bool UpdateAction() override;
     void Clone(int32_t newId, const VillagerBase* source, int32_t typeId) override;
 

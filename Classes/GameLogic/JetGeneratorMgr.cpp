@@ -130,8 +130,7 @@ void JetGeneratorMgr::modifyVillList(int value, VillagerBase* actor) {
     if (m_pDelayBuilder == generator) m_pDelayBuilder = nullptr;
     // The villager manager steps generators too: it must not keep the deleted one.
     CityMgr* city = m_pCity ? m_pCity : CityMgr::m_sSingleton;
-    if (VillagerMgr* villagers = city ? city->getVillagerMgr() : nullptr)
-        villagers->modifyVillList(-1, generator);
+    if (VillagerMgr* villagers = city ? city->getVillagerMgr() : nullptr) villagers->modifyVillList(-1, generator);
     delete generator;
 }
 
@@ -182,8 +181,7 @@ void JetGeneratorMgr::Serialization(pelmobile::Villager_Mgr_Serialize_Infos* inf
 
 void JetGeneratorMgr::Deserialization(const pelmobile::Villager_Mgr_Serialize_Infos* infos) {
     if (!infos) return;
-    const int32_t generators =
-        std::clamp<int32_t>(infos->iVJetGenerator_size, 0, int32_t(kSavedGenerators));
+    const int32_t generators = std::clamp<int32_t>(infos->iVJetGenerator_size, 0, int32_t(kSavedGenerators));
     for (int32_t i = 0; i < generators; ++i) {
         const pelmobile::Jet_Villager_Serialize_Infos& r = infos->astVJetGenerator[i];
         const int32_t id = r.stVillager_base.iCharID;

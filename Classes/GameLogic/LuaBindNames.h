@@ -15,12 +15,8 @@ public:
     static constexpr int16_t kUnknown = 48;
 
     // False when the name was present (it keeps its first id).
-    bool insertName(const std::string& name, int16_t id) {
-        return m_names.emplace(name, id).second;
-    }
-    bool insertStem(const std::string& stem, int16_t id) {
-        return m_stems.emplace(stem, id).second;
-    }
+    bool insertName(const std::string& name, int16_t id) { return m_names.emplace(name, id).second; }
+    bool insertStem(const std::string& stem, int16_t id) { return m_stems.emplace(stem, id).second; }
 
     // The exact name's id; otherwise the id of the greatest stem that sorts before the name, when
     // the name contains that stem; otherwise kUnknown. A name equal to a stem is matched only

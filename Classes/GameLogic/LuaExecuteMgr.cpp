@@ -14,8 +14,8 @@
 #include "Stream/FileManagerLight.h"
 #include "Stream/FileUtilsPack.h"
 #include "UI/UIDebugText.h"
-#include "engine/LuaEngine.h"
 #include "engine/Log.h"
+#include "engine/LuaEngine.h"
 
 namespace {
 
@@ -33,13 +33,10 @@ void CopyPath(char (&slot)[LuaExecuteMgr::kPathSize], const char* path) {
 int8_t StringBind::TypeOfName(const char* name) {
     switch (name ? name[0] : 0) {
         case 'F':
-        case 'f':
-            return 1;
+        case 'f': return 1;
         case 'S':
-        case 's':
-            return 2;
-        default:
-            return 0;
+        case 's': return 2;
+        default: return 0;
     }
 }
 
@@ -423,7 +420,7 @@ int LuaExecuteMgr::cppZanExchange(lua_State* L) {
             }
             if (len + 1 > rec->capacity) {
                 StageDebugText("lua write refused: %s holds %zu characters, the text has %zu", rec->name,
-                                 rec->capacity ? rec->capacity - 1 : 0, len);
+                               rec->capacity ? rec->capacity - 1 : 0, len);
                 return 0;
             }
             char* to = static_cast<char*>(rec->valuePtr);
@@ -489,9 +486,7 @@ int LuaExecuteMgr::cppZanRemoteCall(lua_State* L) {
                 args.values[i] = const_cast<char*>(lua_type(L, at) == LUA_TSTRING ? lua_tostring(L, at) : kNoText);
                 if (lua_type(L, at) == LUA_TSTRING) args.present |= uint16_t(1u << i);
                 continue;
-            default:
-                StageDebugText("luaCall Fail: %s", op);
-                return 0;
+            default: StageDebugText("luaCall Fail: %s", op); return 0;
         }
         if (number) args.present |= uint16_t(1u << i);
     }
@@ -505,19 +500,12 @@ int LuaExecuteMgr::cppZanRemoteCall(lua_State* L) {
     if (!self->m_pTask->RemoteCall(op, result, args)) return 0;
     switch (op[0]) {
         case 'F':
-        case 'f':
-            lua_pushnumber(L, result ? *static_cast<const float*>(result) : 0.f);
-            return 1;
+        case 'f': lua_pushnumber(L, result ? *static_cast<const float*>(result) : 0.f); return 1;
         case 'I':
-        case 'i':
-            lua_pushnumber(L, result ? *static_cast<const int32_t*>(result) : 0);
-            return 1;
+        case 'i': lua_pushnumber(L, result ? *static_cast<const int32_t*>(result) : 0); return 1;
         case 'S':
-        case 's':
-            lua_pushstring(L, result ? static_cast<const char*>(result) : "");
-            return 1;
-        default:
-            return 0;
+        case 's': lua_pushstring(L, result ? static_cast<const char*>(result) : ""); return 1;
+        default: return 0;
     }
 }
 

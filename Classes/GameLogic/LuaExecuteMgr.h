@@ -28,8 +28,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
-#include <vector>
 #include <string>
+#include <vector>
 
 #include "Common/TSingleton.h"
 #include "GameLogic/LuaTask.h"
@@ -46,11 +46,11 @@ struct StringBind {
         int32_t i;
         float f;
         char s[32];
-    } value;                    // the record's own copy (what a read-only variable reads)
-    const char* comparedName;   // what the set compares: the probe's text, or `name` once filled
+    } value;                   // the record's own copy (what a read-only variable reads)
+    const char* comparedName;  // what the set compares: the probe's text, or `name` once filled
     bool writable;
-    void* valuePtr;             // the object's variable when writable, else &value
-    size_t capacity;            // storage of a writable string, terminator included
+    void* valuePtr;   // the object's variable when writable, else &value
+    size_t capacity;  // storage of a writable string, terminator included
 
     void setLuaStr(const char* text) { comparedName = text; }
     int8_t getType() const { return type; }

@@ -8,10 +8,10 @@
 #include "GameLogic/LuaExecuteMgr.h"
 #include "GameLogic/MutualCompositeMgr.h"
 #include "GameRender/Map/MapObjArmature.h"
-#include "Stage/StageDebugText.h"
 #include "GameRender/Map/Path/MapGridCollideMgr.h"
 #include "GameRender/Map/Path/MapSiteLinkMgr.h"
 #include "Sound/SoundEnvelope.h"
+#include "Stage/StageDebugText.h"
 #include "engine/Log.h"
 
 namespace {
@@ -62,8 +62,7 @@ void VillagerBase::SetLuaPath(const char* name, const char* second) {
         return;
     }
     std::snprintf(m_szLuaPath, sizeof m_szLuaPath, "%s%s.lua", kLuaFolder, name);
-    if (second && *second)
-        std::snprintf(m_szLuaPath2, sizeof m_szLuaPath2, "%s%s.lua", kLuaFolder, second);
+    if (second && *second) std::snprintf(m_szLuaPath2, sizeof m_szLuaPath2, "%s%s.lua", kLuaFolder, second);
     m_iLuaId = m_mutualObjID;
 }
 
@@ -122,10 +121,8 @@ void VillagerBase::SetIndivActive(int kind) {
 int16_t VillagerBase::FrameCheckState() {
     if (!(m_aoState & kPendingBits)) return 0;
     if (m_aoState & (1u << kChangeShift)) {
-        if (field(0) == 1)
-            ArmaCreateInit();
-        else
-            CleanLiveState();
+        if (field(0) == 1) ArmaCreateInit();
+        else CleanLiveState();
     }
     if ((m_aoState & (1u << (kChangeShift + 2))) && field(2) == 1) BornStart();
     int16_t result = 0;
@@ -220,17 +217,14 @@ void VillagerBase::LuaScriptVarAssign() {
     if (m_iTerrifyStay == 0) m_iTerrifyStay = 30;
     if (ph.actionSnapshot == -1) {
         StageDebugText("lua init redundancy! f: %d", m_mutualObjID);
-    } else if (ph.actionSnapshot > 0 &&
-               (m_iAction != ph.actionSnapshot || m_iTargetSite != ph.targetSnapshot)) {
+    } else if (ph.actionSnapshot > 0 && (m_iAction != ph.actionSnapshot || m_iTargetSite != ph.targetSnapshot)) {
         StageDebugText("lua interrupt error! f: %d", m_mutualObjID);
         m_iAction = ph.actionSnapshot;
         m_iTargetSite = ph.targetSnapshot;
     }
     const uint16_t wrote = ph.writeMask & (kWroteAction | kWroteTarget);
-    if (wrote == kWroteTarget)
-        m_iAction = 1;
-    else if (wrote == kWroteAction)
-        m_iTargetSite = -1;
+    if (wrote == kWroteTarget) m_iAction = 1;
+    else if (wrote == kWroteAction) m_iTargetSite = -1;
     if (ph.shader >= 0 && m_pArma) m_pArma->changeStauration(ph.shader);
     if (ph.preset != -1) m_pCity->ShaderRefresh(ph.preset);
     if (ph.rozuz) {
@@ -240,8 +234,7 @@ void VillagerBase::LuaScriptVarAssign() {
         if (m_pVM) m_pVM->ActRozuz(this, m_iInterruptID);
         if (m_iInterruptID == 0 && (m_gender == 1 || m_gender == 2)) {
             if (SoundEnvelope* sound = SoundEnvelope::m_sSingleton) {
-                const unsigned char handle =
-                    sound->PlayEnve(m_gender == 1 ? "die_man" : "die_woman", 10, 0x400);
+                const unsigned char handle = sound->PlayEnve(m_gender == 1 ? "die_man" : "die_woman", 10, 0x400);
                 if (handle != 255 && m_pArma) m_pCity->setPanInScene(handle, m_pArma->getLocRf3());
             }
         }
@@ -283,10 +276,8 @@ void VillagerBase::beginSiteRule() {
         }
         if (m_iAction == 0) m_iBeginSite = -1;
     } else {
-        if (m_iAction == 12)
-            takeTarget();
-        else if (m_iAction == 0)
-            m_iBeginSite = -1;
+        if (m_iAction == 12) takeTarget();
+        else if (m_iAction == 0) m_iBeginSite = -1;
     }
 }
 
@@ -310,8 +301,7 @@ void VillagerBase::NextAction(bool interrupt, int32_t interruptId, int32_t inter
             m_szLuaPath[0] = 0;
             StageDebugText("lua not exist! f: %d", m_mutualObjID);
         } else {
-            StageDebugText("lua compile error! f: %d, phase: %d, %d", m_mutualObjID,
-                           int(kPhase_NextAction), 0);
+            StageDebugText("lua compile error! f: %d, phase: %d, %d", m_mutualObjID, int(kPhase_NextAction), 0);
         }
         return;
     }
@@ -319,11 +309,8 @@ void VillagerBase::NextAction(bool interrupt, int32_t interruptId, int32_t inter
     m_iInterruptID = interruptId;
     m_iInterruptType = interruptType;
     if (runPhase(kPhase_Interrupt, missing)) return;
-    if (missing)
-        m_szLuaPath[0] = 0;
-    else
-        StageDebugText("lua compile error! f: %d, phase: %d, %d", m_mutualObjID,
-                       int(kPhase_Interrupt), interruptType);
+    if (missing) m_szLuaPath[0] = 0;
+    else StageDebugText("lua compile error! f: %d, phase: %d, %d", m_mutualObjID, int(kPhase_Interrupt), interruptType);
 }
 
 void VillagerBase::LoopAI() {
@@ -336,17 +323,13 @@ void VillagerBase::NextAsoState() {
     if (!m_szLuaPath[0]) return;
     bool missing = false;
     if (runPhase(kPhase_StateChange, missing)) return;
-    if (missing)
-        m_szLuaPath[0] = 0;
-    else
-        StageDebugText("lua compile error! f: %d, phase: %d", m_mutualObjID,
-                       int(kPhase_StateChange));
+    if (missing) m_szLuaPath[0] = 0;
+    else StageDebugText("lua compile error! f: %d, phase: %d", m_mutualObjID, int(kPhase_StateChange));
 }
 
 void VillagerBase::AsoStateChanged() {
     if ((m_aoState & (1u << (kChangeShift + 4))) && field(4) == 0) m_iVisionDetect = 0;
-    if ((m_aoState & (1u << (kChangeShift + 2))) && field(2) == 0 &&
-        m_villType == kVill_Generator && m_pVM)
+    if ((m_aoState & (1u << (kChangeShift + 2))) && field(2) == 0 && m_villType == kVill_Generator && m_pVM)
         m_pVM->PushInCloneList(this);
 }
 

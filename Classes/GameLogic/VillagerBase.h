@@ -181,10 +181,8 @@ public:
     void findInterruptRepeat(MapGridCollideActor* other, int hitType) override;
 
     // ---- virtual operations ----
-    virtual bool ConvVariable(int16_t id, const char* name, void*& value, bool* writable,
-                              size_t* capacity);
-    virtual bool ConvRemoteCall(int16_t id, const char* name, void*& result,
-                                const LuaCallArgs& args);
+    virtual bool ConvVariable(int16_t id, const char* name, void*& value, bool* writable, size_t* capacity);
+    virtual bool ConvRemoteCall(int16_t id, const char* name, void*& result, const LuaCallArgs& args);
     virtual void LuaScriptVarInit();
     virtual void LuaScriptVarAssign();
     virtual bool GridSearch(int kind);
@@ -197,8 +195,7 @@ public:
     virtual void LoopAI();
     virtual bool UpdateAction();
     virtual void InterruptClean();
-    virtual void TriggerOccur(int32_t type, int32_t delay, int32_t fromId, const LocRf3* position,
-                              int32_t para);
+    virtual void TriggerOccur(int32_t type, int32_t delay, int32_t fromId, const LocRf3* position, int32_t para);
     virtual void AsoStateChanged();
     virtual void ArmaCreateInit();
     virtual void CancelOwnClickWait() {}

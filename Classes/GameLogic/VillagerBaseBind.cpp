@@ -9,8 +9,8 @@
 #include "GameLogic/LuaBindNames.h"
 #include "GameLogic/VillagerBase.h"
 #include "Record/AchieveMgr.h"
-#include "Stage/StageDebugText.h"
 #include "Stage/CStageInfoMgr.h"
+#include "Stage/StageDebugText.h"
 
 namespace {
 
@@ -139,9 +139,8 @@ enum CameraCmd : uint16_t {
     kStopPID = 11
 };
 constexpr CameraCommand kCameraCommands[] = {
-    {kFollow, 1, "F"},     {kMoveTo, 2, "FFF"},  {kAimHero, 3, "F"}, {kStop, 4, "I"},
-    {kCheck, 5, ""},       {kRestrict, 7, "II"}, {kMask, 8, "FFF"},  {kUiOval, 9, "SFF"},
-    {kFollowPID, 1, "FI"}, {kStopPID, 4, "II"},
+    {kFollow, 1, "F"},    {kMoveTo, 2, "FFF"}, {kAimHero, 3, "F"},  {kStop, 4, "I"},       {kCheck, 5, ""},
+    {kRestrict, 7, "II"}, {kMask, 8, "FFF"},   {kUiOval, 9, "SFF"}, {kFollowPID, 1, "FI"}, {kStopPID, 4, "II"},
 };
 
 int16_t clampShort(int32_t v) { return int16_t(std::clamp<int32_t>(v, INT16_MIN, INT16_MAX)); }
@@ -210,17 +209,14 @@ bool VillagerBase::bindLinkVar(const char* name, void*& value) {
     if (!name || std::strncmp(name, kLinkStem, stem) != 0) return false;
     const char* digits = name + stem;
     const size_t n = std::strlen(digits);
-    if (n == 0 || n > 2 ||
-        !std::all_of(digits, digits + n, [](char c) { return c >= '0' && c <= '9'; }))
-        return false;
+    if (n == 0 || n > 2 || !std::all_of(digits, digits + n, [](char c) { return c >= '0' && c <= '9'; })) return false;
     const int index = std::atoi(digits);
     if (index >= kLinkVars) return false;
     value = &m_linkSkillVar[index];
     return true;
 }
 
-bool VillagerBase::ConvVariable(int16_t id, const char* name, void*& value, bool* writable,
-                                size_t* capacity) {
+bool VillagerBase::ConvVariable(int16_t id, const char* name, void*& value, bool* writable, size_t* capacity) {
     PhaseExchange* ph = m_pPhase;
     bool canWrite = true;
     switch (id) {
@@ -252,17 +248,12 @@ bool VillagerBase::ConvVariable(int16_t id, const char* name, void*& value, bool
         case kStageWanted: {
             if (!ph) return false;
             CStageInfoMgr* stage = CStageInfoMgr::m_sSingleton;
-            int32_t* scratch = id == kGetChapter   ? &ph->chapter
-                               : id == kStageKills ? &ph->kills
-                                                   : &ph->wanted;
+            int32_t* scratch = id == kGetChapter ? &ph->chapter : id == kStageKills ? &ph->kills : &ph->wanted;
             *scratch = 0;
             if (stage) {
-                if (id == kGetChapter)
-                    *scratch = stage->m_iChapter;
-                else if (id == kStageKills)
-                    *scratch = stage->m_nCompleteKill;
-                else
-                    *scratch = int32_t(stage->m_setCompleteWanted.size());
+                if (id == kGetChapter) *scratch = stage->m_iChapter;
+                else if (id == kStageKills) *scratch = stage->m_nCompleteKill;
+                else *scratch = int32_t(stage->m_setCompleteWanted.size());
             }
             value = scratch;
             canWrite = false;
@@ -278,8 +269,7 @@ bool VillagerBase::ConvVariable(int16_t id, const char* name, void*& value, bool
     return true;
 }
 
-bool VillagerBase::ConvRemoteCall(int16_t id, const char* name, void*& result,
-                                  const LuaCallArgs& args) {
+bool VillagerBase::ConvRemoteCall(int16_t id, const char* name, void*& result, const LuaCallArgs& args) {
     BattleRecord* battle = m_pCity ? m_pCity->getBattleRecord() : nullptr;
     switch (id) {
         case kPushMidRoute:
@@ -347,8 +337,7 @@ bool VillagerBase::ConvRemoteCall(int16_t id, const char* name, void*& result,
             return true;
         case kCloneVill:
             if (!args.Accepts("III")) return false;
-            setInt(result,
-                   m_pVM ? m_pVM->PushInCloneList(args.Int(0), args.Int(1), args.Int(2)) : -1);
+            setInt(result, m_pVM ? m_pVM->PushInCloneList(args.Int(0), args.Int(1), args.Int(2)) : -1);
             return true;
         case kClonePara:
             if (!args.Accepts("II")) return false;
@@ -380,15 +369,13 @@ bool VillagerBase::ConvRemoteCall(int16_t id, const char* name, void*& result,
                 setInt(result, 1);
                 return true;
             }
-            if (stage && stage->m_nStageState == 11 && battle)
-                battle->CameraControl(this, 4, 0.f, nullptr, 0, nullptr);
+            if (stage && stage->m_nStageState == 11 && battle) battle->CameraControl(this, 4, 0.f, nullptr, 0, nullptr);
             setInt(result, -1);
             return true;
         }
         case kPushAchieve:
             if (!args.Accepts("II")) return false;
-            if (AchieveMgr* achieve = AchieveMgr::m_sSingleton)
-                achieve->pushProgress(args.Int(0), args.Int(1), true);
+            if (AchieveMgr* achieve = AchieveMgr::m_sSingleton) achieve->pushProgress(args.Int(0), args.Int(1), true);
             return true;
         case kStageFailSign:
             if (CStageInfoMgr* stage = CStageInfoMgr::m_sSingleton) stage->setGameFail();
@@ -396,10 +383,8 @@ bool VillagerBase::ConvRemoteCall(int16_t id, const char* name, void*& result,
         case kSetRollNoticeText:
             if (!args.Accepts("III")) return false;
             if (battle) {
-                if (args.Int(0) == 1)
-                    battle->setRollNoticeText(1, args.Int(1), args.Int(2));
-                else
-                    battle->setRollNoticeText(args.Int(0), 0, 0);
+                if (args.Int(0) == 1) battle->setRollNoticeText(1, args.Int(1), args.Int(2));
+                else battle->setRollNoticeText(args.Int(0), 0, 0);
             }
             return true;
         case kCutOpening: {
@@ -433,18 +418,14 @@ int32_t VillagerBase::LockCameraControl(const LuaCallArgs& args) {
     float point[3] = {0.f, 0.f, 0.f};
     switch (CameraCmd(it->id)) {
         case kFollow:
-        case kAimHero:
-            battle->CameraControl(this, it->type, args.Float(1), nullptr, 0, nullptr);
-            return 0;
+        case kAimHero: battle->CameraControl(this, it->type, args.Float(1), nullptr, 0, nullptr); return 0;
         case kMoveTo:
         case kMask:
             point[0] = args.Float(2);
             point[1] = args.Float(3);
             battle->CameraControl(this, it->type, args.Float(1), point, 0, nullptr);
             return 0;
-        case kStop:
-            battle->CameraControl(this, it->type, 0.f, nullptr, args.Int(1), nullptr);
-            return 0;
+        case kStop: battle->CameraControl(this, it->type, 0.f, nullptr, args.Int(1), nullptr); return 0;
         case kCheck: return battle->CameraControl(this, it->type, -1.f, nullptr, 0, nullptr);
         case kRestrict:
             point[0] = float(args.Int(1));

@@ -8,21 +8,19 @@
 #include "GameLogic/ArmaDataMgr.h"
 #include "GameLogic/VillagerBase.h"
 #include "GameRender/Map/MapObjArmature.h"
-#include "Stage/StageDebugText.h"
 #include "GameRender/Map/Path/MapGridCollideMgr.h"
 #include "GameRender/Map/Path/MapGridData.h"
 #include "GameRender/Map/Path/MapSiteLinkMgr.h"
 #include "Protocol/SaveRecordUtil.h"
+#include "Stage/StageDebugText.h"
 
 using pelmobile::SaveRecordUtil;
 
 int32_t VillagerBase::scaledCoordinate(float v) {
     const double d = std::trunc(double(v) * 10000.0);
     if (!(d == d)) return 0;
-    if (d >= double(std::numeric_limits<int32_t>::max()))
-        return std::numeric_limits<int32_t>::max();
-    if (d <= double(std::numeric_limits<int32_t>::min()))
-        return std::numeric_limits<int32_t>::min();
+    if (d >= double(std::numeric_limits<int32_t>::max())) return std::numeric_limits<int32_t>::max();
+    if (d <= double(std::numeric_limits<int32_t>::min())) return std::numeric_limits<int32_t>::min();
     return int32_t(d);
 }
 
@@ -39,8 +37,7 @@ uint16_t DISTURB_GRID_ITEM::gridBit() const {
 
 void VillagerBase::loadDisturb(std::unique_ptr<DISTURB_GRID_ITEM> item) {
     if (!item) return;
-    if (BattleRecord* battle = m_pCity->getBattleRecord())
-        item->rect = battle->ConvLocAxis(item->rect);
+    if (BattleRecord* battle = m_pCity->getBattleRecord()) item->rect = battle->ConvLocAxis(item->rect);
     m_gridDisturb.push_back(std::move(item));
 }
 
@@ -61,26 +58,21 @@ void VillagerBase::DistribBoardCast() {
                 if (m_MapGC) m_MapGC->onObstructCreate(bit, true, item->rect);
                 item->state = DISTURB_GRID_ITEM::kPut;
             }
-        } else if (item->kind == DISTURB_GRID_ITEM::kKindNoGrid &&
-                   item->state == DISTURB_GRID_ITEM::kWaitPut) {
+        } else if (item->kind == DISTURB_GRID_ITEM::kKindNoGrid && item->state == DISTURB_GRID_ITEM::kWaitPut) {
             item->state = DISTURB_GRID_ITEM::kPut;
         }
     }
     for (auto& item : m_siteDisturb) {
         if (item->state == DISTURB_SITE_ITEM::kWaitOpen) {
             if (m_MapSL) {
-                if (item->fromNode)
-                    m_MapSL->open_nodes_link(item->fromNode, item->toNode);
-                else
-                    m_MapSL->open_node(item->toNode);
+                if (item->fromNode) m_MapSL->open_nodes_link(item->fromNode, item->toNode);
+                else m_MapSL->open_node(item->toNode);
             }
             item->state = DISTURB_SITE_ITEM::kOpened;
         } else if (item->state == DISTURB_SITE_ITEM::kWaitClose) {
             if (m_MapSL) {
-                if (item->fromNode)
-                    m_MapSL->close_nodes_link(item->fromNode, item->toNode);
-                else
-                    m_MapSL->close_node(item->toNode);
+                if (item->fromNode) m_MapSL->close_nodes_link(item->fromNode, item->toNode);
+                else m_MapSL->close_node(item->toNode);
             }
             item->state = DISTURB_SITE_ITEM::kClosed;
         }
@@ -116,22 +108,18 @@ void VillagerBase::GridBoardcast(int16_t placeResult) {
 }
 
 // The type row's rectangle around the cell the render node stands in.
-static LocRect areaAround(const MapObjArmature* node, const MapGridCollideMgr* grid,
-                          const LocRect& rect) {
-    if (!node || !grid || rect == LocRect::INVALID || rect.w <= 0 || rect.h <= 0)
-        return LocRect::INVALID;
+static LocRect areaAround(const MapObjArmature* node, const MapGridCollideMgr* grid, const LocRect& rect) {
+    if (!node || !grid || rect == LocRect::INVALID || rect.w <= 0 || rect.h <= 0) return LocRect::INVALID;
     const Loc cell = grid->cellOf(node->getLocRf3());
     return LocRect(int16_t(cell.x + rect.x), int16_t(cell.y + rect.y), rect.w, rect.h);
 }
 
 LocRect VillagerBase::getCollideDamageRect() const {
-    return m_pArmaData ? areaAround(m_pArma, m_MapGC, m_pArmaData->collideLocRect)
-                       : LocRect::INVALID;
+    return m_pArmaData ? areaAround(m_pArma, m_MapGC, m_pArmaData->collideLocRect) : LocRect::INVALID;
 }
 
 LocRect VillagerBase::getCollideEffectRect() const {
-    return m_pArmaData ? areaAround(m_pArma, m_MapGC, m_pArmaData->effectLocRect)
-                       : LocRect::INVALID;
+    return m_pArmaData ? areaAround(m_pArma, m_MapGC, m_pArmaData->effectLocRect) : LocRect::INVALID;
 }
 
 void VillagerBase::findInterruptRepeat(MapGridCollideActor* other, int hitType) {
@@ -141,16 +129,13 @@ void VillagerBase::findInterruptRepeat(MapGridCollideActor* other, int hitType) 
     const int code = hitType == 1 && m_iVisionDetect == 1 ? 2 : hitType - 1;
     const int32_t key = int32_t(uint32_t(found->m_mutualObjID) * 4u + uint32_t(code));
     if (!m_interruptRepeat.hit(key)) return;
-    if (code == 2)
-        TriggerOccur(hitType, 0, 0, nullptr, found->m_mutualObjID);
-    else
-        found->TriggerOccur(hitType, 0, m_mutualObjID, nullptr, m_iRozuzType + 1);
+    if (code == 2) TriggerOccur(hitType, 0, 0, nullptr, found->m_mutualObjID);
+    else found->TriggerOccur(hitType, 0, m_mutualObjID, nullptr, m_iRozuzType + 1);
 }
 
 // ---- interrupts ----
 
-void VillagerBase::TriggerOccur(int32_t type, int32_t delay, int32_t fromId, const LocRf3* position,
-                                int32_t para) {
+void VillagerBase::TriggerOccur(int32_t type, int32_t delay, int32_t fromId, const LocRf3* position, int32_t para) {
     if (fromId == m_mutualObjID) return;
     if (position) {
         m_linkSkillVar[10] = scaledCoordinate(position->x);
@@ -160,8 +145,7 @@ void VillagerBase::TriggerOccur(int32_t type, int32_t delay, int32_t fromId, con
     if (delay != 0) {
         if (JetGeneratorMgr* jet = m_pCity->getJetGeneratorMgr())
             jet->pushVillagerTrigger(m_mutualObjID, fromId, delay, type, para);
-        else
-            StageDebugText("vill trigger lost! f: %d, type: %d", m_mutualObjID, type);
+        else StageDebugText("vill trigger lost! f: %d, type: %d", m_mutualObjID, type);
         return;
     }
     m_linkSkillVar[9] = para;
@@ -173,12 +157,9 @@ void VillagerBase::TriggerOccur(int32_t type, int32_t delay, int32_t fromId, con
 void VillagerBase::Clone(int32_t newId, const VillagerBase* source, int32_t typeId) {
     if (!source) return;
     m_chSkipBornLua = source->m_chSkipBornLua < 0 ? -1 : 0;
-    for (const auto& item : source->m_gridDisturb)
-        m_gridDisturb.push_back(std::make_unique<DISTURB_GRID_ITEM>(*item));
-    for (const auto& item : source->m_siteDisturb)
-        m_siteDisturb.push_back(std::make_unique<DISTURB_SITE_ITEM>(*item));
-    m_replica =
-        SaveRecordUtil::replicaSource(SaveRecordUtil::makeReplica(source->m_mutualObjID, 0));
+    for (const auto& item : source->m_gridDisturb) m_gridDisturb.push_back(std::make_unique<DISTURB_GRID_ITEM>(*item));
+    for (const auto& item : source->m_siteDisturb) m_siteDisturb.push_back(std::make_unique<DISTURB_SITE_ITEM>(*item));
+    m_replica = SaveRecordUtil::replicaSource(SaveRecordUtil::makeReplica(source->m_mutualObjID, 0));
     m_uncloneCalls = 0;
 }
 
@@ -228,10 +209,9 @@ pelmobile::Villager_Serialize_Infos VillagerBase::Serialization() {
     r.nDelayOverlapAction = int16_t(m_nDelayOverlapAction);
     {
         std::vector<int32_t> route(m_midRoutePoint.begin(), m_midRoutePoint.end());
-        const int32_t count =
-            SaveRecordUtil::routeCountToRecord(route.data(), int32_t(route.size()), m_iTargetSite);
-        SaveRecordUtil::fillCapped(r.midRoutePoint, r.stSerialize_Size.wMidRoutePoint_size,
-                                   route.begin(), route.begin() + count);
+        const int32_t count = SaveRecordUtil::routeCountToRecord(route.data(), int32_t(route.size()), m_iTargetSite);
+        SaveRecordUtil::fillCapped(r.midRoutePoint, r.stSerialize_Size.wMidRoutePoint_size, route.begin(),
+                                   route.begin() + count);
     }
     r.iSection = -1;
     r.chBSeq = m_bSeq ? 1 : 0;
@@ -245,10 +225,8 @@ pelmobile::Villager_Serialize_Infos VillagerBase::Serialization() {
         std::vector<int8_t> grid, site;
         for (const auto& item : m_gridDisturb) grid.push_back(int8_t(item->state));
         for (const auto& item : m_siteDisturb) site.push_back(int8_t(item->state));
-        SaveRecordUtil::fillCapped(r.szM_gridDisturb, r.stSerialize_Size.wM_gridDisturb_size,
-                                   grid.begin(), grid.end());
-        SaveRecordUtil::fillCapped(r.szM_siteDisturb, r.stSerialize_Size.wM_siteDisturb_size,
-                                   site.begin(), site.end());
+        SaveRecordUtil::fillCapped(r.szM_gridDisturb, r.stSerialize_Size.wM_gridDisturb_size, grid.begin(), grid.end());
+        SaveRecordUtil::fillCapped(r.szM_siteDisturb, r.stSerialize_Size.wM_siteDisturb_size, site.begin(), site.end());
     }
     r.szAnimeName[0] = 0;
     r.szSelectName[0] = 0;
@@ -332,8 +310,7 @@ void VillagerBase::Deserialization(const pelmobile::Villager_Serialize_Infos& r)
     }
     if (m_pArma) {
         const auto& p = r.stArma_locrf3;
-        const bool moved =
-            std::fabs(p.x) > 0.001f || std::fabs(p.y) > 0.001f || std::fabs(p.z) > 0.001f;
+        const bool moved = std::fabs(p.x) > 0.001f || std::fabs(p.y) > 0.001f || std::fabs(p.z) > 0.001f;
         if (r.chArma_locrf3_seted == 1 && (!(saved & (1u << kChangeShift)) || moved))
             m_pArma->setLocRf3(LocRf3(p.x, p.y, p.z));
         m_pArma->setZOrderOffset(r.iZOrderOffset);
@@ -341,18 +318,17 @@ void VillagerBase::Deserialization(const pelmobile::Villager_Serialize_Infos& r)
     if (((saved >> 10) & 3u) == 1u) m_aoState = (m_aoState & ~(3u << 10)) | (1u << 10);
 
     bool pending = false;
-    const size_t grid = std::min<size_t>(
-        std::min<uint16_t>(r.stSerialize_Size.wM_gridDisturb_size, 20), m_gridDisturb.size());
+    const size_t grid = std::min<size_t>(std::min<uint16_t>(r.stSerialize_Size.wM_gridDisturb_size, 20),
+                                         m_gridDisturb.size());
     for (size_t i = 0; i < grid; ++i)
         m_gridDisturb[i]->state = SaveRecordUtil::disturbFromRecord(r.szM_gridDisturb[i], pending);
-    const size_t site = std::min<size_t>(
-        std::min<uint16_t>(r.stSerialize_Size.wM_siteDisturb_size, 20), m_siteDisturb.size());
+    const size_t site = std::min<size_t>(std::min<uint16_t>(r.stSerialize_Size.wM_siteDisturb_size, 20),
+                                         m_siteDisturb.size());
     for (size_t i = 0; i < site; ++i)
         m_siteDisturb[i]->state = SaveRecordUtil::disturbFromRecord(r.szM_siteDisturb[i], pending);
     if (pending) m_bDisturbPending = true;
 
-    if (IsReplica() && getReplicaID() == kSoulTemplate && m_iSubState == 10)
-        TriggerOccur(17, 1, 0, nullptr, 2);
+    if (IsReplica() && getReplicaID() == kSoulTemplate && m_iSubState == 10) TriggerOccur(17, 1, 0, nullptr, 2);
 }
 
 void VillagerBase::Deserialization_Delay(const pelmobile::Villager_Serialize_Infos& record) {

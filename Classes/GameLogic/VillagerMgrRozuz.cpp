@@ -33,38 +33,36 @@ struct RozuzCase {
 };
 
 constexpr RozuzCase kRozuzCases[] = {
-    {kByCarry, 5000, true, true, true},        // 0
-    {kByCarry, 5000, false, false, false},     // 1
-    {kByCarry, 5000, true, true, false},       // 2
-    {kByCarry, 5000, false, false, true},      // 3
-    {"rozuz_shock", 5000, true, false, false}, // 4
-    {"rozuz_fire", 5000, false, false, false}, // 5
-    {"dropout", 2500, false, false, false},    // 6
-    {"stand", 1250, false, false, false},      // 7
-    {"rozuz", 5000, true, true, false},        // 8
-    {"rozuz_ice", 5000, false, false, false},  // 9
-    {"rozuz_water", 5000, true, true, true},   // 10
-    {"rozuz_water", 5000, false, false, false},// 11
-    {nullptr, 1000, true, true, true},         // 12
-    {nullptr, 5, false, false, false},         // 13
-    {"surprise", 2000, false, false, false},   // 14
-    {nullptr, 5000, false, false, false},      // 15
-    {"rozuz", 5000, true, true, true},         // 16
-    {"rozuz", 3250, false, false, true},       // 17
-    {"rozuz_gnaw", 1000, false, false, false}, // 18
-    {"rozuz_rad", 5000, false, false, false},  // 19
-    {"stand", 2000, false, false, false},      // 20
-    {"stand", 1500, false, false, false},      // 21
-    {"rozuz_high", 2000, false, false, false}, // 22
-    {"stand", 1250, false, false, false},      // 23
+    {kByCarry, 5000, true, true, true},          // 0
+    {kByCarry, 5000, false, false, false},       // 1
+    {kByCarry, 5000, true, true, false},         // 2
+    {kByCarry, 5000, false, false, true},        // 3
+    {"rozuz_shock", 5000, true, false, false},   // 4
+    {"rozuz_fire", 5000, false, false, false},   // 5
+    {"dropout", 2500, false, false, false},      // 6
+    {"stand", 1250, false, false, false},        // 7
+    {"rozuz", 5000, true, true, false},          // 8
+    {"rozuz_ice", 5000, false, false, false},    // 9
+    {"rozuz_water", 5000, true, true, true},     // 10
+    {"rozuz_water", 5000, false, false, false},  // 11
+    {nullptr, 1000, true, true, true},           // 12
+    {nullptr, 5, false, false, false},           // 13
+    {"surprise", 2000, false, false, false},     // 14
+    {nullptr, 5000, false, false, false},        // 15
+    {"rozuz", 5000, true, true, true},           // 16
+    {"rozuz", 3250, false, false, true},         // 17
+    {"rozuz_gnaw", 1000, false, false, false},   // 18
+    {"rozuz_rad", 5000, false, false, false},    // 19
+    {"stand", 2000, false, false, false},        // 20
+    {"stand", 1500, false, false, false},        // 21
+    {"rozuz_high", 2000, false, false, false},   // 22
+    {"stand", 1250, false, false, false},        // 23
 };
 constexpr RozuzCase kOtherCase = {nullptr, 5000, false, false, false};
 constexpr int kRozuzCount = int(sizeof kRozuzCases / sizeof kRozuzCases[0]);
 static_assert(kRozuzCount == 24);
 
-const RozuzCase& rozuzCase(int type) {
-    return type >= 0 && type < kRozuzCount ? kRozuzCases[type] : kOtherCase;
-}
+const RozuzCase& rozuzCase(int type) { return type >= 0 && type < kRozuzCount ? kRozuzCases[type] : kOtherCase; }
 
 // Carried items whose rozuz movement is not the plain "rozuz".
 constexpr struct {
@@ -145,12 +143,9 @@ void VillagerMgr::PlayRozuzEnve(VillagerBase* victim, MutualObj* killer) {
     int32_t mark = old | MutualObj::kLifeBooked;
     const int32_t g = victim->m_pArmaData ? victim->m_pArmaData->gender : 0;
     if (g == 1 || g == 2) {
-        if (!(old & 7))
-            mark = old | 8 | g;
-        else if (!(old & 4))
-            mark = old | g | 12;
-        else
-            mark = (old | 8) & ~(1 | 2) & 0x7F;
+        if (!(old & 7)) mark = old | 8 | g;
+        else if (!(old & 4)) mark = old | g | 12;
+        else mark = (old | 8) & ~(1 | 2) & 0x7F;
     }
     killer->m_iLifeSESign = int16_t(mark);
 }
@@ -162,8 +157,7 @@ void VillagerMgr::ActRozuz(VillagerBase* victim, int killerId) {
     // is played with type 15 and nobody gets a mark or a kill notice.
     MutualObj* killer = dynamic_cast<MutualObj*>(killerId != 0 ? FindVillByID(killerId) : victim);
     const ArmaData* killerType = killer ? killer->m_pArmaData : nullptr;
-    if (!killer)
-        engine::log("rozuz of %d: killer %d is no interactive object", victimId, killerId);
+    if (!killer) engine::log("rozuz of %d: killer %d is no interactive object", victimId, killerId);
     victim->m_iRozuzType = killerType ? killerType->rozuz : kRozuzNoKiller;
     if (m_pScene) m_pScene->onDeadActStart(victim, killer);
     if (killer) {
@@ -287,12 +281,9 @@ void VillagerMgr::PlayRozuzAct(VillagerBase* victim, MutualObj* killer) {
     const std::string movement = GetRozuzArmaByRozuzType(type, carry);
     if (!movement.empty()) {
         const int variant = 1 + int(PlatRangeRand(3));
-        if (node->checkIsActMovExsit(movement, variant))
-            node->playActMov(movement, variant, -1, -1);
-        else if (node->checkIsActMovExsit(movement, 1))
-            node->playActMov(movement, 1, -1, -1);
-        else if (node->checkIsActMovExsit("rozuz", 1))
-            node->playActMov("rozuz", 1, -1, -1);
+        if (node->checkIsActMovExsit(movement, variant)) node->playActMov(movement, variant, -1, -1);
+        else if (node->checkIsActMovExsit(movement, 1)) node->playActMov(movement, 1, -1, -1);
+        else if (node->checkIsActMovExsit("rozuz", 1)) node->playActMov("rozuz", 1, -1, -1);
     }
     if (flingTime > 0.001f) node->moveTo(target, flingTime, -1.f, node->getFaceAngleFix());
 
@@ -414,8 +405,7 @@ void VillagerMgr::AceCloneUpdate() {
         VillagerBase* clone = nullptr;
         if (source->m_villType == VillagerBase::kVill_Generator)
             clone = new JetGenerator(key, city->getJetGeneratorMgr());
-        else
-            clone = new MutualObj(key, source->m_villType);
+        else clone = new MutualObj(key, source->m_villType);
         clone->Clone(key, source, type);
         city->modifyVillList(1, clone);
         if (!ownedOnStage(city, clone)) {

@@ -42,12 +42,8 @@ void CopyName(char (&out)[25], const char* in, size_t inSize) {
     std::memcpy(out, text.data(), n);
 }
 
-bool NameDue(const CGameRecord* rec) {
-    return (rec->getSysSave()->sysFlags & sys_flags::kNameToSend) != 0;
-}
-bool ScoresDue(const CGameRecord* rec) {
-    return (rec->getSysSave()->sysFlags & sys_flags::kScoresToSend) != 0;
-}
+bool NameDue(const CGameRecord* rec) { return (rec->getSysSave()->sysFlags & sys_flags::kNameToSend) != 0; }
+bool ScoresDue(const CGameRecord* rec) { return (rec->getSysSave()->sysFlags & sys_flags::kScoresToSend) != 0; }
 
 const std::string& Word(int id) {
     static const std::string none;
@@ -79,10 +75,9 @@ GameLoginMgr::GameLoginMgr() {
     m_sSingleton = this;
     m_pRecord = CGameRecord::getInstance();
     TcpProtocolMgr* net = TcpProtocolMgr::getInstance();
-    for (int cmd : {int(Cmd::localLinkStop), int(Cmd::localTimeout), int(Cmd::localConnectorStop),
-                    int(Cmd::s2CInitPkg), int(Cmd::s2CInitChar), int(Cmd::s2CRename),
-                    int(Cmd::s2CRankRsp), int(Cmd::s2CReportRsp), int(Cmd::s2CGetRecord),
-                    int(Cmd::s2CSetRecord), int(Cmd::s2CNotify), int(Cmd::s2CErr)})
+    for (int cmd : {int(Cmd::localLinkStop), int(Cmd::localTimeout), int(Cmd::localConnectorStop), int(Cmd::s2CInitPkg),
+                    int(Cmd::s2CInitChar), int(Cmd::s2CRename), int(Cmd::s2CRankRsp), int(Cmd::s2CReportRsp),
+                    int(Cmd::s2CGetRecord), int(Cmd::s2CSetRecord), int(Cmd::s2CNotify), int(Cmd::s2CErr)})
         net->RegisterTasks(uint16_t(cmd), this, [this](CsPkg* pkg) { loginCallback(pkg); });
     // The engine's language codes to the columns of the language table ("CHS" 0 ... "PT" 12).
     static constexpr int kCodes[] = {1, 15, 0, 9, 8, 2, 3, 4, 5, 7, 14, 11};
@@ -106,9 +101,7 @@ unsigned GameLoginMgr::GetBaseLanguageType() {
     return it == m_languageMap.end() ? 2u : it->second;
 }
 
-void GameLoginMgr::SetTipTarget(TipTargetKind kind, TipTarget target) {
-    g_tipTargets[kind] = std::move(target);
-}
+void GameLoginMgr::SetTipTarget(TipTargetKind kind, TipTarget target) { g_tipTargets[kind] = std::move(target); }
 
 void GameLoginMgr::CleanNetFlag() {
     m_nOperation = eOpNone;
@@ -143,8 +136,7 @@ void GameLoginMgr::StartAuthLoad() {
     TcpProtocolMgr* net = TcpProtocolMgr::getInstance();
     net->SetUuid(m_pRecord->getSysSave()->deviceId, int(sizeof m_pRecord->getSysSave()->deviceId));
     const int auth = net->LaunchAuth(true);
-    engine::log("login: started (account %s)",
-                auth == TcpProtocolMgr::eAuthStarted ? "set-up running" : "ready");
+    engine::log("login: started (account %s)", auth == TcpProtocolMgr::eAuthStarted ? "set-up running" : "ready");
     StartSignIn();
 }
 
@@ -199,8 +191,7 @@ void GameLoginMgr::gameVerCheck() {
     unsigned sum = 0;
     for (uint8_t b : m_pRecord->getSysSave()->deviceId) sum += b;
     std::string host = "127.0.0.1";
-    if (const GlobalInitConfig* config = GlobalInitConfig::m_sSingleton)
-        host = config->getStr(kHostSetting, host);
+    if (const GlobalInitConfig* config = GlobalInitConfig::m_sSingleton) host = config->getStr(kHostSetting, host);
     const std::string address = host + ":" + std::to_string(kPorts[sum % 4]);
     net->SetSvrAddr(address.c_str());
     net->SetReady();
@@ -257,8 +248,7 @@ void GameLoginMgr::loginCallback(CsPkg* pkg) {
             } else {
                 m_nErrorCode = 6;
             }
-            engine::log("login: link %s (%d)", cmd == Cmd::localTimeout ? "timed out" : "stopped",
-                        value);
+            engine::log("login: link %s (%d)", cmd == Cmd::localTimeout ? "timed out" : "stopped", value);
             ToRetryState();
             ResetLogin(kRetryFrames);
             break;
@@ -307,8 +297,7 @@ void GameLoginMgr::OnInitPkg(CsPkg* pkg) {
     m_nLoginState = eLoginDone;
     m_nCharNumber = init.seq;
     m_nErrorCode = 0;
-    m_pRecord->setPageUrl(
-        std::string(init.bBSURl, strnlen(init.bBSURl, sizeof init.bBSURl)).c_str());
+    m_pRecord->setPageUrl(std::string(init.bBSURl, strnlen(init.bBSURl, sizeof init.bBSURl)).c_str());
     engine::log("login: logged in (character %lld)", (long long)init.seq);
     if (init.seq != 0 && !NameDue(m_pRecord)) {
         CopyName(m_pRecord->getSysSave()->playerName, init.name, sizeof init.name);
@@ -476,8 +465,7 @@ void GameLoginMgr::SendScores() {
     const int32_t pending = int32_t(save->reportPending) & kOnlineBits;
     if (pending == 0) {
         // Only tables without an online ranking are marked: nothing can answer them.
-        engine::log("online: scores due, but no online table is marked (mask 0x%x)",
-                    unsigned(save->reportPending));
+        engine::log("online: scores due, but no online table is marked (mask 0x%x)", unsigned(save->reportPending));
         return;
     }
     m_nOperation = eOpScores;
@@ -514,8 +502,7 @@ void GameLoginMgr::SendAchievements() {
     CsPkg* pkg = net->CreateNewPack(Cmd::c2SSetRecord);
     auto& req = pkg->body.c2SSetRecord;
     req.arg1 = 0;
-    const int len = m_pRecord->GainSysAchieveBin(reinterpret_cast<uint8_t*>(req.record.buf),
-                                                 sizeof req.record.buf);
+    const int len = m_pRecord->GainSysAchieveBin(reinterpret_cast<uint8_t*>(req.record.buf), sizeof req.record.buf);
     req.record.len = std::max(len, 0);
     net->SendTask(pkg, false);
 }
@@ -528,10 +515,9 @@ void GameLoginMgr::SendHistory() {
     CsPkg* pkg = net->CreateNewPack(Cmd::c2SOSSReportReq);
     auto& report = pkg->body.c2SOSSReportReq;
     std::snprintf(report.table, sizeof report.table, "%s", kHistoryTable);
-    const int n = std::snprintf(report.logData.buf, sizeof report.logData.buf,
-                                "%d|%d|%d|%d|%u|%u|%lld", int(entry->stageId), int(entry->grade),
-                                int(entry->galleryAtStart), int(entry->galleryAtEnd),
-                                unsigned(entry->duration), unsigned(entry->clicks),
+    const int n = std::snprintf(report.logData.buf, sizeof report.logData.buf, "%d|%d|%d|%d|%u|%u|%lld",
+                                int(entry->stageId), int(entry->grade), int(entry->galleryAtStart),
+                                int(entry->galleryAtEnd), unsigned(entry->duration), unsigned(entry->clicks),
                                 (long long)entry->time);
     report.logData.len = std::clamp(n, 0, int(sizeof report.logData.buf));
     net->SendTask(pkg, false);
@@ -564,8 +550,7 @@ void GameLoginMgr::EndJob() {
 void GameLoginMgr::OnRankPage(CsPkg* pkg) {
     const pelmobile::S2CRankTopRsp& page = pkg->body.s2CRankRsp;
     const int t = GetClientTypeBySrvType(int(page.rankType));
-    if (m_nOperation == eOpRefresh && (NameDue(m_pRecord) || ScoresDue(m_pRecord)))
-        m_nOperation = eOpCounting;
+    if (m_nOperation == eOpRefresh && (NameDue(m_pRecord) || ScoresDue(m_pRecord))) m_nOperation = eOpCounting;
     if (m_nOperation == eOpRefresh && t >= kFirstOnline) {
         _SAVE_INFO::_SAVE_EVALUTION& table = m_pRecord->getSysSave()->evalutions[t];
         std::memset(table.rankNames, 0, sizeof table.rankNames);
@@ -573,8 +558,7 @@ void GameLoginMgr::OnRankPage(CsPkg* pkg) {
         // Only the entries the reply holds, and only the table's rows.
         const int end = std::clamp(int(page.count), 0, kRows);
         for (int i = std::max(int(page.posStart), 0); i < end; ++i) {
-            CopyName(table.rankNames[i], page.rankPage[i].userInfo.name,
-                     sizeof page.rankPage[i].userInfo.name);
+            CopyName(table.rankNames[i], page.rankPage[i].userInfo.name, sizeof page.rankPage[i].userInfo.name);
             table.rankScores[i] = int32_t(page.rankPage[i].score);
         }
         table.playerRank = page.selfRank.posType == 0 ? page.selfRank.posIndex : 0;
@@ -598,8 +582,7 @@ void GameLoginMgr::OnReportReply(CsPkg* pkg) {
     const int t = GetClientTypeBySrvType(reply.type);
     if (m_nOperation == eOpScores) {
         const bool same = t >= kFirstOnline &&
-                          int64_t(reply.score) ==
-                              int64_t(m_pRecord->getSysSave()->evalutions[t].bestScore);
+                          int64_t(reply.score) == int64_t(m_pRecord->getSysSave()->evalutions[t].bestScore);
         if (!NameDue(m_pRecord) && same) m_pRecord->CompleteNetScore(t, int(reply.score));
         else m_nOperation = eOpCounting;
     }
@@ -609,8 +592,7 @@ void GameLoginMgr::OnReportReply(CsPkg* pkg) {
 void GameLoginMgr::OnCloudRecord(CsPkg* pkg) {
     const pelmobile::CsBuf32768& record = pkg->body.s2CGetRecord.record;
     const int len = std::clamp(int(record.len), 0, int(sizeof record.buf));
-    if (len > 0)
-        m_pRecord->PushSysAchieveBin(reinterpret_cast<const uint8_t*>(record.buf), size_t(len));
+    if (len > 0) m_pRecord->PushSysAchieveBin(reinterpret_cast<const uint8_t*>(record.buf), size_t(len));
     if (ClearPending(kCloudBit)) {
         if (m_nOperation == eOpRefresh) m_pRecord->CompleteNetUpdate(1);
         EndJob();
@@ -635,8 +617,7 @@ void GameLoginMgr::OnScoreVerifyFail() {
         tables += " " + std::to_string(t);
     }
     if (UIDebugText* layer = UIDebugText::getInstance())
-        layer->SetFormatDebugInfo(0xFFFFFF, char(255), "RankScoreVerifyFail,stageId:[%s]",
-                                  tables.c_str());
+        layer->SetFormatDebugInfo(0xFFFFFF, char(255), "RankScoreVerifyFail,stageId:[%s]", tables.c_str());
     m_nOperation = eOpNone;
     m_nPendingMask = 0;
     m_nRetryTimer = -1;

@@ -59,8 +59,8 @@ public:
     static constexpr int kPorts[4] = {10005, 10006, 10007, 10009};
     static constexpr const char* kHostSetting = "gameServerHost";
     // Language words of the status line.
-    static constexpr int kWordVersionLine = 12, kWordRefused = 13, kWordMismatch = 14,
-                         kWordNewerSave = 25, kWordVersionNumber = 44, kWordNewVersion = 46;
+    static constexpr int kWordVersionLine = 12, kWordRefused = 13, kWordMismatch = 14, kWordNewerSave = 25,
+                         kWordVersionNumber = 44, kWordNewVersion = 46;
 
     static void CreateInstance();
     // The manager, made on first use.
@@ -122,9 +122,7 @@ public:
     int32_t GetUpdateState() const { return m_nUpdateState; }
     bool IsSignInReady() const { return m_bSignInReady.load(std::memory_order_acquire); }
     // The stored sign-in id (empty before the first success).
-    std::string GetSignInId() const {
-        return m_pSignInId ? std::string(m_pSignInId) : std::string();
-    }
+    std::string GetSignInId() const { return m_pSignInId ? std::string(m_pSignInId) : std::string(); }
 
 protected:
     GameLoginMgr();

@@ -89,5 +89,6 @@ extern "C" JNIEXPORT void JNICALL Java_com_brambleworks_quillwake_auth_PlatformS
 }
 
 void* LinkSignInEntry() {
-    return reinterpret_cast<void*>(&Java_com_brambleworks_quillwake_auth_PlatformSignInHelper_nativeExecuteSignInCallback);
+    return reinterpret_cast<void*>(
+        &Java_com_brambleworks_quillwake_auth_PlatformSignInHelper_nativeExecuteSignInCallback);
 }

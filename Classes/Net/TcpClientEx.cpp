@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr int kConnectWait = 6;          // seconds the server has to answer a connect
+constexpr int kConnectWait = 6;  // seconds the server has to answer a connect
 constexpr int kCreateKind = 0;
 constexpr uint32_t kCreateMask = 0xFFFFFF;
 constexpr int kOptionDelivery = 3, kOptionDeliveryPumped = 2;

@@ -19,14 +19,14 @@ class TcpClientEx : public NVesper::IVesperConnectorObserver {
 public:
     // Connection states.
     enum : int8_t {
-        eStateIdle = 0,             // account set up or connector ready, not connected
-        eStateInitialising = 1,     // the connector is being created (stays after a failure)
-        eStateFailed = 2,           // a connect attempt or the connector reported an error
+        eStateIdle = 0,          // account set up or connector ready, not connected
+        eStateInitialising = 1,  // the connector is being created (stays after a failure)
+        eStateFailed = 2,        // a connect attempt or the connector reported an error
         eStateDisconnected = 3,
         eStateReconnectFailed = 4,
         eStateConnecting = 5,
         eStateConnected = 6,
-        eStateNoAccount = 7,        // the account set-up has not run
+        eStateNoAccount = 7,  // the account set-up has not run
     };
     // Link words.
     static constexpr int kLinkStopped = 1;
@@ -34,7 +34,7 @@ public:
 
     static constexpr int kScratchSize = 51200;
     static constexpr int kCacheSize = 32768;
-    static constexpr int kEndpointSize = 50;   // 49 characters and the terminator
+    static constexpr int kEndpointSize = 50;  // 49 characters and the terminator
     static constexpr int kPlayerIdSize = 256;
     static constexpr int kCodeIgnorable = 124;
 

@@ -26,8 +26,7 @@ bool IsConnectNotify(const CsPkg* pkg) {
 }
 
 bool IsConnecting(int8_t clientState) {
-    return clientState == TcpClientEx::eStateConnecting ||
-           clientState == TcpClientEx::eStateConnected;
+    return clientState == TcpClientEx::eStateConnecting || clientState == TcpClientEx::eStateConnected;
 }
 
 }  // namespace
@@ -168,8 +167,7 @@ void TcpProtocolMgr::CallHandlers(CsPkg* pkg) {
 void TcpProtocolMgr::ExecRegisterCall(CsPkg* pkg) {
     if (!pkg) return;
     const int32_t cmd = pkg->head.cmd;
-    if (cmd > CsCmd::localConnectorStop && cmd != CsCmd::s2CStop && pkg->head.seq != 0 &&
-        !IsConnectNotify(pkg)) {
+    if (cmd > CsCmd::localConnectorStop && cmd != CsCmd::s2CStop && pkg->head.seq != 0 && !IsConnectNotify(pkg)) {
         if (pkg->head.seq <= m_nLastRecvSeq) {
             ReleaseNewPack(pkg, true);
             return;
@@ -178,8 +176,7 @@ void TcpProtocolMgr::ExecRegisterCall(CsPkg* pkg) {
     }
     CallHandlers(pkg);
     if (IsConnectNotify(pkg)) {
-        const int32_t last =
-            pkg->body.s2CNotify.notify == kNotifyRelay ? pkg->body.s2CNotify.arg1 : 0;
+        const int32_t last = pkg->body.s2CNotify.notify == kNotifyRelay ? pkg->body.s2CNotify.arg1 : 0;
         RecoverOldPacks(last);
         MarkPoolFree();
     } else if (cmd == CsCmd::s2CStop) {
@@ -223,19 +220,15 @@ bool TcpProtocolMgr::RecoverOldPacks(int32_t last) {
         it = next;
     }
     if (m_sendQueue.empty() && m_nLastSendSeq != last) {
-        if (m_nLastSendSeq == 0)
-            RecoverAgain();
-        else
-            ReconnIllegal();
+        if (m_nLastSendSeq == 0) RecoverAgain();
+        else ReconnIllegal();
         return false;
     }
     if (!m_sendQueue.empty()) {
         m_sendQueue.sort([](const CsPkg* a, const CsPkg* b) { return a->head.seq < b->head.seq; });
         if (m_sendQueue.front()->head.seq > last + 1) {
-            if (m_nLastSendSeq <= 1 && m_nLastSendSeq == (int32_t)m_sendQueue.size())
-                RecoverAgain();
-            else
-                ReconnIllegal();
+            if (m_nLastSendSeq <= 1 && m_nLastSendSeq == (int32_t)m_sendQueue.size()) RecoverAgain();
+            else ReconnIllegal();
             return false;
         }
     }
@@ -295,10 +288,8 @@ void TcpProtocolMgr::CheckStopLink() {
     }
     engine::log("protocol: link stopped (word %d, code %d)%s", word, m_nDisconnectCode,
                 dispatch ? "" : ", reconnecting");
-    if (dispatch)
-        ExecRegisterCall(pkg);
-    else
-        ReleaseNewPack(pkg, true);
+    if (dispatch) ExecRegisterCall(pkg);
+    else ReleaseNewPack(pkg, true);
     QueueIntoPool();
 }
 
@@ -342,12 +333,10 @@ void TcpProtocolMgr::GcpStateUpdate() {
 void TcpProtocolMgr::ConnectSequence() {
     if (m_pClient->GetState() <= TcpClientEx::eStateReconnectFailed) {
         const int8_t s = m_pClient->SwitchDomain();
-        if (s == TcpClientEx::eStateIdle || s == TcpClientEx::eStateInitialising)
-            m_pClient->InitNetwork();
+        if (s == TcpClientEx::eStateIdle || s == TcpClientEx::eStateInitialising) m_pClient->InitNetwork();
     }
     const int8_t s = m_pClient->GetState();
-    if (s <= TcpClientEx::eStateReconnectFailed && s != TcpClientEx::eStateInitialising &&
-        m_pClient->ConnectServer())
+    if (s <= TcpClientEx::eStateReconnectFailed && s != TcpClientEx::eStateInitialising && m_pClient->ConnectServer())
         m_nDisconnectCode = 0;
 }
 
@@ -361,8 +350,7 @@ void TcpProtocolMgr::SendFront() {
     if (rc != 0) {
         // Never send what did not pack: the packet is freed and its number stays unused.
         ++m_nPackFailures;
-        engine::log("protocol: packet %d (seq %d) did not pack (%d), dropped", pkg->head.cmd,
-                    pkg->head.seq, rc);
+        engine::log("protocol: packet %d (seq %d) did not pack (%d), dropped", pkg->head.cmd, pkg->head.seq, rc);
         ReleaseNewPack(pkg, true);
         return;
     }
@@ -380,16 +368,14 @@ void TcpProtocolMgr::TakeReceived() {
     if (rc != 0) {
         // A half-filled packet is never dispatched.
         ++m_nDroppedReceived;
-        engine::log("protocol: a received packet of %d bytes did not unpack (%d), dropped", length,
-                    rc);
+        engine::log("protocol: a received packet of %d bytes did not unpack (%d), dropped", length, rc);
         ReleaseNewPack(pkg, true);
         return;
     }
     if (IsLocal(pkg->head.cmd) && pkg->head.cmd > 0) {
         // The local events are the manager's own: one from the server is not believed.
         ++m_nDroppedReceived;
-        engine::log("protocol: a received packet carries the local command %d, dropped",
-                    pkg->head.cmd);
+        engine::log("protocol: a received packet carries the local command %d, dropped", pkg->head.cmd);
         ReleaseNewPack(pkg, true);
         return;
     }
@@ -460,8 +446,7 @@ void TcpProtocolMgr::CheckWaitTimeout() {
             engine::log("protocol: no reply to %d within %d steps", m_nAwaitedCmd, kReplyWaitSteps);
             DispatchLocal(CsCmd::localTimeout, -1);
             char text[64];
-            std::snprintf(text, sizeof text, "matkey_%d_netstat_%d", m_nAwaitedCmd,
-                          m_pClient->GetState());
+            std::snprintf(text, sizeof text, "matkey_%d_netstat_%d", m_nAwaitedCmd, m_pClient->GetState());
             CustomReport("relayFail", text);
         }
         if (m_nReplyWait > kReplyWaitCap) m_nReplyWait = kReplyWaitCap;
@@ -527,14 +512,10 @@ void TcpProtocolMgr::SetReconnect(bool on) {
 // ---- forwarded to the connection ----------------------------------------------------------------
 
 void TcpProtocolMgr::SetPlayerId(const char* text) { m_pClient->SetPlayerId(text); }
-void TcpProtocolMgr::SetSvrAddr(const char* host, const char* port) {
-    m_pClient->SetSvrAddr(host, port);
-}
+void TcpProtocolMgr::SetSvrAddr(const char* host, const char* port) { m_pClient->SetSvrAddr(host, port); }
 void TcpProtocolMgr::SetSvrAddr(const char* address) { m_pClient->SetSvrAddr(address); }
 void TcpProtocolMgr::SetSvrBackupAddr(const char* address) { m_pClient->SetSvrBackupAddr(address); }
-void TcpProtocolMgr::SetUuid(const unsigned char* bytes, int count) {
-    m_pClient->SetUuidInput(bytes, count);
-}
+void TcpProtocolMgr::SetUuid(const unsigned char* bytes, int count) { m_pClient->SetUuidInput(bytes, count); }
 void TcpProtocolMgr::BrowserURL(const char* text) { m_pClient->BrowserURL(text); }
 void TcpProtocolMgr::FeedBack(const char* text) { m_pClient->FeedBack(text); }
 void TcpProtocolMgr::CustomReport(const char* name, const char* text) {

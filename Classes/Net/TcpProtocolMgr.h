@@ -35,14 +35,14 @@ public:
 
     // Manager states.
     enum : int8_t {
-        eGcpWaitReconnect = 9,     // reconnects when the send hold reaches a multiple of 30
-        eGcpReconnectOffered = 10, // gave up reconnecting; SendTask tries again
+        eGcpWaitReconnect = 9,      // reconnects when the send hold reaches a multiple of 30
+        eGcpReconnectOffered = 10,  // gave up reconnecting; SendTask tries again
         eGcpLinkStopped = 11,
-        eGcpRelease = 12,          // the next step releases the network
-        eGcpNoAccount = 13,        // initial
+        eGcpRelease = 12,    // the next step releases the network
+        eGcpNoAccount = 13,  // initial
         eGcpAccountReady = 14,
-        eGcpReady = 15,            // connects as soon as a packet is queued
-        eGcpConnectNow = 16,       // connects even with an empty queue
+        eGcpReady = 15,       // connects as soon as a packet is queued
+        eGcpConnectNow = 16,  // connects even with an empty queue
         eGcpConnected = 17,
     };
     // LaunchAuth, AutoskipAuth results.
@@ -54,10 +54,10 @@ public:
         eAuthWrongState = 23,
     };
 
-    static constexpr int kNotifyConnected = 4864;  // the server's "connection confirmed"
-    static constexpr int kNotifyRelay = 4865;      // the server took over a reconnected link
-    static constexpr int kStopRecoveryFailed = 17; // disconnect code of a failed recovery
-    static constexpr int kKeptNumbered = 5;        // newest numbered packets never reused
+    static constexpr int kNotifyConnected = 4864;   // the server's "connection confirmed"
+    static constexpr int kNotifyRelay = 4865;       // the server took over a reconnected link
+    static constexpr int kStopRecoveryFailed = 17;  // disconnect code of a failed recovery
+    static constexpr int kKeptNumbered = 5;         // newest numbered packets never reused
     static constexpr int kHeartbeatSteps = 500;
     static constexpr int kReplyWaitSteps = 200;
     static constexpr int kReplyWaitCap = 400;

@@ -83,8 +83,8 @@ TESSEL_MESSAGE(CsPkgHead, PELMOBILE_FIELDS_CsPkgHead)
 TESSEL_UNION(CsPkgBody, PELMOBILE_CS_BODY)
 
 // A packet; after an unpack the head's cmd is the id of the body field read last.
-#define PELMOBILE_FIELDS_CsPkg(F)    \
-    F(RECORD, CsPkgHead, head, 1)    \
+#define PELMOBILE_FIELDS_CsPkg(F) \
+    F(RECORD, CsPkgHead, head, 1) \
     F(UNION, CsPkgBody, body, 2, head.cmd)
 TESSEL_MESSAGE(CsPkg, PELMOBILE_FIELDS_CsPkg)
 

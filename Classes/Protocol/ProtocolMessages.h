@@ -125,27 +125,27 @@ TESSEL_MESSAGE(C2SRankReq, PELMOBILE_FIELDS_C2SRankReq)
     F(VALUE, int32_t, head, 3)
 TESSEL_MESSAGE(RankUserInfo, PELMOBILE_FIELDS_RankUserInfo)
 
-#define PELMOBILE_FIELDS_RankRecord(F)       \
-    F(RECORD, RankUserInfo, userInfo, 1)     \
-    F(VALUE, uint32_t, score, 2)             \
-    F(VALUE, uint64_t, scoreTime, 3)         \
+#define PELMOBILE_FIELDS_RankRecord(F)   \
+    F(RECORD, RankUserInfo, userInfo, 1) \
+    F(VALUE, uint32_t, score, 2)         \
+    F(VALUE, uint64_t, scoreTime, 3)     \
     F(VALUE, int32_t, rankNo, 4)
 TESSEL_MESSAGE(RankRecord, PELMOBILE_FIELDS_RankRecord)
 
-#define PELMOBILE_FIELDS_UserRank(F)    \
-    F(VALUE, int32_t, posType, 1)       \
-    F(VALUE, int32_t, posIndex, 2)      \
-    F(VALUE, float, posPercent, 3)      \
-    F(VALUE, int32_t, score, 4)         \
-    F(VALUE, uint64_t, scoreTime, 5)    \
+#define PELMOBILE_FIELDS_UserRank(F) \
+    F(VALUE, int32_t, posType, 1)    \
+    F(VALUE, int32_t, posIndex, 2)   \
+    F(VALUE, float, posPercent, 3)   \
+    F(VALUE, int32_t, score, 4)      \
+    F(VALUE, uint64_t, scoreTime, 5) \
     F(VALUE, int32_t, bestRank, 6)
 TESSEL_MESSAGE(UserRank, PELMOBILE_FIELDS_UserRank)
 
-#define PELMOBILE_FIELDS_S2CRankTopRsp(F)    \
-    F(VALUE, uint32_t, rankType, 1)          \
-    F(RECORD, UserRank, selfRank, 2)         \
-    F(VALUE, int32_t, posStart, 3)           \
-    F(VALUE, int32_t, count, 4)              \
+#define PELMOBILE_FIELDS_S2CRankTopRsp(F) \
+    F(VALUE, uint32_t, rankType, 1)       \
+    F(RECORD, UserRank, selfRank, 2)      \
+    F(VALUE, int32_t, posStart, 3)        \
+    F(VALUE, int32_t, count, 4)           \
     F(ARRAY, RankRecord, rankPage, 5, 100, count)
 TESSEL_MESSAGE(S2CRankTopRsp, PELMOBILE_FIELDS_S2CRankTopRsp)
 

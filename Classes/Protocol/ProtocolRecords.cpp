@@ -14,14 +14,12 @@ TESSEL_DEFINE_UNION(CsPkgBody)
 TESSEL_DEFINE_MESSAGE(CsPkg)
 
 #define PELMOBILE_CS_CMD_NAME(kind, T, nm, fid) \
-    case fid:                                   \
-        return #nm;
+    case fid: return #nm;
 
 const char* CsCmdName(int32_t cmd) {
     switch (cmd) {
         PELMOBILE_CS_BODY(PELMOBILE_CS_CMD_NAME)
-        default:
-            return nullptr;
+        default: return nullptr;
     }
 }
 

@@ -14,21 +14,21 @@ namespace pelmobile {
 // Typed values
 
 // One value of eight kinds; the selector, kept outside the union, is the member's field id.
-#define PELMOBILE_MEMBERS_Any(M)                  \
-    M(VALUE_FMT, int8_t, vBool, 1, "0x%02x")      \
-    M(VALUE, int32_t, vInt32, 2)                  \
-    M(VALUE, uint32_t, vUInt32, 3)                \
-    M(VALUE, int64_t, vInt64, 4)                  \
-    M(VALUE, uint64_t, vUInt64, 5)                \
-    M(VALUE, float, vFloat, 6)                    \
-    M(CHARS, vStr, 7, 128)                        \
+#define PELMOBILE_MEMBERS_Any(M)             \
+    M(VALUE_FMT, int8_t, vBool, 1, "0x%02x") \
+    M(VALUE, int32_t, vInt32, 2)             \
+    M(VALUE, uint32_t, vUInt32, 3)           \
+    M(VALUE, int64_t, vInt64, 4)             \
+    M(VALUE, uint64_t, vUInt64, 5)           \
+    M(VALUE, float, vFloat, 6)               \
+    M(CHARS, vStr, 7, 128)                   \
     M(CHARS, vBin, 8, 1024)
 TESSEL_UNION(Any, PELMOBILE_MEMBERS_Any)
 
 // A typed variable: unpack sets type to the member its value held.
-#define PELMOBILE_FIELDS_Var(F)  \
-    F(VALUE, int32_t, id, 1)     \
-    F(VALUE, int32_t, type, 2)   \
+#define PELMOBILE_FIELDS_Var(F) \
+    F(VALUE, int32_t, id, 1)    \
+    F(VALUE, int32_t, type, 2)  \
     F(UNION, Any, val, 3, type)
 TESSEL_MESSAGE(Var, PELMOBILE_FIELDS_Var)
 
@@ -36,8 +36,8 @@ constexpr int kVarsCapacity = 256;
 
 // At most 256 variables. A count field that arrives without its array is kept as read, whatever
 // it says; pack and the text form refuse a count outside 0 to 256, and nothing else reads it.
-#define PELMOBILE_FIELDS_Vars(F)  \
-    F(VALUE, int32_t, count, 1)   \
+#define PELMOBILE_FIELDS_Vars(F) \
+    F(VALUE, int32_t, count, 1)  \
     F(ARRAY, Var, vars, 2, 256, count)
 TESSEL_MESSAGE(Vars, PELMOBILE_FIELDS_Vars)
 
@@ -112,10 +112,10 @@ TESSEL_MESSAGE(CsBuf131072, PELMOBILE_FIELDS_CsBuf131072)
 }  // namespace pelmobile
 
 // An array field of length 0 (the packer never writes one) is a length mismatch in the protocol.
-#define PELMOBILE_EMPTY_ARRAY_IS_MISMATCH(Name)                                                  \
-    template <>                                                                                 \
-    struct kiln9_tessel::RecordOptions<pelmobile::Name> {                                       \
-        static constexpr int emptyArrayError = kiln9_tessel::TesselError::ERR_LENGTH_MISMATCH;  \
+#define PELMOBILE_EMPTY_ARRAY_IS_MISMATCH(Name)                                                \
+    template <>                                                                                \
+    struct kiln9_tessel::RecordOptions<pelmobile::Name> {                                      \
+        static constexpr int emptyArrayError = kiln9_tessel::TesselError::ERR_LENGTH_MISMATCH; \
     };
 PELMOBILE_EMPTY_ARRAY_IS_MISMATCH(CsBuf128)
 PELMOBILE_EMPTY_ARRAY_IS_MISMATCH(CsBuf1024)

@@ -40,7 +40,8 @@ int32_t SaveRecordUtil::replicaCounter(int32_t replica) {
 }
 
 int32_t SaveRecordUtil::makeReplica(int32_t source, int32_t counter) {
-    return static_cast<int32_t>((static_cast<uint32_t>(source) & 0x1FFFFFFFu) | ((static_cast<uint32_t>(counter) & 7u) << 29));
+    return static_cast<int32_t>((static_cast<uint32_t>(source) & 0x1FFFFFFFu) |
+                                ((static_cast<uint32_t>(counter) & 7u) << 29));
 }
 
 int8_t SaveRecordUtil::doActionFromRecord(int8_t saved) { return saved == 0 || saved == 5 ? saved : 1; }

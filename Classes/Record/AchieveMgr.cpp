@@ -33,7 +33,9 @@ void AchieveMgr::loadSlk(NewFileReadSLK& table) {
         // would land on another achievement's place.
         if (id < INT16_MIN || id > INT16_MAX) continue;
         AchieveItem item(int16_t(id), slot >= 0 && slot <= 255 ? uint8_t(slot) : AchieveItem::kNoSlot,
-                         int16_t(sum < INT16_MIN ? INT16_MIN : sum > INT16_MAX ? INT16_MAX : sum),
+                         int16_t(sum < INT16_MIN   ? INT16_MIN
+                                 : sum > INT16_MAX ? INT16_MAX
+                                                   : sum),
                          table.GetInt("ifRepeat") > 0);
         item.icon = table.GetString("icon");
         item.secret = table.GetInt("ifSecret") > 0;
@@ -116,10 +118,8 @@ void AchieveMgr::refullLists() {
 void AchieveMgr::rebuild() {
     m_zip.CleanData();
     for (int slot = 0; slot < AchieveItem::kSlotCount; ++slot) {
-        if (m_slots[slot])
-            m_slots[slot]->Serialize(m_zip);
-        else
-            m_zip.SkipSerialize();
+        if (m_slots[slot]) m_slots[slot]->Serialize(m_zip);
+        else m_zip.SkipSerialize();
         m_zip.SegmentSerialize(isLongSlot(slot));
     }
     m_zip.bitcombine(true);

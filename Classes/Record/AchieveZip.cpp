@@ -6,9 +6,7 @@ namespace {
 
 constexpr size_t kStartCapacity = 1024;
 
-int16_t readI16(const uint8_t* p) {
-    return int16_t(uint16_t(p[0]) | uint16_t(p[1]) << 8);
-}
+int16_t readI16(const uint8_t* p) { return int16_t(uint16_t(p[0]) | uint16_t(p[1]) << 8); }
 
 void writeI16(uint8_t* p, size_t v) {
     p[0] = uint8_t(v & 0xFF);
@@ -17,9 +15,7 @@ void writeI16(uint8_t* p, size_t v) {
 
 }  // namespace
 
-AchieveZip::AchieveZip() {
-    CleanData();
-}
+AchieveZip::AchieveZip() { CleanData(); }
 
 void AchieveZip::CleanData() {
     m_flags.clear();
@@ -123,9 +119,7 @@ bool AchieveZip::SkipUnSerialize() {
     return !m_fault;
 }
 
-bool AchieveZip::UnSerializeOver() const {
-    return m_valueRead >= m_values.size();
-}
+bool AchieveZip::UnSerializeOver() const { return m_valueRead >= m_values.size(); }
 
 size_t AchieveZip::blobLength() const {
     const size_t f = m_flags.size() + (m_pendingCount > 0 ? 1 : 0);

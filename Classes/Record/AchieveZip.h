@@ -82,7 +82,7 @@ private:
 
     std::vector<uint8_t> m_flags;
     std::vector<uint8_t> m_values;
-    uint8_t m_pending = 0;     // flag bits not yet appended, from the most significant bit down
+    uint8_t m_pending = 0;  // flag bits not yet appended, from the most significant bit down
     int m_pendingCount = 0;
     size_t m_flagReadBit = 0;  // read position in the flag stream, in bits
     size_t m_valueRead = 0;    // read position in the value stream, in bytes

@@ -4,9 +4,7 @@
 
 namespace {
 
-int readI16(const std::vector<uint8_t>& b, size_t at) {
-    return int16_t(uint16_t(b[at]) | uint16_t(b[at + 1]) << 8);
-}
+int readI16(const std::vector<uint8_t>& b, size_t at) { return int16_t(uint16_t(b[at]) | uint16_t(b[at + 1]) << 8); }
 
 void writeI16(std::vector<uint8_t>& b, size_t at, size_t v) {
     b[at] = uint8_t(v & 0xFF);
@@ -20,9 +18,7 @@ void appendI16(std::vector<uint8_t>& b, size_t v) {
 
 }  // namespace
 
-GalleryTips::GalleryTips() {
-    m_sSingleton = this;
-}
+GalleryTips::GalleryTips() { m_sSingleton = this; }
 
 GalleryTips::~GalleryTips() {
     if (m_sSingleton == this) m_sSingleton = nullptr;

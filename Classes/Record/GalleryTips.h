@@ -90,12 +90,12 @@ private:
     bool locateSegments();
     void makeEmpty();
 
-    std::vector<uint8_t> m_blob;                          // empty: no blob
-    std::array<size_t, kSlotCount> m_segments{};           // offset of each segment's S word
-    std::set<int> m_stored;                               // found-in-store set of the stage
-    std::map<int, int> m_groups;                          // group value to its representative
-    std::map<int, int> m_objects;                         // gallery id to a representative
-    std::map<int, uint8_t> m_discoveries;                 // representative to found flag
+    std::vector<uint8_t> m_blob;                  // empty: no blob
+    std::array<size_t, kSlotCount> m_segments{};  // offset of each segment's S word
+    std::set<int> m_stored;                       // found-in-store set of the stage
+    std::map<int, int> m_groups;                  // group value to its representative
+    std::map<int, int> m_objects;                 // gallery id to a representative
+    std::map<int, uint8_t> m_discoveries;         // representative to found flag
     int16_t m_foundCount = 0;
     bool m_changed = false;
     std::function<void(short)> m_onAllFound;

@@ -230,7 +230,8 @@ bool CGameRecord::Saving(bool sync) {
 
     SetCRCFull(buf, unsigned(total), 9, 3);
     std::memcpy(&m_save.checksum, buf + 3, 4);
-    ExtraPileUpEncrypt(unsigned(total - 7), reinterpret_cast<char*>(buf) + 7, program_constants::kSaveRecordScrambleKey);
+    ExtraPileUpEncrypt(unsigned(total - 7), reinterpret_cast<char*>(buf) + 7,
+                       program_constants::kSaveRecordScrambleKey);
     game_record_env::platform().SendOnlineSaving(buf, int(total));
 
     const int file = fileOfCount(count);
@@ -280,8 +281,8 @@ void CGameRecord::CleanAll() {
     m_save.chapterProgress = 1;
     m_save.lastStage = 2;
     uint64_t f = flags();
-    f &= ~(0x1Full << 17);   // bits 17 to 21
-    f &= ~(0xFFull << 37);   // bits 37 to 44
+    f &= ~(0x1Full << 17);  // bits 17 to 21
+    f &= ~(0xFFull << 37);  // bits 37 to 44
     setFlags(f | sys_flags::kUnlockPending | sys_flags::kResetMark);
     if (m_loaded) {
         // A player exists: only the grades, kills, kill marks and goals of the tables go.
@@ -293,8 +294,8 @@ void CGameRecord::CleanAll() {
         }
     } else {
         unsigned char* raw = reinterpret_cast<unsigned char*>(&m_save);
-        std::memset(raw + 9, 0, 16);    // updatedResVersion, saveCount, netUpdateTime
-        std::memset(raw + 145, 0, 8);   // reportPending, reserved, snapshotChecksum
+        std::memset(raw + 9, 0, 16);   // updatedResVersion, saveCount, netUpdateTime
+        std::memset(raw + 145, 0, 8);  // reportPending, reserved, snapshotChecksum
         setFlags(sys_flags::kNewPlayer);
         std::memset(raw + 41, 0, 65);
         // The file layer's device id buffer holds 32 bytes, zero after the id: a short id is
@@ -318,9 +319,7 @@ void CGameRecord::applyLanguage() {
         lw->Reset(unsigned(sys_flags::field(flags(), sys_flags::kLanguageShift, 5)));
 }
 
-void CGameRecord::setPageUrl(const char* url) {
-    std::snprintf(m_pageUrl, sizeof m_pageUrl, "%s", url ? url : "");
-}
+void CGameRecord::setPageUrl(const char* url) { std::snprintf(m_pageUrl, sizeof m_pageUrl, "%s", url ? url : ""); }
 
 // ------------------------------------------------------------------------------- history ring
 

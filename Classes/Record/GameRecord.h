@@ -61,35 +61,34 @@ struct Field {
     constexpr bool on(uint64_t flags) const { return get(flags) != 0; }
 };
 
-inline constexpr Field unlockPending{0, 1, "unlockPending"};      // a new unlock waits for the map
+inline constexpr Field unlockPending{0, 1, "unlockPending"};  // a new unlock waits for the map
 inline constexpr Field fullScreen{1, 1, "fullScreen"};
-inline constexpr Field nameToSend{2, 1, "nameToSend"};            // changed name not confirmed
+inline constexpr Field nameToSend{2, 1, "nameToSend"};  // changed name not confirmed
 inline constexpr Field scoresToSend{3, 1, "scoresToSend"};
-inline constexpr Field windowSize{4, 2, "windowSize"};            // 0-3: 1280x720 .. 2560x1440
-inline constexpr Field musicLevel{6, 4, "musicLevel"};            // 0-10
-inline constexpr Field effectLevel{10, 4, "effectLevel"};         // 0-10
+inline constexpr Field windowSize{4, 2, "windowSize"};     // 0-3: 1280x720 .. 2560x1440
+inline constexpr Field musicLevel{6, 4, "musicLevel"};     // 0-10
+inline constexpr Field effectLevel{10, 4, "effectLevel"};  // 0-10
 inline constexpr Field musicMuted{14, 1, "musicMuted"};
 inline constexpr Field effectMuted{15, 1, "effectMuted"};
 inline constexpr Field achieveToSend{16, 1, "achieveToSend"};
-inline constexpr Field guideDone{17, 1, "guideDone"};             // the guide stage is finished
-inline constexpr Field bonus1Open{18, 1, "bonus1Open"};           // stage 9 is open
-inline constexpr Field newTargets{19, 3, "newTargets"};           // first-time wanted kills
+inline constexpr Field guideDone{17, 1, "guideDone"};    // the guide stage is finished
+inline constexpr Field bonus1Open{18, 1, "bonus1Open"};  // stage 9 is open
+inline constexpr Field newTargets{19, 3, "newTargets"};  // first-time wanted kills
 inline constexpr Field finalChoice{22, 2, "finalChoice"};
-inline constexpr Field webPulses{24, 2, "webPulses"};             // community button pulses left
+inline constexpr Field webPulses{24, 2, "webPulses"};  // community button pulses left
 inline constexpr Field sound3DOff{31, 1, "sound3DOff"};
-inline constexpr Field language{32, 5, "language"};               // 0-12, 31 = not chosen
+inline constexpr Field language{32, 5, "language"};  // 0-12, 31 = not chosen
 inline constexpr Field bonus2State{37, 2, "bonus2State"};
 inline constexpr Field newGameMark{39, 1, "newGameMark"};
 inline constexpr Field officeShown{40, 1, "officeShown"};
-inline constexpr Field snapshotStage{41, 4, "snapshotStage"};     // stage of a pending snapshot
-inline constexpr Field privacy{45, 4, "privacy"};                 // 1 = agreed
+inline constexpr Field snapshotStage{41, 4, "snapshotStage"};  // stage of a pending snapshot
+inline constexpr Field privacy{45, 4, "privacy"};              // 1 = agreed
 
 // Every field, lowest bit first.
-inline constexpr Field kTable[] = {unlockPending, fullScreen,  nameToSend,   scoresToSend, windowSize,
-                                   musicLevel,    effectLevel, musicMuted,   effectMuted,  achieveToSend,
-                                   guideDone,     bonus1Open,  newTargets,   finalChoice,  webPulses,
-                                   sound3DOff,    language,    bonus2State,  newGameMark,  officeShown,
-                                   snapshotStage, privacy};
+inline constexpr Field kTable[] = {unlockPending, fullScreen,  nameToSend,    scoresToSend,  windowSize, musicLevel,
+                                   effectLevel,   musicMuted,  effectMuted,   achieveToSend, guideDone,  bonus1Open,
+                                   newTargets,    finalChoice, webPulses,     sound3DOff,    language,   bonus2State,
+                                   newGameMark,   officeShown, snapshotStage, privacy};
 inline constexpr unsigned kLanguageNone = 31;
 
 // The older names of the same bits.

@@ -21,15 +21,15 @@ public:
 
     virtual int stageId() const = 0;
     virtual void setStageId(int id) = 0;
-    virtual int stageState() const = 0;                   // 10 = cleared
-    virtual int completeScore() const = 0;                // iCompleteScore
+    virtual int stageState() const = 0;     // 10 = cleared
+    virtual int completeScore() const = 0;  // iCompleteScore
     virtual void setCompleteScore(int score) = 0;
-    virtual int completeKill() const = 0;                 // dwCompleteKill
-    virtual int maxCombo() const = 0;                     // dwMaxCombo
-    virtual int leftHP() const = 0;                       // dwLeftHP
-    virtual int mistakeKill() const = 0;                  // nMistakeKill
-    virtual int unsoulKill() const = 0;                   // dwUnsoulKill
-    virtual int durationPlayed() const = 0;               // iDurationPlayed, seconds
+    virtual int completeKill() const = 0;    // dwCompleteKill
+    virtual int maxCombo() const = 0;        // dwMaxCombo
+    virtual int leftHP() const = 0;          // dwLeftHP
+    virtual int mistakeKill() const = 0;     // nMistakeKill
+    virtual int unsoulKill() const = 0;      // dwUnsoulKill
+    virtual int durationPlayed() const = 0;  // iDurationPlayed, seconds
     virtual void setDurationPlayed(int seconds) = 0;
     // The stage row's killCount values: the kill target, the value kept as killMark, grade marks.
     virtual std::vector<int> killCounts() const = 0;

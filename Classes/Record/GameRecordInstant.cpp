@@ -14,9 +14,7 @@
 #include "Stream/FileManagerLight.h"
 #include "engine/Log.h"
 
-int CGameRecord::instantSnapStage() const {
-    return int(sys_flags::field(flags(), sys_flags::kSnapshotStageShift, 4));
-}
+int CGameRecord::instantSnapStage() const { return int(sys_flags::field(flags(), sys_flags::kSnapshotStageShift, 4)); }
 
 void CGameRecord::dropInstantSnap(bool deleteFile, const char* why) {
     if (why) engine::log("stage snapshot dropped: %s", why);
@@ -66,8 +64,8 @@ void CGameRecord::LoadInstantSnap(int) {
         return;
     }
     std::unique_ptr<unsigned char, void (*)(void*)> bytes(static_cast<unsigned char*>(data), std::free);
-    const instant_save::Verdict v =
-        instant_save::open(*this, bytes.get(), size, m_save.snapshotChecksum, uint16_t(fm->getDynamicVersion()));
+    const instant_save::Verdict v = instant_save::open(*this, bytes.get(), size, m_save.snapshotChecksum,
+                                                       uint16_t(fm->getDynamicVersion()));
     if (v != instant_save::Verdict::Taken) {
         dropInstantSnap(true, instant_save::verdictText(v));
         return;

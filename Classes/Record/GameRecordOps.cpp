@@ -17,13 +17,9 @@
 
 namespace {
 
-int32_t clampInt32(int64_t v) {
-    return v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : int32_t(v);
-}
+int32_t clampInt32(int64_t v) { return v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : int32_t(v); }
 
-int16_t clampInt16(int64_t v) {
-    return v > INT16_MAX ? INT16_MAX : v < INT16_MIN ? INT16_MIN : int16_t(v);
-}
+int16_t clampInt16(int64_t v) { return v > INT16_MAX ? INT16_MAX : v < INT16_MIN ? INT16_MIN : int16_t(v); }
 
 // Seconds of game time.
 int64_t gameSeconds() {
@@ -241,7 +237,8 @@ void CGameRecord::StageOver() {
             f |= sys_flags::kUnlockPending | sys_flags::kGuidedPlayDone;
             stage->setStageId(3);
         } else if (id == 15) {
-            if (sys_flags::field(f, sys_flags::kBonus2Shift, 2) == 1) f = sys_flags::withField(f, sys_flags::kBonus2Shift, 2, 2);
+            if (sys_flags::field(f, sys_flags::kBonus2Shift, 2) == 1)
+                f = sys_flags::withField(f, sys_flags::kBonus2Shift, 2, 2);
             m_save.lastStage = 10;
         } else if (id == p) {
             if (p == 4) {

@@ -21,9 +21,7 @@ int16_t toInt16(int64_t v) { return int16_t(std::clamp<int64_t>(v, INT16_MIN, IN
 
 // ----------------------------------------------------------------------------------- helpers
 
-int32_t GameStageStatisData::pos_to_key(int x, int y) {
-    return int32_t((uint32_t(y) << 16) | (uint32_t(x) & 0xFFFFu));
-}
+int32_t GameStageStatisData::pos_to_key(int x, int y) { return int32_t((uint32_t(y) << 16) | (uint32_t(x) & 0xFFFFu)); }
 
 void GameStageStatisData::key_to_pos(int32_t key, int16_t& x, int16_t& y) {
     x = int16_t(uint16_t(uint32_t(key) & 0xFFFFu));
@@ -149,8 +147,12 @@ bool GameStageStatisData::takeImage(const void* data, size_t size) {
     m_hotIndex.clear();
     m_sorted.clear();
     for (int i = 0; i < report->statCnt; ++i) {
-        TinyLoc loc{report->pointIndex[i], 0, 0, std::max<int16_t>(report->pointSuccCnt[i], 0),
-                    std::max<int16_t>(report->pointFailCnt[i], 0), 0};
+        TinyLoc loc{report->pointIndex[i],
+                    0,
+                    0,
+                    std::max<int16_t>(report->pointSuccCnt[i], 0),
+                    std::max<int16_t>(report->pointFailCnt[i], 0),
+                    0};
         key_to_pos(loc.key, loc.x, loc.y);
         loc.total = loc.hits + loc.misses;
         auto [it, made] = m_hotIndex.try_emplace(loc.key, m_sorted.size());

@@ -14,14 +14,14 @@ namespace pelmobile {
 
 constexpr int kHotPointMaxCells = 1024;
 
-#define PELMOBILE_FIELDS_CS2OSSHotPoint(F)                             \
-    F(VALUE, int32_t, stageID, 1)                                      \
-    F(VALUE, int32_t, endReason, 2)                                    \
-    F(VALUE, int32_t, playDuration, 3)                                 \
-    F(VALUE, int16_t, pointScale, 4)                                   \
-    F(VALUE, int16_t, statCnt, 5)                                      \
-    F(ARRAY, int32_t, pointIndex, 6, 1024, statCnt)                    \
-    F(ARRAY, int16_t, pointSuccCnt, 7, 1024, statCnt)                  \
+#define PELMOBILE_FIELDS_CS2OSSHotPoint(F)            \
+    F(VALUE, int32_t, stageID, 1)                     \
+    F(VALUE, int32_t, endReason, 2)                   \
+    F(VALUE, int32_t, playDuration, 3)                \
+    F(VALUE, int16_t, pointScale, 4)                  \
+    F(VALUE, int16_t, statCnt, 5)                     \
+    F(ARRAY, int32_t, pointIndex, 6, 1024, statCnt)   \
+    F(ARRAY, int16_t, pointSuccCnt, 7, 1024, statCnt) \
     F(ARRAY, int16_t, pointFailCnt, 8, 1024, statCnt)
 TESSEL_MESSAGE(CS2OSSHotPoint, PELMOBILE_FIELDS_CS2OSSHotPoint)
 

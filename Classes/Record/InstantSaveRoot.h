@@ -64,8 +64,8 @@ inline unsigned packRoot(const pelmobile::City_Serialize_Infos& root, unsigned c
 
 inline TakeResult take(CGameRecord& record, InstantSaveStage& stage, int* packError = nullptr) {
     GameRecordStageView* view = game_record_env::stageView();
-    if (!view || !snapshotDue(record.CheckIDataPlaying(), view->stageId(), stage.playSceneExists(),
-                              stage.cameraRestore()))
+    if (!view ||
+        !snapshotDue(record.CheckIDataPlaying(), view->stageId(), stage.playSceneExists(), stage.cameraRestore()))
         return TakeResult::NotDue;
     record.iDataPunch();
     if (GalleryTips* gallery = GalleryTips::m_sSingleton) gallery->FinishStage(view->stageId());

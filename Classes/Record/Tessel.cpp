@@ -151,8 +151,7 @@ int TesselTLVUtil::skipUnknownFields(TesselReadBuf& buf, uint32_t wireType) {
             buf.advance(len);
             return 0;
         }
-        default:
-            return TesselError::ERR_UNKNOWN_TYPE;
+        default: return TesselError::ERR_UNKNOWN_TYPE;
     }
 }
 
@@ -166,15 +165,13 @@ bool TesselDate::isValid(const TesselDate& d) {
         case 4:
         case 6:
         case 9:
-        case 11:
-            return d.bDay <= 30;
+        case 11: return d.bDay <= 30;
         case 2: {
             int y = d.nYear;
             bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
             return d.bDay <= (leap ? 29 : 28);
         }
-        default:
-            return true;
+        default: return true;
     }
 }
 
@@ -186,8 +183,7 @@ static bool fromTm(const struct tm& tm, tessel_date_t* date, tessel_time_t* time
     bool ok = true;
     if (date) {
         int year = tm.tm_year + 1900;
-        TesselDate d{static_cast<int16_t>(year), static_cast<uint8_t>(tm.tm_mon + 1),
-                     static_cast<uint8_t>(tm.tm_mday)};
+        TesselDate d{static_cast<int16_t>(year), static_cast<uint8_t>(tm.tm_mon + 1), static_cast<uint8_t>(tm.tm_mday)};
         ok = ok && year >= -9999 && year <= 9999 && tm.tm_mon >= 0 && tm.tm_mday >= 0 && TesselDate::isValid(d);
         *date = TesselTypeUtil::fromDate(d);
     }
@@ -345,8 +341,7 @@ static int vprintTail(TesselWriteBuf& buf, char sep, const char* fmt, va_list ap
     return TesselBufUtil::printSeparator(buf, sep);
 }
 
-int TesselBufUtil::printVariable(TesselWriteBuf& buf, int indent, char sep, const char* name, const char* fmt,
-                                 ...) {
+int TesselBufUtil::printVariable(TesselWriteBuf& buf, int indent, char sep, const char* name, const char* fmt, ...) {
     int rc = printIndent(buf, indent);
     if (rc) return rc;
     if ((rc = buf.textize("%s: ", name))) return rc;
@@ -409,8 +404,7 @@ static int wstringBody(TesselWriteBuf& buf, char sep, const uint16_t* text) {
     return TesselBufUtil::printSeparator(buf, sep);
 }
 
-int TesselBufUtil::printWString(TesselWriteBuf& buf, int indent, char sep, const char* name,
-                                const uint16_t* text) {
+int TesselBufUtil::printWString(TesselWriteBuf& buf, int indent, char sep, const char* name, const uint16_t* text) {
     int rc = printVariable(buf, indent, sep, name, false);
     return rc ? rc : wstringBody(buf, sep, text);
 }
@@ -487,8 +481,8 @@ int TesselBufUtil::printTesselDateTime(TesselWriteBuf& buf, int indent, char sep
     return rc ? rc : printSeparator(buf, sep);
 }
 
-int TesselBufUtil::printTesselDateTime(TesselWriteBuf& buf, int indent, char sep, const char* name,
-                                       unsigned index, tessel_datetime_t dt) {
+int TesselBufUtil::printTesselDateTime(TesselWriteBuf& buf, int indent, char sep, const char* name, unsigned index,
+                                       tessel_datetime_t dt) {
     int rc = printVariable(buf, indent, sep, name, index, false);
     if (!rc) rc = dateTimeBody(buf, dt);
     return rc ? rc : printSeparator(buf, sep);

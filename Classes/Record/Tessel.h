@@ -193,8 +193,8 @@ public:
         static constexpr Shape kShape;
         const uint32_t n = kShape.bytes[__builtin_clzll(v)];
         uint64_t x = (v & 0x7Fu) | ((v << 1) & 0x7F00u) | ((v << 2) & 0x7F0000u) | ((v << 3) & 0x7F000000u) |
-                     ((v << 4) & 0x7F00000000ull) | ((v << 5) & 0x7F0000000000ull) |
-                     ((v << 6) & 0x7F000000000000ull) | ((v << 7) & 0x7F00000000000000ull);
+                     ((v << 4) & 0x7F00000000ull) | ((v << 5) & 0x7F0000000000ull) | ((v << 6) & 0x7F000000000000ull) |
+                     ((v << 7) & 0x7F00000000000000ull);
         x |= kShape.more[n];
         std::memcpy(p, &x, 8);
         return n;
@@ -383,8 +383,7 @@ public:
     static int printVariable(TesselWriteBuf& buf, int indent, char sep, const char* name, unsigned index,
                              const char* fmt, ...) __attribute__((format(printf, 6, 7)));
     static int printVariable(TesselWriteBuf& buf, int indent, char sep, const char* name, bool withSep);
-    static int printVariable(TesselWriteBuf& buf, int indent, char sep, const char* name, unsigned index,
-                             bool withSep);
+    static int printVariable(TesselWriteBuf& buf, int indent, char sep, const char* name, unsigned index, bool withSep);
     static int printArray(TesselWriteBuf& buf, int indent, const char* name, long long count);
     static int printString(TesselWriteBuf& buf, int indent, char sep, const char* name, const char* text);
     static int printString(TesselWriteBuf& buf, int indent, char sep, const char* name, unsigned index,
@@ -401,8 +400,7 @@ public:
     static int printTesselDate(TesselWriteBuf& buf, int indent, char sep, const char* name, tessel_date_t d);
     static int printTesselDate(TesselWriteBuf& buf, int indent, char sep, const char* name, unsigned index,
                                tessel_date_t d);
-    static int printTesselDateTime(TesselWriteBuf& buf, int indent, char sep, const char* name,
-                                   tessel_datetime_t dt);
+    static int printTesselDateTime(TesselWriteBuf& buf, int indent, char sep, const char* name, tessel_datetime_t dt);
     static int printTesselDateTime(TesselWriteBuf& buf, int indent, char sep, const char* name, unsigned index,
                                    tessel_datetime_t dt);
     static int printMultiStr(TesselWriteBuf& buf, const char* text, int count);

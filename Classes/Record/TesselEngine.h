@@ -24,10 +24,8 @@ struct RecordOptions {
 
 template <class R>
 constexpr bool checkCountsOnUnpack() {
-    if constexpr (requires { RecordOptions<R>::checkCountsOnUnpack; })
-        return RecordOptions<R>::checkCountsOnUnpack;
-    else
-        return true;
+    if constexpr (requires { RecordOptions<R>::checkCountsOnUnpack; }) return RecordOptions<R>::checkCountsOnUnpack;
+    else return true;
 }
 
 #define TESSEL_INLINE inline __attribute__((always_inline))
@@ -42,14 +40,10 @@ using Nth = std::tuple_element_t<I, std::tuple<D...>>;
 
 template <class T>
 constexpr uint32_t wireOf(bool varint) {
-    if constexpr (std::is_floating_point_v<T>)
-        return sizeof(T) == 4 ? WIRE_4 : WIRE_8;
-    else if constexpr (sizeof(T) == 1)
-        return WIRE_1;
-    else if (varint)
-        return WIRE_VARINT;
-    else
-        return sizeof(T) == 2 ? WIRE_2 : sizeof(T) == 4 ? WIRE_4 : WIRE_8;
+    if constexpr (std::is_floating_point_v<T>) return sizeof(T) == 4 ? WIRE_4 : WIRE_8;
+    else if constexpr (sizeof(T) == 1) return WIRE_1;
+    else if (varint) return WIRE_VARINT;
+    else return sizeof(T) == 2 ? WIRE_2 : sizeof(T) == 4 ? WIRE_4 : WIRE_8;
 }
 
 template <class T>
@@ -71,10 +65,8 @@ TESSEL_INLINE T unzigzag(uint64_t u) {
 
 template <class T>
 TESSEL_INLINE uint64_t varintImage(T v) {
-    if constexpr (std::is_signed_v<T>)
-        return zigzag(v);
-    else
-        return static_cast<uint64_t>(v);
+    if constexpr (std::is_signed_v<T>) return zigzag(v);
+    else return static_cast<uint64_t>(v);
 }
 
 // Writes a value without a room check; the caller made sure the largest size fits (and, Wide,
@@ -109,7 +101,6 @@ TESSEL_INLINE uint8_t* putScalar(uint8_t* p, T v) {
         return p + 8;
     }
 }
-
 
 // The engine works on plain pointers (kept in registers) and hands positions back to the
 // cursors at its entry points. A pack step returns where writing stopped; an unpack step where
@@ -154,10 +145,8 @@ TESSEL_INLINE int writeTagChecked(uint8_t*& q, uint8_t* end) {
 template <bool V, class T>
 inline int writeScalarChecked(uint8_t*& q, uint8_t* end, T v) {
     uint64_t need;
-    if constexpr (V && !std::is_floating_point_v<T> && sizeof(T) > 1)
-        need = TesselWriteBuf::varintSize(varintImage(v));
-    else
-        need = maxScalarBytes<T>(V);
+    if constexpr (V && !std::is_floating_point_v<T> && sizeof(T) > 1) need = TesselWriteBuf::varintSize(varintImage(v));
+    else need = maxScalarBytes<T>(V);
     if (roomOf(q, end) < need) return TesselError::ERR_NO_SPACE;
     q = putScalar<V>(q, v);
     return 0;
@@ -236,10 +225,8 @@ TESSEL_INLINE int readScalarP(const uint8_t*& q, const uint8_t* end, T& out) {
     if constexpr (V && !std::is_floating_point_v<T> && sizeof(T) > 1) {
         uint64_t u;
         if (!readVarintP<sizeof(T) * 8>(q, end, u)) return TesselError::ERR_NO_DATA;
-        if constexpr (std::is_signed_v<T>)
-            out = unzigzag<T>(u);
-        else
-            out = static_cast<T>(u);
+        if constexpr (std::is_signed_v<T>) out = unzigzag<T>(u);
+        else out = static_cast<T>(u);
         return 0;
     } else {
         if (roomOf(q, end) < sizeof(T)) return TesselError::ERR_NO_DATA;
@@ -454,10 +441,8 @@ constexpr bool kInPlace = R::kTesselFieldCount <= 4;
 
 template <bool V, class R>
 TESSEL_INLINE WRes packNestedP(const R& r, uint8_t* p, uint8_t* end) {
-    if constexpr (kInPlace<R>)
-        return packFieldsP<V>(r, p, end, static_cast<typename R::TesselFields*>(nullptr));
-    else
-        return packBodyP<V>(r, p, end);
+    if constexpr (kInPlace<R>) return packFieldsP<V>(r, p, end, static_cast<typename R::TesselFields*>(nullptr));
+    else return packBodyP<V>(r, p, end);
 }
 
 template <bool V, class U, class... D>
@@ -593,10 +578,8 @@ TESSEL_INLINE int readFieldP(R& r, const uint8_t*& q, const uint8_t* end) {
 // The tag the packer writes in front of a field.
 template <bool V, class F>
 constexpr uint32_t expectedTag() {
-    if constexpr (F::kind == Kind::Value)
-        return F::id * 16 + wireOf<typename F::Type>(V);
-    else
-        return F::id * 16 + WIRE_LENGTH;
+    if constexpr (F::kind == Kind::Value) return F::id * 16 + wireOf<typename F::Type>(V);
+    else return F::id * 16 + WIRE_LENGTH;
 }
 
 template <size_t K, class R>
@@ -606,10 +589,8 @@ TESSEL_INLINE void markPresent(R& r) {
 
 template <class D, class R>
 TESSEL_INLINE int checkCount(R& r) {
-    if constexpr (D::kind == Kind::Array)
-        return countOk(D::count(r), D::cap);
-    else
-        return 0;
+    if constexpr (D::kind == Kind::Array) return countOk(D::count(r), D::cap);
+    else return 0;
 }
 
 // A count above its capacity or below 0 is refused whether or not its array came.
@@ -693,7 +674,8 @@ TESSEL_INLINE RRes unpackFieldsP(R& r, const uint8_t* p, const uint8_t* end, uin
 template <bool V, class R>
 RRes unpackBodyP(R& r, const uint8_t* p, const uint8_t* end, uint64_t len) {
     using FL = typename R::TesselFields;
-    return unpackFieldsP<V>(r, p, end, len, static_cast<FL*>(nullptr), std::make_index_sequence<R::kTesselFieldCount>{});
+    return unpackFieldsP<V>(r, p, end, len, static_cast<FL*>(nullptr),
+                            std::make_index_sequence<R::kTesselFieldCount>{});
 }
 
 // Read in place like packed in place (kInPlace).
@@ -763,8 +745,12 @@ inline void constructUnionMember(U& u, int64_t sel, Fields<void, D...>*) {
 // ---------------------------------------------------------------------------------------------
 // Text form
 
-inline int printScalar(TesselWriteBuf& b, int8_t v) { return b.textize("0x%02x", static_cast<unsigned>(static_cast<int>(v))); }
-inline int printScalar(TesselWriteBuf& b, char v) { return b.textize("0x%02x", static_cast<unsigned>(static_cast<int>(static_cast<signed char>(v)))); }
+inline int printScalar(TesselWriteBuf& b, int8_t v) {
+    return b.textize("0x%02x", static_cast<unsigned>(static_cast<int>(v)));
+}
+inline int printScalar(TesselWriteBuf& b, char v) {
+    return b.textize("0x%02x", static_cast<unsigned>(static_cast<int>(static_cast<signed char>(v))));
+}
 inline int printScalar(TesselWriteBuf& b, uint8_t v) { return b.textize("0x%02x", static_cast<unsigned>(v)); }
 inline int printScalar(TesselWriteBuf& b, int16_t v) { return b.textize("%d", static_cast<int>(v)); }
 inline int printScalar(TesselWriteBuf& b, uint16_t v) { return b.textize("%d", static_cast<int>(v)); }
@@ -778,16 +764,11 @@ inline int printScalar(TesselWriteBuf& b, double v) { return b.textize("%f", v);
 // A value as printf takes it.
 template <class T>
 inline auto promoted(T v) {
-    if constexpr (std::is_floating_point_v<T>)
-        return static_cast<double>(v);
-    else if constexpr (sizeof(T) < 4)
-        return static_cast<int>(v);
-    else if constexpr (sizeof(T) == 4)
-        return v;
-    else if constexpr (std::is_signed_v<T>)
-        return static_cast<long long>(v);
-    else
-        return static_cast<unsigned long long>(v);
+    if constexpr (std::is_floating_point_v<T>) return static_cast<double>(v);
+    else if constexpr (sizeof(T) < 4) return static_cast<int>(v);
+    else if constexpr (sizeof(T) == 4) return v;
+    else if constexpr (std::is_signed_v<T>) return static_cast<long long>(v);
+    else return static_cast<unsigned long long>(v);
 }
 
 #pragma GCC diagnostic push
@@ -818,10 +799,8 @@ inline int visualizeField(const R& r, TesselWriteBuf& b, int indent, char sep) {
     int rc;
     if constexpr (F::kind == Kind::Value) {
         if ((rc = TesselBufUtil::printVariable(b, indent, sep, F::label, false))) return rc;
-        if constexpr (hasFormat<F>())
-            rc = printFormatted(b, F::format, F::get(r));
-        else
-            rc = printScalar(b, F::get(r));
+        if constexpr (hasFormat<F>()) rc = printFormatted(b, F::format, F::get(r));
+        else rc = printScalar(b, F::get(r));
         if (rc) return rc;
         return TesselBufUtil::printSeparator(b, sep);
     } else if constexpr (F::kind == Kind::String) {
@@ -877,8 +856,7 @@ int visualizeBody(const R& r, TesselWriteBuf& b, int indent, char sep) {
 }
 
 template <class U, class... D>
-inline int visualizeUnionMember(const U& u, int64_t sel, TesselWriteBuf& b, int indent, char sep,
-                                Fields<void, D...>*) {
+inline int visualizeUnionMember(const U& u, int64_t sel, TesselWriteBuf& b, int indent, char sep, Fields<void, D...>*) {
     int rc = 0;
     (void)((sel == static_cast<int64_t>(D::id) ? (rc = visualizeField<D>(u, b, indent, sep), true) : false) || ...);
     return rc;
@@ -961,102 +939,97 @@ inline const char* visualizeExToCursor(TesselWriteBuf& b, VisFn&& fn) {
 // ------------------------------------------------------------------------------------------------
 // Definitions of the declared operations; use inside the records' namespace.
 
-#define TESSEL_DEFINE_MESSAGE(Name)                                                                       \
-    int Name::construct() {                                                                               \
-        std::memset(static_cast<void*>(this), 0, sizeof(*this));                                          \
-        return 0;                                                                                         \
-    }                                                                                                     \
-    int Name::packTLV(void* buffer, uint64_t size, uint64_t* used, bool varint) const {                   \
-        return ::kiln9_tessel::detail::packWithHeader(buffer, size, used, varint,                         \
-                                                      [&](::kiln9_tessel::TesselWriteBuf& b) {            \
-                                                          return varint ? packTLVWithVarint(b)            \
-                                                                        : packTLVNoVarint(b);             \
-                                                      });                                                 \
-    }                                                                                                     \
-    int Name::packTLVWithVarint(::kiln9_tessel::TesselWriteBuf& buf) const {                              \
-        return ::kiln9_tessel::detail::packBody<true>(*this, buf);                                        \
-    }                                                                                                     \
-    int Name::packTLVNoVarint(::kiln9_tessel::TesselWriteBuf& buf) const {                                \
-        return ::kiln9_tessel::detail::packBody<false>(*this, buf);                                       \
-    }                                                                                                     \
-    int Name::unpackTLV(const void* buffer, uint64_t size, uint64_t* used) {                              \
-        return ::kiln9_tessel::detail::unpackWithHeader(                                                  \
-            buffer, size, used, [&](::kiln9_tessel::TesselReadBuf& b, bool varint, uint64_t len) {        \
-                return varint ? unpackTLVWithVarint(b, len) : unpackTLVNoVarint(b, len);                  \
-            });                                                                                           \
-    }                                                                                                     \
-    int Name::unpackTLVWithVarint(::kiln9_tessel::TesselReadBuf& buf, uint64_t length) {                  \
-        return ::kiln9_tessel::detail::unpackBody<true>(*this, buf, length);                              \
-    }                                                                                                     \
-    int Name::unpackTLVNoVarint(::kiln9_tessel::TesselReadBuf& buf, uint64_t length) {                    \
-        return ::kiln9_tessel::detail::unpackBody<false>(*this, buf, length);                             \
-    }                                                                                                     \
-    const char* Name::getLastLostRequiredFields(char* buffer, uint64_t size) const {                      \
-        if (!buffer || size == 0) return nullptr;                                                         \
-        buffer[0] = 0;                                                                                    \
-        return buffer;                                                                                    \
-    }                                                                                                     \
-    int Name::visualize(char* buffer, uint64_t size, uint64_t* used, int indent, char sep) const {        \
-        return ::kiln9_tessel::detail::visualizeToBuffer(                                                 \
-            buffer, size, used, [&](::kiln9_tessel::TesselWriteBuf& b) { return visualize(b, indent, sep); }); \
-    }                                                                                                     \
-    int Name::visualize(::kiln9_tessel::TesselWriteBuf& buf, int indent, char sep) const {                \
-        return ::kiln9_tessel::detail::visualizeBody(*this, buf, indent, sep);                            \
-    }                                                                                                     \
-    const char* Name::visualize_ex(char* buffer, uint64_t size, uint64_t* used, int indent, char sep) const { \
-        return ::kiln9_tessel::detail::visualizeExToBuffer(                                               \
-            buffer, size, used, [&](::kiln9_tessel::TesselWriteBuf& b) { return visualize(b, indent, sep); }); \
-    }                                                                                                     \
-    const char* Name::visualize_ex(::kiln9_tessel::TesselWriteBuf& buf, int indent, char sep) const {     \
-        return ::kiln9_tessel::detail::visualizeExToCursor(                                               \
-            buf, [&](::kiln9_tessel::TesselWriteBuf& b) { return visualize(b, indent, sep); });           \
+#define TESSEL_DEFINE_MESSAGE(Name)                                                                                 \
+    int Name::construct() {                                                                                         \
+        std::memset(static_cast<void*>(this), 0, sizeof(*this));                                                    \
+        return 0;                                                                                                   \
+    }                                                                                                               \
+    int Name::packTLV(void* buffer, uint64_t size, uint64_t* used, bool varint) const {                             \
+        return ::kiln9_tessel::detail::packWithHeader(                                                              \
+            buffer, size, used, varint,                                                                             \
+            [&](::kiln9_tessel::TesselWriteBuf& b) { return varint ? packTLVWithVarint(b) : packTLVNoVarint(b); }); \
+    }                                                                                                               \
+    int Name::packTLVWithVarint(::kiln9_tessel::TesselWriteBuf& buf) const {                                        \
+        return ::kiln9_tessel::detail::packBody<true>(*this, buf);                                                  \
+    }                                                                                                               \
+    int Name::packTLVNoVarint(::kiln9_tessel::TesselWriteBuf& buf) const {                                          \
+        return ::kiln9_tessel::detail::packBody<false>(*this, buf);                                                 \
+    }                                                                                                               \
+    int Name::unpackTLV(const void* buffer, uint64_t size, uint64_t* used) {                                        \
+        return ::kiln9_tessel::detail::unpackWithHeader(                                                            \
+            buffer, size, used, [&](::kiln9_tessel::TesselReadBuf& b, bool varint, uint64_t len) {                  \
+                return varint ? unpackTLVWithVarint(b, len) : unpackTLVNoVarint(b, len);                            \
+            });                                                                                                     \
+    }                                                                                                               \
+    int Name::unpackTLVWithVarint(::kiln9_tessel::TesselReadBuf& buf, uint64_t length) {                            \
+        return ::kiln9_tessel::detail::unpackBody<true>(*this, buf, length);                                        \
+    }                                                                                                               \
+    int Name::unpackTLVNoVarint(::kiln9_tessel::TesselReadBuf& buf, uint64_t length) {                              \
+        return ::kiln9_tessel::detail::unpackBody<false>(*this, buf, length);                                       \
+    }                                                                                                               \
+    const char* Name::getLastLostRequiredFields(char* buffer, uint64_t size) const {                                \
+        if (!buffer || size == 0) return nullptr;                                                                   \
+        buffer[0] = 0;                                                                                              \
+        return buffer;                                                                                              \
+    }                                                                                                               \
+    int Name::visualize(char* buffer, uint64_t size, uint64_t* used, int indent, char sep) const {                  \
+        return ::kiln9_tessel::detail::visualizeToBuffer(                                                           \
+            buffer, size, used, [&](::kiln9_tessel::TesselWriteBuf& b) { return visualize(b, indent, sep); });      \
+    }                                                                                                               \
+    int Name::visualize(::kiln9_tessel::TesselWriteBuf& buf, int indent, char sep) const {                          \
+        return ::kiln9_tessel::detail::visualizeBody(*this, buf, indent, sep);                                      \
+    }                                                                                                               \
+    const char* Name::visualize_ex(char* buffer, uint64_t size, uint64_t* used, int indent, char sep) const {       \
+        return ::kiln9_tessel::detail::visualizeExToBuffer(                                                         \
+            buffer, size, used, [&](::kiln9_tessel::TesselWriteBuf& b) { return visualize(b, indent, sep); });      \
+    }                                                                                                               \
+    const char* Name::visualize_ex(::kiln9_tessel::TesselWriteBuf& buf, int indent, char sep) const {               \
+        return ::kiln9_tessel::detail::visualizeExToCursor(                                                         \
+            buf, [&](::kiln9_tessel::TesselWriteBuf& b) { return visualize(b, indent, sep); });                     \
     }
 
-#define TESSEL_DEFINE_RECORD(Name)                                                                        \
-    TESSEL_DEFINE_MESSAGE(Name)                                                                           \
-    int Name::getTLVMaxPackedSize(uint64_t* size, bool varint) const {                                    \
-        if (!size) return ::kiln9_tessel::TesselError::ERR_NULL_PARAM;                                    \
-        *size = ::kiln9_tessel::maxPackedSize<Name>(varint);                                              \
-        return 0;                                                                                         \
+#define TESSEL_DEFINE_RECORD(Name)                                     \
+    TESSEL_DEFINE_MESSAGE(Name)                                        \
+    int Name::getTLVMaxPackedSize(uint64_t* size, bool varint) const { \
+        if (!size) return ::kiln9_tessel::TesselError::ERR_NULL_PARAM; \
+        *size = ::kiln9_tessel::maxPackedSize<Name>(varint);           \
+        return 0;                                                      \
     }
 
-#define TESSEL_DEFINE_UNION(Name)                                                                         \
-    int Name::construct(int64_t selector) {                                                               \
-        ::kiln9_tessel::detail::constructUnionMember(*this, selector,                                     \
-                                                     static_cast<TesselFields*>(nullptr));                \
-        return 0;                                                                                         \
-    }                                                                                                     \
-    int Name::packTLV(int64_t selector, void* buffer, uint64_t size, uint64_t* used, bool varint) const { \
-        return ::kiln9_tessel::detail::packWithHeader(buffer, size, used, varint,                         \
-                                                      [&](::kiln9_tessel::TesselWriteBuf& b) {            \
-                                                          return varint ? packTLVWithVarint(selector, b)  \
-                                                                        : packTLVNoVarint(selector, b);   \
-                                                      });                                                 \
-    }                                                                                                     \
-    int Name::packTLVWithVarint(int64_t selector, ::kiln9_tessel::TesselWriteBuf& buf) const {            \
-        return ::kiln9_tessel::detail::packUnion<true>(*this, selector, buf);                             \
-    }                                                                                                     \
-    int Name::packTLVNoVarint(int64_t selector, ::kiln9_tessel::TesselWriteBuf& buf) const {              \
-        return ::kiln9_tessel::detail::packUnion<false>(*this, selector, buf);                            \
-    }                                                                                                     \
-    int Name::unpackTLV(int64_t& selector, const void* buffer, uint64_t size, uint64_t* used) {           \
-        return ::kiln9_tessel::detail::unpackWithHeader(                                                  \
-            buffer, size, used, [&](::kiln9_tessel::TesselReadBuf& b, bool varint, uint64_t len) {        \
-                return varint ? unpackTLVWithVarint(selector, b, len) : unpackTLVNoVarint(selector, b, len); \
-            });                                                                                           \
-    }                                                                                                     \
-    int Name::unpackTLVWithVarint(int64_t& selector, ::kiln9_tessel::TesselReadBuf& buf, uint64_t length) { \
-        return ::kiln9_tessel::detail::unpackUnion<true>(*this, selector, buf, length);                   \
-    }                                                                                                     \
-    int Name::unpackTLVNoVarint(int64_t& selector, ::kiln9_tessel::TesselReadBuf& buf, uint64_t length) { \
-        return ::kiln9_tessel::detail::unpackUnion<false>(*this, selector, buf, length);                  \
-    }                                                                                                     \
-    int Name::visualize(int64_t selector, char* buffer, uint64_t size, uint64_t* used, int indent,        \
-                        char sep) const {                                                                 \
-        return ::kiln9_tessel::detail::visualizeToBuffer(                                                 \
-            buffer, size, used,                                                                           \
-            [&](::kiln9_tessel::TesselWriteBuf& b) { return visualize(selector, b, indent, sep); });      \
-    }                                                                                                     \
-    int Name::visualize(int64_t selector, ::kiln9_tessel::TesselWriteBuf& buf, int indent, char sep) const { \
-        return ::kiln9_tessel::detail::visualizeUnion(*this, selector, buf, indent, sep);                 \
+#define TESSEL_DEFINE_UNION(Name)                                                                                     \
+    int Name::construct(int64_t selector) {                                                                           \
+        ::kiln9_tessel::detail::constructUnionMember(*this, selector, static_cast<TesselFields*>(nullptr));           \
+        return 0;                                                                                                     \
+    }                                                                                                                 \
+    int Name::packTLV(int64_t selector, void* buffer, uint64_t size, uint64_t* used, bool varint) const {             \
+        return ::kiln9_tessel::detail::packWithHeader(                                                                \
+            buffer, size, used, varint, [&](::kiln9_tessel::TesselWriteBuf& b) {                                      \
+                return varint ? packTLVWithVarint(selector, b) : packTLVNoVarint(selector, b);                        \
+            });                                                                                                       \
+    }                                                                                                                 \
+    int Name::packTLVWithVarint(int64_t selector, ::kiln9_tessel::TesselWriteBuf& buf) const {                        \
+        return ::kiln9_tessel::detail::packUnion<true>(*this, selector, buf);                                         \
+    }                                                                                                                 \
+    int Name::packTLVNoVarint(int64_t selector, ::kiln9_tessel::TesselWriteBuf& buf) const {                          \
+        return ::kiln9_tessel::detail::packUnion<false>(*this, selector, buf);                                        \
+    }                                                                                                                 \
+    int Name::unpackTLV(int64_t& selector, const void* buffer, uint64_t size, uint64_t* used) {                       \
+        return ::kiln9_tessel::detail::unpackWithHeader(                                                              \
+            buffer, size, used, [&](::kiln9_tessel::TesselReadBuf& b, bool varint, uint64_t len) {                    \
+                return varint ? unpackTLVWithVarint(selector, b, len) : unpackTLVNoVarint(selector, b, len);          \
+            });                                                                                                       \
+    }                                                                                                                 \
+    int Name::unpackTLVWithVarint(int64_t& selector, ::kiln9_tessel::TesselReadBuf& buf, uint64_t length) {           \
+        return ::kiln9_tessel::detail::unpackUnion<true>(*this, selector, buf, length);                               \
+    }                                                                                                                 \
+    int Name::unpackTLVNoVarint(int64_t& selector, ::kiln9_tessel::TesselReadBuf& buf, uint64_t length) {             \
+        return ::kiln9_tessel::detail::unpackUnion<false>(*this, selector, buf, length);                              \
+    }                                                                                                                 \
+    int Name::visualize(int64_t selector, char* buffer, uint64_t size, uint64_t* used, int indent, char sep) const {  \
+        return ::kiln9_tessel::detail::visualizeToBuffer(buffer, size, used, [&](::kiln9_tessel::TesselWriteBuf& b) { \
+            return visualize(selector, b, indent, sep);                                                               \
+        });                                                                                                           \
+    }                                                                                                                 \
+    int Name::visualize(int64_t selector, ::kiln9_tessel::TesselWriteBuf& buf, int indent, char sep) const {          \
+        return ::kiln9_tessel::detail::visualizeUnion(*this, selector, buf, indent, sep);                             \
     }

@@ -121,10 +121,8 @@ constexpr uint64_t maxFieldValue(bool varint);
 
 template <class T>
 constexpr uint64_t maxElementSize(bool varint) {
-    if constexpr (std::is_arithmetic_v<T>)
-        return maxScalarBytes<T>(varint);
-    else
-        return 4 + maxBodySize<T>(varint);
+    if constexpr (std::is_arithmetic_v<T>) return maxScalarBytes<T>(varint);
+    else return 4 + maxBodySize<T>(varint);
 }
 
 template <class U, class... D>
@@ -136,16 +134,12 @@ constexpr uint64_t maxUnionMember(bool varint, Fields<void, D...>*) {
 
 template <class F>
 constexpr uint64_t maxFieldValue(bool varint) {
-    if constexpr (F::kind == Kind::Value)
-        return maxScalarBytes<typename F::Type>(varint);
-    else if constexpr (F::kind == Kind::String)
-        return 4 + F::size;
-    else if constexpr (F::kind == Kind::Record)
-        return 4 + maxBodySize<typename F::Type>(varint);
+    if constexpr (F::kind == Kind::Value) return maxScalarBytes<typename F::Type>(varint);
+    else if constexpr (F::kind == Kind::String) return 4 + F::size;
+    else if constexpr (F::kind == Kind::Record) return 4 + maxBodySize<typename F::Type>(varint);
     else if constexpr (F::kind == Kind::Union)
         return 4 + maxUnionMember<typename F::Type>(varint, static_cast<typename F::Type::TesselFields*>(nullptr));
-    else
-        return 4 + F::cap * maxElementSize<typename F::Type>(varint);
+    else return 4 + F::cap * maxElementSize<typename F::Type>(varint);
 }
 
 template <class... D>
@@ -188,56 +182,66 @@ constexpr uint64_t maxPackedSize(bool varint) {
 // Field descriptors: the kind, id and label of a field and how to reach it, its count or its
 // selector from the record.
 #define TESSEL_X_DESC(kind, ...) TESSEL_DESC_##kind(__VA_ARGS__)
-#define TESSEL_DESC_HEAD(nm)                            \
-    static constexpr const char* label = "[" #nm "]";   \
-    template <class TesselS>                            \
-    static auto& get(TesselS& s) {                      \
-        return s.nm;                                    \
+#define TESSEL_DESC_HEAD(nm)                          \
+    static constexpr const char* label = "[" #nm "]"; \
+    template <class TesselS>                          \
+    static auto& get(TesselS& s) {                    \
+        return s.nm;                                  \
     }
-#define TESSEL_DESC_VALUE(T, nm, fid) \
-    struct TesselF_##nm : ::kiln9_tessel::detail::ValueField<T, fid> { TESSEL_DESC_HEAD(nm) };
-#define TESSEL_DESC_STRING(nm, fid, N) \
-    struct TesselF_##nm : ::kiln9_tessel::detail::StringField<fid, (N) + 1> { TESSEL_DESC_HEAD(nm) };
-#define TESSEL_DESC_CHARS(nm, fid, SIZE) \
-    struct TesselF_##nm : ::kiln9_tessel::detail::StringField<fid, SIZE> { TESSEL_DESC_HEAD(nm) };
-#define TESSEL_DESC_RECORD(T, nm, fid) \
-    struct TesselF_##nm : ::kiln9_tessel::detail::RecordField<T, fid> { TESSEL_DESC_HEAD(nm) };
-#define TESSEL_DESC_UNION(T, nm, fid, sel)                                \
-    struct TesselF_##nm : ::kiln9_tessel::detail::UnionField<T, fid> {    \
-        TESSEL_DESC_HEAD(nm)                                              \
-        template <class TesselS>                                          \
-        static auto& selector(TesselS& s) {                               \
-            return s.sel;                                                 \
-        }                                                                 \
+#define TESSEL_DESC_VALUE(T, nm, fid)                                  \
+    struct TesselF_##nm : ::kiln9_tessel::detail::ValueField<T, fid> { \
+        TESSEL_DESC_HEAD(nm)                                           \
     };
-#define TESSEL_DESC_ARRAY(T, nm, fid, CAP, cnt)                               \
-    struct TesselF_##nm : ::kiln9_tessel::detail::ArrayField<T, fid, CAP> {   \
+#define TESSEL_DESC_STRING(nm, fid, N)                                        \
+    struct TesselF_##nm : ::kiln9_tessel::detail::StringField<fid, (N) + 1> { \
         TESSEL_DESC_HEAD(nm)                                                  \
-        template <class TesselS>                                              \
-        static auto& count(TesselS& s) {                                      \
-            return s.cnt;                                                     \
-        }                                                                     \
     };
-#define TESSEL_DESC_FIXED(T, nm, fid, CAP) \
-    struct TesselF_##nm : ::kiln9_tessel::detail::FixedField<T, fid, CAP> { TESSEL_DESC_HEAD(nm) };
-#define TESSEL_DESC_VALUE_FMT(T, nm, fid, fmt)                           \
-    struct TesselF_##nm : ::kiln9_tessel::detail::ValueField<T, fid> {   \
-        TESSEL_DESC_HEAD(nm)                                             \
-        static constexpr const char* format = fmt;                       \
+#define TESSEL_DESC_CHARS(nm, fid, SIZE)                                   \
+    struct TesselF_##nm : ::kiln9_tessel::detail::StringField<fid, SIZE> { \
+        TESSEL_DESC_HEAD(nm)                                               \
     };
-#define TESSEL_DESC_ARRAY_FMT(T, nm, fid, CAP, cnt, fmt)                      \
-    struct TesselF_##nm : ::kiln9_tessel::detail::ArrayField<T, fid, CAP> {   \
-        TESSEL_DESC_HEAD(nm)                                                  \
-        static constexpr const char* format = fmt;                            \
-        template <class TesselS>                                              \
-        static auto& count(TesselS& s) {                                      \
-            return s.cnt;                                                     \
-        }                                                                     \
+#define TESSEL_DESC_RECORD(T, nm, fid)                                  \
+    struct TesselF_##nm : ::kiln9_tessel::detail::RecordField<T, fid> { \
+        TESSEL_DESC_HEAD(nm)                                            \
     };
-#define TESSEL_DESC_FIXED_FMT(T, nm, fid, CAP, fmt)                           \
-    struct TesselF_##nm : ::kiln9_tessel::detail::FixedField<T, fid, CAP> {   \
-        TESSEL_DESC_HEAD(nm)                                                  \
-        static constexpr const char* format = fmt;                            \
+#define TESSEL_DESC_UNION(T, nm, fid, sel)                             \
+    struct TesselF_##nm : ::kiln9_tessel::detail::UnionField<T, fid> { \
+        TESSEL_DESC_HEAD(nm)                                           \
+        template <class TesselS>                                       \
+        static auto& selector(TesselS& s) {                            \
+            return s.sel;                                              \
+        }                                                              \
+    };
+#define TESSEL_DESC_ARRAY(T, nm, fid, CAP, cnt)                             \
+    struct TesselF_##nm : ::kiln9_tessel::detail::ArrayField<T, fid, CAP> { \
+        TESSEL_DESC_HEAD(nm)                                                \
+        template <class TesselS>                                            \
+        static auto& count(TesselS& s) {                                    \
+            return s.cnt;                                                   \
+        }                                                                   \
+    };
+#define TESSEL_DESC_FIXED(T, nm, fid, CAP)                                  \
+    struct TesselF_##nm : ::kiln9_tessel::detail::FixedField<T, fid, CAP> { \
+        TESSEL_DESC_HEAD(nm)                                                \
+    };
+#define TESSEL_DESC_VALUE_FMT(T, nm, fid, fmt)                         \
+    struct TesselF_##nm : ::kiln9_tessel::detail::ValueField<T, fid> { \
+        TESSEL_DESC_HEAD(nm)                                           \
+        static constexpr const char* format = fmt;                     \
+    };
+#define TESSEL_DESC_ARRAY_FMT(T, nm, fid, CAP, cnt, fmt)                    \
+    struct TesselF_##nm : ::kiln9_tessel::detail::ArrayField<T, fid, CAP> { \
+        TESSEL_DESC_HEAD(nm)                                                \
+        static constexpr const char* format = fmt;                          \
+        template <class TesselS>                                            \
+        static auto& count(TesselS& s) {                                    \
+            return s.cnt;                                                   \
+        }                                                                   \
+    };
+#define TESSEL_DESC_FIXED_FMT(T, nm, fid, CAP, fmt)                         \
+    struct TesselF_##nm : ::kiln9_tessel::detail::FixedField<T, fid, CAP> { \
+        TESSEL_DESC_HEAD(nm)                                                \
+        static constexpr const char* format = fmt;                          \
     };
 
 #define TESSEL_X_REF(kind, ...) TESSEL_REF_##kind(__VA_ARGS__)
@@ -255,58 +259,56 @@ constexpr uint64_t maxPackedSize(bool varint) {
 // ------------------------------------------------------------------------------------------------
 // Operations of a record.
 
-#define TESSEL_MESSAGE_METHODS                                                                          \
-    int construct();                                                                                    \
-    int packTLV(void* buffer, uint64_t size, uint64_t* used, bool varint = true) const;                 \
-    int packTLVWithVarint(::kiln9_tessel::TesselWriteBuf& buf) const;                                   \
-    int packTLVNoVarint(::kiln9_tessel::TesselWriteBuf& buf) const;                                     \
-    int unpackTLV(const void* buffer, uint64_t size, uint64_t* used);                                   \
-    int unpackTLVWithVarint(::kiln9_tessel::TesselReadBuf& buf, uint64_t length);                       \
-    int unpackTLVNoVarint(::kiln9_tessel::TesselReadBuf& buf, uint64_t length);                         \
-    const char* getLastLostRequiredFields(char* buffer, uint64_t size) const;                           \
-    int visualize(char* buffer, uint64_t size, uint64_t* used, int indent = 0, char sep = '\n') const;  \
-    int visualize(::kiln9_tessel::TesselWriteBuf& buf, int indent = 0, char sep = '\n') const;          \
-    const char* visualize_ex(char* buffer, uint64_t size, uint64_t* used, int indent = 0,               \
-                             char sep = '\n') const;                                                    \
+#define TESSEL_MESSAGE_METHODS                                                                                    \
+    int construct();                                                                                              \
+    int packTLV(void* buffer, uint64_t size, uint64_t* used, bool varint = true) const;                           \
+    int packTLVWithVarint(::kiln9_tessel::TesselWriteBuf& buf) const;                                             \
+    int packTLVNoVarint(::kiln9_tessel::TesselWriteBuf& buf) const;                                               \
+    int unpackTLV(const void* buffer, uint64_t size, uint64_t* used);                                             \
+    int unpackTLVWithVarint(::kiln9_tessel::TesselReadBuf& buf, uint64_t length);                                 \
+    int unpackTLVNoVarint(::kiln9_tessel::TesselReadBuf& buf, uint64_t length);                                   \
+    const char* getLastLostRequiredFields(char* buffer, uint64_t size) const;                                     \
+    int visualize(char* buffer, uint64_t size, uint64_t* used, int indent = 0, char sep = '\n') const;            \
+    int visualize(::kiln9_tessel::TesselWriteBuf& buf, int indent = 0, char sep = '\n') const;                    \
+    const char* visualize_ex(char* buffer, uint64_t size, uint64_t* used, int indent = 0, char sep = '\n') const; \
     const char* visualize_ex(::kiln9_tessel::TesselWriteBuf& buf, int indent = 0, char sep = '\n') const;
 
-#define TESSEL_RECORD_BODY(Name, FIELDS)                                                    \
-    FIELDS(TESSEL_X_MEMBER)                                                                 \
-    static constexpr size_t kTesselFieldCount = 0 FIELDS(TESSEL_X_COUNT);                   \
-    uint32_t tesselPresence[(kTesselFieldCount + 31) / 32];                                 \
-    FIELDS(TESSEL_X_DESC)                                                                   \
+#define TESSEL_RECORD_BODY(Name, FIELDS)                                  \
+    FIELDS(TESSEL_X_MEMBER)                                               \
+    static constexpr size_t kTesselFieldCount = 0 FIELDS(TESSEL_X_COUNT); \
+    uint32_t tesselPresence[(kTesselFieldCount + 31) / 32];               \
+    FIELDS(TESSEL_X_DESC)                                                 \
     using TesselFields = ::kiln9_tessel::detail::Fields<void FIELDS(TESSEL_X_REF)>;
 
 // A save record: every operation, the largest packed size included.
-#define TESSEL_RECORD(Name, FIELDS)                                          \
-    struct Name {                                                            \
-        TESSEL_RECORD_BODY(Name, FIELDS)                                     \
-        int getTLVMaxPackedSize(uint64_t* size, bool varint = true) const;   \
-        TESSEL_MESSAGE_METHODS                                               \
+#define TESSEL_RECORD(Name, FIELDS)                                        \
+    struct Name {                                                          \
+        TESSEL_RECORD_BODY(Name, FIELDS)                                   \
+        int getTLVMaxPackedSize(uint64_t* size, bool varint = true) const; \
+        TESSEL_MESSAGE_METHODS                                             \
     };
 
 // A message record: every operation but the largest packed size.
-#define TESSEL_MESSAGE(Name, FIELDS)        \
-    struct Name {                           \
-        TESSEL_RECORD_BODY(Name, FIELDS)    \
-        TESSEL_MESSAGE_METHODS              \
+#define TESSEL_MESSAGE(Name, FIELDS)     \
+    struct Name {                        \
+        TESSEL_RECORD_BODY(Name, FIELDS) \
+        TESSEL_MESSAGE_METHODS           \
     };
 
 // A union: its members share storage; the selector (a member's id) is kept outside it.
-#define TESSEL_UNION(Name, MEMBERS)                                                                        \
-    union Name {                                                                                           \
-        MEMBERS(TESSEL_X_MEMBER)                                                                           \
-        MEMBERS(TESSEL_X_DESC)                                                                             \
-        using TesselFields = ::kiln9_tessel::detail::Fields<void MEMBERS(TESSEL_X_REF)>;                   \
-        int construct(int64_t selector);                                                                   \
-        int packTLV(int64_t selector, void* buffer, uint64_t size, uint64_t* used, bool varint = true) const; \
-        int packTLVWithVarint(int64_t selector, ::kiln9_tessel::TesselWriteBuf& buf) const;                \
-        int packTLVNoVarint(int64_t selector, ::kiln9_tessel::TesselWriteBuf& buf) const;                  \
-        int unpackTLV(int64_t& selector, const void* buffer, uint64_t size, uint64_t* used);               \
-        int unpackTLVWithVarint(int64_t& selector, ::kiln9_tessel::TesselReadBuf& buf, uint64_t length);   \
-        int unpackTLVNoVarint(int64_t& selector, ::kiln9_tessel::TesselReadBuf& buf, uint64_t length);     \
-        int visualize(int64_t selector, char* buffer, uint64_t size, uint64_t* used, int indent = 0,       \
-                      char sep = '\n') const;                                                              \
-        int visualize(int64_t selector, ::kiln9_tessel::TesselWriteBuf& buf, int indent = 0,              \
-                      char sep = '\n') const;                                                              \
+#define TESSEL_UNION(Name, MEMBERS)                                                                                  \
+    union Name {                                                                                                     \
+        MEMBERS(TESSEL_X_MEMBER)                                                                                     \
+        MEMBERS(TESSEL_X_DESC)                                                                                       \
+        using TesselFields = ::kiln9_tessel::detail::Fields<void MEMBERS(TESSEL_X_REF)>;                             \
+        int construct(int64_t selector);                                                                             \
+        int packTLV(int64_t selector, void* buffer, uint64_t size, uint64_t* used, bool varint = true) const;        \
+        int packTLVWithVarint(int64_t selector, ::kiln9_tessel::TesselWriteBuf& buf) const;                          \
+        int packTLVNoVarint(int64_t selector, ::kiln9_tessel::TesselWriteBuf& buf) const;                            \
+        int unpackTLV(int64_t& selector, const void* buffer, uint64_t size, uint64_t* used);                         \
+        int unpackTLVWithVarint(int64_t& selector, ::kiln9_tessel::TesselReadBuf& buf, uint64_t length);             \
+        int unpackTLVNoVarint(int64_t& selector, ::kiln9_tessel::TesselReadBuf& buf, uint64_t length);               \
+        int visualize(int64_t selector, char* buffer, uint64_t size, uint64_t* used, int indent = 0,                 \
+                      char sep = '\n') const;                                                                        \
+        int visualize(int64_t selector, ::kiln9_tessel::TesselWriteBuf& buf, int indent = 0, char sep = '\n') const; \
     };

@@ -86,13 +86,15 @@ void GameAchievement::initUI() {
     m_nPercent = 0;
     m_pSlider = Helper::seekByName<engine::ui::Slider>(m_pRoot, "slider");
     if (m_pSlider) {
-        m_pSlider->addEventListener([this](engine::Ref* s, engine::ui::Slider::EventType e) { sliderCallback(s, int(e)); });
+        m_pSlider->addEventListener(
+            [this](engine::Ref* s, engine::ui::Slider::EventType e) { sliderCallback(s, int(e)); });
         m_pSlider->setPercent(0);
     }
     m_pScroll = Helper::seekByName<engine::ui::ScrollView>(m_pRoot, "scrollview");
     if (m_pScroll) {
         m_pScroll->setScrollBarEnabled(false);
-        m_pScroll->addEventListener([this](engine::Ref* s, engine::ui::ScrollView::EventType e) { scrollEvent(s, int(e)); });
+        m_pScroll->addEventListener(
+            [this](engine::Ref* s, engine::ui::ScrollView::EventType e) { scrollEvent(s, int(e)); });
     }
     if (Widget* tmpl = Helper::seekWidgetByName(m_pRoot, "pn_chieve")) {
         for (const char* name : {"lb_name", "lb_date", "lb_ing", "lb_complete"})

@@ -56,12 +56,9 @@ std::vector<GameService::Segment> GameService::SplitParagraph(const std::string&
             continue;
         }
         const std::string style = seg.substr(0, close);
-        if (style == "nor")
-            out.push_back({seg.substr(close + 1), KIND_TEXT});
-        else if (style == "link")
-            out.push_back({seg.substr(close + 1), KIND_LINK});
-        else
-            out.push_back({seg, KIND_TEXT});
+        if (style == "nor") out.push_back({seg.substr(close + 1), KIND_TEXT});
+        else if (style == "link") out.push_back({seg.substr(close + 1), KIND_LINK});
+        else out.push_back({seg, KIND_TEXT});
     }
     return out;
 }
@@ -135,7 +132,8 @@ void GameService::initUI() {
     }
     m_pSlider = Helper::seekByName<engine::ui::Slider>(m_pLayout, "slider");
     if (m_pSlider) {
-        m_pSlider->addEventListener([this](engine::Ref* s, engine::ui::Slider::EventType e) { sliderCallback(s, int(e)); });
+        m_pSlider->addEventListener(
+            [this](engine::Ref* s, engine::ui::Slider::EventType e) { sliderCallback(s, int(e)); });
         m_pSlider->setPercent(0);
     }
     m_pNetTemplate = Helper::seekWidgetByName(m_pLayout, "btn_net");
@@ -150,12 +148,9 @@ void GameService::showService(bool show, int document) {
 
 void GameService::SetServiceText(int document) {
     m_nDocument = document;
-    if (document == 10)
-        resetServiceText(Word(64), Word(65), "[" + Word(43) + "]");
-    else if (document == 11)
-        resetServiceText(Word(66), Word(67), "[" + Word(42) + "]");
-    else
-        resetServiceText(" ", " ", " ");
+    if (document == 10) resetServiceText(Word(64), Word(65), "[" + Word(43) + "]");
+    else if (document == 11) resetServiceText(Word(66), Word(67), "[" + Word(42) + "]");
+    else resetServiceText(" ", " ", " ");
 }
 
 void GameService::resetServiceText(const std::string& title, const std::string& body, const std::string& link) {

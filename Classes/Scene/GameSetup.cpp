@@ -167,9 +167,8 @@ bool GameSetup::init() {
         field->setMaxLengthEnabled(true);
         field->setMaxLength(10);
         field->setPlaceHolder(Word(9));
-        field->addEventListener([this](engine::Ref* s, engine::ui::TextField::EventType e) {
-            TextFieldListener(s, int(e));
-        });
+        field->addEventListener(
+            [this](engine::Ref* s, engine::ui::TextField::EventType e) { TextFieldListener(s, int(e)); });
     }
     if (auto* tip = dynamic_cast<engine::ui::Text*>(find("pn_write/lb_tip"))) {
         tip->setString(Word(8));
@@ -182,7 +181,8 @@ bool GameSetup::init() {
     setPlayerName();
     if (Widget* write = find("pn_write")) {
         const auto& kids = write->getChildren();
-        for (size_t i = 1; i < kids.size() && m_writeRestY.size() < 7; ++i) m_writeRestY.push_back(kids.at(i)->getPositionY());
+        for (size_t i = 1; i < kids.size() && m_writeRestY.size() < 7; ++i)
+            m_writeRestY.push_back(kids.at(i)->getPositionY());
     }
 
     if (Widget* lang = engine::ui::GUIReader::getInstance()->widgetFromJsonFile(kLangLayout)) {
@@ -193,17 +193,15 @@ bool GameSetup::init() {
         m_pLangList = dynamic_cast<engine::ui::ScrollView*>(child(lang, "scrollview"));
         if (m_pLangList) {
             m_pLangList->setScrollBarEnabled(false);
-            m_pLangList->addEventListener([this](engine::Ref* s, engine::ui::ScrollView::EventType e) {
-                langscrollEvent(s, int(e));
-            });
+            m_pLangList->addEventListener(
+                [this](engine::Ref* s, engine::ui::ScrollView::EventType e) { langscrollEvent(s, int(e)); });
             m_langRect = engine::Rect(m_pLangList->getPosition().x, m_pLangList->getPosition().y,
                                       m_pLangList->getContentSize().width, m_pLangList->getContentSize().height);
         }
         m_pLangSlider = dynamic_cast<engine::ui::Slider*>(child(lang, "slider"));
         if (m_pLangSlider) {
-            m_pLangSlider->addEventListener([this](engine::Ref* s, engine::ui::Slider::EventType e) {
-                sliderCallback(s, int(e));
-            });
+            m_pLangSlider->addEventListener(
+                [this](engine::Ref* s, engine::ui::Slider::EventType e) { sliderCallback(s, int(e)); });
             m_pLangSlider->setPercent(0);
         }
     }
@@ -345,8 +343,11 @@ void GameSetup::resetUIStyle(int caller) {
     const struct {
         const char* name;
         float x, y;
-    } places[] = {{"pn_name", 345.f, 465.f}, {"pn_bgm", 345.f, 361.f}, {"pn_sfx", 345.f, 254.f},
-                  {"img_title", 640.f, 571.f}, {"btn_X", 950.f, 593.f}};
+    } places[] = {{"pn_name", 345.f, 465.f},
+                  {"pn_bgm", 345.f, 361.f},
+                  {"pn_sfx", 345.f, 254.f},
+                  {"img_title", 640.f, 571.f},
+                  {"btn_X", 950.f, 593.f}};
     for (const auto& p : places)
         if (Widget* w = find(p.name)) w->setPosition(engine::Vec2(p.x, p.y + dy));
 }
@@ -389,9 +390,7 @@ void GameSetup::onClickUiW(engine::Ref* sender, TouchType type) {
             setSetupVisible(false, m_nCaller);
             break;
         case TAG_MUSIC_UP:
-        case TAG_MUSIC_DOWN:
-            setSoundUI(kChannelMusic, m_nMusicLevel + (tag == TAG_MUSIC_UP ? 1 : -1), false);
-            break;
+        case TAG_MUSIC_DOWN: setSoundUI(kChannelMusic, m_nMusicLevel + (tag == TAG_MUSIC_UP ? 1 : -1), false); break;
         case TAG_EFFECT_UP:
         case TAG_EFFECT_DOWN:
             setSoundUI(kChannelEffect, m_nEffectLevel + (tag == TAG_EFFECT_UP ? 1 : -1), false);
@@ -411,12 +410,8 @@ void GameSetup::onClickUiW(engine::Ref* sender, TouchType type) {
             }
             break;
         }
-        case TAG_WINDOW_OPEN:
-            setWindowVisible(true);
-            break;
-        case TAG_WINDOW_CLOSE:
-            setWindowVisible(false);
-            break;
+        case TAG_WINDOW_OPEN: setWindowVisible(true); break;
+        case TAG_WINDOW_CLOSE: setWindowVisible(false); break;
         case TAG_PAN:
             m_bSoundChanged = true;
             f = sys_flags::sound3DOff.with(f, sys_flags::sound3DOff.on(f) ? 0 : 1);
@@ -443,12 +438,8 @@ void GameSetup::onClickUiW(engine::Ref* sender, TouchType type) {
             show(find("pn_write"), false);
             if (auto* field = dynamic_cast<engine::ui::TextField*>(find("pn_write/txt_name"))) field->detachWithIME();
             break;
-        case TAG_LANG_OPEN:
-            setLanguageVisible(true);
-            break;
-        case TAG_LANG_CLOSE:
-            setLanguageVisible(false);
-            break;
+        case TAG_LANG_OPEN: setLanguageVisible(true); break;
+        case TAG_LANG_CLOSE: setLanguageVisible(false); break;
         default:
             if (tag >= TAG_WINDOW_ROW0 && tag < TAG_WINDOW_ROW0 + kWindowRows) {
                 m_bWindowChanged = true;
@@ -662,8 +653,7 @@ void GameSetup::setSetupVisible(bool show, int caller) {
         DoubleWhirlTask* whirl = DoubleWhirlTask::create("GameStartScene");
         manager->Add("ReloadScene", nullptr, 0, whirl, 0);
         manager->Remove("GameStartScene");
-        engine::log("GameSetup: language %d chosen, the title scene is rebuilt",
-                    int(sys_flags::language.get(flags())));
+        engine::log("GameSetup: language %d chosen, the title scene is rebuilt", int(sys_flags::language.get(flags())));
     }
     m_nCaller = -1;
 }

@@ -83,7 +83,8 @@ void StartUpScene::initUI() {
     }
 
     m_pVideoPlayer = UiCustomVideoPlayer::create();
-    m_pVideoPlayer->setVideoEventListener([this](engine::Ref* sender, int event) { handleVideoPlayerEvent(sender, event); });
+    m_pVideoPlayer->setVideoEventListener(
+        [this](engine::Ref* sender, int event) { handleVideoPlayerEvent(sender, event); });
 
     CFileManagerLight* fm = CCFileUtilsPack::subFileSys();
     if (fm) {
@@ -129,14 +130,11 @@ void StartUpScene::finish() {
 void StartUpScene::handleVideoPlayerEvent(engine::Ref* sender, int event) {
     switch (event) {
         case 2:
-        case 3:
-            finish();
-            break;
+        case 3: finish(); break;
         case 4:
             if (!m_bSkipHidden && m_pVideoPlayer) m_pVideoPlayer->stop();
             break;
-        default:
-            break;
+        default: break;
     }
 }
 

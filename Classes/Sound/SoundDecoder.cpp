@@ -240,8 +240,8 @@ std::unique_ptr<SoundDecoder> OpenWavDecoder(const SoundBytes& bytes, std::strin
     }
     uint32_t riffSize = ReadU32(p + 4);
     if (riffSize < 4 || riffSize > size - 8) {
-        SetError(error, "RIFF size " + std::to_string(riffSize) + " does not fit the file of " +
-                            std::to_string(size) + " bytes");
+        SetError(error, "RIFF size " + std::to_string(riffSize) + " does not fit the file of " + std::to_string(size) +
+                            " bytes");
         return nullptr;
     }
     const size_t end = 8 + size_t(riffSize);
@@ -255,7 +255,8 @@ std::unique_ptr<SoundDecoder> OpenWavDecoder(const SoundBytes& bytes, std::strin
         const uint8_t* c = p + pos;
         uint32_t chunkSize = ReadU32(c + 4);
         if (chunkSize > end - pos - 8) {
-            SetError(error, "chunk '" + ChunkName(c) + "' of " + std::to_string(chunkSize) + " bytes runs past the end");
+            SetError(error,
+                     "chunk '" + ChunkName(c) + "' of " + std::to_string(chunkSize) + " bytes runs past the end");
             return nullptr;
         }
         if (std::memcmp(c, "fmt ", 4) == 0) {

@@ -75,8 +75,8 @@ private:
 
     // Linear resampler state, used when the decoder's rate is not kOutRate.
     bool m_resample = false;
-    uint64_t m_step = 0;  // input frames per output frame, 32.32 fixed point
-    uint64_t m_pos = 0;   // position between m_in[0] and m_in[1], 32.32 fixed point
+    uint64_t m_step = 0;        // input frames per output frame, 32.32 fixed point
+    uint64_t m_pos = 0;         // position between m_in[0] and m_in[1], 32.32 fixed point
     std::vector<int16_t> m_in;  // stereo input frames; frame 0 is the last one of the previous read
     int m_inFrames = 0;
 };

@@ -28,9 +28,9 @@ struct SD_SINGLE_ENVE {
     uint16_t wWeight;
     SD_SINGLE_ENVE* pNext;
     // Audio list only.
-    int nGroup;        // preload group
-    uint8_t byVolume;  // 0..200, 200 full
-    bool bHold;        // paused, not stopped, by a group hold
+    int nGroup;          // preload group
+    uint8_t byVolume;    // 0..200, 200 full
+    bool bHold;          // paused, not stopped, by a group hold
     SoundBytes preload;  // the encoded file while its group is preloaded
 };
 

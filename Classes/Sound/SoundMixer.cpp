@@ -7,7 +7,7 @@
 struct SoundMixer::Channel {
     // Shared with the mixer thread: read and written under the lock.
     uint8_t state = SD_STATE_FREE;
-    uint8_t held = 0;        // SD_HELD_* reasons
+    uint8_t held = 0;  // SD_HELD_* reasons
     unsigned flags = 0;
     bool holdMark = false;   // paused rather than stopped by a group hold
     int full = -1;           // full handle: (play counter << 4) | channel
@@ -16,8 +16,8 @@ struct SoundMixer::Channel {
     float volume = 1.0f;     // the audio list's volume, 0..1
     float imposed = 200.0f;  // second volume factor, 0..200
     float imposedTarget = 200.0f;
-    float fade = 1.0f;       // falls to 0 over a stop
-    float duck = 1.0f;       // glides between 1 and SD_DUCK_GAIN
+    float fade = 1.0f;  // falls to 0 over a stop
+    float duck = 1.0f;  // glides between 1 and SD_DUCK_GAIN
     bool ducked = false;
     float pan = 0.0f;
     float lastL = 0.0f, lastR = 0.0f;  // gains at the end of the last block

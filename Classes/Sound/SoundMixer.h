@@ -25,11 +25,11 @@ constexpr int SD_CH_EFFECT_LAST = 8;
 constexpr int SD_CH_EFFECT = 10;  // the first free effect channel, or every effect channel
 
 // Play flags.
-constexpr unsigned SD_PAUSE_LOWER = 0x20;     // lower channels pause while this sound plays
-constexpr unsigned SD_DUCK_LOWER = 0x40;      // lower channels are ducked while this sound plays
-constexpr unsigned SD_LOOP = 0x200;           // loops without a gap until stopped
-constexpr unsigned SD_TAKE_OVER = 0x400;      // may replace a busy channel
-constexpr unsigned SD_NO_HOLD_GROUP = 0x1000; // left alone by HoldSdGroup
+constexpr unsigned SD_PAUSE_LOWER = 0x20;      // lower channels pause while this sound plays
+constexpr unsigned SD_DUCK_LOWER = 0x40;       // lower channels are ducked while this sound plays
+constexpr unsigned SD_LOOP = 0x200;            // loops without a gap until stopped
+constexpr unsigned SD_TAKE_OVER = 0x400;       // may replace a busy channel
+constexpr unsigned SD_NO_HOLD_GROUP = 0x1000;  // left alone by HoldSdGroup
 
 constexpr unsigned char SD_HANDLE_NONE = 255;
 
@@ -157,8 +157,8 @@ private:
     SoundLock* m_lock;
     std::vector<Channel> m_ch;
 
-    unsigned m_insteadMarks = 0;  // channels marked by StopSdInstead
-    int m_playCounter = 0;  // plays so far, from 16 on
+    unsigned m_insteadMarks = 0;        // channels marked by StopSdInstead
+    int m_playCounter = 0;              // plays so far, from 16 on
     int m_totalVolume[2] = {127, 127};  // 0 music, 1 voice and effects
     std::string m_lastPlayed;
     unsigned m_lastFlags = 0;

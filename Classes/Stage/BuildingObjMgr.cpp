@@ -86,19 +86,17 @@ void BuildingObjMgr::loadFromTable(NewFileReadSLK& table) {
             b->desc = table.GetString("desc");
         }
         if (m_hasStyles) {
-            static const char* const kStyleColumns[BuildingData::kStyleCount] = {
-                "style_0", "style_1", "style_2", "style_3", "style_4"};
+            static const char* const kStyleColumns[BuildingData::kStyleCount] = {"style_0", "style_1", "style_2",
+                                                                                 "style_3", "style_4"};
             for (int s = 0; s < BuildingData::kStyleCount; ++s)
-                if (*table.GetString(kStyleColumns[s]))
-                    b->styles[s] = int16_t(table.GetInt(kStyleColumns[s]));
+                if (*table.GetString(kStyleColumns[s])) b->styles[s] = int16_t(table.GetInt(kStyleColumns[s]));
         }
         if (!m_records.emplace(b->id, b).second) {
             delete b;  // the first row of an id wins
             ++dropped;
         }
     }
-    if (dropped)
-        engine::log("buildings: %d rows with a building id already loaded dropped", dropped);
+    if (dropped) engine::log("buildings: %d rows with a building id already loaded dropped", dropped);
     buildGroup();
 }
 
@@ -149,8 +147,8 @@ BuildingData* BuildingObjMgr::createData(const BuildingData& source) {
     return b;
 }
 
-BuildingData* BuildingObjMgr::createData(const std::string& name, const LocRf3& location,
-                                         const engine::Vec2& anchor, int32_t id) {
+BuildingData* BuildingObjMgr::createData(const std::string& name, const LocRf3& location, const engine::Vec2& anchor,
+                                         int32_t id) {
     const int32_t use = id == -1 ? m_nextId : id;
     if (m_records.count(use)) return nullptr;
     if (id == -1) ++m_nextId;

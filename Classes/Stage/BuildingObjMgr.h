@@ -88,8 +88,7 @@ public:
     BuildingData* createData(const BuildingData& source);
     // A record with that picture, location and anchor under `id`, or the next id for -1. Null
     // when the id is taken.
-    BuildingData* createData(const std::string& name, const LocRf3& location,
-                             const engine::Vec2& anchor, int32_t id);
+    BuildingData* createData(const std::string& name, const LocRf3& location, const engine::Vec2& anchor, int32_t id);
     // Takes the record out of the map and of its group; the caller disposes of it.
     void deleteData(BuildingData* record);
     void saveSlk() {}

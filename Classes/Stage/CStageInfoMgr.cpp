@@ -89,8 +89,7 @@ bool CStageInfoMgr::LoadStageInfo() {
     if (m_iStageId == 3 && !(flags & sys_flags::kGuidedPlayDone)) m_iStageId = 14;
     NewFileReadSLK& t = *m_pTable;
     if (t.GetIndexRow(m_iStageId) < 0) {
-        if (m_iStageId != -1)
-            engine::log("stage model: %s has no row for stage %d", kTablePath, m_iStageId);
+        if (m_iStageId != -1) engine::log("stage model: %s has no row for stage %d", kTablePath, m_iStageId);
         return false;
     }
 
@@ -114,8 +113,7 @@ bool CStageInfoMgr::LoadStageInfo() {
         StageDebugText("Sacrifice list is not matched!");
         m_mSacrifices.clear();
     } else {
-        for (size_t i = 0; i < n; ++i)
-            m_mSacrifices.emplace(vills[i], std::make_pair(params[i], params[n + i]));
+        for (size_t i = 0; i < n; ++i) m_mSacrifices.emplace(vills[i], std::make_pair(params[i], params[n + i]));
     }
 
     const std::vector<int> area = intItems(t, "areaLimit");
@@ -148,8 +146,7 @@ void CStageInfoMgr::RequestStageVideos() {
     const std::vector<int16_t> videos = stage_videos::requests(m_iStageId, masks);
     if (videos.empty()) return;
     CCZanTaskManager* manager = CCZanTaskManager::m_pManager;
-    auto* boot = manager ? dynamic_cast<LowLevelTask*>(manager->GetUniqueTaskByName("LowLevelTask"))
-                         : nullptr;
+    auto* boot = manager ? dynamic_cast<LowLevelTask*>(manager->GetUniqueTaskByName("LowLevelTask")) : nullptr;
     if (!boot) {
         engine::log("stage model: no boot task, stage %d's videos are not requested", m_iStageId);
         return;

@@ -71,9 +71,7 @@ struct StagePlayState {
     bool m_bComboTimeout = true;
 };
 
-class CStageInfoMgr : public TSingleton<CStageInfoMgr>,
-                      public GameRecordStageView,
-                      public StagePlayState {
+class CStageInfoMgr : public TSingleton<CStageInfoMgr>, public GameRecordStageView, public StagePlayState {
 public:
     static constexpr const char* kTablePath = "game_field/config/stageInfo.slk";
     static constexpr const char* kIndexColumn = "stageID";
@@ -183,9 +181,7 @@ public:
     void Serialization(pelmobile::Stage_Mgr_Serialize_Infos& record) const;
     void Deserialization(const pelmobile::Stage_Mgr_Serialize_Infos& record);
     // Whether the kill target (when the stage has one) is reached.
-    bool KillTargetReached() const {
-        return m_nKillTarget >= 1 && m_nCompleteKill >= m_nKillTarget;
-    }
+    bool KillTargetReached() const { return m_nKillTarget >= 1 && m_nCompleteKill >= m_nKillTarget; }
 
     // ---- the stage row (public for the readers) ---------------------------------------------
     int32_t m_iStageId = -1;
@@ -218,9 +214,7 @@ public:
     int durationPlayed() const override { return m_iDurationPlayed; }
     void setDurationPlayed(int seconds) override { m_iDurationPlayed = seconds; }
     std::vector<int> killCounts() const override;
-    std::vector<int> killWanted() const override {
-        return {m_vKillWanted.begin(), m_vKillWanted.end()};
-    }
+    std::vector<int> killWanted() const override { return {m_vKillWanted.begin(), m_vKillWanted.end()}; }
     bool goalReached(int goal) const override { return m_setCompleteWanted.count(goal) != 0; }
     uint32_t keptBits() const override { return m_dwShownTips; }
     void setKeptBits(uint32_t bits) override { m_dwShownTips = bits; }

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <iterator>
 #include <cstdio>
+#include <iterator>
 
 #include "Common/PlatClock.h"
 #include "Frame/PendingSubsystems.h"
@@ -21,16 +21,16 @@
 #include "GameRender/Map/Path/MapGridData.h"
 #include "GameRender/Map/Path/MapSiteLinkAStar.h"
 #include "GameRender/Map/Path/MapSiteLinkMgr.h"
-#include "Record/GameRecord.h"
-#include "Scene/GameClock.h"
 #include "Protocol/SaveRecords.h"
+#include "Record/GameRecord.h"
 #include "Record/InstantSaveRoot.h"
-#include "Stage/BuildingObjMgr.h"
-#include "Stage/MapInfoMgr.h"
-#include "engine/MessageBox.h"
+#include "Scene/GameClock.h"
 #include "Sound/SoundEnvelope.h"
+#include "Stage/BuildingObjMgr.h"
 #include "Stage/CStageInfoMgr.h"
+#include "Stage/MapInfoMgr.h"
 #include "engine/Log.h"
+#include "engine/MessageBox.h"
 
 namespace {
 constexpr float kResumeDelay = 30.f;  // step units between a resume with mode 0 and the resume
@@ -118,8 +118,7 @@ bool CityMgr::init_map() {
     if (!row) {
         CStageInfoMgr* stage = CStageInfoMgr::m_sSingleton;
         char text[256];
-        std::snprintf(text, sizeof text, "mapInfo.slk is missing mapId=%d !",
-                      stage ? int(stage->m_iMapId) : 0);
+        std::snprintf(text, sizeof text, "mapInfo.slk is missing mapId=%d !", stage ? int(stage->m_iMapId) : 0);
         engine::MessageBox(text, "error");
         return false;
     }
@@ -166,8 +165,7 @@ int CityMgr::ArmaObjStart() {
     std::map<int, VillagerBase*> objects = m_pMutual->actorsById();
     if (!m_pVillagerMgr->Initialize(&objects)) return 0;
     CGameRecord* record = CGameRecord::m_sSingleton;
-    std::shared_ptr<pelmobile::City_Serialize_Infos> root =
-        record ? instant_save::restore(*record) : nullptr;
+    std::shared_ptr<pelmobile::City_Serialize_Infos> root = record ? instant_save::restore(*record) : nullptr;
     if (root) {
         Deserialization(root.get());
     } else {
@@ -274,8 +272,7 @@ void CityMgr::ShaderRefresh(int16_t preset) {
             const auto& presets = stage->m_vShaderPresets;
             const int32_t chapter = stage->m_iChapter;
             if (!presets.empty())
-                preset = chapter >= 0 && size_t(chapter) < presets.size() ? presets[chapter]
-                                                                          : presets.front();
+                preset = chapter >= 0 && size_t(chapter) < presets.size() ? presets[chapter] : presets.front();
         }
     }
     if (!m_pShader || !m_pShader->setPreset(preset) || asked == -1) return;
@@ -342,8 +339,7 @@ void CityMgr::buildingGroupFresh(int group, int option) {
 
 void CityMgr::resetBuildingState() {
     if (!m_pScene) return;
-    for (const auto& [group, option] : m_mBuildingGroups)
-        m_pScene->showBuildingGroupByManualOpt(option, group);
+    for (const auto& [group, option] : m_mBuildingGroups) m_pScene->showBuildingGroupByManualOpt(option, group);
 }
 
 void CityMgr::setPanInScene(int handle, const LocRf3& position) {
@@ -352,8 +348,7 @@ void CityMgr::setPanInScene(int handle, const LocRf3& position) {
     const float pan = m_pScene->calcSoundPanValue(position);
     const int channel = sound->ConvMultiHandles(handle, true);
     sound->SetPan(channel, pan);
-    if (std::fabs(pan + 1.f) <= 0.001f || std::fabs(pan - 1.f) <= 0.001f)
-        sound->SetImposedVolume(channel, 60);
+    if (std::fabs(pan + 1.f) <= 0.001f || std::fabs(pan - 1.f) <= 0.001f) sound->SetImposedVolume(channel, 60);
 }
 
 // ---- guide tips ----
@@ -361,11 +356,10 @@ void CityMgr::JackarooTipProcess(VillagerBase* source, int16_t tip) {
     if (m_nPendingTip >= 0) {
         if (m_bGuideWaits) {
             if (m_bPaused) m_fResumeCountdown = kResumeDelay;
-            if (VillagerBase* guide = findItemByID(m_iGuideObj))
-                guide->TriggerOccur(11, 1, m_nPendingTip, nullptr, 0);
+            if (VillagerBase* guide = findItemByID(m_iGuideObj)) guide->TriggerOccur(11, 1, m_nPendingTip, nullptr, 0);
             else
-                engine::log("CityMgr: guide object %d is gone; tip %d ends without it",
-                            int(m_iGuideObj), int(m_nPendingTip));
+                engine::log("CityMgr: guide object %d is gone; tip %d ends without it", int(m_iGuideObj),
+                            int(m_nPendingTip));
             m_bGuideWaits = false;
             m_iGuideObj = -1;
         } else if (m_pBattle) {
@@ -380,9 +374,7 @@ void CityMgr::JackarooTipProcess(VillagerBase* source, int16_t tip) {
     }
 }
 
-VillagerBase* CityMgr::getJackarooVillCall() {
-    return m_bGuideWaits ? findItemByID(m_iGuideObj) : nullptr;
-}
+VillagerBase* CityMgr::getJackarooVillCall() { return m_bGuideWaits ? findItemByID(m_iGuideObj) : nullptr; }
 
 // ---- newspaper ----
 void CityMgr::newsOccur(TABLOID_INFO* report) {
@@ -500,20 +492,19 @@ bool CityMgr::Serialization(pelmobile::City_Serialize_Infos* root) {
         binds->Serialization(&root->stMutualComposite_mgr_infos);
     // A longer state is cut to the field (the script gets the cut text back on restore).
     const std::string state = runRecordStage(0, nullptr);
-    instant_save::setLuaData(*root, state.data(),
-                             std::min(state.size(), sizeof root->szLua_data - 1));
+    instant_save::setLuaData(*root, state.data(), std::min(state.size(), sizeof root->szLua_data - 1));
     return true;
 }
 
 void CityMgr::Deserialization(const pelmobile::City_Serialize_Infos* root) {
     if (!root) return;
-    if (GameClock* clock = m_pMenu ? m_pMenu->GetGameClock() : nullptr) clock->Deserialization(&root->stGameClock_infos);
+    if (GameClock* clock = m_pMenu ? m_pMenu->GetGameClock() : nullptr)
+        clock->Deserialization(&root->stGameClock_infos);
     const pelmobile::Villager_Mgr_Serialize_Infos* actors = &root->stVillager_mgr_infos;
     if (m_pJet) m_pJet->Deserialization(actors);
     if (m_pMutual) m_pMutual->Deserialization(actors);
     const pelmobile::Angel_Mgr_Infos& angels = root->stAngel_mgr_infos;
-    const int32_t count = std::clamp<int32_t>(angels.iM_vAngels_size, 0,
-                                              int32_t(std::size(angels.astM_vAngels)));
+    const int32_t count = std::clamp<int32_t>(angels.iM_vAngels_size, 0, int32_t(std::size(angels.astM_vAngels)));
     for (int32_t i = 0; m_pAngels && i < count; ++i)
         if (AngelUnit* angel = m_pAngels->FindVillByID(angels.astM_vAngels[i].iCharID))
             angel->Deserialization(angels.astM_vAngels[i]);
@@ -544,8 +535,7 @@ void CityMgr::Deserialization_Delay() {
             const int32_t count = std::clamp<int32_t>(root->iMvBuildingStates_size, 0,
                                                       int32_t(std::size(root->astMvBuildingStates)));
             for (int32_t i = 0; i < count; ++i)
-                m_mBuildingGroups.emplace(root->astMvBuildingStates[i].iKey,
-                                          root->astMvBuildingStates[i].iValue);
+                m_mBuildingGroups.emplace(root->astMvBuildingStates[i].iKey, root->astMvBuildingStates[i].iValue);
             resetBuildingState();
             if (EffectPlayMgr* effects = EffectPlayMgr::m_sSingleton)
                 effects->deserialize(root->stEffectPlay_mgr_infos);

@@ -92,9 +92,7 @@ public:
     ScenePlayStage* getScene() const { return m_pScene; }
     void setScene(ScenePlayStage* scene) { m_pScene = scene; }
     // The mutual-object manager's id-to-object map, null without the manager.
-    const std::map<int32_t, MutualObj*>* getAllItems() const {
-        return m_pMutual ? &m_pMutual->getObjects() : nullptr;
-    }
+    const std::map<int32_t, MutualObj*>* getAllItems() const { return m_pMutual ? &m_pMutual->getObjects() : nullptr; }
     // The actors' script binding names.
     LuaBindNameTable& getBindNames() { return m_bindNames; }
 
@@ -210,7 +208,7 @@ private:
     std::unique_ptr<MapSiteLinkAStar> m_pSiteAStar;
     std::unique_ptr<MapGridData> m_pGrid;
     std::unique_ptr<MapGridAStar> m_pGridAStar;
-    Map45SpaceView* m_pMapView = nullptr;  // one reference held here, one by the scene graph
+    Map45SpaceView* m_pMapView = nullptr;       // one reference held here, one by the scene graph
     EffectDataMgr* m_pOwnEffectData = nullptr;  // the effect table, when the hub made it
 
     LuaBindNameTable m_bindNames;

@@ -34,8 +34,7 @@ void MapInfoMgr::loadFromTable(NewFileReadSLK& table) {
         if (id == 0) continue;
         if (id < 1 || id > kMaxMapId) {
             char text[128];
-            std::snprintf(text, sizeof text, "mapInfo.slk: mapId %d refused (1 to %d)", id,
-                          kMaxMapId);
+            std::snprintf(text, sizeof text, "mapInfo.slk: mapId %d refused (1 to %d)", id, kMaxMapId);
             engine::log("%s", text);
             engine::MessageBox(text, "error");
             continue;

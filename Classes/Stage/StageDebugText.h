@@ -14,7 +14,6 @@ inline void StageDebugText(const char* format, ...) {
     va_start(args, format);
     std::vsnprintf(text, sizeof text, format, args);
     va_end(args);
-    if (UIDebugText* layer = UIDebugText::getInstance())
-        layer->SetResidentDebugInfo(text, 0x0000FF, 0);
+    if (UIDebugText* layer = UIDebugText::getInstance()) layer->SetResidentDebugInfo(text, 0x0000FF, 0);
     engine::log("debug: %s", text);
 }

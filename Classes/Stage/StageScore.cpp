@@ -24,9 +24,7 @@ uint32_t now() { return CityMgr::getGameTick(); }
 uint32_t markOf(uint32_t tick) { return tick == 0 ? 1 : tick; }
 
 // Whether `tick` is more than `ms` after `mark`, across the 32-bit wrap.
-bool moreThanAfter(uint32_t tick, uint32_t mark, uint32_t ms) {
-    return int32_t(tick - mark) > int32_t(ms);
-}
+bool moreThanAfter(uint32_t tick, uint32_t mark, uint32_t ms) { return int32_t(tick - mark) > int32_t(ms); }
 
 int16_t saturate16(int32_t v) { return int16_t(std::clamp<int32_t>(v, INT16_MIN, INT16_MAX)); }
 
@@ -57,83 +55,80 @@ void CStageInfoMgr::Ruin(int32_t id, int16_t type, int16_t* value) {
         return;
     }
     switch (type) {
-    case kRuinRozuz: {
-        ++m_nBeExtinct;
-        int32_t score = 300;
-        if (value) {
-            const int16_t c = *value;
-            *value = saturate16(int32_t(c) + 4);
-            if (m_iStageId != 11) {
-                if (c >= 4 && c <= 7)
-                    score += 800;
-                else if (c >= 8)
-                    score += 400;
+        case kRuinRozuz: {
+            ++m_nBeExtinct;
+            int32_t score = 300;
+            if (value) {
+                const int16_t c = *value;
+                *value = saturate16(int32_t(c) + 4);
+                if (m_iStageId != 11) {
+                    if (c >= 4 && c <= 7) score += 800;
+                    else if (c >= 8) score += 400;
+                }
             }
-        }
-        KillsChanged();
-        m_dwComboStart = m_dwTimeExtinct = markOf(now());
-        m_setDoubleExtinct.insert(id);
-        bool wanted = false;
-        if (!m_setCompleteWanted.count(id)) {
-            // Each position that lists the id counts on its own.
-            for (size_t i = 0; i < m_vKillWanted.size(); ++i) {
-                if (m_vKillWanted[i] != id) continue;
-                wanted = true;
-                CalcEmbeddedAchieve(int16_t(i));
-                m_setCompleteWanted.insert(id);
-                m_vWantedToShow.push_back(id);
-                score += 1000 * int32_t(m_setCompleteWanted.size());
+            KillsChanged();
+            m_dwComboStart = m_dwTimeExtinct = markOf(now());
+            m_setDoubleExtinct.insert(id);
+            bool wanted = false;
+            if (!m_setCompleteWanted.count(id)) {
+                // Each position that lists the id counts on its own.
+                for (size_t i = 0; i < m_vKillWanted.size(); ++i) {
+                    if (m_vKillWanted[i] != id) continue;
+                    wanted = true;
+                    CalcEmbeddedAchieve(int16_t(i));
+                    m_setCompleteWanted.insert(id);
+                    m_vWantedToShow.push_back(id);
+                    score += 1000 * int32_t(m_setCompleteWanted.size());
+                }
             }
+            m_nLastKillScore = saturate16(score);
+            if (m_iStageId == 11 && !wanted) {
+                ++m_nMistakeKill;
+                m_nCurCombo = -1;
+                m_nLastKillScore = 0;
+                if (m_nLeftHP >= 1) {
+                    --m_nLeftHP;
+                    HeartsChanged();
+                }
+                setStageState();
+            }
+            ++m_nCurCombo;
+            if (m_nCurCombo > m_nMaxCombo) m_nMaxCombo = m_nCurCombo;
+            CalcEmbeddedAchieve(-1);
+            break;
         }
-        m_nLastKillScore = saturate16(score);
-        if (m_iStageId == 11 && !wanted) {
-            ++m_nMistakeKill;
-            m_nCurCombo = -1;
-            m_nLastKillScore = 0;
+        case kRuinBodyRemoved:
+            if (!m_setDoubleExtinct.erase(id)) m_setDoubleExtinct.insert(id);
+            --m_nBeExtinct;
+            if (m_nBeExtinct <= 0) setStageState();
+            break;
+        case kRuinObjEnd:
+            if (value && *value == 1 && m_nCurCombo >= 1) {
+                m_nCurCombo = 0;
+                KillsChanged();
+            }
+            break;
+        case kRuinCatch:
+            if (m_nCurCombo >= 1) {
+                m_nCurCombo = 0;
+                KillsChanged();
+            }
             if (m_nLeftHP >= 1) {
                 --m_nLeftHP;
                 HeartsChanged();
             }
             setStageState();
-        }
-        ++m_nCurCombo;
-        if (m_nCurCombo > m_nMaxCombo) m_nMaxCombo = m_nCurCombo;
-        CalcEmbeddedAchieve(-1);
-        break;
-    }
-    case kRuinBodyRemoved:
-        if (!m_setDoubleExtinct.erase(id)) m_setDoubleExtinct.insert(id);
-        --m_nBeExtinct;
-        if (m_nBeExtinct <= 0) setStageState();
-        break;
-    case kRuinObjEnd:
-        if (value && *value == 1 && m_nCurCombo >= 1) {
-            m_nCurCombo = 0;
-            KillsChanged();
-        }
-        break;
-    case kRuinCatch:
-        if (m_nCurCombo >= 1) {
-            m_nCurCombo = 0;
-            KillsChanged();
-        }
-        if (m_nLeftHP >= 1) {
-            --m_nLeftHP;
-            HeartsChanged();
-        }
-        setStageState();
-        break;
-    case kRuinSoul:
-        if (!value || *value < 1) break;
-        ++m_nCompleteKill;
-        m_iCompleteScore += *value;
-        CalcEmbeddedAchieve(-1);
-        m_bSoulBooked = true;
-        m_bRefresh = true;
-        setStageState();
-        break;
-    default:
-        break;
+            break;
+        case kRuinSoul:
+            if (!value || *value < 1) break;
+            ++m_nCompleteKill;
+            m_iCompleteScore += *value;
+            CalcEmbeddedAchieve(-1);
+            m_bSoulBooked = true;
+            m_bRefresh = true;
+            setStageState();
+            break;
+        default: break;
     }
 }
 
@@ -141,8 +136,7 @@ void CStageInfoMgr::setStageState() {
     const bool failed = m_nTimeLimit == 0 || m_nLeftHP < 1 || m_bManualRetry;
     bool stop = failed;
     const size_t n = m_vKillMilestones.size();
-    if (n >= 4 && m_vKillMilestones.front() == m_vKillMilestones.back() &&
-        m_nCompleteKill >= m_vKillMilestones.front())
+    if (n >= 4 && m_vKillMilestones.front() == m_vKillMilestones.back() && m_nCompleteKill >= m_vKillMilestones.front())
         stop = true;
     if (stop && m_nEndScoreStep <= 14) {
         m_fSoonToEnd = kEndCountdown;
@@ -164,8 +158,7 @@ void CStageInfoMgr::Update(float step) {
     if (m_dwTimeExtinct != 0 && moreThanAfter(t, m_dwTimeExtinct, kRozuzCloseMs)) {
         if (m_nBeExtinct > 0) {
             StageDebugText("vill rozuz unclosed!: num = %d", int(m_nBeExtinct));
-            if (!m_setDoubleExtinct.empty())
-                StageDebugText("Suspicious vill is %d", *m_setDoubleExtinct.begin());
+            if (!m_setDoubleExtinct.empty()) StageDebugText("Suspicious vill is %d", *m_setDoubleExtinct.begin());
         } else if (m_nBeExtinct < 0) {
             StageDebugText("vill rozuz overflow!: num = %d", -int(m_nBeExtinct));
         }
@@ -177,13 +170,11 @@ void CStageInfoMgr::Update(float step) {
         if (CGameRecord* record = CGameRecord::m_sSingleton) record->CommitAchieve(false);
         m_dwAchieveCommit = 0;
     }
-    if (m_nCurCombo >= 1 && m_dwComboStart != 0 &&
-        moreThanAfter(t, m_dwComboStart, kComboTimeoutMs)) {
+    if (m_nCurCombo >= 1 && m_dwComboStart != 0 && moreThanAfter(t, m_dwComboStart, kComboTimeoutMs)) {
         m_nCurCombo = 0;
         KillsChanged();
     }
-    if (m_nCutOpening == 52 && m_dwTraceEnd != 0 && moreThanAfter(t, m_dwTraceEnd, kOpeningSkipMs))
-        m_nCutOpening = 53;
+    if (m_nCutOpening == 52 && m_dwTraceEnd != 0 && moreThanAfter(t, m_dwTraceEnd, kOpeningSkipMs)) m_nCutOpening = 53;
     if (m_fSoonToEnd > 0.0f) {
         m_fSoonToEnd -= step;
         if (m_fSoonToEnd <= 0.0f) {
@@ -242,8 +233,7 @@ void CStageInfoMgr::setClockMove(int16_t value) {
     if (value == -1) {
         m_nClockDisc = int16_t((m_nClockDisc + 1) % 24);
         if (m_nClockCountdown >= 1) --m_nClockCountdown;
-        if (m_nTimeLimit >= 1)
-            m_nTimeLimit = m_nClockCountdown < 0 ? int16_t(m_nTimeLimit - 1) : m_nClockCountdown;
+        if (m_nTimeLimit >= 1) m_nTimeLimit = m_nClockCountdown < 0 ? int16_t(m_nTimeLimit - 1) : m_nClockCountdown;
         setStageState();
     } else if (value < 0) {
         m_nClockCountdown = int16_t(value + 100);
@@ -256,8 +246,7 @@ void CStageInfoMgr::resetUIKillProcess(int32_t* const* args, size_t count) {
     if (!args || count == 0 || !args[0]) return;
     m_nKillTarget = int16_t(*args[0]);
     m_vKillMilestones.clear();
-    for (size_t i = 1; i < count && args[i] && *args[i] >= 0; ++i)
-        m_vKillMilestones.push_back(int16_t(*args[i]));
+    for (size_t i = 1; i < count && args[i] && *args[i] >= 0; ++i) m_vKillMilestones.push_back(int16_t(*args[i]));
     m_nCompleteKill = 0;
     m_nCurCombo = 0;
     m_nMaxCombo = 0;
@@ -407,10 +396,10 @@ int16_t CStageInfoMgr::getRefreshTabloid(TABLOID_INFO*& report, bool pop) {
     }
     while (!m_vTabloidFresh.empty()) {
         CityMgr* city = CityMgr::m_sSingleton;
-        report = city && city->getBattleRecord() ? city->getBattleRecord()->FindTabloId(m_vTabloidFresh.front()) : nullptr;
+        report = city && city->getBattleRecord() ? city->getBattleRecord()->FindTabloId(m_vTabloidFresh.front())
+                                                 : nullptr;
         if (report) return kRefreshTabloid;
-        engine::log("stage model: newspaper report %d is gone, dropped from the queue",
-                    m_vTabloidFresh.front());
+        engine::log("stage model: newspaper report %d is gone, dropped from the queue", m_vTabloidFresh.front());
         m_vTabloidFresh.erase(m_vTabloidFresh.begin());
     }
     return kRefreshNone;
@@ -428,11 +417,11 @@ void CStageInfoMgr::Serialization(pelmobile::Stage_Mgr_Serialize_Infos& r) const
     r.fSoon_toend = m_fSoonToEnd;
     r.nBeExtinct = m_nBeExtinct;
     r.iTimeExtinct = int32_t(m_dwTimeExtinct);
-    SaveRecordUtil::fillCapped(r.doubleExtinctID, r.iDoubleExtinctID_Size,
-                               m_setDoubleExtinct.begin(), m_setDoubleExtinct.end());
+    SaveRecordUtil::fillCapped(r.doubleExtinctID, r.iDoubleExtinctID_Size, m_setDoubleExtinct.begin(),
+                               m_setDoubleExtinct.end());
     r.dwCompleteKill = SaveRecordUtil::widenToRecord(m_nCompleteKill);
-    SaveRecordUtil::fillCapped(r.completeWanted, r.iCompleteWanted_Size,
-                               m_setCompleteWanted.begin(), m_setCompleteWanted.end());
+    SaveRecordUtil::fillCapped(r.completeWanted, r.iCompleteWanted_Size, m_setCompleteWanted.begin(),
+                               m_setCompleteWanted.end());
     r.iCompleteScore = m_iCompleteScore;
     r.dwMaxCombo = SaveRecordUtil::widenToRecord(m_nMaxCombo);
     r.dwCurCombo = SaveRecordUtil::widenToRecord(m_nCurCombo);
@@ -449,16 +438,13 @@ void CStageInfoMgr::Serialization(pelmobile::Stage_Mgr_Serialize_Infos& r) const
     r.nMistakeKill = m_nMistakeKill;
     r.iDurationPlayed = m_iDurationPlayed;
     r.nCutOpening = m_nCutOpening;
-    SaveRecordUtil::fillCapped(r.tabloidFresh, r.iTabloidFresh_size, m_vTabloidFresh.begin(),
-                               m_vTabloidFresh.end());
+    SaveRecordUtil::fillCapped(r.tabloidFresh, r.iTabloidFresh_size, m_vTabloidFresh.begin(), m_vTabloidFresh.end());
     r.dwClockNotice = SaveRecordUtil::widenToRecord(m_nClockNotice);
 }
 
 void CStageInfoMgr::Deserialization(const pelmobile::Stage_Mgr_Serialize_Infos& r) {
     using pelmobile::SaveRecordUtil;
-    auto countOf = [](int32_t n, size_t cap) {
-        return size_t(std::clamp<int64_t>(n, 0, int64_t(cap)));
-    };
+    auto countOf = [](int32_t n, size_t cap) { return size_t(std::clamp<int64_t>(n, 0, int64_t(cap))); };
     m_fSoonToEnd = r.fSoon_toend;
     m_nBeExtinct = r.nBeExtinct;
     m_dwTimeExtinct = r.iTimeExtinct != 0 ? markOf(now()) : 0;

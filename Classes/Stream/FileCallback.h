@@ -57,8 +57,8 @@ struct CustomTask {
     IO_OPERATION_RESULT result;
     uint8_t managerBuffer;
     // Captured when the entry is queued, on the queuing thread.
-    uint8_t dark;       // writes: the dark state current when queued
-    int8_t redirect;    // packaged reads: the language to redirect to (-1 none)
-    uint8_t released;   // frame lockstep: a delivery point has let the file thread run it
-    int32_t frame;      // frame lockstep: the host's frame it was queued in
+    uint8_t dark;      // writes: the dark state current when queued
+    int8_t redirect;   // packaged reads: the language to redirect to (-1 none)
+    uint8_t released;  // frame lockstep: a delivery point has let the file thread run it
+    int32_t frame;     // frame lockstep: the host's frame it was queued in
 };

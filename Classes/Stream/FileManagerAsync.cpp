@@ -328,7 +328,7 @@ void CFileManagerLight::DeliveryPass() {
         if (t.state == CustomTask::Finished && t.callback) {
             t.state = CustomTask::DeliveredByHand;  // delivered: never again, even from a nested pass
             void* data = t.data;
-            t.managerBuffer = 0;                    // the buffer is the callback's now
+            t.managerBuffer = 0;  // the buffer is the callback's now
             const bool isWrite = t.kind == CustomTask::CacheWrite || t.kind == CustomTask::Custom;
             t.callback->IOFinish(t.result, t.id, isWrite ? nullptr : data, isWrite ? 0 : t.size);
         }

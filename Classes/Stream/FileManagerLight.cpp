@@ -135,7 +135,8 @@ void CFileManagerLight::CreateWritePathDirectories() {
     size_t n = std::strlen(reg);
     if (n && reg[n - 1] != '/') m_fs->CreateDirectoryInPath(reg);
     char indiv[stream_path::kPathSize];
-    if (copyText(indiv, sizeof indiv, reg, n && reg[n - 1] == '/' ? "Indiv/" : "/Indiv/")) m_fs->CreateDirectoryInPath(indiv);
+    if (copyText(indiv, sizeof indiv, reg, n && reg[n - 1] == '/' ? "Indiv/" : "/Indiv/"))
+        m_fs->CreateDirectoryInPath(indiv);
 }
 
 bool CFileManagerLight::ReadSystemStart() {
@@ -144,7 +145,6 @@ bool CFileManagerLight::ReadSystemStart() {
     THStart(0);
     return IsTHStarted();
 }
-
 
 void CFileManagerLight::ReadSystemRelease() {
     if (m_lockstep) RunReleasedTasks(true);
@@ -155,15 +155,16 @@ void CFileManagerLight::ReadSystemRelease() {
 
 // ---------------------------------------------------------------- synchronous operations
 
-unsigned CFileManagerLight::ReadFileSync(const char* path, void* buffer, unsigned offset, unsigned size, unsigned extra) {
+unsigned CFileManagerLight::ReadFileSync(const char* path, void* buffer, unsigned offset, unsigned size,
+                                         unsigned extra) {
     LockMutex();
     unsigned id = ReadFileCommon(path, buffer, offset, size, extra);
     if (!id) UnlockMutex();
     return id;
 }
 
-unsigned CFileManagerLight::ReadCacheSync(const char* name, void* buffer, unsigned offset, unsigned size, unsigned extra,
-                                          unsigned char key) {
+unsigned CFileManagerLight::ReadCacheSync(const char* name, void* buffer, unsigned offset, unsigned size,
+                                          unsigned extra, unsigned char key) {
     LockMutex();
     unsigned id = ReadCacheCommon(name, buffer, offset, size, extra, key);
     if (!id) UnlockMutex();
@@ -246,7 +247,8 @@ bool CFileManagerLight::PlainPath(char* out, const char* name) {
     return stream_path::FilePathRegular(out, stream_path::kPathSize, joined, false);
 }
 
-unsigned CFileManagerLight::ReadFileCommon(const char* path, void* buffer, unsigned offset, unsigned size, unsigned extra) {
+unsigned CFileManagerLight::ReadFileCommon(const char* path, void* buffer, unsigned offset, unsigned size,
+                                           unsigned extra) {
     if (!m_index.usable() || !path) return 0;
     bool found = false;
     uint32_t slot = ConformityFileAnalyze(path, &found);
@@ -262,8 +264,8 @@ unsigned CFileManagerLight::ReadFileCommon(const char* path, void* buffer, unsig
     return id;
 }
 
-unsigned CFileManagerLight::ReadCacheCommon(const char* name, void* buffer, unsigned offset, unsigned size, unsigned extra,
-                                            unsigned char key) {
+unsigned CFileManagerLight::ReadCacheCommon(const char* name, void* buffer, unsigned offset, unsigned size,
+                                            unsigned extra, unsigned char key) {
     if (!m_index.usable() || !name || !m_writePath[0]) return 0;
     bool found = false;
     uint32_t slot = ConformityFileAnalyze(name, &found);
@@ -458,7 +460,10 @@ void CFileManagerLight::ExecReadTask() {
         switch (t.keyKind) {
             case 1: MD5XORBigDecrypt(reinterpret_cast<unsigned char*>(buf), (unsigned long)n, t.key, 200, false); break;
             case 2: MD5XORBigDecrypt(reinterpret_cast<unsigned char*>(buf), (unsigned long)n, t.key, 200, true); break;
-            case 3: ExtraInterCrossXORCrypt1024(reinterpret_cast<unsigned char*>(buf), t.offset, (unsigned long)n, t.key, 4); break;
+            case 3:
+                ExtraInterCrossXORCrypt1024(reinterpret_cast<unsigned char*>(buf), t.offset, (unsigned long)n, t.key,
+                                            4);
+                break;
             default: break;
         }
     }
@@ -625,7 +630,8 @@ unsigned CFileManagerLight::_TestFileSync_(const char* path, void** data) {
     CThreadLock lock(*this);
     char joined[stream_path::kPathSize], full[stream_path::kPathSize];
     unsigned id = 0;
-    if (copyText(joined, sizeof joined, m_localDir, path) && stream_path::FilePathRegular(full, sizeof full, joined, false))
+    if (copyText(joined, sizeof joined, m_localDir, path) &&
+        stream_path::FilePathRegular(full, sizeof full, joined, false))
         id = TaskAdd(full, nullptr, 0, 0, 0, 0, 0);
     if (!id && stream_path::FilePathRegular(full, sizeof full, path, false)) id = TaskAdd(full, nullptr, 0, 0, 0, 0, 0);
     if (!id) return 0;

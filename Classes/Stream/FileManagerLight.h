@@ -49,9 +49,9 @@
 // before the thread stops. Without it (the phone) the thread works as fast as it can.
 #include <atomic>
 #include <condition_variable>
-#include <mutex>
 #include <cstdint>
 #include <cstdio>
+#include <mutex>
 
 #include "Common/CommonDOVLib.h"
 #include "Common/Thread.h"
@@ -59,22 +59,21 @@
 #include "Stream/FileCallback.h"
 #include "Stream/PackIndex.h"
 
-
 // The one file operation being carried out.
 struct StandardTask {
-    char path[1024];           // full path, '/' separators
-    uint32_t offset;           // 0xFFFFFFFF in a write: the end of the file
-    uint32_t length;           // read: bytes to read (0 = to the end); write: truncation length
-    void* data;                // buffer read into or written from
-    uint8_t ownership;         // 0 the caller's, 1 the manager's (malloc), 2 handed to the caller
-    int file;                  // descriptor of a write (closed when the write ends), -1 none
-    uint8_t direction;         // 0 read, 1 write
-    uint32_t count;            // read: zero bytes appended; write: bytes to write
+    char path[1024];    // full path, '/' separators
+    uint32_t offset;    // 0xFFFFFFFF in a write: the end of the file
+    uint32_t length;    // read: bytes to read (0 = to the end); write: truncation length
+    void* data;         // buffer read into or written from
+    uint8_t ownership;  // 0 the caller's, 1 the manager's (malloc), 2 handed to the caller
+    int file;           // descriptor of a write (closed when the write ends), -1 none
+    uint8_t direction;  // 0 read, 1 write
+    uint32_t count;     // read: zero bytes appended; write: bytes to write
     uint32_t id;
     bool hasKey;
-    unsigned char key[16];     // copy of the key digest
-    uint8_t keyKind;           // 0 none, 1/2 MD5XORBig (whole false/true), 3 ExtraInterCross
-    bool replace;              // write: atomic replace of the whole file
+    unsigned char key[16];  // copy of the key digest
+    uint8_t keyKind;        // 0 none, 1/2 MD5XORBig (whole false/true), 3 ExtraInterCross
+    bool replace;           // write: atomic replace of the whole file
     uint32_t resultSize;
     IO_OPERATION_RESULT result;
 };
@@ -161,8 +160,8 @@ public:
                            unsigned extra, bool autoDeliver = true);
     unsigned ReadCacheAsync(const char* name, void* buffer, CFileCallback* callback, unsigned offset, unsigned size,
                             unsigned extra, unsigned char key);
-    unsigned WriteCacheAsyncAuto(const char* name, void* data, unsigned size, CFileCallback* callback, unsigned char key,
-                                 int mode);
+    unsigned WriteCacheAsyncAuto(const char* name, void* data, unsigned size, CFileCallback* callback,
+                                 unsigned char key, int mode);
     unsigned ExecCustomTask(CFileCallback* callback, unsigned argument);
     // Cancels every entry of the callback; waits for a custom task of it that is running.
     void CancelAsyncTask(CFileCallback* callback);

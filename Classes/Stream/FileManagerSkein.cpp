@@ -266,7 +266,8 @@ unsigned CFileManagerSkein::ReadFileQueued(int redirect, const char* path, void*
     return ReadFileLang(redirect, path, buffer, offset, size, extra);
 }
 
-unsigned CFileManagerSkein::ReadFileCommon(const char* path, void* buffer, unsigned offset, unsigned size, unsigned extra) {
+unsigned CFileManagerSkein::ReadFileCommon(const char* path, void* buffer, unsigned offset, unsigned size,
+                                           unsigned extra) {
     return ReadFileLang(CurrentRedirect(), path, buffer, offset, size, extra);
 }
 
@@ -312,7 +313,7 @@ unsigned CFileManagerSkein::ReadFile(const char* path, void* buffer, unsigned of
         if (fid != kNoFile) {
             const uint64_t fileSize = m_query->GetFileSize(fid);
             if ((uint64_t)offset >= fileSize) return 0;  // at or past the end
-            if (buffer && size == 0) return 0;          // a caller's buffer needs its size
+            if (buffer && size == 0) return 0;           // a caller's buffer needs its size
             const uint64_t avail = fileSize - offset;
             const uint64_t want = (size == 0 || size > avail) ? avail : size;
             if (want + extra > 0xFFFFFFFFu) return 0;

@@ -256,7 +256,8 @@ void CFileManagerSkein::OptOfVerUpdateSuccess() {
 
 void CFileManagerSkein::OptOfVerUpdateFailed() {
     for (const std::string& name : CacheListNames(kNewFileList))
-        if (std::find(m_updateList.begin(), m_updateList.end(), name) == m_updateList.end()) m_updateList.push_back(name);
+        if (std::find(m_updateList.begin(), m_updateList.end(), name) == m_updateList.end())
+            m_updateList.push_back(name);
     std::string line = archive_list::JoinNames(m_updateList);
     std::vector<char> data(line.begin(), line.end());
     // Kept when the line cannot be written, so that the next try still knows every leftover file.

@@ -113,7 +113,9 @@ bool CCFileUtilsPack::isFileExistInternal(const std::string& fullPath) const {
     return fm && !fullPath.empty() && fm->GetFileHash(fullPath.c_str(), nullptr) != 0xFFFFFFFFu;
 }
 
-std::string CCFileUtilsPack::getWritablePath() const { return m_platform ? m_platform->getWritablePath() : std::string(); }
+std::string CCFileUtilsPack::getWritablePath() const {
+    return m_platform ? m_platform->getWritablePath() : std::string();
+}
 
 bool CCFileUtilsPack::isAbsolutePath(const std::string& path) const {
     return engine::FileUtils::isAbsolutePath(path) || (m_platform && m_platform->isAbsolutePath(path));

@@ -81,7 +81,8 @@ void PackIndex::Clean() {
     rebuild_ = false;
 }
 
-PackIndex::LoadResult PackIndex::Load(CommonDOVLib& lib, const unsigned char* data, size_t size, uint32_t& versionValue) {
+PackIndex::LoadResult PackIndex::Load(CommonDOVLib& lib, const unsigned char* data, size_t size,
+                                      uint32_t& versionValue) {
     if (!data || size < kHeaderSize) return LoadResult::TooShort;
     if (data[0] != 'X' || data[1] != 'r') return LoadResult::BadMark;
     if (size > 0xFFFFFFFFu || !lib.CheckCRCFull(data, (unsigned)size, 6, 2)) return LoadResult::BadCheck;
@@ -213,8 +214,9 @@ bool PackIndex::RebuildIfFlagged() {
     return true;
 }
 
-std::vector<unsigned char> PackIndex::BuildFile(CommonDOVLib& lib, const std::vector<Record>& records, uint32_t slotCount,
-                                                uint32_t versionValue, size_t* dropped, int* longestProbe) {
+std::vector<unsigned char> PackIndex::BuildFile(CommonDOVLib& lib, const std::vector<Record>& records,
+                                                uint32_t slotCount, uint32_t versionValue, size_t* dropped,
+                                                int* longestProbe) {
     if (dropped) *dropped = 0;
     if (longestProbe) *longestProbe = 0;
     slotCount = std::clamp<uint32_t>(slotCount, 2, kMaxSlots);

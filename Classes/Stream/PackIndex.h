@@ -107,8 +107,8 @@ public:
         unsigned char digest[16];
         uint32_t duplicate;
     };
-    static std::vector<unsigned char> BuildFile(CommonDOVLib& lib, const std::vector<Record>& records, uint32_t slotCount,
-                                                uint32_t versionValue, size_t* dropped = nullptr,
+    static std::vector<unsigned char> BuildFile(CommonDOVLib& lib, const std::vector<Record>& records,
+                                                uint32_t slotCount, uint32_t versionValue, size_t* dropped = nullptr,
                                                 int* longestProbe = nullptr);
 
     // BuildFile with the slot count chosen for the records: at least kDefaultSlots and twice the

@@ -47,7 +47,8 @@ void UiCommonMsgBox::ShowGameEnd() {
         _gameEnd->setContentSize(vs);
         _gameEnd->setPosition(d->getVisibleOrigin());
         for (engine::Node* c : _gameEnd->getChildren())
-            c->setPosition(c->getPositionX() + (vs.width - was.width) / 2, c->getPositionY() + (vs.height - was.height) / 2);
+            c->setPosition(c->getPositionX() + (vs.width - was.width) / 2,
+                           c->getPositionY() + (vs.height - was.height) / 2);
         addChild(_gameEnd, 3);
     }
     _gameEnd->setVisible(true);

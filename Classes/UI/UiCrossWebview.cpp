@@ -151,8 +151,7 @@ std::string UiCrossWebview::buildPageUrl(const PageUrlInput& in, const std::stri
     }
     std::string query = "openid=" + in.openId + "&lang=" + CLanguageWord::ConvertLangTypeToLangShortName(in.language) +
                         "&choice=" + std::to_string(in.finalChoice & 3u);
-    std::vector<uint8_t> sealed =
-        XXTea::encrypt(reinterpret_cast<const uint8_t*>(query.data()), query.size(), key);
+    std::vector<uint8_t> sealed = XXTea::encrypt(reinterpret_cast<const uint8_t*>(query.data()), query.size(), key);
     std::string encoded = Base64Encode(sealed.data(), int(sealed.size()));
     base += base.find('?') == std::string::npos ? '?' : '&';
     return base + "data=" + percentEscape(encoded);
@@ -173,6 +172,7 @@ std::string UiCrossWebview::getPageUrl() {
         in.finalChoice = unsigned(flags >> sys_flags::kChoiceShift) & 3u;
     }
     // No language chosen yet (31): the one the texts are shown in.
-    if (in.language >= eLangCount && CLanguageWord::m_sSingleton) in.language = CLanguageWord::m_sSingleton->curLanguage;
+    if (in.language >= eLangCount && CLanguageWord::m_sSingleton)
+        in.language = CLanguageWord::m_sSingleton->curLanguage;
     return buildPageUrl(in, configured, key);
 }

@@ -122,8 +122,7 @@ void UiCustomVideoPlayer::onPlayerEvent(engine::Ref* sender, engine::VideoPlayer
             _captionWord = -1;
             _caption->setVisible(false);
             break;
-        default:
-            break;
+        default: break;
     }
     if (_listener) {
         retain();

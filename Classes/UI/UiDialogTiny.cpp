@@ -52,7 +52,8 @@ void UiDialogTiny::show(const ShowParam* param) {
     if (!_param.show) {
         _shown = false;
         if (_param.animate && isVisible()) {
-            runAction(engine::Sequence::create(engine::ScaleTo::create(kSeconds, 0.f), engine::Hide::create(), nullptr));
+            runAction(
+                engine::Sequence::create(engine::ScaleTo::create(kSeconds, 0.f), engine::Hide::create(), nullptr));
         } else {
             setVisible(false);
         }

@@ -85,12 +85,12 @@ public:
     struct PlayParam {
         engine::Vec2 center;
         float scale = 0.f;
-        float alpha = -1.f;        // negative: keep the current alpha
+        float alpha = -1.f;  // negative: keep the current alpha
         bool closeAtEnd = false;
-        bool jump = false;         // the centre jumps at once; only the size glides
+        bool jump = false;  // the centre jumps at once; only the size glides
         int tweenShrink = engine::tweenfunc::Linear;
         int tweenGrow = engine::tweenfunc::Linear;
-        float seconds = -1.f;      // negative: the default
+        float seconds = -1.f;  // negative: the default
     };
     static UiMaskCircle2View* create();
     bool init() override;

@@ -45,7 +45,8 @@ bool VideoCaptionConfig::load(const char* path) {
         _captions[video].push_back(c);
     }
     for (auto& [name, list] : _captions)
-        std::stable_sort(list.begin(), list.end(), [](const Caption& a, const Caption& b) { return a.start < b.start; });
+        std::stable_sort(list.begin(), list.end(),
+                         [](const Caption& a, const Caption& b) { return a.start < b.start; });
     return true;
 }
 

@@ -31,10 +31,14 @@ const std::vector<char>& tableBytes() {
                     case 0: n = snprintf(buf, sizeof buf, "%d\n", y * 100 + x); break;
                     case 1: n = snprintf(buf, sizeof buf, "%u\n", next() % 1000); break;
                     case 2: n = snprintf(buf, sizeof buf, "%u.%02u\n", next() % 100, next() % 100); break;
-                    case 3: n = snprintf(buf, sizeof buf, "\"item_%u_text_of_the_sample;;%u\"\n", next(), next() % 7); break;
+                    case 3:
+                        n = snprintf(buf, sizeof buf, "\"item_%u_text_of_the_sample;;%u\"\n", next(), next() % 7);
+                        break;
                     default:  // GBK: "hello ... world of words"
-                        n = snprintf(buf, sizeof buf, "\"\xc4\xe3\xba\xc3\xc4\xe3\xba\xc3\xc4\xe3\xba\xc3 %u "
-                                     "\xca\xc0\xbd\xe7\xb5\xc4\xce\xc4\xd7\xd6\xca\xc0\xbd\xe7\"\n", next());
+                        n = snprintf(buf, sizeof buf,
+                                     "\"\xc4\xe3\xba\xc3\xc4\xe3\xba\xc3\xc4\xe3\xba\xc3 %u "
+                                     "\xca\xc0\xbd\xe7\xb5\xc4\xce\xc4\xd7\xd6\xca\xc0\xbd\xe7\"\n",
+                                     next());
                         break;
                 }
                 out.append(buf, size_t(n));

@@ -50,7 +50,8 @@ static void BM_ActionFrame(benchmark::State& state) {
     for (int i = 0; i < state.range(0); ++i) {
         Node* n = Node::create();
         s->addChild(n);
-        n->runAction(RepeatForever::create(Sequence::create(MoveBy::create(0.5f, {10, 0}), MoveBy::create(0.5f, {-10, 0}))));
+        n->runAction(
+            RepeatForever::create(Sequence::create(MoveBy::create(0.5f, {10, 0}), MoveBy::create(0.5f, {-10, 0}))));
     }
     for (auto _ : state) Director::getInstance()->mainLoop(1.f / 60);
     state.SetItemsProcessed(state.iterations() * state.range(0));

@@ -58,8 +58,8 @@ void saveBench(benchmark::State& state, const char* base) {
     for (auto _ : state) {
         if (!r->Saving(true)) state.SkipWithError("save failed");
     }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(std::filesystem::file_size(
-                                                              files.root / "files" / CGameRecord::kFileNames[1])));
+    state.SetBytesProcessed(int64_t(state.iterations()) *
+                            int64_t(std::filesystem::file_size(files.root / "files" / CGameRecord::kFileNames[1])));
 }
 
 void BM_SaveSync(benchmark::State& state) { saveBench(state, "/tmp"); }

@@ -93,8 +93,7 @@ public:
                 if (!args.Accepts("S")) return false;
                 std::strncpy(lastMove_, args.Str(0), sizeof lastMove_ - 1);
                 return true;
-            default:
-                return false;
+            default: return false;
         }
     }
     void _ModifyBindVar(const char*) override {}
@@ -107,13 +106,25 @@ private:
     };
     static const std::map<std::string, Entry, std::less<>>& names() {
         static const std::map<std::string, Entry, std::less<>> n = {
-            {"iSelfObjID", {0, kSelf, false}},  {"iAsoState", {0, kAso, true}},     {"Action", {0, kAction, true}},
-            {"TargetSite", {0, kTarget, true}}, {"TimeCounter", {0, kCounter, true}}, {"iSubState", {0, kSub, true}},
-            {"iMood", {0, kMood, true}},        {"iInterruptType", {0, kInterrupt, false}},
-            {"iInterruptFrom", {0, kFrom, false}}, {"iGameTick", {0, kTick, false}}, {"iHour", {0, kHour, false}},
-            {"iDebug", {0, kDebug, false}},     {"CalcMode", {0, kMode, false}},    {"fPosX", {1, 0, true}},
-            {"fPosY", {1, 1, true}},            {"fSpeed", {1, 2, true}},           {"fBaseSpeed", {1, 3, false}},
-            {"sMoveName", {2, 0, true}},        {"sLabel", {2, 1, false}},
+            {"iSelfObjID", {0, kSelf, false}},
+            {"iAsoState", {0, kAso, true}},
+            {"Action", {0, kAction, true}},
+            {"TargetSite", {0, kTarget, true}},
+            {"TimeCounter", {0, kCounter, true}},
+            {"iSubState", {0, kSub, true}},
+            {"iMood", {0, kMood, true}},
+            {"iInterruptType", {0, kInterrupt, false}},
+            {"iInterruptFrom", {0, kFrom, false}},
+            {"iGameTick", {0, kTick, false}},
+            {"iHour", {0, kHour, false}},
+            {"iDebug", {0, kDebug, false}},
+            {"CalcMode", {0, kMode, false}},
+            {"fPosX", {1, 0, true}},
+            {"fPosY", {1, 1, true}},
+            {"fSpeed", {1, 2, true}},
+            {"fBaseSpeed", {1, 3, false}},
+            {"sMoveName", {2, 0, true}},
+            {"sLabel", {2, 1, false}},
         };
         return n;
     }

@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <string>
 #include <random>
+#include <string>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -115,10 +115,8 @@ void runOurs(benchmark::State& state, int kind, bool full) {
         return (b & 0x3) != 0 && (b & 0x40) == 0;
     };
     const Loc goal = p.end;
-    if (full)
-        p.goalCondition = [](const Loc&) -> const Loc* { return nullptr; };
-    else
-        p.goalCondition = [&goal](const Loc& c) -> const Loc* { return c == goal ? &goal : nullptr; };
+    if (full) p.goalCondition = [](const Loc&) -> const Loc* { return nullptr; };
+    else p.goalCondition = [&goal](const Loc& c) -> const Loc* { return c == goal ? &goal : nullptr; };
     std::vector<Locf> path;
     uint64_t expansions = 0;
     int cost = 0;
@@ -160,7 +158,8 @@ const BoostGrid& boostGrid(int kind, int n) {
                     weights.push_back(dx && dy ? 14 : 10);
                 }
         }
-    auto* b = new BoostGrid{Csr(boost::edges_are_sorted, edges.begin(), edges.end(), weights.begin(), size_t(n) * n), n};
+    auto* b = new BoostGrid{Csr(boost::edges_are_sorted, edges.begin(), edges.end(), weights.begin(), size_t(n) * n),
+                            n};
     cache.push_back({{kind, n}, b});
     return *b;
 }

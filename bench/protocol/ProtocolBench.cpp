@@ -63,8 +63,7 @@ struct Sample {
                 for (int i = 0; i < 100; ++i) {
                     pelmobile::RankRecord& row = r.rankPage[i];
                     row.userInfo.uid = (uint64_t(rng()) << 20) | rng();
-                    std::snprintf(row.userInfo.name, sizeof row.userInfo.name, "reaper#%u",
-                                  rng() % 10000);
+                    std::snprintf(row.userInfo.name, sizeof row.userInfo.name, "reaper#%u", rng() % 10000);
                     row.userInfo.head = static_cast<int32_t>(rng() % 12);
                     row.score = 200000u - static_cast<uint32_t>(i) * 1500u;
                     row.scoreTime = 1767225600 + rng() % 1000000;

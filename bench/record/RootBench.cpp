@@ -30,10 +30,8 @@ int mirrorNumber(uint32_t id) { return id == 0 ? 100 : static_cast<int>(id); }
 template <class T>
 void addScalar(const Reflection* rf, Message& m, const FieldDescriptor* fd, T v) {
     if constexpr (std::is_floating_point_v<T>) {
-        if constexpr (sizeof(T) == 4)
-            rf->AddFloat(&m, fd, v);
-        else
-            rf->AddDouble(&m, fd, v);
+        if constexpr (sizeof(T) == 4) rf->AddFloat(&m, fd, v);
+        else rf->AddDouble(&m, fd, v);
     } else if constexpr (std::is_signed_v<T> && sizeof(T) <= 4) {
         rf->AddInt32(&m, fd, v);
     } else if constexpr (sizeof(T) <= 4) {
@@ -48,10 +46,8 @@ void addScalar(const Reflection* rf, Message& m, const FieldDescriptor* fd, T v)
 template <class T>
 void setScalar(const Reflection* rf, Message& m, const FieldDescriptor* fd, T v) {
     if constexpr (std::is_floating_point_v<T>) {
-        if constexpr (sizeof(T) == 4)
-            rf->SetFloat(&m, fd, v);
-        else
-            rf->SetDouble(&m, fd, v);
+        if constexpr (sizeof(T) == 4) rf->SetFloat(&m, fd, v);
+        else rf->SetDouble(&m, fd, v);
     } else if constexpr (std::is_signed_v<T> && sizeof(T) <= 4) {
         rf->SetInt32(&m, fd, v);
     } else if constexpr (sizeof(T) <= 4) {
@@ -82,10 +78,8 @@ void fieldToProto(const R& r, Message& m) {
             rf->SetString(&m, fd, std::string(reinterpret_cast<const char*>(e), n));
         } else {
             for (size_t i = 0; i < n; ++i) {
-                if constexpr (std::is_arithmetic_v<T>)
-                    addScalar(rf, m, fd, e[i]);
-                else
-                    toProto(e[i], *rf->AddMessage(&m, fd));
+                if constexpr (std::is_arithmetic_v<T>) addScalar(rf, m, fd, e[i]);
+                else toProto(e[i], *rf->AddMessage(&m, fd));
             }
         }
     }

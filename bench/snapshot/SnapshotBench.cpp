@@ -82,9 +82,7 @@ struct Env {
         record->UpdateStageInfo(true);
         record->iDataStart();
     }
-    ~Env() {
-        test_support::releaseRecordFiles(record, fm, root);
-    }
+    ~Env() { test_support::releaseRecordFiles(record, fm, root); }
     size_t fileSize() const { return std::filesystem::file_size(root / "files" / instant_save::kFileName); }
 };
 
@@ -168,8 +166,8 @@ void BM_RestoreFullRoot(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         env.record->getSysSave()->snapshotChecksum = check;
-        env.record->getSysSave()->sysFlags =
-            sys_flags::withField(env.record->getSysSave()->sysFlags, sys_flags::kSnapshotStageShift, 4, 5);
+        env.record->getSysSave()->sysFlags = sys_flags::withField(env.record->getSysSave()->sysFlags,
+                                                                  sys_flags::kSnapshotStageShift, 4, 5);
         state.ResumeTiming();
         env.record->LoadInstantSnap();
         auto back = instant_save::restore(*env.record);

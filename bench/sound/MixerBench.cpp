@@ -142,7 +142,8 @@ double Seconds(std::chrono::steady_clock::time_point a, std::chrono::steady_cloc
 void BM_VorbisDecode60sVsOggdec(benchmark::State& state) {
     const auto& path = SixtySeconds();
     std::ifstream in(path, std::ios::binary);
-    SoundBytes bytes = Bytes(std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
+    SoundBytes bytes = Bytes(
+        std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
     std::string command = "oggdec --quiet -o /dev/null " + path.string();
     std::vector<int16_t> buf(2 * SD_FILL_FRAMES);
     double engineTotal = 0, oggdecTotal = 0, bestEngine = 1e9, bestOggdec = 1e9;
@@ -189,7 +190,9 @@ size_t PeerRead(void* ptr, size_t size, size_t nmemb, void* source) {
 
 int PeerSeek(void* source, ogg_int64_t offset, int whence) {
     auto* f = static_cast<PeerFile*>(source);
-    ogg_int64_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? ogg_int64_t(f->pos) : ogg_int64_t(f->bytes->size());
+    ogg_int64_t base = whence == SEEK_SET   ? 0
+                       : whence == SEEK_CUR ? ogg_int64_t(f->pos)
+                                            : ogg_int64_t(f->bytes->size());
     if (base + offset < 0 || size_t(base + offset) > f->bytes->size()) return -1;
     f->pos = size_t(base + offset);
     return 0;

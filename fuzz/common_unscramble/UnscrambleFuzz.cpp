@@ -40,7 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         case 2: {  // cache scrambler round trip and a damaged cache span
             unsigned char k[16];
-            for (int i = 0; i < 16; ++i) k[i] = static_cast<unsigned char>(key >> (8 * (i % 4))) ^ static_cast<unsigned char>(i);
+            for (int i = 0; i < 16; ++i)
+                k[i] = static_cast<unsigned char>(key >> (8 * (i % 4))) ^ static_cast<unsigned char>(i);
             std::vector<unsigned char> original = body;
             bool whole = (mode & 0x10) != 0;
             lib.MD5XORBigEncrypt(body.data(), n, k, 200, whole);

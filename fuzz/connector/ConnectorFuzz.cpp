@@ -49,8 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     peer->size = size;
     NVesper::AttachMemoryPeer("127.0.0.1:1", peer);
     Quiet observer;
-    NVesper::IVesperConnector* c =
-        NVesper::IVesper::GetInstance()->CreateConnector(0, 0, "tcp://127.0.0.1:1", nullptr);
+    NVesper::IVesperConnector* c = NVesper::IVesper::GetInstance()->CreateConnector(0, 0, "tcp://127.0.0.1:1", nullptr);
     if (!c) std::abort();
     c->AddObserver(&observer);
     c->Initialize(0, 0, "1", "00", nullptr);

@@ -14,9 +14,7 @@
 #include "engine/Sprite.h"
 
 namespace {
-std::string scratchFile() {
-    return "/tmp/fuzz_engine_json_" + std::to_string(::getpid()) + ".json";
-}
+std::string scratchFile() { return "/tmp/fuzz_engine_json_" + std::to_string(::getpid()) + ".json"; }
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -8,9 +8,7 @@
 
 namespace {
 
-int16_t word(const uint8_t* p) {
-    return int16_t(uint16_t(p[0]) | uint16_t(p[1]) << 8);
-}
+int16_t word(const uint8_t* p) { return int16_t(uint16_t(p[0]) | uint16_t(p[1]) << 8); }
 
 void checkWellFormed(GalleryTips& g) {
     const uint8_t* p = nullptr;

@@ -10,7 +10,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (fresh.loadFromBytes(data, size, false, nullptr)) {
         std::vector<uint8_t> bytes = fresh.saveToBytes();
         MapGridData again;
-        if (!again.loadFromBytes(bytes.data(), bytes.size(), false, nullptr) || again.saveToBytes() != bytes) std::abort();
+        if (!again.loadFromBytes(bytes.data(), bytes.size(), false, nullptr) || again.saveToBytes() != bytes)
+            std::abort();
     }
     MapGridData sized;
     if (!sized.init(7, 5, 1, nullptr)) std::abort();

@@ -26,7 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }();
     (void)quiet;
     std::string text(reinterpret_cast<const char*>(data), size);
-    engine::ui::Widget* w = engine::ui::GUIReader::getInstance()->widgetFromJsonString(text, "fuzz/layout.ExportJson", false);
+    engine::ui::Widget* w = engine::ui::GUIReader::getInstance()->widgetFromJsonString(text, "fuzz/layout.ExportJson",
+                                                                                       false);
     if (w) {
         walk(w, 0);
         engine::ui::Widget* copy = w->clone();

@@ -78,8 +78,7 @@ int main(int argc, char** argv) {
         page.posStart = -1;
         page.count = 3;
         for (int i = 0; i < 3; ++i) {
-            std::snprintf(page.rankPage[i].userInfo.name, sizeof page.rankPage[i].userInfo.name,
-                          "p%d", i);
+            std::snprintf(page.rankPage[i].userInfo.name, sizeof page.rankPage[i].userInfo.name, "p%d", i);
             page.rankPage[i].score = 1000u - static_cast<uint32_t>(i);
         }
         write(argv[1], "rank_page", *p, varint);

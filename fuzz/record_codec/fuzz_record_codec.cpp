@@ -14,7 +14,7 @@ namespace fuzzsample {
     F(VALUE, int16_t, nValue, 2)
 TESSEL_RECORD(Pair, FUZZ_FIELDS_Pair)
 
-#define FUZZ_FIELDS_Sizes(F)          \
+#define FUZZ_FIELDS_Sizes(F)           \
     F(VALUE, uint16_t, wPairs_size, 1) \
     F(VALUE, uint16_t, wBytes_size, 3)
 TESSEL_RECORD(Sizes, FUZZ_FIELDS_Sizes)
@@ -27,22 +27,22 @@ TESSEL_RECORD(Sizes, FUZZ_FIELDS_Sizes)
     M(RECORD, Pair, vPair, 9)
 TESSEL_UNION(Value, FUZZ_MEMBERS_Value)
 
-#define FUZZ_FIELDS_Sample(F)                                 \
-    F(RECORD, Sizes, stSizes, 0)                              \
-    F(VALUE, int8_t, chByte, 1)                               \
-    F(VALUE, uint16_t, wShort, 2)                             \
-    F(VALUE, int32_t, iInt, 3)                                \
-    F(VALUE, uint64_t, ullLong, 4)                            \
-    F(VALUE, float, fFloat, 5)                                \
-    F(STRING, szName, 6, 11)                                  \
-    F(VALUE, int32_t, iType, 7)                               \
-    F(UNION, Value, uVal, 8, iType)                           \
-    F(ARRAY, Pair, astPairs, 9, 6, stSizes.wPairs_size)       \
-    F(ARRAY, int8_t, szBytes, 10, 12, stSizes.wBytes_size)    \
-    F(FIXED, int32_t, aFixed, 11, 3)                          \
-    F(VALUE, int16_t, nCells, 12)                             \
-    F(ARRAY, int32_t, aKey, 13, 5, nCells)                    \
-    F(ARRAY, uint16_t, aHits, 14, 5, nCells)                  \
+#define FUZZ_FIELDS_Sample(F)                              \
+    F(RECORD, Sizes, stSizes, 0)                           \
+    F(VALUE, int8_t, chByte, 1)                            \
+    F(VALUE, uint16_t, wShort, 2)                          \
+    F(VALUE, int32_t, iInt, 3)                             \
+    F(VALUE, uint64_t, ullLong, 4)                         \
+    F(VALUE, float, fFloat, 5)                             \
+    F(STRING, szName, 6, 11)                               \
+    F(VALUE, int32_t, iType, 7)                            \
+    F(UNION, Value, uVal, 8, iType)                        \
+    F(ARRAY, Pair, astPairs, 9, 6, stSizes.wPairs_size)    \
+    F(ARRAY, int8_t, szBytes, 10, 12, stSizes.wBytes_size) \
+    F(FIXED, int32_t, aFixed, 11, 3)                       \
+    F(VALUE, int16_t, nCells, 12)                          \
+    F(ARRAY, int32_t, aKey, 13, 5, nCells)                 \
+    F(ARRAY, uint16_t, aHits, 14, 5, nCells)               \
     F(FIXED, Pair, astFixed, 15, 2)
 TESSEL_RECORD(Sample, FUZZ_FIELDS_Sample)
 

@@ -29,7 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         reader.SetArrayData(0u, reader.ColumnCount());
         std::string s;
         while (reader.GetNextArrayItem(s)) sum += s.size();
-        if (reader.ColumnCount()) reader.SetArrayData(2, reader.ColumnName(0), reader.ColumnName(reader.ColumnCount() - 1));
+        if (reader.ColumnCount())
+            reader.SetArrayData(2, reader.ColumnName(0), reader.ColumnName(reader.ColumnCount() - 1));
         float f;
         while (reader.GetNextArrayItem(&f)) sum += 1;
     }

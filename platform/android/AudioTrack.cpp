@@ -22,12 +22,12 @@ void wavHeader(unsigned char* h, uint32_t dataBytes) {
     put32(h + 4, 36 + dataBytes);
     std::memcpy(h + 8, "WAVEfmt ", 8);
     put32(h + 16, 16);
-    put16(h + 20, 1);                          // PCM
-    put16(h + 22, 2);                          // stereo
-    put32(h + 24, AudioTracks::kRate);         // frames per second
-    put32(h + 28, AudioTracks::kRate * 4);     // bytes per second
-    put16(h + 32, 4);                          // bytes per frame
-    put16(h + 34, 16);                         // bits per sample
+    put16(h + 20, 1);                       // PCM
+    put16(h + 22, 2);                       // stereo
+    put32(h + 24, AudioTracks::kRate);      // frames per second
+    put32(h + 28, AudioTracks::kRate * 4);  // bytes per second
+    put16(h + 32, 4);                       // bytes per frame
+    put16(h + 34, 16);                      // bits per sample
     std::memcpy(h + 36, "data", 4);
     put32(h + 40, dataBytes);
 }

@@ -129,46 +129,65 @@ void JavaSide::registerAll() {
 
     // File reader.
     vm.defineClass(kFileReaderClass);
-    vm.defineStaticMethod(kFileReaderClass, "JReadFile", "(Ljava/lang/String;JJ)[B", [st](JNIEnv* env, const jvalue* a) {
-        std::string full = st([&](JavaState& s) { return resolve(s.packageDir, Vm::stringOf(env, a[0].l)); });
-        return obj(readBytes(env, full, a[1].j, a[2].j));
-    });
-    vm.defineStaticMethod(kFileReaderClass, "JCheckFileLength", "(Ljava/lang/String;)J", [st](JNIEnv* env, const jvalue* a) {
-        std::string full = st([&](JavaState& s) { return resolve(s.packageDir, Vm::stringOf(env, a[0].l)); });
-        return i64(fileLength(full));
-    });
+    vm.defineStaticMethod(
+        kFileReaderClass, "JReadFile", "(Ljava/lang/String;JJ)[B", [st](JNIEnv* env, const jvalue* a) {
+            std::string full = st([&](JavaState& s) { return resolve(s.packageDir, Vm::stringOf(env, a[0].l)); });
+            return obj(readBytes(env, full, a[1].j, a[2].j));
+        });
+    vm.defineStaticMethod(
+        kFileReaderClass, "JCheckFileLength", "(Ljava/lang/String;)J", [st](JNIEnv* env, const jvalue* a) {
+            std::string full = st([&](JavaState& s) { return resolve(s.packageDir, Vm::stringOf(env, a[0].l)); });
+            return i64(fileLength(full));
+        });
     vm.defineStaticMethod(kFileReaderClass, "JGetObbPath", "()Ljava/lang/String;", [st](JNIEnv* env, const jvalue*) {
         std::string dir = st([](JavaState& s) { return s.obbDir; });
         if (!dir.empty() && dir.back() != '/') dir += '/';
         return obj(Vm::newString(env, dir));
     });
-    vm.defineStaticMethod(kFileReaderClass, "JReadObbFileContent", "(Ljava/lang/String;JJ)[B", [st](JNIEnv* env, const jvalue* a) {
-        std::string entry = Vm::stringOf(env, a[0].l);
-        std::string full = st([&](JavaState& s) {
-            return (entry.empty() || entry[0] == '/') ? std::string() : resolve(s.obbDir, entry);
-        });
-        return obj(readBytes(env, full, a[1].j, a[2].j));
-    });
-    vm.defineStaticMethod(kFileReaderClass, "JGetMaxMemorySize", "()J", [st](JNIEnv*, const jvalue*) {
-        return i64(st([](JavaState& s) { return s.maxMemory; }));
-    });
-    vm.defineStaticMethod(kFileReaderClass, "JGetSourceApkPathSelf", "()Ljava/lang/String;", [st](JNIEnv* env, const jvalue*) {
-        return obj(Vm::newString(env, st([](JavaState& s) { return s.apkPath; })));
-    });
-    vm.defineStaticMethod(kFileReaderClass, "JGetExternalPath", "()Ljava/lang/String;", [st](JNIEnv* env, const jvalue*) {
-        return obj(Vm::newString(env, st([](JavaState& s) { return s.externalPath; })));
-    });
+    vm.defineStaticMethod(kFileReaderClass, "JReadObbFileContent", "(Ljava/lang/String;JJ)[B",
+                          [st](JNIEnv* env, const jvalue* a) {
+                              std::string entry = Vm::stringOf(env, a[0].l);
+                              std::string full = st([&](JavaState& s) {
+                                  return (entry.empty() || entry[0] == '/') ? std::string() : resolve(s.obbDir, entry);
+                              });
+                              return obj(readBytes(env, full, a[1].j, a[2].j));
+                          });
+    vm.defineStaticMethod(kFileReaderClass, "JGetMaxMemorySize", "()J",
+                          [st](JNIEnv*, const jvalue*) { return i64(st([](JavaState& s) { return s.maxMemory; })); });
+    vm.defineStaticMethod(kFileReaderClass, "JGetSourceApkPathSelf", "()Ljava/lang/String;",
+                          [st](JNIEnv* env, const jvalue*) {
+                              return obj(Vm::newString(env, st([](JavaState& s) { return s.apkPath; })));
+                          });
+    vm.defineStaticMethod(kFileReaderClass, "JGetExternalPath", "()Ljava/lang/String;",
+                          [st](JNIEnv* env, const jvalue*) {
+                              return obj(Vm::newString(env, st([](JavaState& s) { return s.externalPath; })));
+                          });
 
     // Audio tracks.
     AudioTracks* au = &audio_;
     vm.defineClass(kAudioTrackClass);
     vm.defineStaticMethod(kAudioTrackClass, "createTrack", "(III)I",
                           [au](JNIEnv*, const jvalue* a) { return i32(au->createTrack(a[0].i, a[1].i, a[2].i)); });
-    vm.defineStaticMethod(kAudioTrackClass, "play", "(I)V", [au](JNIEnv*, const jvalue* a) { au->play(a[0].i); return none(); });
-    vm.defineStaticMethod(kAudioTrackClass, "pause", "(I)V", [au](JNIEnv*, const jvalue* a) { au->pause(a[0].i); return none(); });
-    vm.defineStaticMethod(kAudioTrackClass, "stop", "(I)V", [au](JNIEnv*, const jvalue* a) { au->stop(a[0].i); return none(); });
-    vm.defineStaticMethod(kAudioTrackClass, "flush", "(I)V", [au](JNIEnv*, const jvalue* a) { au->flush(a[0].i); return none(); });
-    vm.defineStaticMethod(kAudioTrackClass, "release", "(I)V", [au](JNIEnv*, const jvalue* a) { au->release(a[0].i); return none(); });
+    vm.defineStaticMethod(kAudioTrackClass, "play", "(I)V", [au](JNIEnv*, const jvalue* a) {
+        au->play(a[0].i);
+        return none();
+    });
+    vm.defineStaticMethod(kAudioTrackClass, "pause", "(I)V", [au](JNIEnv*, const jvalue* a) {
+        au->pause(a[0].i);
+        return none();
+    });
+    vm.defineStaticMethod(kAudioTrackClass, "stop", "(I)V", [au](JNIEnv*, const jvalue* a) {
+        au->stop(a[0].i);
+        return none();
+    });
+    vm.defineStaticMethod(kAudioTrackClass, "flush", "(I)V", [au](JNIEnv*, const jvalue* a) {
+        au->flush(a[0].i);
+        return none();
+    });
+    vm.defineStaticMethod(kAudioTrackClass, "release", "(I)V", [au](JNIEnv*, const jvalue* a) {
+        au->release(a[0].i);
+        return none();
+    });
     vm.defineStaticMethod(kAudioTrackClass, "write", "(I[SII)I", [au](JNIEnv* env, const jvalue* a) {
         if (!a[1].l || a[2].i < 0 || a[3].i < 0) return i32(-2);
         size_t len = Vm::arrayLength(env, a[1].l);
@@ -186,16 +205,18 @@ void JavaSide::registerAll() {
     vm.defineStaticMethod(kAndroidUtilClass, "getUUID", "()Ljava/lang/String;", [st](JNIEnv* env, const jvalue*) {
         return obj(Vm::newString(env, st([](JavaState& s) { return s.uuid; })));
     });
-    vm.defineStaticMethod(kAndroidUtilClass, "getDeviceInfoString", "()Ljava/lang/String;", [st](JNIEnv* env, const jvalue*) {
-        return obj(Vm::newString(env, st([](JavaState& s) { return s.deviceInfo; })));
-    });
-    vm.defineStaticMethod(kAndroidUtilClass, "checkNetIsReachableAsync", "(Ljava/lang/String;I)Z", [st](JNIEnv* env, const jvalue* a) {
-        std::string address = Vm::stringOf(env, a[0].l);
-        return flag(st([&](JavaState& s) {
-            s.reachChecks.emplace_back(address, a[1].i);
-            return s.netReachable;
-        }));
-    });
+    vm.defineStaticMethod(kAndroidUtilClass, "getDeviceInfoString", "()Ljava/lang/String;",
+                          [st](JNIEnv* env, const jvalue*) {
+                              return obj(Vm::newString(env, st([](JavaState& s) { return s.deviceInfo; })));
+                          });
+    vm.defineStaticMethod(kAndroidUtilClass, "checkNetIsReachableAsync", "(Ljava/lang/String;I)Z",
+                          [st](JNIEnv* env, const jvalue* a) {
+                              std::string address = Vm::stringOf(env, a[0].l);
+                              return flag(st([&](JavaState& s) {
+                                  s.reachChecks.emplace_back(address, a[1].i);
+                                  return s.netReachable;
+                              }));
+                          });
     vm.defineStaticMethod(kAndroidUtilClass, "setScreenLockEnabled", "(Z)Z", [st](JNIEnv*, const jvalue* a) {
         st([&](JavaState& s) { s.screenLockCalls.push_back(a[0].z != JNI_FALSE); });
         return flag(true);
@@ -226,28 +247,30 @@ void JavaSide::registerAll() {
 
     // The engine's Java utility class.
     vm.defineClass(kEngineHelperClass);
-    vm.defineStaticMethod(kEngineHelperClass, "openUrlByDefault", "(Ljava/lang/String;)V", [st](JNIEnv* env, const jvalue* a) {
-        std::string url = Vm::stringOf(env, a[0].l);
-        st([&](JavaState& s) { s.urlsDefault.push_back(url); });
-        return none();
-    });
-    vm.defineStaticMethod(kEngineHelperClass, "openUrlByChoose", "(Ljava/lang/String;)V", [st](JNIEnv* env, const jvalue* a) {
-        std::string url = Vm::stringOf(env, a[0].l);
-        st([&](JavaState& s) { s.urlsChoose.push_back(url); });
-        return none();
-    });
+    vm.defineStaticMethod(kEngineHelperClass, "openUrlByDefault", "(Ljava/lang/String;)V",
+                          [st](JNIEnv* env, const jvalue* a) {
+                              std::string url = Vm::stringOf(env, a[0].l);
+                              st([&](JavaState& s) { s.urlsDefault.push_back(url); });
+                              return none();
+                          });
+    vm.defineStaticMethod(kEngineHelperClass, "openUrlByChoose", "(Ljava/lang/String;)V",
+                          [st](JNIEnv* env, const jvalue* a) {
+                              std::string url = Vm::stringOf(env, a[0].l);
+                              st([&](JavaState& s) { s.urlsChoose.push_back(url); });
+                              return none();
+                          });
     vm.defineStaticMethod(kEngineHelperClass, "getOSInfo", "()Ljava/lang/String;", [st](JNIEnv* env, const jvalue*) {
         return obj(Vm::newString(env, st([](JavaState& s) { return s.osInfo; })));
     });
     vm.defineStaticMethod(kEngineHelperClass, "getAvailableMemory_C2J", "()I", [st](JNIEnv*, const jvalue*) {
         return i32(st([](JavaState& s) { return s.availableMemory; }));
     });
-    vm.defineStaticMethod(kEngineHelperClass, "getTotalMemory_C2J", "()I", [st](JNIEnv*, const jvalue*) {
-        return i32(st([](JavaState& s) { return s.totalMemory; }));
-    });
-    vm.defineStaticMethod(kEngineHelperClass, "getFilesDirectory", "()Ljava/lang/String;", [st](JNIEnv* env, const jvalue*) {
-        return obj(Vm::newString(env, st([](JavaState& s) { return s.filesDir; })));
-    });
+    vm.defineStaticMethod(kEngineHelperClass, "getTotalMemory_C2J", "()I",
+                          [st](JNIEnv*, const jvalue*) { return i32(st([](JavaState& s) { return s.totalMemory; })); });
+    vm.defineStaticMethod(kEngineHelperClass, "getFilesDirectory", "()Ljava/lang/String;",
+                          [st](JNIEnv* env, const jvalue*) {
+                              return obj(Vm::newString(env, st([](JavaState& s) { return s.filesDir; })));
+                          });
 }
 
 }  // namespace android

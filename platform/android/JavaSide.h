@@ -48,8 +48,8 @@ inline constexpr const char* kEngineHelperClass = "engine/android/EngineHelper";
 // (use JavaSide::with); the stand-in methods run on whatever thread calls them.
 struct JavaState {
     // File reader.
-    std::string packageDir;   // folder of the packaged files ("" = none)
-    std::string obbDir;       // expansion-file folder, reported with a trailing '/' ("" = none)
+    std::string packageDir;  // folder of the packaged files ("" = none)
+    std::string obbDir;      // expansion-file folder, reported with a trailing '/' ("" = none)
     std::string apkPath;
     std::string externalPath;
     int64_t maxMemory = 512LL << 20;

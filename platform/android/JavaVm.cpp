@@ -139,7 +139,8 @@ EnvImpl* envOf(JNIEnv* env) {
 }
 
 void noPending(EnvImpl* e, const char* fn) {
-    if (e->pending) fatal("%s called with an exception pending (%s): check and clear it first", fn, e->pending->text.c_str());
+    if (e->pending)
+        fatal("%s called with an exception pending (%s): check and clear it first", fn, e->pending->text.c_str());
 }
 
 void throwNew(EnvImpl* e, const std::string& cls, const std::string& msg) {
@@ -295,7 +296,8 @@ MethodEntry* methodOf(jclass cls, jmethodID id, const char* fn) {
         std::lock_guard<std::recursive_mutex> lock(gImpl->mutex);
         if (!gImpl->methodIds.count(m)) fatal("%s: unknown method id", fn);
     }
-    if (m->cls != c->text) fatal("%s: method %s of %s called on class %s", fn, m->name.c_str(), m->cls.c_str(), c->text.c_str());
+    if (m->cls != c->text)
+        fatal("%s: method %s of %s called on class %s", fn, m->name.c_str(), m->cls.c_str(), c->text.c_str());
     return m;
 }
 
@@ -338,16 +340,16 @@ std::vector<jvalue> fromVa(MethodEntry* m, va_list ap) {
 
 #define STATIC_CALLS(Name, Type, Kind, Field)                                                        \
     Type JNICALL CallStatic##Name##MethodV(JNIEnv* env, jclass cls, jmethodID id, va_list ap) {      \
-        MethodEntry* m = methodOf(cls, id, "CallStatic" #Name "Method");                            \
+        MethodEntry* m = methodOf(cls, id, "CallStatic" #Name "Method");                             \
         va_list cp;                                                                                  \
         va_copy(cp, ap);                                                                             \
         auto v = fromVa(m, cp);                                                                      \
         va_end(cp);                                                                                  \
-        return (Type)invoke(env, m, v.data(), Kind, "CallStatic" #Name "Method").Field;             \
+        return (Type)invoke(env, m, v.data(), Kind, "CallStatic" #Name "Method").Field;              \
     }                                                                                                \
     Type JNICALL CallStatic##Name##MethodA(JNIEnv* env, jclass cls, jmethodID id, const jvalue* a) { \
-        MethodEntry* m = methodOf(cls, id, "CallStatic" #Name "MethodA");                           \
-        return (Type)invoke(env, m, a, Kind, "CallStatic" #Name "MethodA").Field;                   \
+        MethodEntry* m = methodOf(cls, id, "CallStatic" #Name "MethodA");                            \
+        return (Type)invoke(env, m, a, Kind, "CallStatic" #Name "MethodA").Field;                    \
     }                                                                                                \
     Type JNICALL CallStatic##Name##Method(JNIEnv* env, jclass cls, jmethodID id, ...) {              \
         va_list ap;                                                                                  \
@@ -642,7 +644,7 @@ Vm::Vm() : impl_(new Impl) {
     t.IsSameObject = &IsSameObject;
     t.EnsureLocalCapacity = &EnsureLocalCapacity;
     t.GetStaticMethodID = &GetStaticMethodID;
-#define SET_CALLS(Name)                                      \
+#define SET_CALLS(Name)                                       \
     t.CallStatic##Name##Method = &CallStatic##Name##Method;   \
     t.CallStatic##Name##MethodV = &CallStatic##Name##MethodV; \
     t.CallStatic##Name##MethodA = &CallStatic##Name##MethodA;

@@ -37,8 +37,7 @@ public:
     // The Java side. Classes and methods can be added and removed at any time, so a test can
     // simulate a missing class or method.
     void defineClass(const std::string& path);
-    void defineStaticMethod(const std::string& path, const std::string& name, const std::string& sig,
-                            StaticMethod fn);
+    void defineStaticMethod(const std::string& path, const std::string& name, const std::string& sig, StaticMethod fn);
     void removeClass(const std::string& path);
     void removeMethod(const std::string& path, const std::string& name, const std::string& sig);
     // Drops every class (methods looked up earlier keep working as ids, but cannot be found again).
@@ -53,8 +52,8 @@ public:
     static size_t arrayLength(JNIEnv* env, jobject array);
 
     // Counters.
-    int attachedThreads() const;         // threads attached now
-    uint64_t attachCount() const;        // attaches since the last resetCounters
+    int attachedThreads() const;   // threads attached now
+    uint64_t attachCount() const;  // attaches since the last resetCounters
     uint64_t detachCount() const;
     uint64_t exitedAttachedCount() const;  // threads that ended attached (main thread exempt)
     int liveGlobalRefs() const;

@@ -26,37 +26,36 @@ void ActionEase::stop() {
 
 void ActionEase::update(float t) { _inner->update(ease(t)); }
 
-
 // Each ease: create, clone, reverse (to its mirror) and its curve.
-#define ENGINE_DEFINE_EASE(Name, Mirror, Curve)                                          \
-    Name* Name::create(ActionInterval* inner) {                                          \
-        if (!inner) return nullptr;                                                      \
-        auto* e = new Name();                                                            \
-        e->initWithAction(inner);                                                        \
-        e->autorelease();                                                                \
-        return e;                                                                        \
-    }                                                                                    \
-    Name* Name::clone() const { return create(_inner->clone()); }                        \
-    ActionEase* Name::reverse() const {                                                  \
-        ActionInterval* r = _inner->reverse();                                           \
-        return r ? static_cast<ActionEase*>(Mirror::create(r)) : nullptr;                \
-    }                                                                                    \
+#define ENGINE_DEFINE_EASE(Name, Mirror, Curve)                           \
+    Name* Name::create(ActionInterval* inner) {                           \
+        if (!inner) return nullptr;                                       \
+        auto* e = new Name();                                             \
+        e->initWithAction(inner);                                         \
+        e->autorelease();                                                 \
+        return e;                                                         \
+    }                                                                     \
+    Name* Name::clone() const { return create(_inner->clone()); }         \
+    ActionEase* Name::reverse() const {                                   \
+        ActionInterval* r = _inner->reverse();                            \
+        return r ? static_cast<ActionEase*>(Mirror::create(r)) : nullptr; \
+    }                                                                     \
     float Name::ease(float t) const { return Curve; }
 
-#define ENGINE_DEFINE_EASE_P(Name, Mirror, Curve)                                        \
-    Name* Name::create(ActionInterval* inner, float p) {                                 \
-        if (!inner) return nullptr;                                                      \
-        auto* e = new Name();                                                            \
-        e->initWithAction(inner);                                                        \
-        e->_p = p;                                                                       \
-        e->autorelease();                                                                \
-        return e;                                                                        \
-    }                                                                                    \
-    Name* Name::clone() const { return create(_inner->clone(), _p); }                    \
-    ActionEase* Name::reverse() const {                                                  \
-        ActionInterval* r = _inner->reverse();                                           \
+#define ENGINE_DEFINE_EASE_P(Name, Mirror, Curve)                                            \
+    Name* Name::create(ActionInterval* inner, float p) {                                     \
+        if (!inner) return nullptr;                                                          \
+        auto* e = new Name();                                                                \
+        e->initWithAction(inner);                                                            \
+        e->_p = p;                                                                           \
+        e->autorelease();                                                                    \
+        return e;                                                                            \
+    }                                                                                        \
+    Name* Name::clone() const { return create(_inner->clone(), _p); }                        \
+    ActionEase* Name::reverse() const {                                                      \
+        ActionInterval* r = _inner->reverse();                                               \
         return r ? static_cast<ActionEase*>(Mirror::create(r, Mirror##Param(_p))) : nullptr; \
-    }                                                                                    \
+    }                                                                                        \
     float Name::ease(float t) const { return Curve; }
 
 namespace {

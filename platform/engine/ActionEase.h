@@ -24,27 +24,27 @@ protected:
 };
 
 // One ease class per curve; P is a parameter (rate or period) where the curve has one.
-#define ENGINE_DECLARE_EASE(Name)                                 \
-    class Name : public ActionEase {                              \
-    public:                                                       \
-        static Name* create(ActionInterval* inner);               \
-        Name* clone() const override;                             \
-        ActionEase* reverse() const override;                     \
-                                                                  \
-    protected:                                                    \
-        float ease(float t) const override;                       \
+#define ENGINE_DECLARE_EASE(Name)                   \
+    class Name : public ActionEase {                \
+    public:                                         \
+        static Name* create(ActionInterval* inner); \
+        Name* clone() const override;               \
+        ActionEase* reverse() const override;       \
+                                                    \
+    protected:                                      \
+        float ease(float t) const override;         \
     };
-#define ENGINE_DECLARE_EASE_P(Name, Default)                      \
-    class Name : public ActionEase {                              \
-    public:                                                       \
+#define ENGINE_DECLARE_EASE_P(Name, Default)                           \
+    class Name : public ActionEase {                                   \
+    public:                                                            \
         static Name* create(ActionInterval* inner, float p = Default); \
-        Name* clone() const override;                             \
-        ActionEase* reverse() const override;                     \
-        float getParam() const { return _p; }                     \
-                                                                  \
-    protected:                                                    \
-        float ease(float t) const override;                       \
-        float _p = Default;                                       \
+        Name* clone() const override;                                  \
+        ActionEase* reverse() const override;                          \
+        float getParam() const { return _p; }                          \
+                                                                       \
+    protected:                                                         \
+        float ease(float t) const override;                            \
+        float _p = Default;                                            \
     };
 
 ENGINE_DECLARE_EASE_P(EaseIn, 2.f)

@@ -4,7 +4,7 @@ namespace engine {
 namespace {
 Application* g_app = nullptr;
 int g_languageCode = 0;
-}
+}  // namespace
 
 Application::Application() { g_app = this; }
 Application::~Application() {

@@ -151,8 +151,9 @@ bool Armature::init(const std::string& name) {
             if (dd.type == DisplayData::Type::Sprite) {
                 Skin* s = Skin::create(dd, _file->textures);
                 if (s) s->setBone(bone);
-                else log("armature '%s': display '%s' of bone '%s' has no picture", name.c_str(), dd.name.c_str(),
-                         bd.name.c_str());
+                else
+                    log("armature '%s': display '%s' of bone '%s' has no picture", name.c_str(), dd.name.c_str(),
+                        bd.name.c_str());
                 skin = s;
             }
             bone->getDisplayManager()->addDisplay(DecorativeDisplay::create(dd, skin));
@@ -261,8 +262,7 @@ void Armature::updateOffsetPoint() {
     Node::setContentSize(box.size);
     if (box.size.width > 0.f && box.size.height > 0.f)
         setAnchorPoint(Vec2(_offsetPoint.x / box.size.width, _offsetPoint.y / box.size.height));
-    else
-        setAnchorPoint(Vec2());
+    else setAnchorPoint(Vec2());
 }
 
 void Armature::setAnchorPoint(const Vec2& p) {

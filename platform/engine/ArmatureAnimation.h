@@ -75,7 +75,7 @@ private:
     struct Event {
         bool isMovement;
         MovementEventType type;
-        std::string name;   // movement or frame event name
+        std::string name;  // movement or frame event name
         std::string bone;
         int frame;
     };

@@ -127,14 +127,14 @@ void readArmature(const Value& a, float defaultScale, const std::string& file, A
         BoneData bd;
         bd.name = text(b, "name");
         if (bd.name.empty() || seen.count(bd.name)) {
-            log("armature '%s' in %s: bone without a name or repeated ('%s') skipped", out->name.c_str(),
-                file.c_str(), bd.name.c_str());
+            log("armature '%s' in %s: bone without a name or repeated ('%s') skipped", out->name.c_str(), file.c_str(),
+                bd.name.c_str());
             continue;
         }
         bd.parent = text(b, "parent");
         if (!bd.parent.empty() && !seen.count(bd.parent)) {
-            log("armature '%s' in %s: bone '%s' names an unknown parent '%s'; it hangs at the root",
-                out->name.c_str(), file.c_str(), bd.name.c_str(), bd.parent.c_str());
+            log("armature '%s' in %s: bone '%s' names an unknown parent '%s'; it hangs at the root", out->name.c_str(),
+                file.c_str(), bd.name.c_str(), bd.parent.c_str());
             bd.parent.clear();
         }
         bd.position = Vec2(num(b, "x", 0.f), num(b, "y", 0.f));

@@ -48,10 +48,10 @@ struct DisplayData {
     enum class Type { Sprite, Armature, Particle };
     Type type = Type::Sprite;
     std::string name;
-    int texture = 0;           // index into the file's texture list
-    Rect rect;                 // in the sheet; empty: the frame by name, or the whole sheet
+    int texture = 0;  // index into the file's texture list
+    Rect rect;        // in the sheet; empty: the frame by name, or the whole sheet
     Vec2 anchor{0.5f, 0.5f};
-    Vec2 offset;               // position inside the bone
+    Vec2 offset;  // position inside the bone
 };
 
 struct BoneData {
@@ -66,7 +66,7 @@ struct BoneData {
 
 struct ArmatureData {
     std::string name;
-    float scale = 1.f;  // the armature's export scale ("the content scale recorded in its data")
+    float scale = 1.f;            // the armature's export scale ("the content scale recorded in its data")
     std::vector<BoneData> bones;  // parents before children
     const BoneData* getBoneData(const std::string& boneName) const;
 };
@@ -88,11 +88,11 @@ struct FrameEventData {
 
 struct MovementData {
     std::string name;
-    int duration = 1;     // frames
+    int duration = 1;  // frames
     bool loop = false;
-    int durationTo = 0;   // blend-in frames
-    float scale = 1.f;    // the movement's own speed
-    std::vector<FrameEventData> events;               // sorted by frame, file order within one
+    int durationTo = 0;                                        // blend-in frames
+    float scale = 1.f;                                         // the movement's own speed
+    std::vector<FrameEventData> events;                        // sorted by frame, file order within one
     std::map<std::string, std::vector<FrameData>> boneFrames;  // sorted by frame
 };
 

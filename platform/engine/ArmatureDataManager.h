@@ -54,10 +54,10 @@ private:
         RelativeData relative;
         int version = 0;
     };
-    std::map<std::string, Entry> _files;                         // by path
-    std::map<std::string, std::string> _armatureFile;            // armature name -> path
-    std::map<std::string, std::string> _animationFile;           // animation name -> path
-    std::map<const ArmatureFile*, int> _users;                   // live armatures per file
+    std::map<std::string, Entry> _files;                // by path
+    std::map<std::string, std::string> _armatureFile;   // armature name -> path
+    std::map<std::string, std::string> _animationFile;  // animation name -> path
+    std::map<const ArmatureFile*, int> _users;          // live armatures per file
     int _globalVersion = 0;
 };
 

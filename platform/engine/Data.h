@@ -1,9 +1,9 @@
 #pragma once
 // An owned byte buffer (malloc'ed memory, freed with free()).
+#include <sys/types.h>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
-#include <sys/types.h>
 
 namespace engine {
 
@@ -12,10 +12,22 @@ public:
     static const Data Null;
     Data() = default;
     Data(const Data& o) { copy(o._bytes, o._size); }
-    Data(Data&& o) noexcept : _bytes(o._bytes), _size(o._size) { o._bytes = nullptr; o._size = 0; }
-    Data& operator=(const Data& o) { if (this != &o) copy(o._bytes, o._size); return *this; }
+    Data(Data&& o) noexcept : _bytes(o._bytes), _size(o._size) {
+        o._bytes = nullptr;
+        o._size = 0;
+    }
+    Data& operator=(const Data& o) {
+        if (this != &o) copy(o._bytes, o._size);
+        return *this;
+    }
     Data& operator=(Data&& o) noexcept {
-        if (this != &o) { clear(); _bytes = o._bytes; _size = o._size; o._bytes = nullptr; o._size = 0; }
+        if (this != &o) {
+            clear();
+            _bytes = o._bytes;
+            _size = o._size;
+            o._bytes = nullptr;
+            o._size = 0;
+        }
         return *this;
     }
     ~Data() { clear(); }
@@ -32,8 +44,16 @@ public:
         _size = size;
     }
     // Takes over malloc'ed memory.
-    void fastSet(unsigned char* bytes, ssize_t size) { clear(); _bytes = bytes; _size = bytes ? size : 0; }
-    void clear() { std::free(_bytes); _bytes = nullptr; _size = 0; }
+    void fastSet(unsigned char* bytes, ssize_t size) {
+        clear();
+        _bytes = bytes;
+        _size = bytes ? size : 0;
+    }
+    void clear() {
+        std::free(_bytes);
+        _bytes = nullptr;
+        _size = 0;
+    }
     // Hands the memory to the caller (who frees it); the buffer is empty afterwards.
     unsigned char* takeBuffer(ssize_t* size) {
         unsigned char* b = _bytes;

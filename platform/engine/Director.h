@@ -84,13 +84,13 @@ public:
     // Switches of the engine extensions the game sets once at launch. The engine parts that honour
     // them (texture loading, armatures) read them here.
     struct CullingUpdate {
-        bool cullDraw = false;             // armatures outside the view skip drawing
+        bool cullDraw = false;                // armatures outside the view skip drawing
         bool skipUpdateWhenNotDrawn = false;  // armatures not drawn skip their animation update
-        bool master = false;               // the switch the play scene respects
+        bool master = false;                  // the switch the play scene respects
     };
     struct FrameSkip {
         int framesPerStep = 1;
-        int level = 2;         // 2: advance every frame; other levels every framesPerStep frames
+        int level = 2;           // 2: advance every frame; other levels every framesPerStep frames
         bool installed = false;  // is the skip manager of all armatures
     };
     struct Framing {

@@ -12,7 +12,8 @@ namespace engine {
 
 // ---- listeners ----
 
-EventListenerTouchOneByOne::EventListenerTouchOneByOne() : EventListener(Type::TOUCH_ONE_BY_ONE, "__touch_one_by_one") {}
+EventListenerTouchOneByOne::EventListenerTouchOneByOne()
+    : EventListener(Type::TOUCH_ONE_BY_ONE, "__touch_one_by_one") {}
 EventListenerTouchOneByOne* EventListenerTouchOneByOne::create() {
     auto* l = new EventListenerTouchOneByOne();
     l->autorelease();
@@ -28,7 +29,8 @@ EventListenerTouchOneByOne* EventListenerTouchOneByOne::clone() {
     return l;
 }
 
-EventListenerTouchAllAtOnce::EventListenerTouchAllAtOnce() : EventListener(Type::TOUCH_ALL_AT_ONCE, "__touch_all_at_once") {}
+EventListenerTouchAllAtOnce::EventListenerTouchAllAtOnce()
+    : EventListener(Type::TOUCH_ALL_AT_ONCE, "__touch_all_at_once") {}
 EventListenerTouchAllAtOnce* EventListenerTouchAllAtOnce::create() {
     auto* l = new EventListenerTouchAllAtOnce();
     l->autorelease();
@@ -359,10 +361,18 @@ void EventDispatcher::dispatchTouch(EventTouch* event) {
         if (!callable(l)) continue;
         event->setCurrentTarget(l->_node);
         switch (code) {
-            case Code::BEGAN: if (l->onTouchesBegan) l->onTouchesBegan(rest, event); break;
-            case Code::MOVED: if (l->onTouchesMoved) l->onTouchesMoved(rest, event); break;
-            case Code::ENDED: if (l->onTouchesEnded) l->onTouchesEnded(rest, event); break;
-            case Code::CANCELLED: if (l->onTouchesCancelled) l->onTouchesCancelled(rest, event); break;
+            case Code::BEGAN:
+                if (l->onTouchesBegan) l->onTouchesBegan(rest, event);
+                break;
+            case Code::MOVED:
+                if (l->onTouchesMoved) l->onTouchesMoved(rest, event);
+                break;
+            case Code::ENDED:
+                if (l->onTouchesEnded) l->onTouchesEnded(rest, event);
+                break;
+            case Code::CANCELLED:
+                if (l->onTouchesCancelled) l->onTouchesCancelled(rest, event);
+                break;
         }
         if (event->isStopped()) return;
     }
@@ -376,7 +386,8 @@ void EventDispatcher::dispatchEvent(Event* event) {
         case Event::Type::TOUCH: dispatchTouch(static_cast<EventTouch*>(event)); break;
         case Event::Type::KEYBOARD: {
             auto* e = static_cast<EventKeyboard*>(event);
-            for (EventListener* base : ordered([](EventListener* l) { return l->getType() == EventListener::Type::KEYBOARD; })) {
+            for (EventListener* base :
+                 ordered([](EventListener* l) { return l->getType() == EventListener::Type::KEYBOARD; })) {
                 auto* l = static_cast<EventListenerKeyboard*>(base);
                 if (!callable(l)) continue;
                 event->setCurrentTarget(l->getSceneGraphPriority());
@@ -389,15 +400,24 @@ void EventDispatcher::dispatchEvent(Event* event) {
         case Event::Type::MOUSE: {
             auto* e = static_cast<EventMouse*>(event);
             using M = EventMouse::MouseEventType;
-            for (EventListener* base : ordered([](EventListener* l) { return l->getType() == EventListener::Type::MOUSE; })) {
+            for (EventListener* base :
+                 ordered([](EventListener* l) { return l->getType() == EventListener::Type::MOUSE; })) {
                 auto* l = static_cast<EventListenerMouse*>(base);
                 if (!callable(l)) continue;
                 event->setCurrentTarget(l->getSceneGraphPriority());
                 switch (e->getMouseEventType()) {
-                    case M::MOUSE_DOWN: if (l->onMouseDown) l->onMouseDown(e); break;
-                    case M::MOUSE_UP: if (l->onMouseUp) l->onMouseUp(e); break;
-                    case M::MOUSE_MOVE: if (l->onMouseMove) l->onMouseMove(e); break;
-                    case M::MOUSE_SCROLL: if (l->onMouseScroll) l->onMouseScroll(e); break;
+                    case M::MOUSE_DOWN:
+                        if (l->onMouseDown) l->onMouseDown(e);
+                        break;
+                    case M::MOUSE_UP:
+                        if (l->onMouseUp) l->onMouseUp(e);
+                        break;
+                    case M::MOUSE_MOVE:
+                        if (l->onMouseMove) l->onMouseMove(e);
+                        break;
+                    case M::MOUSE_SCROLL:
+                        if (l->onMouseScroll) l->onMouseScroll(e);
+                        break;
                     default: break;
                 }
                 if (event->isStopped()) break;

@@ -125,7 +125,10 @@ std::string GLProgram::checkSource(const char* source) {
         if (p > 0 && isIdent(s[p - 1])) continue;
         size_t q = p + 4;
         while (q < s.size() && std::isspace(static_cast<unsigned char>(s[q]))) ++q;
-        if (q < s.size() && s[q] == '(') { hasMain = true; break; }
+        if (q < s.size() && s[q] == '(') {
+            hasMain = true;
+            break;
+        }
     }
     if (!hasMain) return "no main function";
     long depth = 0;

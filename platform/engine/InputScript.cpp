@@ -17,12 +17,22 @@ struct CommandForm {
 };
 
 const CommandForm kCommandForms[] = {
-    {"tap", Kind::Tap, "ff"},          {"down", Kind::Down, "iff"},     {"move", Kind::Move, "iff"},
-    {"up", Kind::Up, "iff"},           {"cancel", Kind::Cancel, "iff"}, {"drag", Kind::Drag, "ffffn"},
-    {"pinch", Kind::Pinch, "ffffn"},   {"key", Kind::Key, "io"},        {"keydown", Kind::KeyDown, "i"},
-    {"keyup", Kind::KeyUp, "i"},       {"scroll", Kind::Scroll, "ffff"}, {"background", Kind::Background, ""},
-    {"foreground", Kind::Foreground, ""}, {"quit", Kind::Quit, ""},
-    {"picture", Kind::Picture, ""},    {"kill", Kind::Kill, ""},
+    {"tap", Kind::Tap, "ff"},
+    {"down", Kind::Down, "iff"},
+    {"move", Kind::Move, "iff"},
+    {"up", Kind::Up, "iff"},
+    {"cancel", Kind::Cancel, "iff"},
+    {"drag", Kind::Drag, "ffffn"},
+    {"pinch", Kind::Pinch, "ffffn"},
+    {"key", Kind::Key, "io"},
+    {"keydown", Kind::KeyDown, "i"},
+    {"keyup", Kind::KeyUp, "i"},
+    {"scroll", Kind::Scroll, "ffff"},
+    {"background", Kind::Background, ""},
+    {"foreground", Kind::Foreground, ""},
+    {"quit", Kind::Quit, ""},
+    {"picture", Kind::Picture, ""},
+    {"kill", Kind::Kill, ""},
 };
 
 bool toInt(const std::string& s, long lo, long hi, long* out) {
@@ -112,7 +122,10 @@ InputScript InputScript::parse(const std::string& text) {
         long n = 0;
         if (w[0] == "frame") {
             float fw = 0, fh = 0;
-            if (sawAt) { fail("'frame' must come before the first 'at'"); continue; }
+            if (sawAt) {
+                fail("'frame' must come before the first 'at'");
+                continue;
+            }
             if (w.size() != 3 || !toFloat(w[1], &fw) || !toFloat(w[2], &fh) || fw < 1 || fh < 1 || fw > 16384 ||
                 fh > 16384) {
                 fail("expected: frame WIDTH HEIGHT");
@@ -121,16 +134,28 @@ InputScript InputScript::parse(const std::string& text) {
             script.frameWidth = fw;
             script.frameHeight = fh;
         } else if (w[0] == "step") {
-            if (w.size() != 2 || !toInt(w[1], 1, 10000000, &n)) { fail("expected: step MICROSECONDS"); continue; }
+            if (w.size() != 2 || !toInt(w[1], 1, 10000000, &n)) {
+                fail("expected: step MICROSECONDS");
+                continue;
+            }
             script.stepMicros = n;
         } else if (w[0] == "seed") {
-            if (w.size() != 2 || !toInt(w[1], 0, 0xFFFFFFFFL, &n)) { fail("expected: seed NUMBER"); continue; }
+            if (w.size() != 2 || !toInt(w[1], 0, 0xFFFFFFFFL, &n)) {
+                fail("expected: seed NUMBER");
+                continue;
+            }
             script.seed = static_cast<unsigned>(n);
         } else if (w[0] == "frames") {
-            if (w.size() != 2 || !toInt(w[1], 1, 100000000, &n)) { fail("expected: frames COUNT"); continue; }
+            if (w.size() != 2 || !toInt(w[1], 1, 100000000, &n)) {
+                fail("expected: frames COUNT");
+                continue;
+            }
             script.maxFrames = static_cast<int>(n);
         } else if (w[0] == "pictures") {
-            if (w.size() != 2 || !toInt(w[1], 0, 100000000, &n)) { fail("expected: pictures EVERY_N_FRAMES"); continue; }
+            if (w.size() != 2 || !toInt(w[1], 0, 100000000, &n)) {
+                fail("expected: pictures EVERY_N_FRAMES");
+                continue;
+            }
             script.picturesEvery = static_cast<int>(n);
         } else if (w[0] == "wav") {
             if (w.size() != 2 || w[1].find('/') != std::string::npos || w[1] == "." || w[1] == "..") {
@@ -140,31 +165,48 @@ InputScript InputScript::parse(const std::string& text) {
             script.wavName = w[1];
         } else if (w[0] == "at") {
             sawAt = true;
-            if (w.size() < 3 || !toInt(w[1], 1, 100000000, &n)) { fail("expected: at FRAME COMMAND ..."); continue; }
+            if (w.size() < 3 || !toInt(w[1], 1, 100000000, &n)) {
+                fail("expected: at FRAME COMMAND ...");
+                continue;
+            }
             InputCommand cmd;
             cmd.frame = static_cast<int>(n);
             cmd.line = lineNo;
             for (size_t i = 2; i < w.size(); ++i) cmd.text += (i > 2 ? " " : "") + w[i];
             std::string err;
             if (w[2] == "mouse") {
-                if (w.size() < 4) { fail("expected: mouse down|up|move X Y [BUTTON]"); continue; }
+                if (w.size() < 4) {
+                    fail("expected: mouse down|up|move X Y [BUTTON]");
+                    continue;
+                }
                 if (w[3] == "down") cmd.kind = Kind::MouseDown;
                 else if (w[3] == "up") cmd.kind = Kind::MouseUp;
                 else if (w[3] == "move") cmd.kind = Kind::MouseMove;
-                else { fail("unknown mouse action '" + w[3] + "'"); continue; }
+                else {
+                    fail("unknown mouse action '" + w[3] + "'");
+                    continue;
+                }
                 err = readArgs(w, 4, "ffb", &cmd);
             } else {
                 const CommandForm* form = nullptr;
                 for (const CommandForm& s : kCommandForms)
                     if (w[2] == s.word) form = &s;
-                if (!form) { fail("unknown command '" + w[2] + "'"); continue; }
+                if (!form) {
+                    fail("unknown command '" + w[2] + "'");
+                    continue;
+                }
                 cmd.kind = form->kind;
                 err = readArgs(w, 3, form->args, &cmd);
-                if (err.empty() && (cmd.kind == Kind::Down || cmd.kind == Kind::Move || cmd.kind == Kind::Up ||
-                                    cmd.kind == Kind::Cancel) && cmd.id > 9)
+                if (err.empty() &&
+                    (cmd.kind == Kind::Down || cmd.kind == Kind::Move || cmd.kind == Kind::Up ||
+                     cmd.kind == Kind::Cancel) &&
+                    cmd.id > 9)
                     err = "finger ids are 0 to 9";
             }
-            if (!err.empty()) { fail(err); continue; }
+            if (!err.empty()) {
+                fail(err);
+                continue;
+            }
             script.commands.push_back(cmd);
         } else {
             fail("unknown line '" + w[0] + "'");

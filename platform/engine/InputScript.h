@@ -32,8 +32,25 @@ namespace engine {
 
 struct InputCommand {
     enum class Kind {
-        Tap, Down, Move, Up, Cancel, Drag, Pinch, Key, KeyDown, KeyUp,
-        MouseDown, MouseUp, MouseMove, Scroll, Background, Foreground, Quit, Picture, Kill
+        Tap,
+        Down,
+        Move,
+        Up,
+        Cancel,
+        Drag,
+        Pinch,
+        Key,
+        KeyDown,
+        KeyUp,
+        MouseDown,
+        MouseUp,
+        MouseMove,
+        Scroll,
+        Background,
+        Foreground,
+        Quit,
+        Picture,
+        Kill
     };
     int frame = 0;
     Kind kind = Kind::Quit;
@@ -50,8 +67,8 @@ struct InputScript {
     long stepMicros = 0;  // 0: the director's frame interval
     unsigned seed = 1;
     int maxFrames = 600;
-    int picturesEvery = 0;  // 0: only the frames a "picture" command names
-    std::string wavName;    // empty: no sound file (unless the host is told one)
+    int picturesEvery = 0;               // 0: only the frames a "picture" command names
+    std::string wavName;                 // empty: no sound file (unless the host is told one)
     std::vector<InputCommand> commands;  // sorted by frame, ties in script order
     std::vector<std::string> errors;     // "line N: ..." for every line that was skipped
 

@@ -65,8 +65,7 @@ bool validModuleName(const char* name, size_t len) {
     if (len == 0 || len > kMaxModuleName || name[0] == '.' || name[len - 1] == '.') return false;
     for (size_t i = 0; i < len; ++i) {
         char c = name[i];
-        bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
-                  c == '.';
+        bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '.';
         if (!ok) return false;
         if (c == '.' && name[i + 1] == '.') return false;
     }
@@ -197,12 +196,9 @@ bool LuaEngine::addSearchPath(const char* path) {
 
 int LuaEngine::resultOf(lua_State* L, int index) {
     switch (lua_type(L, index)) {
-        case LUA_TNUMBER:
-            return saturatingInt32(lua_tonumber(L, index));
-        case LUA_TBOOLEAN:
-            return lua_toboolean(L, index) ? 1 : 0;
-        default:
-            return 0;
+        case LUA_TNUMBER: return saturatingInt32(lua_tonumber(L, index));
+        case LUA_TBOOLEAN: return lua_toboolean(L, index) ? 1 : 0;
+        default: return 0;
     }
 }
 

@@ -216,9 +216,7 @@ void Node::insertChild(Node* child, int z) {
 
 void Node::addChild(Node* child) { addChild(child, child ? child->_localZOrder : 0, child ? child->_name : ""); }
 
-void Node::addChild(Node* child, int localZOrder) {
-    addChild(child, localZOrder, child ? child->_name : "");
-}
+void Node::addChild(Node* child, int localZOrder) { addChild(child, localZOrder, child ? child->_name : ""); }
 
 void Node::addChild(Node* child, int localZOrder, int tag) {
     if (!child) return;

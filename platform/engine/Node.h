@@ -50,7 +50,10 @@ public:
     virtual void setPosition(const Vec2& p);
     void setPosition(float x, float y) { setPosition(Vec2(x, y)); }
     const Vec2& getPosition() const { return _position; }
-    void getPosition(float* x, float* y) const { *x = _position.x; *y = _position.y; }
+    void getPosition(float* x, float* y) const {
+        *x = _position.x;
+        *y = _position.y;
+    }
     void setPositionX(float x) { setPosition(Vec2(x, _position.y)); }
     void setPositionY(float y) { setPosition(Vec2(_position.x, y)); }
     float getPositionX() const { return _position.x; }
@@ -66,18 +69,40 @@ public:
     virtual void setIgnoreAnchorPointForPosition(bool ignore);
     bool isIgnoreAnchorPointForPosition() const { return _ignoreAnchorPointForPosition; }
 
-    virtual void setScale(float s) { _scaleX = _scaleY = s; _transformDirty = true; }
-    void setScale(float sx, float sy) { _scaleX = sx; _scaleY = sy; _transformDirty = true; }
-    virtual void setScaleX(float s) { _scaleX = s; _transformDirty = true; }
-    virtual void setScaleY(float s) { _scaleY = s; _transformDirty = true; }
+    virtual void setScale(float s) {
+        _scaleX = _scaleY = s;
+        _transformDirty = true;
+    }
+    void setScale(float sx, float sy) {
+        _scaleX = sx;
+        _scaleY = sy;
+        _transformDirty = true;
+    }
+    virtual void setScaleX(float s) {
+        _scaleX = s;
+        _transformDirty = true;
+    }
+    virtual void setScaleY(float s) {
+        _scaleY = s;
+        _transformDirty = true;
+    }
     // The uniform scale; meaningful when both axes agree (else the x scale).
     float getScale() const { return _scaleX; }
     float getScaleX() const { return _scaleX; }
     float getScaleY() const { return _scaleY; }
-    virtual void setRotation(float degrees) { _rotation = degrees; _transformDirty = true; }
+    virtual void setRotation(float degrees) {
+        _rotation = degrees;
+        _transformDirty = true;
+    }
     float getRotation() const { return _rotation; }
-    virtual void setSkewX(float degrees) { _skewX = degrees; _transformDirty = true; }
-    virtual void setSkewY(float degrees) { _skewY = degrees; _transformDirty = true; }
+    virtual void setSkewX(float degrees) {
+        _skewX = degrees;
+        _transformDirty = true;
+    }
+    virtual void setSkewY(float degrees) {
+        _skewY = degrees;
+        _transformDirty = true;
+    }
     float getSkewX() const { return _skewX; }
     float getSkewY() const { return _skewY; }
 
@@ -154,13 +179,20 @@ public:
     Node* getChildByTag(int tag) const;
     Node* getChildByName(const std::string& name) const;
     template <class T>
-    T getChildByName(const std::string& name) const { return dynamic_cast<T>(getChildByName(name)); }
+    T getChildByName(const std::string& name) const {
+        return dynamic_cast<T>(getChildByName(name));
+    }
     template <class T>
-    T getChildByTag(int tag) const { return dynamic_cast<T>(getChildByTag(tag)); }
+    T getChildByTag(int tag) const {
+        return dynamic_cast<T>(getChildByTag(tag));
+    }
     const Vector<Node*>& getChildren() const { return _children; }
     size_t getChildrenCount() const { return _children.size(); }
     Node* getParent() const { return _parent; }
-    virtual void setParent(Node* parent) { _parent = parent; _transformDirty = true; }
+    virtual void setParent(Node* parent) {
+        _parent = parent;
+        _transformDirty = true;
+    }
     // The scene this node is in, or null.
     Scene* getScene() const;
 

@@ -159,14 +159,18 @@ bool ParticleSystem::initWithFile(const std::string& file) {
         !blendFactor(doc, "blendDestination", gl::ONE, &s.blend.dst))
         return refuse(file, "a blend factor is not one of 0, 1 or 768 to 775");
     std::string pt = str(doc, "positionType");
-    _positionType = pt == "relative" ? PositionType::RELATIVE : pt == "grouped" ? PositionType::GROUPED : PositionType::FREE;
+    _positionType = pt == "relative"  ? PositionType::RELATIVE
+                    : pt == "grouped" ? PositionType::GROUPED
+                                      : PositionType::FREE;
     _mode = str(doc, "mode") == "radius" ? Mode::RADIUS : Mode::GRAVITY;
     std::string tex = str(doc, "texture");
     if (!tex.empty()) {
         size_t slash = file.find_last_of('/');
         s.texture = (slash == std::string::npos ? "" : file.substr(0, slash + 1)) + tex;
         Texture2D* t = Director::getInstance()->getTextureCache()->addImage(s.texture);
-        if (!t) log("particle file '%s': texture '%s' is missing; the system draws nothing", file.c_str(), s.texture.c_str());
+        if (!t)
+            log("particle file '%s': texture '%s' is missing; the system draws nothing", file.c_str(),
+                s.texture.c_str());
         setTexture(t);
     }
     return true;
@@ -183,7 +187,9 @@ void ParticleSystem::setBlendAdditive(bool additive) {
     _settings.blend = additive ? BlendFunc::ADDITIVE : BlendFunc::ALPHA_NON_PREMULTIPLIED;
 }
 
-bool ParticleSystem::isBlendAdditive() const { return _settings.blend.src == gl::SRC_ALPHA && _settings.blend.dst == gl::ONE; }
+bool ParticleSystem::isBlendAdditive() const {
+    return _settings.blend.src == gl::SRC_ALPHA && _settings.blend.dst == gl::ONE;
+}
 
 void ParticleSystem::resetSystem() {
     _active = true;

@@ -59,15 +59,27 @@ template <class T>
 class Vector {
 public:
     Vector() = default;
-    Vector(std::initializer_list<T> list) { for (T o : list) pushBack(o); }
-    Vector(const Vector& o) : _data(o._data) { for (T x : _data) x->retain(); }
+    Vector(std::initializer_list<T> list) {
+        for (T o : list) pushBack(o);
+    }
+    Vector(const Vector& o) : _data(o._data) {
+        for (T x : _data) x->retain();
+    }
     Vector(Vector&& o) noexcept : _data(std::move(o._data)) { o._data.clear(); }
     Vector& operator=(const Vector& o) {
-        if (this != &o) { for (T x : o._data) x->retain(); clear(); _data = o._data; }
+        if (this != &o) {
+            for (T x : o._data) x->retain();
+            clear();
+            _data = o._data;
+        }
         return *this;
     }
     Vector& operator=(Vector&& o) noexcept {
-        if (this != &o) { clear(); _data = std::move(o._data); o._data.clear(); }
+        if (this != &o) {
+            clear();
+            _data = std::move(o._data);
+            o._data.clear();
+        }
         return *this;
     }
     ~Vector() { clear(); }
@@ -92,13 +104,22 @@ public:
     }
     void reserve(size_t n) { _data.reserve(n); }
 
-    void pushBack(T o) { if (!o) return; o->retain(); _data.push_back(o); }
+    void pushBack(T o) {
+        if (!o) return;
+        o->retain();
+        _data.push_back(o);
+    }
     void insert(size_t i, T o) {
         if (!o) return;
         o->retain();
         _data.insert(_data.begin() + static_cast<long>(std::min(i, _data.size())), o);
     }
-    void popBack() { if (_data.empty()) return; T o = _data.back(); _data.pop_back(); o->release(); }
+    void popBack() {
+        if (_data.empty()) return;
+        T o = _data.back();
+        _data.pop_back();
+        o->release();
+    }
     // Removes the first (or every) occurrence.
     void eraseObject(T o, bool all = false) {
         for (auto it = _data.begin(); it != _data.end();) {
@@ -111,8 +132,15 @@ public:
             }
         }
     }
-    iterator erase(iterator it) { T o = *it; auto next = _data.erase(it); o->release(); return next; }
-    void erase(size_t i) { if (i < _data.size()) erase(_data.begin() + static_cast<long>(i)); }
+    iterator erase(iterator it) {
+        T o = *it;
+        auto next = _data.erase(it);
+        o->release();
+        return next;
+    }
+    void erase(size_t i) {
+        if (i < _data.size()) erase(_data.begin() + static_cast<long>(i));
+    }
     void clear() {
         std::vector<T> old;
         old.swap(_data);
@@ -121,7 +149,9 @@ public:
     const std::vector<T>& raw() const { return _data; }
     // Reorders without touching the counts.
     template <class Cmp>
-    void stableSort(Cmp cmp) { std::stable_sort(_data.begin(), _data.end(), cmp); }
+    void stableSort(Cmp cmp) {
+        std::stable_sort(_data.begin(), _data.end(), cmp);
+    }
 
 private:
     std::vector<T> _data;
@@ -132,11 +162,22 @@ template <class T>
 class RefPtr {
 public:
     RefPtr() = default;
-    RefPtr(T* p) : _p(p) { if (_p) _p->retain(); }
+    RefPtr(T* p) : _p(p) {
+        if (_p) _p->retain();
+    }
     RefPtr(const RefPtr& o) : RefPtr(o._p) {}
-    RefPtr& operator=(const RefPtr& o) { reset(o._p); return *this; }
-    ~RefPtr() { if (_p) _p->release(); }
-    void reset(T* p = nullptr) { if (p) p->retain(); if (_p) _p->release(); _p = p; }
+    RefPtr& operator=(const RefPtr& o) {
+        reset(o._p);
+        return *this;
+    }
+    ~RefPtr() {
+        if (_p) _p->release();
+    }
+    void reset(T* p = nullptr) {
+        if (p) p->retain();
+        if (_p) _p->release();
+        _p = p;
+    }
     T* get() const { return _p; }
     T* operator->() const { return _p; }
     explicit operator bool() const { return _p != nullptr; }

@@ -56,7 +56,7 @@ protected:
     bool initWithSize(int width, int height, Format format);
     void upload();
 
-    Image* _canvas = nullptr;     // rows from the top
+    Image* _canvas = nullptr;  // rows from the top
     Texture2D* _texture = nullptr;
     Sprite* _sprite = nullptr;
     Format _format = Format::RGBA8888;

@@ -149,7 +149,8 @@ enum class ByteBlend { None, Alpha, Additive };
         const uint32_t ia = 255 - sa;
         for (int ch = 0; ch < 4; ++ch) p[ch] = static_cast<uint8_t>(div255(s[ch] * sa + p[ch] * ia));
     } else {
-        for (int ch = 0; ch < 4; ++ch) p[ch] = static_cast<uint8_t>(std::min<uint32_t>(255, p[ch] + div255(s[ch] * sa)));
+        for (int ch = 0; ch < 4; ++ch)
+            p[ch] = static_cast<uint8_t>(std::min<uint32_t>(255, p[ch] + div255(s[ch] * sa)));
     }
 }
 
@@ -269,8 +270,8 @@ struct PixelClip {
     int x0, y0, x1, y1;  // inclusive pixel bounds
 };
 
-void drawTriangle(PixelVertex a, PixelVertex b, PixelVertex c, const RenderCommand& cmd, const Effect& fx,
-                  Image* img, const PixelClip& clip) {
+void drawTriangle(PixelVertex a, PixelVertex b, PixelVertex c, const RenderCommand& cmd, const Effect& fx, Image* img,
+                  const PixelClip& clip) {
     float area = (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
     if (area == 0.f || !std::isfinite(area)) return;
     if (area < 0.f) {
@@ -297,7 +298,8 @@ void drawTriangle(PixelVertex a, PixelVertex b, PixelVertex c, const RenderComma
         view.h = tex->getPixelsHigh();
         view.linear = tex->isAntialias();
         view.px = tex->getPixels().data();
-        if (view.w <= 0 || view.h <= 0 || tex->getPixels().size() < static_cast<size_t>(view.w) * view.h * 4) tex = nullptr;
+        if (view.w <= 0 || view.h <= 0 || tex->getPixels().size() < static_cast<size_t>(view.w) * view.h * 4)
+            tex = nullptr;
     }
     std::vector<uint8_t>& px = img->data();
     auto edge = [](const PixelVertex& p, const PixelVertex& q, float x, float y) {
@@ -308,8 +310,8 @@ void drawTriangle(PixelVertex a, PixelVertex b, PixelVertex c, const RenderComma
                       a.color.a == b.color.a && a.color.a == c.color.a && !fx.on;
     // An opaque flat colour under the usual blends replaces the pixel outright.
     const bool opaqueCopy = flat && a.color.a >= 1.f &&
-                            (cmd.blend == BlendFunc::ALPHA_NON_PREMULTIPLIED || cmd.blend == BlendFunc::ALPHA_PREMULTIPLIED ||
-                             cmd.blend == BlendFunc::DISABLE);
+                            (cmd.blend == BlendFunc::ALPHA_NON_PREMULTIPLIED ||
+                             cmd.blend == BlendFunc::ALPHA_PREMULTIPLIED || cmd.blend == BlendFunc::DISABLE);
     const uint8_t solid[4] = {toByte(a.color.r), toByte(a.color.g), toByte(a.color.b), 255};
     // The same colour at every corner (sprites, particles): nothing to interpolate.
     const bool uniformColor = a.color.r == b.color.r && a.color.r == c.color.r && a.color.g == b.color.g &&
@@ -622,7 +624,8 @@ void Renderer::rasterize(const RenderCommand& cmd, const RenderTarget& target) {
     if (cmd.indices.empty()) {
         for (size_t i = 0; i + 2 < n; i += 3) tri(i, i + 1, i + 2);
     } else {
-        for (size_t i = 0; i + 2 < cmd.indices.size(); i += 3) tri(cmd.indices[i], cmd.indices[i + 1], cmd.indices[i + 2]);
+        for (size_t i = 0; i + 2 < cmd.indices.size(); i += 3)
+            tri(cmd.indices[i], cmd.indices[i + 1], cmd.indices[i + 2]);
     }
 }
 
@@ -637,9 +640,8 @@ Image* Renderer::renderFrame() {
     std::vector<const RenderCommand*> order;
     order.reserve(_frame.size());
     for (const RenderCommand& c : _frame) order.push_back(&c);
-    std::stable_sort(order.begin(), order.end(), [](const RenderCommand* a, const RenderCommand* b) {
-        return a->globalZOrder < b->globalZOrder;
-    });
+    std::stable_sort(order.begin(), order.end(),
+                     [](const RenderCommand* a, const RenderCommand* b) { return a->globalZOrder < b->globalZOrder; });
     for (const RenderCommand* c : order) rasterize(*c, t);
     for (size_t i = 3; i < px.size(); i += 4) px[i] = 255;  // the screen has no transparency
     img->autorelease();

@@ -57,10 +57,10 @@ struct RenderCommand {
     RefPtr<Texture2D> texture;          // null: solid colour
     BlendFunc blend = BlendFunc::ALPHA_NON_PREMULTIPLIED;
     RefPtr<GLProgramState> programState;
-    HSVEdgeRecord hsv;                  // the HSV and edge record of a sprite's draw
+    HSVEdgeRecord hsv;  // the HSV and edge record of a sprite's draw
     float globalZOrder = 0.f;
-    Node* node = nullptr;               // who queued it (not retained; for tests)
-    bool clipped = false;               // drawn only inside clipRect (world space)
+    Node* node = nullptr;  // who queued it (not retained; for tests)
+    bool clipped = false;  // drawn only inside clipRect (world space)
     Rect clipRect;
 
     GLProgramState* getGLProgramState() const { return programState.get(); }
@@ -71,7 +71,7 @@ struct RenderCommand {
 // onto it.
 struct RenderTarget {
     Image* image = nullptr;
-    float scaleX = 1.f, scaleY = 1.f;  // pixels per point
+    float scaleX = 1.f, scaleY = 1.f;    // pixels per point
     float originX = 0.f, originY = 0.f;  // pixel position of point (0, 0), from the bottom left
 };
 

@@ -79,7 +79,7 @@ Scheduler::Timer* Scheduler::findTimer(const void* target, const std::string* ke
 }
 
 std::unique_ptr<Scheduler::Timer> Scheduler::newTimer(std::function<void(float)> fn, float interval, unsigned repeat,
-                                                    float delay) {
+                                                      float delay) {
     auto t = std::make_unique<Timer>();
     t->fn = std::move(fn);
     t->interval = interval;
@@ -285,7 +285,8 @@ void Scheduler::update(float dt) {
 
 void Scheduler::compact() {
     _dirty = false;
-    _updates.erase(std::remove_if(_updates.begin(), _updates.end(), [](auto& e) { return e->removed; }), _updates.end());
+    _updates.erase(std::remove_if(_updates.begin(), _updates.end(), [](auto& e) { return e->removed; }),
+                   _updates.end());
     _pendingUpdates.erase(
         std::remove_if(_pendingUpdates.begin(), _pendingUpdates.end(), [](auto& e) { return e->removed; }),
         _pendingUpdates.end());

@@ -127,7 +127,7 @@ private:
     bool _inUpdate = false;
     bool _dirty = false;
     unsigned long long _seq = 0;
-    std::vector<std::unique_ptr<UpdateEntry>> _updates;   // sorted by (priority, seq)
+    std::vector<std::unique_ptr<UpdateEntry>> _updates;  // sorted by (priority, seq)
     std::vector<std::unique_ptr<UpdateEntry>> _pendingUpdates;
     std::unordered_map<const void*, UpdateEntry*> _updateByTarget;
     std::vector<std::unique_ptr<TargetTimers>> _timerTargets;  // in order of first timer

@@ -8,8 +8,14 @@ public:
     static SimpleAudioEngine* getInstance();
     static void end();
 
-    void pauseBackgroundMusic() { ++_musicPauses; _musicPaused = true; }
-    void resumeBackgroundMusic() { ++_musicResumes; _musicPaused = false; }
+    void pauseBackgroundMusic() {
+        ++_musicPauses;
+        _musicPaused = true;
+    }
+    void resumeBackgroundMusic() {
+        ++_musicResumes;
+        _musicPaused = false;
+    }
     void pauseAllEffects() { ++_effectPauses; }
     void resumeAllEffects() { ++_effectResumes; }
     bool isBackgroundMusicPaused() const { return _musicPaused; }

@@ -44,9 +44,7 @@ void SpriteFrame::setTexture(Texture2D* t) {
     _texture = t;
 }
 
-SpriteFrame* SpriteFrame::clone() const {
-    return createWithTexture(_texture, _rect, _rotated, _offset, _originalSize);
-}
+SpriteFrame* SpriteFrame::clone() const { return createWithTexture(_texture, _rect, _rotated, _offset, _originalSize); }
 
 // ---- SpriteFrameCache ----
 
@@ -116,7 +114,9 @@ bool SpriteFrameCache::load(const std::string& sheetPath, const std::string* tex
             texPath = folderOf(sheetPath) + t->value.GetString();
         } else {
             size_t dot = sheetPath.rfind('.');
-            texPath = (dot == std::string::npos || dot < folderOf(sheetPath).size() ? sheetPath : sheetPath.substr(0, dot)) + ".png";
+            texPath = (dot == std::string::npos || dot < folderOf(sheetPath).size() ? sheetPath
+                                                                                    : sheetPath.substr(0, dot)) +
+                      ".png";
         }
     }
     Texture2D* tex = Director::getInstance()->getTextureCache()->addImage(texPath);
@@ -130,9 +130,15 @@ bool SpriteFrameCache::load(const std::string& sheetPath, const std::string* tex
         auto skip = [&](const char* why) {
             log("sprite sheet '%s': frame %d skipped: %s", sheetPath.c_str(), index, why);
         };
-        if (!f.IsObject()) { skip("not an object"); continue; }
+        if (!f.IsObject()) {
+            skip("not an object");
+            continue;
+        }
         auto n = f.FindMember("name");
-        if (n == f.MemberEnd() || !n->value.IsString() || n->value.GetStringLength() == 0) { skip("no name"); continue; }
+        if (n == f.MemberEnd() || !n->value.IsString() || n->value.GetStringLength() == 0) {
+            skip("no name");
+            continue;
+        }
         float x = 0, y = 0, w = 0, h = 0, ox = 0, oy = 0;
         if (!number(f, "x", &x, true) || !number(f, "y", &y, true) || !number(f, "w", &w, true) ||
             !number(f, "h", &h, true) || !number(f, "offsetX", &ox, false) || !number(f, "offsetY", &oy, false)) {
@@ -142,16 +148,29 @@ bool SpriteFrameCache::load(const std::string& sheetPath, const std::string* tex
         bool rotated = false;
         auto r = f.FindMember("rotated");
         if (r != f.MemberEnd()) {
-            if (!r->value.IsBool()) { skip("bad \"rotated\""); continue; }
+            if (!r->value.IsBool()) {
+                skip("bad \"rotated\"");
+                continue;
+            }
             rotated = r->value.GetBool();
         }
         float sw = w, sh = h;
-        if (!number(f, "sourceW", &sw, false) || !number(f, "sourceH", &sh, false)) { skip("bad source size"); continue; }
+        if (!number(f, "sourceW", &sw, false) || !number(f, "sourceH", &sh, false)) {
+            skip("bad source size");
+            continue;
+        }
         float inW = rotated ? h : w, inH = rotated ? w : h;  // the frame's footprint in the texture
-        if (w <= 0 || h <= 0 || sw <= 0 || sh <= 0) { skip("size not positive"); continue; }
-        if (x < 0 || y < 0 || x + inW > tw || y + inH > th) { skip("rectangle outside the texture"); continue; }
+        if (w <= 0 || h <= 0 || sw <= 0 || sh <= 0) {
+            skip("size not positive");
+            continue;
+        }
+        if (x < 0 || y < 0 || x + inW > tw || y + inH > th) {
+            skip("rectangle outside the texture");
+            continue;
+        }
         std::string name = n->value.GetString();
-        addSpriteFrame(SpriteFrame::createWithTexture(tex, Rect(x, y, w, h), rotated, Vec2(ox, oy), Size(sw, sh)), name);
+        addSpriteFrame(SpriteFrame::createWithTexture(tex, Rect(x, y, w, h), rotated, Vec2(ox, oy), Size(sw, sh)),
+                       name);
         names.insert(name);
     }
     _loaded.insert(sheetPath);
@@ -233,8 +252,12 @@ Sprite* build(F init) {
 }
 }  // namespace
 
-Sprite* Sprite::create() { return build([](Sprite* s) { return s->init(); }); }
-Sprite* Sprite::create(const std::string& f) { return build([&](Sprite* s) { return s->initWithFile(f); }); }
+Sprite* Sprite::create() {
+    return build([](Sprite* s) { return s->init(); });
+}
+Sprite* Sprite::create(const std::string& f) {
+    return build([&](Sprite* s) { return s->initWithFile(f); });
+}
 Sprite* Sprite::create(const std::string& f, const Rect& rect) {
     return build([&](Sprite* s) {
         Texture2D* t = Director::getInstance()->getTextureCache()->addImage(f);

@@ -21,7 +21,10 @@ float quadEaseInOut(float t) {
     return -0.5f * (t * (t - 2.f) - 1.f);
 }
 float cubicEaseIn(float t) { return t * t * t; }
-float cubicEaseOut(float t) { t -= 1.f; return t * t * t + 1.f; }
+float cubicEaseOut(float t) {
+    t -= 1.f;
+    return t * t * t + 1.f;
+}
 float cubicEaseInOut(float t) {
     t *= 2.f;
     if (t < 1.f) return 0.5f * t * t * t;
@@ -29,7 +32,10 @@ float cubicEaseInOut(float t) {
     return 0.5f * (t * t * t + 2.f);
 }
 float quartEaseIn(float t) { return t * t * t * t; }
-float quartEaseOut(float t) { t -= 1.f; return -(t * t * t * t - 1.f); }
+float quartEaseOut(float t) {
+    t -= 1.f;
+    return -(t * t * t * t - 1.f);
+}
 float quartEaseInOut(float t) {
     t *= 2.f;
     if (t < 1.f) return 0.5f * t * t * t * t;
@@ -37,7 +43,10 @@ float quartEaseInOut(float t) {
     return -0.5f * (t * t * t * t - 2.f);
 }
 float quintEaseIn(float t) { return t * t * t * t * t; }
-float quintEaseOut(float t) { t -= 1.f; return t * t * t * t * t + 1.f; }
+float quintEaseOut(float t) {
+    t -= 1.f;
+    return t * t * t * t * t + 1.f;
+}
 float quintEaseInOut(float t) {
     t *= 2.f;
     if (t < 1.f) return 0.5f * t * t * t * t * t;
@@ -53,7 +62,10 @@ float expoEaseInOut(float t) {
     return 0.5f * (2.f - std::pow(2.f, -10.f * (t - 1.f)));
 }
 float circEaseIn(float t) { return 1.f - std::sqrt(1.f - t * t); }
-float circEaseOut(float t) { t -= 1.f; return std::sqrt(1.f - t * t); }
+float circEaseOut(float t) {
+    t -= 1.f;
+    return std::sqrt(1.f - t * t);
+}
 float circEaseInOut(float t) {
     t *= 2.f;
     if (t < 1.f) return -0.5f * (std::sqrt(1.f - t * t) - 1.f);
@@ -93,8 +105,14 @@ float backEaseInOut(float t) {
 }
 float bounceEaseOut(float t) {
     if (t < 1.f / 2.75f) return 7.5625f * t * t;
-    if (t < 2.f / 2.75f) { t -= 1.5f / 2.75f; return 7.5625f * t * t + 0.75f; }
-    if (t < 2.5f / 2.75f) { t -= 2.25f / 2.75f; return 7.5625f * t * t + 0.9375f; }
+    if (t < 2.f / 2.75f) {
+        t -= 1.5f / 2.75f;
+        return 7.5625f * t * t + 0.75f;
+    }
+    if (t < 2.5f / 2.75f) {
+        t -= 2.25f / 2.75f;
+        return 7.5625f * t * t + 0.9375f;
+    }
     t -= 2.625f / 2.75f;
     return 7.5625f * t * t + 0.984375f;
 }

@@ -27,9 +27,7 @@ void put64(std::vector<unsigned char>& v, uint64_t x) {
     for (int i = 0; i < 8; i++) v.push_back((unsigned char)(x >> (8 * i)));
 }
 
-bool pathOk(const std::string& p) {
-    return !p.empty() && p.size() <= kMaxPath && p.find('\0') == std::string::npos;
-}
+bool pathOk(const std::string& p) { return !p.empty() && p.size() <= kMaxPath && p.find('\0') == std::string::npos; }
 
 }  // namespace
 
@@ -133,7 +131,8 @@ bool ArchiveFile::Open(const std::string& path, uint64_t expectedSize, std::stri
     if (fileSize < kHeaderSize || ::pread(fd_, head, sizeof head, 0) != (ssize_t)sizeof head) return fail("too short");
     if (std::memcmp(head, kMagic, sizeof kMagic) != 0) return fail(ToString(ParseResult::BadMagic));
     uint32_t tableSize = DeclaredTableSize(head, sizeof head);
-    if (tableSize > kMaxTableSize || kHeaderSize + (uint64_t)tableSize > fileSize) return fail(ToString(ParseResult::BadTable));
+    if (tableSize > kMaxTableSize || kHeaderSize + (uint64_t)tableSize > fileSize)
+        return fail(ToString(ParseResult::BadTable));
     std::vector<unsigned char> table(kHeaderSize + tableSize);
     size_t got = 0;
     while (got < table.size()) {

@@ -21,7 +21,7 @@ namespace plix {
 
 inline constexpr char kMagic[8] = {'P', 'L', 'I', 'X', 'A', 'R', 'C', '1'};
 inline constexpr size_t kHeaderSize = 16;
-inline constexpr size_t kEntryFixedSize = 18;       // offset, size, path length
+inline constexpr size_t kEntryFixedSize = 18;  // offset, size, path length
 inline constexpr size_t kMaxPath = 1023;
 inline constexpr uint32_t kMaxEntries = 1u << 20;
 inline constexpr uint32_t kMaxTableSize = 64u << 20;

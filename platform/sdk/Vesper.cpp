@@ -27,8 +27,8 @@
 namespace NVesper {
 namespace {
 
-constexpr size_t kMaxQueuedFrames = 64;     // read no further until the game takes some
-constexpr size_t kMaxUnsent = 256 * 1024;   // Write refuses beyond this many unsent bytes
+constexpr size_t kMaxQueuedFrames = 64;    // read no further until the game takes some
+constexpr size_t kMaxUnsent = 256 * 1024;  // Write refuses beyond this many unsent bytes
 
 std::mutex g_mutex;  // the records, the refusal switch and the memory peers
 VesperCalls g_calls;

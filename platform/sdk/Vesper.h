@@ -35,13 +35,13 @@ enum VesperCode : int {
     kVesperOtherEndpoint = 103,
     kVesperIgnorable = 124,  // defined by the SDK; this stand-in never reports it
     // Results of calls only.
-    kVesperNoData = 200,         // Read: no whole frame waiting
-    kVesperNotConnected = 201,   // Write on a connection that is not open
-    kVesperBadArgument = 202,    // a null pointer, a length out of range
-    kVesperNotInitialised = 203, // Connect before Initialize or without an observer
-    kVesperBufferTooSmall = 204, // Read: the next frame is longer than the buffer (it stays)
-    kVesperBusy = 205,           // Write: too many bytes still unsent
-    kVesperNoStopReason = 206,   // GetStopReason before any stop
+    kVesperNoData = 200,          // Read: no whole frame waiting
+    kVesperNotConnected = 201,    // Write on a connection that is not open
+    kVesperBadArgument = 202,     // a null pointer, a length out of range
+    kVesperNotInitialised = 203,  // Connect before Initialize or without an observer
+    kVesperBufferTooSmall = 204,  // Read: the next frame is longer than the buffer (it stays)
+    kVesperBusy = 205,            // Write: too many bytes still unsent
+    kVesperNoStopReason = 206,    // GetStopReason before any stop
 };
 
 // What OnConnectProc receives with its code.

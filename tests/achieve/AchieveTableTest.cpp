@@ -81,8 +81,8 @@ TEST(AchieveTable, WordIdsAndOddRows) {
         "C;Y2;X1;K\"lead\"\n"
         "C;Y3;X1;K1\nC;X2;K0\nC;X3;K4\nC;X4;K1\nC;X5;K\"12,13\"\n"
         "C;Y4;X1;K2\nC;X2;K1\nC;X3;K4\nC;X5;K\"7\"\n"
-        "C;Y5;X1;K3\nC;X2;K258\nC;X3;K4\n"     // a slot that does not fit 8 bits is never saved
-        "C;Y6;X1;K40000\nC;X2;K3\nC;X3;K4\n"   // an id that does not fit 16 bits is dropped
+        "C;Y5;X1;K3\nC;X2;K258\nC;X3;K4\n"    // a slot that does not fit 8 bits is never saved
+        "C;Y6;X1;K40000\nC;X2;K3\nC;X3;K4\n"  // an id that does not fit 16 bits is dropped
         "E\n";
     NewFileReadSLK table;
     table.setCharsetConvert(false);

@@ -45,7 +45,7 @@ TEST(GalleryTips, GroupsAreRepresentedByTheirSmallestId) {
     g.PushObj(30, 5);
     g.PushObj(12, 5);
     g.PushObj(40, 1);
-    g.PushObj(50, 0);   // not a hidden object
+    g.PushObj(50, 0);  // not a hidden object
     g.PushObj(51, -2);
     g.PushObj(31, 5);
     EXPECT_EQ(g.getDiscoveries(), (std::map<int, uint8_t>{{12, 0}, {40, 0}}));
@@ -130,7 +130,11 @@ TEST(GalleryTips, CodesAtTheirLimits) {
         uint32_t d;
         Bytes code;
     } cases[] = {
-        {127, {0x7F}}, {128, {0x80, 0x80}}, {16383, {0xBF, 0xFF}}, {16384, {0xC0, 0x40, 0x00}}, {4194303, {0xFF, 0xFF, 0xFF}},
+        {127, {0x7F}},
+        {128, {0x80, 0x80}},
+        {16383, {0xBF, 0xFF}},
+        {16384, {0xC0, 0x40, 0x00}},
+        {4194303, {0xFF, 0xFF, 0xFF}},
     };
     for (const Case& c : cases) {
         Bytes out;
@@ -184,7 +188,10 @@ TEST(GalleryTips, MalformedBlobs) {
         {"T below 2", {0x01, 0x00, 2, 0}, false, kEmpty},
         {"T past the blob", {0x20, 0x00, 2, 0, 2, 0}, false, kEmpty},
         {"negative T", {0xFF, 0xFF, 2, 0}, false, kEmpty},
-        {"segment length 0", {0x08, 0x00, 0x03, 0x00, 0x09, 0x00, 0x00, 0x00}, false, makeBlob({{9}, {}, {}, {}, {}, {}, {}})},
+        {"segment length 0",
+         {0x08, 0x00, 0x03, 0x00, 0x09, 0x00, 0x00, 0x00},
+         false,
+         makeBlob({{9}, {}, {}, {}, {}, {}, {}})},
         {"segment past T", {0x07, 0x00, 0x03, 0x00, 0x09, 0x30, 0x00}, false, makeBlob({{9}, {}, {}, {}, {}, {}, {}})},
         {"half a length word", {0x06, 0x00, 0x03, 0x00, 0x09, 0x01}, false, makeBlob({{9}, {}, {}, {}, {}, {}, {}})},
         {"negative segment length", {0x06, 0x00, 0xFE, 0xFF, 0x00, 0x00}, false, kEmpty},

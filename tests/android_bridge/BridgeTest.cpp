@@ -80,7 +80,7 @@ TEST_F(BridgeTest, ThreadsKeepTheirEnvironmentAndDetachWhenTheyEnd) {
         EXPECT_NE(a, nullptr);
         EXPECT_EQ(a, b);
         EXPECT_EQ(Vm::get().currentEnv(), a);  // still attached after FreeEnv
-        EXPECT_FALSE(getUUIDJni().empty());   // a Java call on this thread
+        EXPECT_FALSE(getUUIDJni().empty());    // a Java call on this thread
     });
     t.join();
     EXPECT_EQ(Vm::get().attachedThreads(), attached);
@@ -102,19 +102,33 @@ struct WrapperCase {
 
 TEST_F(BridgeTest, WrappersAndTheirDefaultsWhenAMethodIsMissing) {
     const std::vector<WrapperCase> cases = {
-        {kJavaEngineHelper, "getTotalMemory_C2J", "()I", [] { return std::to_string(getTotalMemory_C2J()); }, "4096", "-1"},
-        {kJavaEngineHelper, "getAvailableMemory_C2J", "()I", [] { return std::to_string(getAvailableMemory_C2J()); }, "1024", "-1"},
+        {kJavaEngineHelper, "getTotalMemory_C2J", "()I", [] { return std::to_string(getTotalMemory_C2J()); }, "4096",
+         "-1"},
+        {kJavaEngineHelper, "getAvailableMemory_C2J", "()I", [] { return std::to_string(getAvailableMemory_C2J()); },
+         "1024", "-1"},
         {kJavaEngineHelper, "getOSInfo", "()Ljava/lang/String;", [] { return getOSInfoJNI(); }, "headless-linux", ""},
         {kJavaAndroidUtil, "getUUID", "()Ljava/lang/String;", [] { return getUUIDJni(); },
          "6f1c2a90-3b7d-4e58-9a21-c4d3e5f60718", ""},
-        {kJavaAndroidUtil, "getDeviceInfoString", "()Ljava/lang/String;", [] { return getDeviceInfoStringJni(); }, "host;headless", ""},
+        {kJavaAndroidUtil, "getDeviceInfoString", "()Ljava/lang/String;", [] { return getDeviceInfoStringJni(); },
+         "host;headless", ""},
         {kJavaAndroidUtil, "checkNetIsReachableAsync", "(Ljava/lang/String;I)Z",
-         [] { return std::string(checkNetIsReachableAsyncJni("127.0.0.1", 8080) ? "true" : "false"); }, "true", "false"},
+         [] { return std::string(checkNetIsReachableAsyncJni("127.0.0.1", 8080) ? "true" : "false"); }, "true",
+         "false"},
         {kJavaPlatformMsg, "sendPlatformMsg", "(ILjava/lang/String;)Ljava/lang/String;",
          [] { return sendPlatformMsgJni(3, "hi"); }, "", ""},
         {kJavaEngineHelper, "getFilesDirectory", "()Ljava/lang/String;", [] { return getFilesDirectoryJNI(); }, "", ""},
-        {kJavaEngineHelper, "openUrlByDefault", "(Ljava/lang/String;)V", [] { openUrlByDefaultJNI("http://a/"); return std::string(); }, "", ""},
-        {kJavaAndroidUtil, "setScreenLockEnabled", "(Z)Z", [] { setScreenLockEnabledJni(true); return std::string(); }, "", ""},
+        {kJavaEngineHelper, "openUrlByDefault", "(Ljava/lang/String;)V",
+         [] {
+             openUrlByDefaultJNI("http://a/");
+             return std::string();
+         },
+         "", ""},
+        {kJavaAndroidUtil, "setScreenLockEnabled", "(Z)Z",
+         [] {
+             setScreenLockEnabledJni(true);
+             return std::string();
+         },
+         "", ""},
     };
     load();
     JNIEnv* env = GetEnv();
@@ -142,7 +156,8 @@ TEST_F(BridgeTest, WrappersAndTheirDefaultsWhenAMethodIsMissing) {
 
 TEST_F(BridgeTest, PlatformMessagesPassEmptyTextAndLogOnlyTheLength) {
     load();
-    JavaSide::get().with([](JavaState& s) { s.platformReply = [](int, const std::string& d) { return "[" + d + "]"; }; });
+    JavaSide::get().with(
+        [](JavaState& s) { s.platformReply = [](int, const std::string& d) { return "[" + d + "]"; }; });
     PlatformMsgBase* base = PlatformMsgBase::CreateInstance();
     EXPECT_EQ(base->sendPlatformMsg(5, ""), "[]");
     EXPECT_EQ(base->sendPlatformMsg(6, "secret-token"), "[secret-token]");

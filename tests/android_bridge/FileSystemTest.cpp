@@ -137,7 +137,8 @@ TEST_F(FileSystemTest, SaveObbFileContentFailures) {
 }
 
 TEST_F(FileSystemTest, FirstRunCopy) {
-    const char* names[] = {"plix/common.plix", "plix/game_field_0.plix", "plix/game_field_1.plix", "plix/multilang.plix"};
+    const char* names[] = {"plix/common.plix", "plix/game_field_0.plix", "plix/game_field_1.plix",
+                           "plix/multilang.plix"};
     for (const char* n : names) std::ofstream(dir / "obb" / n) << n;
     std::ofstream(dir / "obb/plix/firstfilelist.json") << "{\"v\":1}";
     CopyTarget ct;

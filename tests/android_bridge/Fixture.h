@@ -15,8 +15,9 @@ protected:
         android::JavaSide::get().reset();
         android::Vm::get().resetCounters();
         android::clearLogLines();
-        dir = std::filesystem::temp_directory_path() / ("bridge_" + std::to_string(::getpid()) + "_" +
-                                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir = std::filesystem::temp_directory_path() /
+              ("bridge_" + std::to_string(::getpid()) + "_" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::remove_all(dir);
         std::filesystem::create_directories(dir);
     }

@@ -81,15 +81,16 @@ TEST_F(VmTest, MissingClassAndMethodLeaveAnExceptionPending) {
 }
 
 TEST_F(VmTest, StaticCallsAndReferenceCounts) {
-    jstring s = static_cast<jstring>(
-        callObject(android::kAndroidUtilClass, "getUUID", "()Ljava/lang/String;"));
+    jstring s = static_cast<jstring>(callObject(android::kAndroidUtilClass, "getUUID", "()Ljava/lang/String;"));
     EXPECT_EQ(Vm::stringOf(env, s), "6f1c2a90-3b7d-4e58-9a21-c4d3e5f60718");
     const char* chars = env->GetStringUTFChars(s, nullptr);
     EXPECT_STREQ(chars, "6f1c2a90-3b7d-4e58-9a21-c4d3e5f60718");
     env->ReleaseStringUTFChars(s, chars);
     env->DeleteLocalRef(s);
 
-    JavaSide::get().with([](JavaState& st) { st.platformReply = [](int id, const std::string& d) { return std::to_string(id) + ":" + d; }; });
+    JavaSide::get().with([](JavaState& st) {
+        st.platformReply = [](int id, const std::string& d) { return std::to_string(id) + ":" + d; };
+    });
     jstring arg = env->NewStringUTF("");
     jstring reply = static_cast<jstring>(
         callObject(android::kPlatformMsgClass, "sendPlatformMsg", "(ILjava/lang/String;)Ljava/lang/String;", 7, arg));
@@ -109,24 +110,36 @@ TEST_F(VmTest, StaticCallsAndReferenceCounts) {
 
 TEST_F(VmTest, FileReaderOverThePackageFolder) {
     jstring p = env->NewStringUTF("sub/a.txt");
-    EXPECT_EQ(bytes(callObject(android::kFileReaderClass, "JReadFile", "(Ljava/lang/String;JJ)[B", p, (jlong)4, (jlong)100)), "456789");
-    EXPECT_EQ(bytes(callObject(android::kFileReaderClass, "JReadFile", "(Ljava/lang/String;JJ)[B", p, (jlong)10, (jlong)5)), "");
+    EXPECT_EQ(
+        bytes(callObject(android::kFileReaderClass, "JReadFile", "(Ljava/lang/String;JJ)[B", p, (jlong)4, (jlong)100)),
+        "456789");
+    EXPECT_EQ(
+        bytes(callObject(android::kFileReaderClass, "JReadFile", "(Ljava/lang/String;JJ)[B", p, (jlong)10, (jlong)5)),
+        "");
     env->DeleteLocalRef(p);
     for (const char* bad : {"../secret.txt", "sub/../../secret.txt", "", "missing.txt"}) {
         jstring b = env->NewStringUTF(bad);
-        EXPECT_EQ(bytes(callObject(android::kFileReaderClass, "JReadFile", "(Ljava/lang/String;JJ)[B", b, (jlong)0, (jlong)10)), "<null>") << bad;
+        EXPECT_EQ(bytes(callObject(android::kFileReaderClass, "JReadFile", "(Ljava/lang/String;JJ)[B", b, (jlong)0,
+                                   (jlong)10)),
+                  "<null>")
+            << bad;
         env->DeleteLocalRef(b);
     }
     std::string abs = (dir / "secret.txt").string();
     jstring a = env->NewStringUTF(abs.c_str());
-    EXPECT_EQ(bytes(callObject(android::kFileReaderClass, "JReadFile", "(Ljava/lang/String;JJ)[B", a, (jlong)0, (jlong)10)), "top");
+    EXPECT_EQ(
+        bytes(callObject(android::kFileReaderClass, "JReadFile", "(Ljava/lang/String;JJ)[B", a, (jlong)0, (jlong)10)),
+        "top");
     env->DeleteLocalRef(a);
 
-    jstring obbPath = static_cast<jstring>(callObject(android::kFileReaderClass, "JGetObbPath", "()Ljava/lang/String;"));
+    jstring obbPath = static_cast<jstring>(
+        callObject(android::kFileReaderClass, "JGetObbPath", "()Ljava/lang/String;"));
     EXPECT_EQ(Vm::stringOf(env, obbPath), (dir / "obb").string() + "/");
     env->DeleteLocalRef(obbPath);
     jstring e = env->NewStringUTF("plix/x.bin");
-    EXPECT_EQ(bytes(callObject(android::kFileReaderClass, "JReadObbFileContent", "(Ljava/lang/String;JJ)[B", e, (jlong)2, (jlong)3)), "cde");
+    EXPECT_EQ(bytes(callObject(android::kFileReaderClass, "JReadObbFileContent", "(Ljava/lang/String;JJ)[B", e,
+                               (jlong)2, (jlong)3)),
+              "cde");
     env->DeleteLocalRef(e);
     EXPECT_EQ(Vm::get().liveLocalRefs(env), 0);
 }

@@ -183,10 +183,9 @@ TEST(CommonDOVLib, PileUpRoundTripsOverLengthsAndRuns) {
         size_t length, runAt, run;
     };
     const Case cases[] = {
-        {2, 0, 0},      {3, 0, 0},      {4, 0, 0},       {5, 0, 0},       {4, 0, 4},    {5, 1, 4},
-        {6, 2, 4},      {7, 2, 5},      {20, 5, 4},      {20, 5, 5},      {20, 2, 3},   {300, 10, 255},
-        {300, 10, 256}, {600, 3, 511},  {600, 2, 598},   {40, 30, 10},    {41, 30, 11}, {1000, 0, 1000},
-        {9, 3, 6},      {70000, 5, 50}, {70000, 66000, 40},
+        {2, 0, 0},     {3, 0, 0},    {4, 0, 0},    {5, 0, 0},       {4, 0, 4},      {5, 1, 4},      {6, 2, 4},
+        {7, 2, 5},     {20, 5, 4},   {20, 5, 5},   {20, 2, 3},      {300, 10, 255}, {300, 10, 256}, {600, 3, 511},
+        {600, 2, 598}, {40, 30, 10}, {41, 30, 11}, {1000, 0, 1000}, {9, 3, 6},      {70000, 5, 50}, {70000, 66000, 40},
     };
     for (unsigned key : {0u, 0x12345u, 0xFFFFFFFFu}) {
         for (const Case& c : cases) {
@@ -374,8 +373,7 @@ TEST(CommonDOVLib, InterCrossPiecesAgreeWithTheWhole) {
     Bytes file = withRun(301, 0, 0);
     Bytes whole = file;
     lib.ExtraInterCrossXORCrypt1024(whole.data(), 0, whole.size(), key, 4);
-    for (size_t i = 0; i < file.size(); ++i)
-        EXPECT_EQ(whole[i], i % 4 == 0 ? file[i] ^ key[(i / 4) % 16] : file[i]);
+    for (size_t i = 0; i < file.size(); ++i) EXPECT_EQ(whole[i], i % 4 == 0 ? file[i] ^ key[(i / 4) % 16] : file[i]);
     for (size_t split = 0; split <= file.size(); ++split) {
         auto first = exactCopy(Bytes(file.begin(), file.begin() + split));
         auto second = exactCopy(Bytes(file.begin() + split, file.end()));

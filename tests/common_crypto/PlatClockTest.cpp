@@ -92,7 +92,7 @@ TEST_F(PlatClockTest, DaysBetween) {
         {packed(2020, 2, 28), packed(2020, 3, 1), 2},
         {packed(2021, 2, 28), packed(2021, 3, 1), 1},
         {packed(2001, 1, 15), packed(2005, 1, 15), 1461},
-        {packed(2100, 2, 28), packed(2100, 3, 1), 1},     // not a leap year
+        {packed(2100, 2, 28), packed(2100, 3, 1), 1},        // not a leap year
         {packed(2000 + 400, 2, 28), packed(2400, 3, 1), 2},  // a leap year
         {packed(2020, 5, 3, 23, 59), packed(2020, 5, 4, 0, 1), 1},
         {packed(2020, 5, 3, 1), packed(2020, 5, 3, 23), 0},

@@ -126,6 +126,6 @@ TEST_F(PlatRandomTest, BattleDrawsFallBackUntilCreated) {
     EXPECT_EQ(seen[1].first, 4);
     EXPECT_EQ(getBattleRandCount(), 2);
     for (int i = 0; i < 254; ++i) BattleRangeRand(10, 0);
-    EXPECT_EQ(getBattleRandCount(), 0);  // wrapped after 255
+    EXPECT_EQ(getBattleRandCount(), 0);      // wrapped after 255
     EXPECT_EQ(PlatNextRand(), reference());  // the shared sequence was not touched
 }

@@ -69,9 +69,10 @@ TEST(GbkConvert, ShortBuffersAndRandomTexts) {
                 text += char(1 + rng() % 255);
             }
         }
-        for (size_t capacity : {size_t(1), size_t(2), size_t(3), size_t(4), size_t(7), size_t(9), size_t(17),
-                                3 * text.size() + 1})
-            ASSERT_EQ(byTables(text, capacity), byIconv(text, capacity)) << "round " << round << " capacity " << capacity;
+        for (size_t capacity :
+             {size_t(1), size_t(2), size_t(3), size_t(4), size_t(7), size_t(9), size_t(17), 3 * text.size() + 1})
+            ASSERT_EQ(byTables(text, capacity), byIconv(text, capacity))
+                << "round " << round << " capacity " << capacity;
     }
     EXPECT_EQ(gbkToUtf8Into("\xc4\xe3", 2, nullptr, 8), 0u);
     EXPECT_EQ(byTables("", 4), "");

@@ -10,13 +10,13 @@
 
 TEST(GlobalInitConfig, FirstRowWinsAndDefaults) {
     memory_files::Scope files;
-    memory_files::files()[GlobalInitConfig::kPath] =
-        sylk_text::fromGrid({{"key", "val"},
-                             {"string", "string"},
-                             {"statisPointScale", "=2"},
-                             {"userCommentUrl", "https://first.example.com/"},
-                             {"userCommentUrl", "https://second.example.com/"},
-                             {"ratio", "=0.25"}});
+    memory_files::files()[GlobalInitConfig::kPath] = sylk_text::fromGrid(
+        {{"key", "val"},
+         {"string", "string"},
+         {"statisPointScale", "=2"},
+         {"userCommentUrl", "https://first.example.com/"},
+         {"userCommentUrl", "https://second.example.com/"},
+         {"ratio", "=0.25"}});
     GlobalInitConfig* config = GlobalInitConfig::getInstance();
     EXPECT_EQ(config->getInt32("statisPointScale", 4), 2);
     EXPECT_EQ(config->getStr("userCommentUrl", ""), "https://first.example.com/");

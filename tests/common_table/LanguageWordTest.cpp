@@ -49,7 +49,8 @@ struct Fixture : ::testing::Test {
 
 TEST_F(Fixture, NormalAndHighIds) {
     std::vector<std::vector<std::string>> rows;
-    for (int id = 15; id >= 0; --id) rows.push_back({std::to_string(id), "c" + std::to_string(id), "e" + std::to_string(id)});
+    for (int id = 15; id >= 0; --id)
+        rows.push_back({std::to_string(id), "c" + std::to_string(id), "e" + std::to_string(id)});
     for (int id = 100000; id <= 100003; ++id) rows.push_back({std::to_string(id), "", "high" + std::to_string(id)});
     memory_files::files()[kPath] = languageFile("=100003", rows);
     CLanguageWord words;

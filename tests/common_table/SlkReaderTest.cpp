@@ -49,7 +49,7 @@ TEST(SlkReader, CellValues) {
         {"C;Y3;X1;K\"a;;b\"", 0, 0.0f, "a;b"},                  // two semicolons read as one
         {"C;Y3;X1;K\";;;;;\"", 0, 0.0f, ";;;"},                 // 1st, 3rd, 5th kept
         {"C;Y3;X1;K\"say \"hi\"\"", 0, 0.0f, "say \"hi\""},     // inner quotes stay
-        {"C;Y3;X1;K\"line\\nbreak\"", 0, 0.0f, "line\nbreak"},   // backslash-n is a newline
+        {"C;Y3;X1;K\"line\\nbreak\"", 0, 0.0f, "line\nbreak"},  // backslash-n is a newline
         {"C;Y3;X1;K\"crlf\"\r", 0, 0.0f, "crlf"},               // a CR before the LF
         {"C;Y3;X1;K12abc", 12, 12.0f, "12"},                    // a number field ends at the 'a'
         {"C;Y3;X1;K\"12abc\"", 12, 12.0f, "12abc"},
@@ -64,8 +64,8 @@ TEST(SlkReader, CellValues) {
         {"C;Y3;X1;K\"\"", 0, 0.0f, ""},
         {"C;Y3;X1;K\"", 0, 0.0f, ""},
         {"C;Y3;X1;K\"unclosed", 0, 0.0f, "unclosed"},
-        {"C;Y3;X1;K7;ER", 7, 7.0f, "7"},                         // fields go on after a number
-        {"C;Y3;X1;N;K5", 5, 5.0f, "5"},                          // unknown fields are passed over
+        {"C;Y3;X1;K7;ER", 7, 7.0f, "7"},  // fields go on after a number
+        {"C;Y3;X1;N;K5", 5, 5.0f, "5"},   // unknown fields are passed over
     };
     for (const Case& c : cases) {
         NewFileReadSLK r;
@@ -86,8 +86,9 @@ TEST(SlkReader, CellValues) {
 TEST(SlkReader, ReadingsMatchTheCLibrary) {
     unsigned seed = 7;
     auto next = [&seed](unsigned n) { return seed = seed * 1103515245u + 12345u, (seed >> 8) % n; };
-    const char* pieces[] = {"0", "1", "7", "9", "12", "00", "123456789", "16777217", "3.", ".5", "-", "+", ".",
-                            "e", "E", "e-", "e+3", "x", "inf", "nan", " ", "0x1f", "a", "\xb5", "999999999999"};
+    const char* pieces[] = {"0",   "1",   "7", "9",    "12", "00",   "123456789",   "16777217", "3.",
+                            ".5",  "-",   "+", ".",    "e",  "E",    "e-",          "e+3",      "x",
+                            "inf", "nan", " ", "0x1f", "a",  "\xb5", "999999999999"};
     for (int i = 0; i < 20000; ++i) {
         std::string v;
         for (unsigned k = 0, parts = 1 + next(4); k < parts; ++k) v += pieces[next(sizeof pieces / sizeof *pieces)];
@@ -100,10 +101,8 @@ TEST(SlkReader, ReadingsMatchTheCLibrary) {
         double d = std::strtod(v.c_str(), nullptr);
         float expectFloat = std::isnan(d) ? NAN : d > FLT_MAX ? HUGE_VALF : d < -FLT_MAX ? -HUGE_VALF : float(d);
         EXPECT_EQ(cell->ToInt32(), expectInt) << v;
-        if (std::isnan(expectFloat))
-            EXPECT_TRUE(std::isnan(cell->ToFlt64())) << v;
-        else
-            EXPECT_EQ(std::memcmp(&expectFloat, &cell->cellFloat, sizeof(float)), 0) << v;  // -0 included
+        if (std::isnan(expectFloat)) EXPECT_TRUE(std::isnan(cell->ToFlt64())) << v;
+        else EXPECT_EQ(std::memcmp(&expectFloat, &cell->cellFloat, sizeof(float)), 0) << v;  // -0 included
     }
 }
 
@@ -113,8 +112,9 @@ TEST(SlkReader, ReadingsMatchTheCLibrary) {
 TEST(SlkReader, UnquotedNumbersReadAsTheCLibraryReadsThem) {
     unsigned seed = 11;
     auto next = [&seed](unsigned n) { return seed = seed * 1103515245u + 12345u, (seed >> 8) % n; };
-    const char* pieces[] = {"0", "7", "12", "00", "99999", "12345678", "123456789", "16777217", "3.", ".5", ".",
-                            "1.25", "0.1", "-", "+", "e", "E3", "e-", "99999999999999999", "5"};
+    const char* pieces[] = {
+        "0",    "7",   "12", "00", "99999", "12345678", "123456789", "16777217",          "3.", ".5", ".",
+        "1.25", "0.1", "-",  "+",  "e",     "E3",       "e-",        "99999999999999999", "5"};
     const char* after[] = {"\n", ";X2;K\"tail\"\n", "a\n", "\"\n", ";;\n", "\r\n"};
     struct Cell {
         std::string run;
@@ -169,11 +169,12 @@ TEST(SlkReader, RowsColumnsAndLimits) {
         // Empty file rows 2 and 3 are squeezed out: file row 4 is the lead row.
         {"squeezed", "C;Y1;X1;K\"n\"\nC;Y4;X1;K\"lead\"\nC;Y5;X1;K\"first\"\n", 2, 1, 1, 0, "first"},
         // File row 5001 and column 201 are the last ones read.
-        {"limits", "C;Y1;X1;K\"n\"\nC;Y5001;X201;K\"far\"\nC;Y5002;X1;K\"no\"\nC;Y5001;X202;K\"no\"\n", 1, 201, 0,
-         200, "far"},
+        {"limits", "C;Y1;X1;K\"n\"\nC;Y5001;X201;K\"far\"\nC;Y5002;X1;K\"no\"\nC;Y5001;X202;K\"no\"\n", 1, 201, 0, 200,
+         "far"},
         // Row or column 0, negative or beyond 32 bits: ignored.
-        {"zero", "C;Y1;X1;K\"n\"\nC;Y0;X1;K\"no\"\nC;Y2;X0;K\"no\"\nC;Y-3;X1;K\"no\"\nC;Y99999999999;X1;K\"no\"\n"
-                 "C;Y2;X99999999999999999999999999999;K\"no\"\nC;Y2;X1;K\"yes\"\n",
+        {"zero",
+         "C;Y1;X1;K\"n\"\nC;Y0;X1;K\"no\"\nC;Y2;X0;K\"no\"\nC;Y-3;X1;K\"no\"\nC;Y99999999999;X1;K\"no\"\n"
+         "C;Y2;X99999999999999999999999999999;K\"no\"\nC;Y2;X1;K\"yes\"\n",
          1, 1, 0, 0, "yes"},
         // A cell that goes back to an earlier row is dropped.
         {"backwards", "C;Y1;X1;K\"n\"\nC;Y3;X1;K\"lead\"\nC;Y2;X1;K\"back\"\nC;Y3;X2;K\"same row\"\n", 1, 2, 0, 1,
@@ -187,8 +188,8 @@ TEST(SlkReader, RowsColumnsAndLimits) {
          "abcdefghijk"},
         {"zero in a field", std::string("C;Y1;X1;K\"n\"\nC;Y2;X1;K12\0;X2;K\"no\"\nC;Y3;K1\n", 40), 1, 1, 0, 0, "12"},
         // Lines that are not C or F records are passed over whole, even when they hold fields.
-        {"other records", "ID;PWXL;N;E\nP;PGeneral\nB;Y9;X9\nO;L;D\nCX;Y3;K\"no\"\nC;Y1;X1;K\"n\"\nC;Y2;K1\n", 1, 1,
-         0, 0, "1"},
+        {"other records", "ID;PWXL;N;E\nP;PGeneral\nB;Y9;X9\nO;L;D\nCX;Y3;K\"no\"\nC;Y1;X1;K\"n\"\nC;Y2;K1\n", 1, 1, 0,
+         0, "1"},
         // CRLF throughout reads like LF.
         {"crlf", sylk_text::fromGrid({{"id", "txt"}, {"=0", ""}, {"=1", "x;y"}}, "\r\n"), 2, 2, 1, 1, "x;y"},
         // A text keeps 2047 characters.
@@ -199,10 +200,8 @@ TEST(SlkReader, RowsColumnsAndLimits) {
         ASSERT_TRUE(parse(r, c.file)) << c.name;
         EXPECT_EQ(r.RowCount(), c.rows) << c.name;
         EXPECT_EQ(r.ColumnCount(), c.cols) << c.name;
-        if (c.text)
-            EXPECT_EQ(textAt(r, c.row, c.col), c.text) << c.name;
-        else
-            EXPECT_EQ(textAt(r, c.row, c.col), std::string(2047, 'w')) << c.name;
+        if (c.text) EXPECT_EQ(textAt(r, c.row, c.col), c.text) << c.name;
+        else EXPECT_EQ(textAt(r, c.row, c.col), std::string(2047, 'w')) << c.name;
     }
 }
 
@@ -213,7 +212,7 @@ TEST(SlkReader, ColumnNames) {
     EXPECT_STREQ(r.ColumnName(0), "id");
     EXPECT_EQ(std::string(r.ColumnName(1)), longName.substr(0, 127));
     EXPECT_STREQ(r.ColumnName(2), "Column002");  // no name in file column 3
-    EXPECT_STREQ(r.ColumnName(3), "\xb5\xc8");    // names are used as they stand, untagged
+    EXPECT_STREQ(r.ColumnName(3), "\xb5\xc8");   // names are used as they stand, untagged
     EXPECT_STREQ(r.ColumnName(4), "Column004");
     EXPECT_EQ(r.GetColByName("id"), 0);
     EXPECT_EQ(r.GetColByName("ID"), -1);  // exact, case-sensitive
@@ -259,10 +258,11 @@ TEST(SlkReader, CursorAndLeadRow) {
 
 TEST(SlkReader, KeyGroups) {
     NewFileReadSLK r;
-    ASSERT_TRUE(parse(r,
-                      sylk_text::fromGrid({{"stageID", "obj"}, {"=0", "lead"}, {"=3", "a"}, {"=3", "b"},
-                                           {"=5", "c"}, {"=3", "d"}, {"=7", "e"}}),
-                      "stageID"));
+    ASSERT_TRUE(parse(
+        r,
+        sylk_text::fromGrid(
+            {{"stageID", "obj"}, {"=0", "lead"}, {"=3", "a"}, {"=3", "b"}, {"=5", "c"}, {"=3", "d"}, {"=7", "e"}}),
+        "stageID"));
     // The first row of key 3 remembers the last row that carried 3, even past another key.
     EXPECT_EQ(r.GetIndexRow(5), 3);
     EXPECT_EQ(r.GetNextRow(), -1);
@@ -271,7 +271,7 @@ TEST(SlkReader, KeyGroups) {
     while (r.GetNextRow() != -1) objs += r.GetData("obj")->ToString();
     EXPECT_EQ(objs, "abcd");
     EXPECT_EQ(r.GetIndexRow(4), -1);
-    EXPECT_EQ(r.CursorRow(), 4u);  // an absent key leaves the cursor
+    EXPECT_EQ(r.CursorRow(), 4u);    // an absent key leaves the cursor
     EXPECT_EQ(r.GetIndexRow(0), 0);  // the lead row's key counts too
 
     NewFileReadSLK noKey;
@@ -286,7 +286,10 @@ TEST(SlkReader, Lists) {
                                               {"[1,2]", "3,4,5", "[1,2],[3,4]", ""},
                                               {"[1.5,2]", std::string(60, '9') + ",7", "x", "y"}})));
     ASSERT_EQ(r.GetSecondRow(), 1);
-    struct Case { const char* column; std::vector<std::string> items; };
+    struct Case {
+        const char* column;
+        std::vector<std::string> items;
+    };
     for (const Case& c : {Case{"a", {"1", "2"}}, Case{"b", {"3", "4", "5"}}, Case{"c", {"1", "2", "", "3", "4"}},
                           Case{"d", {}}, Case{"none", {}}}) {
         r.SetArrayData(c.column);
@@ -418,7 +421,7 @@ TEST(SlkReader, ResidentTables) {
     ASSERT_NE(a, nullptr);
     NewFileReadSLK* b = NewFileReadSLK::OptimizeRead("game_field/config/mutualObj_town.slk", "id");
     EXPECT_EQ(a, b);
-    EXPECT_EQ(g_reads, 1);  // parsed once
+    EXPECT_EQ(g_reads, 1);             // parsed once
     NewFileReadSLK::OptimizeClose(a);  // resident: not deleted
     EXPECT_EQ(NewFileReadSLK::OptimizeRead("game_field/config/mutualObj_town.slk"), a);
 
@@ -484,17 +487,30 @@ TEST(SlkReader, ReloadReplacesTheTable) {
 TEST(SlkReader, HostileInputs) {
     // None of these may read or write out of place (run under the sanitizers).
     std::vector<std::string> inputs = {
-        "C;", "C;Y", "C;K", "C;K\"", "C;Y1;X1;K", ";;;;", "F;", "C;X201;Y5001;K\"x\"",
-        std::string("C;Y1;X1;K\"a\0b\"", 14), std::string(5000, ';'), "C;Y1;X1;K" + std::string(5000, '9'),
-        "C;Y1;X1;K\"" + std::string(10000, ';') + "\"", "C;Y1;X1;K-\nC;Y2;X1;K+.eE\n", "E", "\n\n\r\r",
-        "C;Y2;X1;K1\nC;Y1;X1;K2\nC;Y3;X1;K\"a\\\"\n", "C;Y1;X1;K\"[\"\nC;Y3;X1;K\"[,]]\"\n",
+        "C;",
+        "C;Y",
+        "C;K",
+        "C;K\"",
+        "C;Y1;X1;K",
+        ";;;;",
+        "F;",
+        "C;X201;Y5001;K\"x\"",
+        std::string("C;Y1;X1;K\"a\0b\"", 14),
+        std::string(5000, ';'),
+        "C;Y1;X1;K" + std::string(5000, '9'),
+        "C;Y1;X1;K\"" + std::string(10000, ';') + "\"",
+        "C;Y1;X1;K-\nC;Y2;X1;K+.eE\n",
+        "E",
+        "\n\n\r\r",
+        "C;Y2;X1;K1\nC;Y1;X1;K2\nC;Y3;X1;K\"a\\\"\n",
+        "C;Y1;X1;K\"[\"\nC;Y3;X1;K\"[,]]\"\n",
     };
     for (const std::string& in : inputs) {
         NewFileReadSLK r;
         // Exactly the bytes, without a zero byte after them.
         std::vector<char> exact(in.begin(), in.end());
-        ASSERT_TRUE(r.GetInfoFromMemory(exact.empty() ? reinterpret_cast<void*>(&r) : exact.data(),
-                                        unsigned(exact.size())));
+        ASSERT_TRUE(
+            r.GetInfoFromMemory(exact.empty() ? reinterpret_cast<void*>(&r) : exact.data(), unsigned(exact.size())));
         for (int row = r.GetFirstRow(); row != -1; row = r.GetNextRow())
             for (unsigned c = 0; c < r.ColumnCount(); ++c) {
                 r.GetData(c)->ToString();

@@ -25,10 +25,8 @@ inline std::string fromGrid(const std::vector<std::vector<std::string>>& grid, c
         for (size_t x = 0; x < grid[y].size(); ++x) {
             const std::string& v = grid[y][x];
             if (v.empty()) continue;
-            if (!rowGiven)
-                std::snprintf(buf, sizeof buf, "C;Y%zu;X%zu;K", y + 1, x + 1);
-            else
-                std::snprintf(buf, sizeof buf, "C;X%zu;K", x + 1);
+            if (!rowGiven) std::snprintf(buf, sizeof buf, "C;Y%zu;X%zu;K", y + 1, x + 1);
+            else std::snprintf(buf, sizeof buf, "C;X%zu;K", x + 1);
             rowGiven = true;
             out += buf;
             if (v[0] == '=') {

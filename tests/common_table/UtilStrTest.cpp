@@ -8,9 +8,15 @@
 #include "clock/Clock.h"
 
 namespace {
-struct V2 { float x, y; };
-struct V3 { float x, y, z; };
-struct L { short x, y; };
+struct V2 {
+    float x, y;
+};
+struct V3 {
+    float x, y, z;
+};
+struct L {
+    short x, y;
+};
 }  // namespace
 
 TEST(UtilStr, Formatting) {
@@ -76,9 +82,12 @@ TEST(UtilStr, BracketParsing) {
 }
 
 TEST(UtilStr, NumberLists) {
-    struct Case { const char* text; std::vector<int> ints; };
-    for (const Case& c : {Case{"1,2,3", {1, 2, 3}}, Case{"1, 2", {1, 0, 2}}, Case{"[1,2]", {0, 1, 2}},
-                          Case{"1.9", {1}}, Case{"", {}}}) {
+    struct Case {
+        const char* text;
+        std::vector<int> ints;
+    };
+    for (const Case& c : {Case{"1,2,3", {1, 2, 3}}, Case{"1, 2", {1, 0, 2}}, Case{"[1,2]", {0, 1, 2}}, Case{"1.9", {1}},
+                          Case{"", {}}}) {
         std::vector<int> got;
         UtilStr::str_to_ints(c.text, got);
         EXPECT_EQ(got, c.ints) << c.text;
@@ -87,7 +96,7 @@ TEST(UtilStr, NumberLists) {
     EXPECT_EQ(UtilStr::str_to_funcBits(""), 0u);
     EXPECT_EQ(UtilStr::str_to_funcBits("10"), 1u << 10);
     EXPECT_EQ(UtilStr::str_to_funcBits("3,5"), 40u);
-    EXPECT_EQ(UtilStr::str_to_funcBits("33"), 2u);                         // modulo 32
+    EXPECT_EQ(UtilStr::str_to_funcBits("33"), 2u);                                       // modulo 32
     EXPECT_EQ(UtilStr::str_to_funcBits("99999999999999999999999"), 1u << (99999 % 32));  // long runs stay defined
 }
 
@@ -134,7 +143,7 @@ TEST(UtilStr, IntegersToText) {
     EXPECT_STREQ(plat_itoa(INT_MAX, buf, 10), "2147483647");
     EXPECT_STREQ(plat_itoa(35, buf, 36), "z");
     EXPECT_STREQ(plat_itoa(5, buf, 2), "101");
-    EXPECT_STREQ(plat_itoa(5, buf, 1), "");   // radix refused
+    EXPECT_STREQ(plat_itoa(5, buf, 1), "");  // radix refused
     EXPECT_STREQ(plat_itoa(5, buf, 37), "");
     EXPECT_STREQ(plat_lltoa(UINT64_MAX, buf, 10), "18446744073709551615");
     EXPECT_STREQ(plat_lltoa(255, buf, 0), "");
@@ -160,10 +169,14 @@ TEST(UtilStr, Hexadecimal) {
 }
 
 TEST(UtilStr, SplitMatchReplaceCase) {
-    struct Case { const char* text; const char* sep; std::vector<std::string> pieces; };
-    for (const Case& c : {Case{"a,,b", ",", {"a", "", "b"}}, Case{"a,", ",", {"a", ""}}, Case{",a", ",", {"", "a"}},
-                          Case{"abc", ",", {"abc"}}, Case{"", ",", {}},
-                          Case{"x(txt_y(txt_", "(txt_", {"x", "y", ""}}}) {
+    struct Case {
+        const char* text;
+        const char* sep;
+        std::vector<std::string> pieces;
+    };
+    for (const Case& c :
+         {Case{"a,,b", ",", {"a", "", "b"}}, Case{"a,", ",", {"a", ""}}, Case{",a", ",", {"", "a"}},
+          Case{"abc", ",", {"abc"}}, Case{"", ",", {}}, Case{"x(txt_y(txt_", "(txt_", {"x", "y", ""}}}) {
         std::vector<std::string> got, got2;
         strSplit(c.text, c.sep, got);
         UtilStr::str_split(c.text, c.sep, got2);
@@ -190,9 +203,13 @@ TEST(UtilStr, Paths) {
     EXPECT_EQ(get_file_name("x/y/z"), "z");
     EXPECT_EQ(UtilStr::get_path_ext("a.dir/file"), ".dir/file");
     EXPECT_EQ(UtilStr::get_path_ext("file"), "");
-    struct Case { const char* path; const char* both; const char* slashOnly; };
-    for (const Case& c : {Case{"a/b.c.png", "b.c", "b.c"}, Case{"file", "file", "file"},
-                          Case{"dir.old/readme", "", ""}, Case{".hidden", "", ""}, Case{"a\\b.png", "b", "a\\b"}}) {
+    struct Case {
+        const char* path;
+        const char* both;
+        const char* slashOnly;
+    };
+    for (const Case& c : {Case{"a/b.c.png", "b.c", "b.c"}, Case{"file", "file", "file"}, Case{"dir.old/readme", "", ""},
+                          Case{".hidden", "", ""}, Case{"a\\b.png", "b", "a\\b"}}) {
         EXPECT_EQ(UtilStr::get_file_name_without_ext(c.path), c.both) << c.path;
         EXPECT_EQ(get_file_name_without_ext(c.path), c.slashOnly) << c.path;
     }
@@ -203,7 +220,10 @@ TEST(UtilStr, Codings) {
     EXPECT_EQ(UtilStr::urlDecode("a%20b%2fc%zz%4"), "a b/c%zz%4");
     EXPECT_EQ(UtilStr::urlDecode("ab%00cd"), "ab");
     EXPECT_EQ(UtilStr::urlDecode(UtilStr::urlEncode("x=1&y=[2]")), "x=1&y=[2]");
-    struct Case { const char* plain; const char* coded; };
+    struct Case {
+        const char* plain;
+        const char* coded;
+    };
     for (const Case& c : {Case{"", ""}, Case{"f", "Zg=="}, Case{"fo", "Zm8="}, Case{"foo", "Zm9v"},
                           Case{"foob", "Zm9vYg=="}, Case{"fooba", "Zm9vYmE="}, Case{"foobar", "Zm9vYmFy"}}) {
         EXPECT_EQ(UtilStr::base64Encode(c.plain), c.coded);

@@ -16,14 +16,14 @@ rapidjson::Document parse(const char* text) {
 }  // namespace
 
 TEST(UtilJson, ScalarReaders) {
-    rapidjson::Document d =
-        parse(R"({"i":7,"neg":-2,"f":2.5,"three":3,"big":5000000000,"s":"text","n":null,"o":{},"b":true})");
+    rapidjson::Document d = parse(
+        R"({"i":7,"neg":-2,"f":2.5,"three":3,"big":5000000000,"s":"text","n":null,"o":{},"b":true})");
     struct IntCase {
         const char* name;
         bool ok;
         int32_t value;
-    } ints[] = {{"i", true, 7}, {"neg", true, -2}, {"f", false, 99}, {"big", false, 99}, {"s", false, 99},
-                {"n", false, 99}, {"missing", false, 99}, {"I", false, 99}};
+    } ints[] = {{"i", true, 7},   {"neg", true, -2}, {"f", false, 99},       {"big", false, 99},
+                {"s", false, 99}, {"n", false, 99},  {"missing", false, 99}, {"I", false, 99}};
     for (const IntCase& c : ints) {
         int32_t v = 99;
         EXPECT_EQ(UtilJson::readInt32(d, c.name, v), c.ok) << c.name;
@@ -33,8 +33,8 @@ TEST(UtilJson, ScalarReaders) {
         const char* name;
         bool ok;
         float value;
-    } floats[] = {{"three", true, 3.f}, {"f", true, 2.5f}, {"big", true, 5e9f}, {"neg", true, -2.f},
-                  {"s", false, -1.f}, {"b", false, -1.f}, {"missing", false, -1.f}};
+    } floats[] = {{"three", true, 3.f}, {"f", true, 2.5f},  {"big", true, 5e9f},     {"neg", true, -2.f},
+                  {"s", false, -1.f},   {"b", false, -1.f}, {"missing", false, -1.f}};
     for (const FloatCase& c : floats) {
         float v = -1.f;
         EXPECT_EQ(UtilJson::readFloat(d, c.name, v), c.ok) << c.name;

@@ -67,9 +67,10 @@ TEST_F(UtilNodeArmatureTest, TexturesAndVisibility) {
     ASSERT_NE(sprite, nullptr);
     root->addChild(sprite);
 
-    engine::Texture2D* sheet = arma->getBones()[0]->getDisplayManager()->getDisplayRenderNode()
-                                   ? static_cast<engine::Sprite*>(arma->getBones()[0]->getDisplayRenderNode())->getTexture()
-                                   : nullptr;
+    engine::Texture2D* sheet =
+        arma->getBones()[0]->getDisplayManager()->getDisplayRenderNode()
+            ? static_cast<engine::Sprite*>(arma->getBones()[0]->getDisplayRenderNode())->getTexture()
+            : nullptr;
     ASSERT_NE(sheet, nullptr);
     UtilNode::setTextureAntiAliasRecursive(root, false);
     EXPECT_FALSE(sheet->isAntialias());

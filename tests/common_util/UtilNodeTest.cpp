@@ -142,7 +142,8 @@ TEST_F(UtilNodeTest, EaseSelection) {
         {29, [](ActionInterval* a) { return dynamic_cast<EaseBounceOut*>(a) != nullptr; }},
         {17, [](ActionInterval* a) { return dynamic_cast<EaseExponentialOut*>(a) != nullptr; }},
         {-1, [](ActionInterval* a) { return dynamic_cast<EaseExponentialOut*>(a) != nullptr; }},
-        {24, [](ActionInterval* a) {
+        {24,
+         [](ActionInterval* a) {
              auto* e = dynamic_cast<EaseElasticInOut*>(a);
              return e && e->getParam() == 0.3f;
          }},
@@ -186,7 +187,8 @@ TEST_F(UtilNodeTest, DelayedCalls) {
     EXPECT_EQ(order, std::vector<int>{0});
     UtilNode::playAction_Delay(node, 0.25f, [&](Node*) { order.push_back(1); });
     UtilNode::playAction_Delay(node, 0.25f, [&](Node*) { order.push_back(2); });
-    UtilNode::playAction_Delay(node, 0.5f, [&](Node*) { order.push_back(3); }, true);  // drops 1 and 2
+    UtilNode::playAction_Delay(
+        node, 0.5f, [&](Node*) { order.push_back(3); }, true);  // drops 1 and 2
     // No callback: nothing is run and nothing is called.
     UtilNode::playAction_Delay(node, 0.f, UtilNode::Callback());
     UtilNode::playAction_Delay(node, 0.25f, UtilNode::Callback());
@@ -292,7 +294,7 @@ TEST_F(UtilNodeTest, FindByPathAndTag) {
     } cases[] = {
         {"root/pn_list/#12/lb_name", 0, label},
         {"root/pn_list/1#2/lb_name", 0, label},  // '#' anywhere marks a tag
-        {"root/pn_list/#12/", 0, item12},       // a trailing '/' ends at the last child found
+        {"root/pn_list/#12/", 0, item12},        // a trailing '/' ends at the last child found
         {"root/pn_list/#13/lb_name", 0, nullptr},
         {"root/nothing", 0, nullptr},
         {"xxroot/pn_list", 2, list},

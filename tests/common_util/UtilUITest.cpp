@@ -112,7 +112,7 @@ TEST(UtilUIText, ReplaceAllDistinct) {
         std::string text, pattern, replacement, want;
     } cases[] = {
         {"{/fill/:[1,2,3]}", "/", "\"", R"({"fill":[1,2,3]})"},
-        {"aaaa", "aa", "a", "aa"},     // no overlap, the search goes on after the replacement
+        {"aaaa", "aa", "a", "aa"},  // no overlap, the search goes on after the replacement
         {"abab", "ab", "abab", "abababab"},
         {"xyz", "q", "r", "xyz"},
         {"xyz", "", "r", "xyz"},
@@ -180,7 +180,7 @@ TEST(UtilUITree, TravelAndBatch) {
     std::map<int, Node*> byTag = {{7, nullptr}};
     UtilUI::getChildrenByTagsBatch(root, {5, 10, 7}, byTag);
     EXPECT_EQ(byTag.size(), 2u);
-    EXPECT_EQ(byTag[5], all[0]);  // the first child with the tag
+    EXPECT_EQ(byTag[5], all[0]);   // the first child with the tag
     EXPECT_EQ(byTag[7], nullptr);  // an existing entry stays
 
     std::vector<std::string> paths = UtilUI::searchNodeTree(root, 1);

@@ -73,8 +73,13 @@ TEST_F(UtilUIWidgetTest, StyleTails) {
         int outline;
     } cases[] = {
         {"lb_x+{/fill/:[255,0,0]}", 0, "lb_x", true, {255, 0, 0, 255}, black, 0},
-        {"lb_title+{/fill/:[255,230,120],/stroke/:[60,20,0],/r/:2}", 0, "lb_title", true, {255, 230, 120, 255},
-         {60, 20, 0, 255}, 2},
+        {"lb_title+{/fill/:[255,230,120],/stroke/:[60,20,0],/r/:2}",
+         0,
+         "lb_title",
+         true,
+         {255, 230, 120, 255},
+         {60, 20, 0, 255},
+         2},
         {"lb_low+{/stroke/:[256,-1,511]}", 0, "lb_low", true, black, {0, 255, 255, 255}, 0},
         {"lb_empty+{}", 0, "lb_empty", true, black, black, 0},
         {"lb_a+b+{/r/:3}", 0, "lb_a", false, white, black, 0},  // the tail starts at the first '+'
@@ -153,7 +158,8 @@ TEST_F(UtilUIWidgetTest, LabelStylesAndColours) {
     plain->release();
 
     ui::Text* c = text("lb_c");
-    c->getLabelRenderer()->setTTFConfig(engine::TTFConfig("f.ttf", 12.f, engine::GlyphCollection::DYNAMIC, nullptr, false, 4));
+    c->getLabelRenderer()->setTTFConfig(
+        engine::TTFConfig("f.ttf", 12.f, engine::GlyphCollection::DYNAMIC, nullptr, false, 4));
     UtilUI::setCustomLabelColor(c, Color4B(1, 2, 3, 0), Color4B(9, 9, 9, 255), -1);
     EXPECT_EQ(c->getTextColor(), Color4B(255, 255, 255, 255));  // a fill without alpha is skipped
     EXPECT_TRUE(c->getLabelRenderer()->isOutlineEnabled());

@@ -47,8 +47,7 @@ TEST_F(Editor, IdBlocks) {
         {351, 450, 351},                   // map 4's block
         {351, 300, 351},                   // 300 is below the counter
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(UtilEditor::calcIncId(c.next, c.id, 100), c.want) << c.next << " " << c.id;
+    for (const Case& c : cases) EXPECT_EQ(UtilEditor::calcIncId(c.next, c.id, 100), c.want) << c.next << " " << c.id;
 
     UtilEditor::setMapId(0);  // the block 1 to 99999
     EXPECT_EQ(UtilEditor::calcIncId_init(UtilEditor::kIdBlock), 1);
@@ -61,10 +60,9 @@ TEST_F(Editor, IdBlocks) {
 
 TEST_F(Editor, ModesAndNames) {
     const std::map<int, std::pair<bool, const char*>> modes = {
-        {0, {false, "unknow"}},  {1, {true, "game"}},   {2, {true, "building"}},
-        {3, {true, "mutual"}},   {4, {true, "point"}},  {5, {true, "link"}},
-        {6, {false, "unknow"}},  {64, {true, "debug"}}, {1000, {false, "unknow"}},
-        {-1, {false, "unknow"}},
+        {0, {false, "unknow"}},    {1, {true, "game"}},     {2, {true, "building"}}, {3, {true, "mutual"}},
+        {4, {true, "point"}},      {5, {true, "link"}},     {6, {false, "unknow"}},  {64, {true, "debug"}},
+        {1000, {false, "unknow"}}, {-1, {false, "unknow"}},
     };
     for (const auto& [mode, want] : modes) {
         EXPECT_EQ(UtilEditor::checkIsSupportEditorMode(mode), want.first) << mode;
@@ -91,21 +89,13 @@ TEST_F(Editor, SwitchFile) {
     const Case cases[] = {
         {"no file: nothing changes", 1000, false, {}, untouched},
         {"switched off", 1000, true, {{"enable", "0"}, {"mode", "4"}}, untouched},
-        {"an unsupported mode leaves everything",
-         1000,
-         true,
-         {{"mode", "7"}, {"debug", "3"}},
-         untouched},
+        {"an unsupported mode leaves everything", 1000, true, {{"mode", "7"}, {"debug", "3"}}, untouched},
         {"a supported mode",
          1000,
          true,
          {{"mode", "4"}, {"pixel", "1"}, {"str", "(1,2,3)"}},
          {true, 4, 9, 0, 1, "(1,2,3)"}},
-        {"no mode key: no editor mode, but on",
-         1000,
-         true,
-         {{"enable", "1"}},
-         {true, 1000, 9, 0, 0, ""}},
+        {"no mode key: no editor mode, but on", 1000, true, {{"enable", "1"}}, {true, 1000, 9, 0, 0, ""}},
         {"the game with debug 2 is the debug view",
          1000,
          true,
@@ -149,31 +139,25 @@ TEST_F(Editor, PathPieces) {
         {"", ""},
     };
     for (const auto& [dir, want] : dirs) EXPECT_EQ(UtilEditor::resDirOf(dir), want) << dir;
-    EXPECT_EQ(
-        UtilEditor::backupPathOf("game_field/config/grids/grids_map3.bin", "2019-05-07_140309"),
-        "game_field/config/grids/grids_map3.bin.2019-05-07_140309.bin");
-    EXPECT_EQ(UtilEditor::backupPathOf("dir/noext", "2019-05-07_140309"),
-              "dir/noext.2019-05-07_140309");
+    EXPECT_EQ(UtilEditor::backupPathOf("game_field/config/grids/grids_map3.bin", "2019-05-07_140309"),
+              "game_field/config/grids/grids_map3.bin.2019-05-07_140309.bin");
+    EXPECT_EQ(UtilEditor::backupPathOf("dir/noext", "2019-05-07_140309"), "dir/noext.2019-05-07_140309");
 }
 
 TEST_F(Editor, CopiesEndWithALineFeed) {
     const fs::path dir = scratch();
     test_support::putFile(dir, "empty.bin", "");
     test_support::putFile(dir, "grid.bin", std::string("\0\1\2", 3));
-    EXPECT_TRUE(
-        UtilEditor::copy_file_to((dir / "empty.bin").string(), (dir / "empty.copy").string()));
+    EXPECT_TRUE(UtilEditor::copy_file_to((dir / "empty.bin").string(), (dir / "empty.copy").string()));
     EXPECT_EQ(test_support::readFile(dir, "empty.copy"), "\n");
-    EXPECT_FALSE(
-        UtilEditor::copy_file_to((dir / "missing.bin").string(), (dir / "x.copy").string()));
+    EXPECT_FALSE(UtilEditor::copy_file_to((dir / "missing.bin").string(), (dir / "x.copy").string()));
     EXPECT_FALSE(fs::exists(dir / "x.copy"));
-    EXPECT_FALSE(
-        UtilEditor::copy_file_to((dir / "grid.bin").string(), (dir / "no/such/dir/x").string()));
+    EXPECT_FALSE(UtilEditor::copy_file_to((dir / "grid.bin").string(), (dir / "no/such/dir/x").string()));
 
     platform::clock::useSimulated(1557237789LL * 1000000);  // 2019-05-07 14:03:09 UTC (TZ=UTC)
     EXPECT_TRUE(UtilEditor::createBackupFile((dir / "grid.bin").string()));
     platform::clock::useReal();
-    EXPECT_EQ(test_support::readFile(dir, "grid.bin.2019-05-07_140309.bin"),
-              std::string("\0\1\2\n", 4));
+    EXPECT_EQ(test_support::readFile(dir, "grid.bin.2019-05-07_140309.bin"), std::string("\0\1\2\n", 4));
     EXPECT_FALSE(UtilEditor::createBackupFile((dir / "missing.bin").string()));
 }
 

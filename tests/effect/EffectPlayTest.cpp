@@ -31,8 +31,9 @@ const char* kSpark = R"({"format": "isogame-armature", "version": 1, "textures":
   "animations": [{"name": "spark", "movements": [{"name": "burst", "frames": 20, "loop": true}]}]})";
 
 using Grid = std::vector<std::vector<std::string>>;
-const std::vector<std::string> kHead = {"id",      "renderType", "space",    "cleanType", "funcBits", "armaName", "movName",
-                                        "initScale", "initPos",  "initFace", "plays",    "life",     "shader"};
+const std::vector<std::string> kHead = {"id",       "renderType", "space",     "cleanType", "funcBits",
+                                        "armaName", "movName",    "initScale", "initPos",   "initFace",
+                                        "plays",    "life",       "shader"};
 
 void loadTable(EffectDataMgr& mgr, const Grid& rows) {
     Grid g{kHead, {"effect id"}};
@@ -157,7 +158,8 @@ TEST_F(EffectTest, LifeStopPauseAndVisibility) {
 TEST_F(EffectTest, LogicEffectPostsItsInstance) {
     std::vector<EffectDataP*> got;
     auto* listener = engine::Director::getInstance()->getEventDispatcher()->addCustomEventListener(
-        EffectPlayMgr::kLogicEventName, [&](engine::EventCustom* ev) { got.push_back(static_cast<EffectDataP*>(ev->getUserData())); });
+        EffectPlayMgr::kLogicEventName,
+        [&](engine::EventCustom* ev) { got.push_back(static_cast<EffectDataP*>(ev->getUserData())); });
     EffectDataP* e = player->play(10009, LocRf3(0, 0, 0), 0);
     ASSERT_NE(e, nullptr);
     ASSERT_EQ(got.size(), 1u);
@@ -276,7 +278,8 @@ TEST_F(SampleDataTest, SampleEffectTablePlays) {
     engine::clearMessageBoxes();
     auto* table = new EffectDataMgr;
     EXPECT_TRUE(engine::messageBoxes().empty());
-    for (int id : {10009, 10011, 10012, 10014, 111, 113, 119, 129, 132, 133, 135, 175, 207}) EXPECT_NE(table->find(id), nullptr) << id;
+    for (int id : {10009, 10011, 10012, 10014, 111, 113, 119, 129, 132, 133, 135, 175, 207})
+        EXPECT_NE(table->find(id), nullptr) << id;
     auto* view = Map45SpaceView::create();
     ASSERT_TRUE(view->init_with_config({10, 10, 64.f, 32.f}));
     scene->addChild(view);

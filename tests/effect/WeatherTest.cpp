@@ -67,12 +67,13 @@ TEST_F(WeatherTest, RainDrawsItsLinesAndSplashesTheSameEveryRun) {
     // A streak runs from the line's head back up along its fall.
     const auto& streak = d->getShapes()[0];
     ASSERT_EQ(streak.points.size(), 2u);
-    EXPECT_NEAR(streak.points[1].y - streak.points[0].y, WeatherRainView::kStreakLength * std::cos(20.f * 3.14159265f / 180.f),
-                1e-3f);
+    EXPECT_NEAR(streak.points[1].y - streak.points[0].y,
+                WeatherRainView::kStreakLength * std::cos(20.f * 3.14159265f / 180.f), 1e-3f);
     EXPECT_LT(streak.points[1].x, streak.points[0].x);
     // Seeded: a second view given the same steps draws the same frame.
     ASSERT_EQ(b->getDrawNode()->getShapes().size(), d->getShapes().size());
-    for (size_t i = 0; i < d->getShapes().size(); ++i) EXPECT_EQ(b->getDrawNode()->getShapes()[i].points, d->getShapes()[i].points);
+    for (size_t i = 0; i < d->getShapes().size(); ++i)
+        EXPECT_EQ(b->getDrawNode()->getShapes()[i].points, d->getShapes()[i].points);
     // Stopped, the last lines fall, splash and fade; then nothing is drawn.
     a->stop_rain();
     frames(40, 0.02f);

@@ -46,57 +46,191 @@ TEST_F(ActionTest, TimingTable) {
     };
     const BezierConfig bz{{100, 0}, {0, 100}, {100, 100}};
     Case cases[] = {
-        {"MoveBy", [] { return MoveBy::create(0.5f, {100, 0}); }, X, {{1, 0}, {2, 25}, {3, 50}, {5, 100}}, 5},
-        {"MoveTo", [] { return MoveTo::create(0.5f, {100, 40}); }, Y, {{3, 20}, {5, 40}}, 5},
-        {"zero duration", [] { return MoveBy::create(0.f, {10, 0}); }, X, {{1, 0}, {2, 10}}, 2},
-        {"EaseSineInOut", [] { return EaseSineInOut::create(MoveBy::create(0.5f, {100, 0})); }, X,
-         {{2, 14.644661f}, {3, 50}, {5, 100}}, 5},
-        {"EaseSineIn", [] { return EaseSineIn::create(MoveBy::create(0.5f, {100, 0})); }, X, {{3, 29.289322f}}, 5},
-        {"EaseSineOut", [] { return EaseSineOut::create(MoveBy::create(0.5f, {100, 0})); }, X, {{3, 70.710678f}}, 5},
-        {"EaseExponentialOut", [] { return EaseExponentialOut::create(MoveBy::create(0.5f, {100, 0})); }, X,
-         {{2, 82.32233f}, {5, 100}}, 5},
-        {"EaseExponentialIn", [] { return EaseExponentialIn::create(MoveBy::create(0.5f, {100, 0})); }, X,
-         {{1, 0}, {3, 3.0250001f}}, 5},
-        {"EaseQuadraticActionIn", [] { return EaseQuadraticActionIn::create(MoveBy::create(0.5f, {100, 0})); }, X,
-         {{3, 25}}, 5},
-        {"EaseQuadraticActionOut", [] { return EaseQuadraticActionOut::create(MoveBy::create(0.5f, {100, 0})); },
-         X, {{3, 75}}, 5},
-        {"EaseElasticInOut", [] { return EaseElasticInOut::create(MoveBy::create(0.5f, {100, 0}), 0.3f); }, X,
-         {{3, 50}, {5, 100}}, 5},
-        {"EaseBounceOut", [] { return EaseBounceOut::create(MoveBy::create(0.5f, {100, 0})); }, X,
-         {{3, 76.5625f}}, 5},
-        {"EaseBackIn", [] { return EaseBackIn::create(MoveBy::create(0.5f, {100, 0})); }, X, {{3, -8.76975f}}, 5},
-        {"EaseIn rate 3", [] { return EaseIn::create(MoveBy::create(0.5f, {100, 0}), 3.f); }, X, {{3, 12.5f}}, 5},
-        {"EaseOut rate 2", [] { return EaseOut::create(MoveBy::create(0.5f, {100, 0}), 2.f); }, X, {{2, 50}}, 5},
-        {"EaseTween 29", [] { return EaseTween::create(MoveBy::create(0.5f, {100, 0}), tweenfunc::Bounce_EaseOut); },
-         X, {{3, 76.5625f}}, 5},
+        {"MoveBy",
+         [] {
+             return MoveBy::create(0.5f, {100, 0});
+         },
+         X,
+         {{1, 0}, {2, 25}, {3, 50}, {5, 100}},
+         5},
+        {"MoveTo",
+         [] {
+             return MoveTo::create(0.5f, {100, 40});
+         },
+         Y,
+         {{3, 20}, {5, 40}},
+         5},
+        {"zero duration",
+         [] {
+             return MoveBy::create(0.f, {10, 0});
+         },
+         X,
+         {{1, 0}, {2, 10}},
+         2},
+        {"EaseSineInOut",
+         [] {
+             return EaseSineInOut::create(MoveBy::create(0.5f, {100, 0}));
+         },
+         X,
+         {{2, 14.644661f}, {3, 50}, {5, 100}},
+         5},
+        {"EaseSineIn",
+         [] {
+             return EaseSineIn::create(MoveBy::create(0.5f, {100, 0}));
+         },
+         X,
+         {{3, 29.289322f}},
+         5},
+        {"EaseSineOut",
+         [] {
+             return EaseSineOut::create(MoveBy::create(0.5f, {100, 0}));
+         },
+         X,
+         {{3, 70.710678f}},
+         5},
+        {"EaseExponentialOut",
+         [] {
+             return EaseExponentialOut::create(MoveBy::create(0.5f, {100, 0}));
+         },
+         X,
+         {{2, 82.32233f}, {5, 100}},
+         5},
+        {"EaseExponentialIn",
+         [] {
+             return EaseExponentialIn::create(MoveBy::create(0.5f, {100, 0}));
+         },
+         X,
+         {{1, 0}, {3, 3.0250001f}},
+         5},
+        {"EaseQuadraticActionIn",
+         [] {
+             return EaseQuadraticActionIn::create(MoveBy::create(0.5f, {100, 0}));
+         },
+         X,
+         {{3, 25}},
+         5},
+        {"EaseQuadraticActionOut",
+         [] {
+             return EaseQuadraticActionOut::create(MoveBy::create(0.5f, {100, 0}));
+         },
+         X,
+         {{3, 75}},
+         5},
+        {"EaseElasticInOut",
+         [] {
+             return EaseElasticInOut::create(MoveBy::create(0.5f, {100, 0}), 0.3f);
+         },
+         X,
+         {{3, 50}, {5, 100}},
+         5},
+        {"EaseBounceOut",
+         [] {
+             return EaseBounceOut::create(MoveBy::create(0.5f, {100, 0}));
+         },
+         X,
+         {{3, 76.5625f}},
+         5},
+        {"EaseBackIn",
+         [] {
+             return EaseBackIn::create(MoveBy::create(0.5f, {100, 0}));
+         },
+         X,
+         {{3, -8.76975f}},
+         5},
+        {"EaseIn rate 3",
+         [] {
+             return EaseIn::create(MoveBy::create(0.5f, {100, 0}), 3.f);
+         },
+         X,
+         {{3, 12.5f}},
+         5},
+        {"EaseOut rate 2",
+         [] {
+             return EaseOut::create(MoveBy::create(0.5f, {100, 0}), 2.f);
+         },
+         X,
+         {{2, 50}},
+         5},
+        {"EaseTween 29",
+         [] {
+             return EaseTween::create(MoveBy::create(0.5f, {100, 0}), tweenfunc::Bounce_EaseOut);
+         },
+         X,
+         {{3, 76.5625f}},
+         5},
         {"ScaleTo", [] { return ScaleTo::create(0.5f, 2.f); }, [](Node* n) { return n->getScaleX(); }, {{3, 1.5f}}, 5},
-        {"ScaleBy per axis", [] { return ScaleBy::create(0.5f, 2.f, 3.f); }, [](Node* n) { return n->getScaleY(); },
-         {{5, 3.f}}, 5},
-        {"RotateTo the short way", [] { return RotateTo::create(0.5f, 270.f); },
-         [](Node* n) { return n->getRotation(); }, {{3, -45}, {5, -90}}, 5},
-        {"RotateBy", [] { return RotateBy::create(0.5f, 270.f); }, [](Node* n) { return n->getRotation(); },
-         {{5, 270}}, 5},
-        {"FadeOut", [] { return FadeOut::create(0.5f); }, [](Node* n) { return float(n->getOpacity()); },
-         {{3, 127}, {5, 0}}, 5},
-        {"FadeTo", [] { return FadeTo::create(0.5f, 55); }, [](Node* n) { return float(n->getOpacity()); },
-         {{5, 55}}, 5},
-        {"TintTo", [] { return TintTo::create(0.5f, 0, 0, 0); }, [](Node* n) { return float(n->getColor().g); },
-         {{3, 127}, {5, 0}}, 5},
-        {"Blink", [] { return Blink::create(1.f, 2); }, [](Node* n) { return float(n->isVisible()); },
-         {{3, 0}, {4, 1}, {9, 1}}, 9},
+        {"ScaleBy per axis",
+         [] { return ScaleBy::create(0.5f, 2.f, 3.f); },
+         [](Node* n) { return n->getScaleY(); },
+         {{5, 3.f}},
+         5},
+        {"RotateTo the short way",
+         [] { return RotateTo::create(0.5f, 270.f); },
+         [](Node* n) { return n->getRotation(); },
+         {{3, -45}, {5, -90}},
+         5},
+        {"RotateBy",
+         [] { return RotateBy::create(0.5f, 270.f); },
+         [](Node* n) { return n->getRotation(); },
+         {{5, 270}},
+         5},
+        {"FadeOut",
+         [] { return FadeOut::create(0.5f); },
+         [](Node* n) { return float(n->getOpacity()); },
+         {{3, 127}, {5, 0}},
+         5},
+        {"FadeTo",
+         [] { return FadeTo::create(0.5f, 55); },
+         [](Node* n) { return float(n->getOpacity()); },
+         {{5, 55}},
+         5},
+        {"TintTo",
+         [] { return TintTo::create(0.5f, 0, 0, 0); },
+         [](Node* n) { return float(n->getColor().g); },
+         {{3, 127}, {5, 0}},
+         5},
+        {"Blink",
+         [] { return Blink::create(1.f, 2); },
+         [](Node* n) { return float(n->isVisible()); },
+         {{3, 0}, {4, 1}, {9, 1}},
+         9},
         {"BezierBy", [bz] { return BezierBy::create(0.5f, bz); }, Y, {{3, 75}, {5, 0}}, 5},
         {"BezierTo", [bz] { return BezierTo::create(0.5f, bz); }, X, {{3, 50}, {5, 100}}, 5},
-        {"Sequence", [] { return Sequence::create(MoveBy::create(0.25f, {100, 0}), MoveBy::create(0.25f, {0, 100})); },
-         [](Node* n) { return X(n) + Y(n); }, {{2, 50}, {3, 100}, {4, 150}, {5, 200}}, 5},
-        {"Spawn", [] { return Spawn::create(MoveBy::create(0.5f, {100, 0}), RotateBy::create(0.25f, 90.f)); },
-         [](Node* n) { return X(n) + n->getRotation(); }, {{3, 140}, {5, 190}}, 5},
-        {"Repeat", [] { return Repeat::create(MoveBy::create(0.25f, {10, 0}), 3); }, X, {{4, 15}, {7, 30}}, 7},
-        {"RepeatForever", [] { return RepeatForever::create(MoveBy::create(0.25f, {10, 0})); }, X,
-         {{3, 10}, {9, 40}}, 0},
+        {"Sequence",
+         [] {
+             return Sequence::create(MoveBy::create(0.25f, {100, 0}), MoveBy::create(0.25f, {0, 100}));
+         },
+         [](Node* n) { return X(n) + Y(n); },
+         {{2, 50}, {3, 100}, {4, 150}, {5, 200}},
+         5},
+        {"Spawn",
+         [] {
+             return Spawn::create(MoveBy::create(0.5f, {100, 0}), RotateBy::create(0.25f, 90.f));
+         },
+         [](Node* n) { return X(n) + n->getRotation(); },
+         {{3, 140}, {5, 190}},
+         5},
+        {"Repeat",
+         [] {
+             return Repeat::create(MoveBy::create(0.25f, {10, 0}), 3);
+         },
+         X,
+         {{4, 15}, {7, 30}},
+         7},
+        {"RepeatForever",
+         [] {
+             return RepeatForever::create(MoveBy::create(0.25f, {10, 0}));
+         },
+         X,
+         {{3, 10}, {9, 40}},
+         0},
         {"Delay then Place",
-         [] { return Sequence::create(DelayTime::create(0.25f), Place::create({7, 7}), nullptr); }, X,
-         {{2, 0}, {3, 7}}, 3},
+         [] {
+             return Sequence::create(DelayTime::create(0.25f), Place::create({7, 7}), nullptr);
+         },
+         X,
+         {{2, 0}, {3, 7}},
+         3},
         {"Hide", [] { return Hide::create(); }, [](Node* n) { return float(n->isVisible()); }, {{1, 0}}, 1},
     };
     for (const Case& c : cases) {
@@ -125,9 +259,10 @@ TEST_F(ActionTest, TimingTable) {
 TEST_F(ActionTest, SequenceEndsOnItsFrameAndCallsBack) {
     int calledAt = 0, frame = 0;
     node->runAction(Sequence::create(MoveBy::create(0.25f, {8, 0}), CallFuncN::create([&](Node* n) {
-        calledAt = frame;
-        EXPECT_EQ(n->getPositionX(), 8.f);
-    }), nullptr));
+                                         calledAt = frame;
+                                         EXPECT_EQ(n->getPositionX(), 8.f);
+                                     }),
+                                     nullptr));
     for (frame = 1; frame <= 5; ++frame) frames(1);
     EXPECT_EQ(calledAt, 3);  // first step at 0, then 0.125, then 0.25: the move and the call end together
     EXPECT_EQ(node->getNumberOfRunningActions(), 0u);
@@ -137,14 +272,13 @@ TEST_F(ActionTest, ActionRemovesItsNodeInItsOwnCallback) {
     Node* other = Node::create();
     scene->addChild(other);
     other->runAction(MoveBy::create(1.f, {10, 0}));
-    node->runAction(Sequence::create(
-        DelayTime::create(0.125f), CallFuncN::create([other](Node* n) {
-            n->stopAllActions();  // stops the sequence that is calling
-            n->removeFromParent();
-            other->stopAllActions();
-            other->runAction(RotateBy::create(0.125f, 45.f));
-        }),
-        MoveBy::create(1.f, {100, 0}), nullptr));
+    node->runAction(Sequence::create(DelayTime::create(0.125f), CallFuncN::create([other](Node* n) {
+                                         n->stopAllActions();  // stops the sequence that is calling
+                                         n->removeFromParent();
+                                         other->stopAllActions();
+                                         other->runAction(RotateBy::create(0.125f, 45.f));
+                                     }),
+                                     MoveBy::create(1.f, {100, 0}), nullptr));
     frames(6);
     EXPECT_EQ(scene->getChildrenCount(), 1u);
     EXPECT_EQ(other->getRotation(), 45.f);

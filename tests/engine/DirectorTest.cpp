@@ -57,8 +57,14 @@ public:
         s->autorelease();
         return s;
     }
-    void onEnter() override { Scene::onEnter(); g_scenes.push_back("enter " + getName()); }
-    void onExit() override { g_scenes.push_back("exit " + getName()); Scene::onExit(); }
+    void onEnter() override {
+        Scene::onEnter();
+        g_scenes.push_back("enter " + getName());
+    }
+    void onExit() override {
+        g_scenes.push_back("exit " + getName());
+        Scene::onExit();
+    }
 };
 }  // namespace
 
@@ -71,10 +77,12 @@ TEST_F(DirectorTest, ScenesAnimationAndEnd) {
     ASSERT_NE(d->getRunningScene(), nullptr);
     EXPECT_EQ(d->getRunningScene()->getName(), "one");
     int updates = 0;
-    d->getRunningScene()->schedule([&](float) {
-        ++updates;
-        if (updates == 1) d->replaceScene(NamedScene::create("two"));
-    }, "u");
+    d->getRunningScene()->schedule(
+        [&](float) {
+            ++updates;
+            if (updates == 1) d->replaceScene(NamedScene::create("two"));
+        },
+        "u");
     d->mainLoop(1.f / 60);  // the replacement takes over at the end of this frame
     EXPECT_EQ(d->getRunningScene()->getName(), "two");
     EXPECT_EQ(updates, 1);
@@ -95,7 +103,10 @@ namespace {
 class TestApp : public Application {
 public:
     std::vector<std::string> calls;
-    bool applicationDidFinishLaunching() override { calls.push_back("launch"); return true; }
+    bool applicationDidFinishLaunching() override {
+        calls.push_back("launch");
+        return true;
+    }
     void applicationDidEnterBackground() override {
         calls.push_back("background");
         SimpleAudioEngine::getInstance()->pauseBackgroundMusic();

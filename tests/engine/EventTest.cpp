@@ -36,8 +36,12 @@ public:
             log.push_back(name + " began " + std::to_string(t->getId()));
             return claim;
         };
-        l->onTouchMoved = [this, name](Touch* t, Event*) { log.push_back(name + " moved " + std::to_string(t->getId())); };
-        l->onTouchEnded = [this, name](Touch* t, Event*) { log.push_back(name + " ended " + std::to_string(t->getId())); };
+        l->onTouchMoved = [this, name](Touch* t, Event*) {
+            log.push_back(name + " moved " + std::to_string(t->getId()));
+        };
+        l->onTouchEnded = [this, name](Touch* t, Event*) {
+            log.push_back(name + " ended " + std::to_string(t->getId()));
+        };
         return l;
     }
     EventListenerTouchAllAtOnce* allAtOnce(const std::string& name) {
@@ -73,7 +77,9 @@ TEST_F(EventTest, DispatchTable) {
              t->dispatcher->addEventListenerWithSceneGraphPriority(t->oneByOne("top", true, true), t->child(5));
              t->dispatcher->addEventListenerWithSceneGraphPriority(t->allAtOnce("all"), t->child(1));
          },
-         [](InputDriver& d) { d.tap({10, 10}); },
+         [](InputDriver& d) {
+             d.tap({10, 10});
+         },
          {"top began 0", "top ended 0"}},
         {"a listener that does not claim passes the touch on",
          [](EventTest* t) {
@@ -81,7 +87,9 @@ TEST_F(EventTest, DispatchTable) {
              t->dispatcher->addEventListenerWithSceneGraphPriority(t->oneByOne("top", false, true), t->child(5));
              t->dispatcher->addEventListenerWithSceneGraphPriority(t->allAtOnce("all"), t->child(1));
          },
-         [](InputDriver& d) { d.tap({10, 10}); },
+         [](InputDriver& d) {
+             d.tap({10, 10});
+         },
          {"top began 0", "low began 0", "all began 0", "low ended 0", "all ended 0"}},
         {"fixed priorities around the scene graph",
          [](EventTest* t) {
@@ -90,7 +98,9 @@ TEST_F(EventTest, DispatchTable) {
              t->dispatcher->addEventListenerWithFixedPriority(t->oneByOne("fixed-1", false, false), -1);
              t->dispatcher->addEventListenerWithFixedPriority(t->oneByOne("fixed+1", false, false), 1);
          },
-         [](InputDriver& d) { d.touchDown(0, {1, 1}); },
+         [](InputDriver& d) {
+             d.touchDown(0, {1, 1});
+         },
          {"fixed-1 began 0", "graph began 0", "fixed+1 began 0", "fixed+2 began 0"}},
         {"two fingers arrive together at an all-at-once listener",
          [](EventTest* t) { t->dispatcher->addEventListenerWithSceneGraphPriority(t->allAtOnce("all"), t->child(0)); },
@@ -109,7 +119,9 @@ TEST_F(EventTest, DispatchTable) {
              t->dispatcher->addEventListenerWithSceneGraphPriority(t->oneByOne("paused", true, true), paused);
              paused->pause();
          },
-         [](InputDriver& d) { d.tap({1, 1}); },
+         [](InputDriver& d) {
+             d.tap({1, 1});
+         },
          {}},
     };
     for (const Case& c : cases) {
@@ -215,11 +227,8 @@ TEST_F(EventTest, ScriptDrivesKeysMouseAndDrags) {
     }
     EXPECT_FALSE(d.busy());
     EXPECT_EQ(d.fingersDown(), 0u);
-    EXPECT_EQ(log, (std::vector<std::string>{
-                       "frame 1", "press 6", "down 2 100",
-                       "frame 2", "scroll 150 -1", "drag began 0", "press 56",  // scroll cursor in frame pixels (x 1.5)
-                       "frame 3", "release 6", "drag moved 0", "release 56",
-                       "frame 4", "drag moved 0",
-                       "frame 5", "drag moved 0", "drag ended 0",
-                       "frame 6"}));
+    EXPECT_EQ(log, (std::vector<std::string>{"frame 1", "press 6", "down 2 100", "frame 2", "scroll 150 -1",
+                                             "drag began 0", "press 56",  // scroll cursor in frame pixels (x 1.5)
+                                             "frame 3", "release 6", "drag moved 0", "release 56", "frame 4",
+                                             "drag moved 0", "frame 5", "drag moved 0", "drag ended 0", "frame 6"}));
 }

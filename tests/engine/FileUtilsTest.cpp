@@ -17,9 +17,7 @@ std::string makeTempDir() {
     char* d = mkdtemp(tmpl);
     return d ? d : "";
 }
-void writeFile(const std::string& p, const std::string& content) {
-    std::ofstream(p, std::ios::binary) << content;
-}
+void writeFile(const std::string& p, const std::string& content) { std::ofstream(p, std::ios::binary) << content; }
 }  // namespace
 
 TEST(FileUtils, FolderDelegateReadsResolvesAndRefusesEscapes) {
@@ -51,8 +49,14 @@ TEST(FileUtils, FolderDelegateReadsResolvesAndRefusesEscapes) {
     struct {
         const char* name;
         bool exists;
-    } cases[] = {{"a.txt", true}, {"sub/b.txt", true}, {"sub/../a.txt", true}, {"missing.txt", false},
-                 {"../secret.txt", false}, {"sub/../../secret.txt", false}, {"", false}, {"sub", false}};
+    } cases[] = {{"a.txt", true},
+                 {"sub/b.txt", true},
+                 {"sub/../a.txt", true},
+                 {"missing.txt", false},
+                 {"../secret.txt", false},
+                 {"sub/../../secret.txt", false},
+                 {"", false},
+                 {"sub", false}};
     for (auto& c : cases) EXPECT_EQ(fu->isFileExist(c.name), c.exists) << c.name;
     EXPECT_TRUE(fu->getStringFromFile("../secret.txt").empty());
     EXPECT_TRUE(fu->getDataFromFile("missing.txt").isNull());

@@ -22,12 +22,12 @@ TEST(InputScript, ParsesCommandsAndSkipsBadLines) {
         "at 7 mouse down 5 6 1\n"
         "at 8 down 2 1.5 2.5\n"
         "at 9 quit\n"
-        "frame 10 10\n"         // after an 'at': refused
-        "at x tap 1 2\n"        // bad frame
-        "at 2 tap 1\n"          // too few values
-        "at 2 tap 1 2 3\n"      // too many
-        "at 2 drag 1 2 3 4 0\n" // zero frames
-        "at 2 down 12 1 1\n"    // finger out of range
+        "frame 10 10\n"          // after an 'at': refused
+        "at x tap 1 2\n"         // bad frame
+        "at 2 tap 1\n"           // too few values
+        "at 2 tap 1 2 3\n"       // too many
+        "at 2 drag 1 2 3 4 0\n"  // zero frames
+        "at 2 down 12 1 1\n"     // finger out of range
         "at 2 mouse jump 1 1\n"
         "at 2 fly\n"
         "at 2 tap nan 1\n"

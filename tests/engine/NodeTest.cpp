@@ -77,8 +77,8 @@ TEST_F(NodeTest, EnterAndExitOrder) {
     g_events.clear();
     a->release();
     a->removeFromParent();
-    EXPECT_EQ(g_events, (std::vector<std::string>{"exitStart a", "exitStart b", "exit a", "exit b", "cleanup a",
-                                                  "cleanup b"}));
+    EXPECT_EQ(g_events,
+              (std::vector<std::string>{"exitStart a", "exitStart b", "exit a", "exit b", "cleanup a", "cleanup b"}));
 }
 
 TEST_F(NodeTest, ChildrenByZThenArrivalAndLookups) {
@@ -144,9 +144,9 @@ TEST_F(NodeTest, TransformsAndConversions) {
         float rotation, scaleX, scaleY, skewX;
         Vec2 local, expectedInParent;
     } cases[] = {
-        {90.f, 1.f, 1.f, 0.f, {30, 10}, {10, 0}},     // clockwise: +x goes to -y
-        {0.f, -1.f, 1.f, 0.f, {30, 10}, {0, 10}},     // a negative scale mirrors about the anchor
-        {0.f, 1.f, 1.f, 45.f, {20, 20}, {20, 20}},    // skew x moves x by tan(skew)·y
+        {90.f, 1.f, 1.f, 0.f, {30, 10}, {10, 0}},   // clockwise: +x goes to -y
+        {0.f, -1.f, 1.f, 0.f, {30, 10}, {0, 10}},   // a negative scale mirrors about the anchor
+        {0.f, 1.f, 1.f, 45.f, {20, 20}, {20, 20}},  // skew x moves x by tan(skew)·y
     };
     for (const Case& c : cases) {
         Node* m = Node::create();

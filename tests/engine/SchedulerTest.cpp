@@ -134,7 +134,7 @@ TEST_F(SchedulerTest, PauseAndResumeAndNotRunningNodes) {
     EXPECT_TRUE(Director::getInstance()->getScheduler()->isTargetPaused(a));
     Director::getInstance()->mainLoop(0.1f);
     EXPECT_TRUE(g_log.empty());
-    a->release();  // destroyed: its entry goes with it
+    a->release();                                                                // destroyed: its entry goes with it
     EXPECT_EQ(Director::getInstance()->getScheduler()->updateEntryCount(), 1u);  // the action manager's
 }
 
@@ -148,9 +148,9 @@ TEST_F(SchedulerTest, TimersIntervalRepeatDelay) {
     } cases[] = {
         {0.f, Scheduler::REPEAT_FOREVER, 0.f, 3, {1, 2, 3}},
         {0.25f, Scheduler::REPEAT_FOREVER, 0.f, 8, {3, 5, 8}},
-        {0.2f, 1, 0.f, 8, {2, 4}},           // repeat 1: two calls in all
-        {0.f, 0, 0.35f, 8, {4}},              // once after a delay
-        {0.3f, 2, 0.1f, 10, {1, 4, 7}},      // delay, then every 0.3
+        {0.2f, 1, 0.f, 8, {2, 4}},       // repeat 1: two calls in all
+        {0.f, 0, 0.35f, 8, {4}},         // once after a delay
+        {0.3f, 2, 0.1f, 10, {1, 4, 7}},  // delay, then every 0.3
     };
     for (const Case& c : cases) {
         Scene* s = runningScene();
@@ -187,7 +187,13 @@ TEST_F(SchedulerTest, KeyedAndSelectorCallbacksAndTimeScale) {
     p->schedule(&Probe::tick, 0.f);
     int keyed = 0;
     float seen = 0.f;
-    p->schedule([&](float dt) { ++keyed; seen = dt; if (keyed == 2) p->unschedule("k"); }, "k");
+    p->schedule(
+        [&](float dt) {
+            ++keyed;
+            seen = dt;
+            if (keyed == 2) p->unschedule("k");
+        },
+        "k");
     EXPECT_TRUE(p->isScheduled("k"));
     EXPECT_TRUE(p->isScheduled(&Probe::tick));
     Director::getInstance()->getScheduler()->setTimeScale(0.5f);
@@ -207,10 +213,12 @@ TEST_F(SchedulerTest, CallbackReschedulesItsOwnKey) {
     Node* n = Node::create();
     s->addChild(n);
     std::vector<std::string> calls;
-    n->scheduleOnce([&](float) {
-        calls.push_back("first");
-        n->scheduleOnce([&](float) { calls.push_back("second"); }, 0.1f, "k");
-    }, 0.1f, "k");
+    n->scheduleOnce(
+        [&](float) {
+            calls.push_back("first");
+            n->scheduleOnce([&](float) { calls.push_back("second"); }, 0.1f, "k");
+        },
+        0.1f, "k");
     for (int i = 0; i < 4; ++i) Director::getInstance()->mainLoop(0.1f);
     EXPECT_EQ(calls, (std::vector<std::string>{"first", "second"}));
 }

@@ -44,7 +44,9 @@ struct Recorder {
     std::vector<std::string> events;
     void hook(ArmatureAnimation* a) {
         a->setMovementEventCallFunc([this](Armature*, MovementEventType t, const std::string& name) {
-            const char* k = t == MovementEventType::START ? "start" : t == MovementEventType::COMPLETE ? "complete" : "loop";
+            const char* k = t == MovementEventType::START      ? "start"
+                            : t == MovementEventType::COMPLETE ? "complete"
+                                                               : "loop";
             events.push_back(std::string(k) + ":" + name);
         });
         a->setFrameEventCallFunc([this](Bone* bone, const std::string& name, int origin, int current) {
@@ -149,8 +151,8 @@ TEST_F(ArmatureTest, OneShotCompletesOnceAfterItsFrames) {
     EXPECT_EQ(anim->getCurrentMovementID(), "");
     EXPECT_EQ(anim->getLastMovementID(), "die#0#1");
     step(a, 30);
-    EXPECT_EQ(rec.events, (std::vector<std::string>{"start:die#0#1", "frame:a@2/2:head", "frame:b@5/5:body",
-                                                    "complete:die#0#1"}));
+    EXPECT_EQ(rec.events,
+              (std::vector<std::string>{"start:die#0#1", "frame:a@2/2:head", "frame:b@5/5:body", "complete:die#0#1"}));
 }
 
 TEST_F(ArmatureTest, TimingTable) {
@@ -160,13 +162,12 @@ TEST_F(ArmatureTest, TimingTable) {
         float speed;
         int updatesToFirstEnd;  // complete (one-shot) or loop complete
     } cases[] = {
-        {"die#0#1", -1, 1.f, 10},   // 10 frames at 60 per second
-        {"die#0#1", -1, 2.f, 5},    // twice the speed
-        {"die#0#1", -1, 0.5f, 20},
-        {"fast#0#1", -1, 1.f, 5},   // the movement's own speed
-        {"blend#0#1", -1, 1.f, 10}, // 4 blend frames, then 6
-        {"idle#0#1", -1, 1.f, 30},  // a loop: its first pass
-        {"die#0#1", 1, 1.f, 10},    // forced to loop
+        {"die#0#1", -1, 1.f, 10},                              // 10 frames at 60 per second
+        {"die#0#1", -1, 2.f, 5},                               // twice the speed
+        {"die#0#1", -1, 0.5f, 20},  {"fast#0#1", -1, 1.f, 5},  // the movement's own speed
+        {"blend#0#1", -1, 1.f, 10},                            // 4 blend frames, then 6
+        {"idle#0#1", -1, 1.f, 30},                             // a loop: its first pass
+        {"die#0#1", 1, 1.f, 10},                               // forced to loop
     };
     for (const Case& c : cases) {
         Armature* a = Armature::create("hero");

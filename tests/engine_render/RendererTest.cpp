@@ -1,5 +1,5 @@
-#include <cstdlib>
 #include <algorithm>
+#include <cstdlib>
 #include <limits>
 #include <string>
 #include <vector>
@@ -11,8 +11,8 @@
 #include "engine/Image.h"
 #include "engine/ParticleSystem.h"
 #include "engine/RenderTexture.h"
-#include "engine/TextPicture.h"
 #include "engine/Scene.h"
+#include "engine/TextPicture.h"
 #include "engine/Texture2D.h"
 #include "tests/support/TextSizes.h"
 
@@ -106,9 +106,9 @@ TEST_F(RendererTest, NearestAndLinearSampling) {
     s->setPosition(20.f, 20.f);
     scene->addChild(s);
     frames(1);
-    EXPECT_EQ(pixel(0, 20), kRed);    // clamped at the edge
+    EXPECT_EQ(pixel(0, 20), kRed);  // clamped at the edge
     EXPECT_EQ(pixel(39, 20), kGreen);
-    Color4B mid = pixel(20, 20);       // halfway between the two texel centres
+    Color4B mid = pixel(20, 20);  // halfway between the two texel centres
     EXPECT_NEAR(mid.r, 121, 8);
     EXPECT_NEAR(mid.g, 134, 8);
     t->setAliasTexParameters();
@@ -160,8 +160,8 @@ TEST_F(RendererTest, BlendFunctionsColourAndHsvRecord) {
     frames(1);
     EXPECT_EQ(pixel(25, 5), Color4B(100, 50, 152, 255));  // 200 x 128 / 255, ..., 50 x 128 / 255 + 255 x 127 / 255
     EXPECT_EQ(pixel(35, 5), Color4B(100, 50, 255, 255));
-    EXPECT_EQ(pixel(5, 35), Color4B(0, 0, 0, 255));      // erased down to nothing (black screen)
-    EXPECT_EQ(pixel(15, 35), Color4B(255, 0, 255, 255)); // added
+    EXPECT_EQ(pixel(5, 35), Color4B(0, 0, 0, 255));       // erased down to nothing (black screen)
+    EXPECT_EQ(pixel(15, 35), Color4B(255, 0, 255, 255));  // added
     EXPECT_EQ(pixel(25, 35), Color4B(0, 0, 0, 255));
     EXPECT_EQ(pixel(35, 35), Color4B(76, 76, 76, 255));  // fully grey
     EXPECT_EQ(pixel(5, 5), Color4B(128, 0, 0, 255));     // value -0.5 from its program state
@@ -461,8 +461,8 @@ TEST_F(RendererTest, RenderTextureDrawsAtOnceAndShowsThroughItsSprite) {
     };
     // Over the half-grey clear, red at full alpha: (1 x 1 + 0.5 x 0) and alpha 1 x 1 + 0.5 x 0.
     EXPECT_EQ(at(img, 0, 3), Color4B(255, 0, 0, 255));
-    EXPECT_EQ(at(img, 1, 2), Color4B(0, 0, 0, 0));        // erased
-    EXPECT_EQ(at(img, 0, 0), Color4B(128, 128, 128, 128)); // the clear colour
+    EXPECT_EQ(at(img, 1, 2), Color4B(0, 0, 0, 0));          // erased
+    EXPECT_EQ(at(img, 0, 0), Color4B(128, 128, 128, 128));  // the clear colour
     // The texture keeps the bottom row first.
     const std::vector<uint8_t>& tex = rt->getTexture()->getPixels();
     EXPECT_EQ(Color4B(tex[0], tex[1], tex[2], tex[3]), Color4B(255, 0, 0, 255));
@@ -480,9 +480,9 @@ TEST_F(RendererTest, RenderTextureDrawsAtOnceAndShowsThroughItsSprite) {
     plain->setScale(2.f);
     scene->addChild(plain);
     frames(1);
-    EXPECT_EQ(pixel(12, 27), kRed);                    // bottom-left quarter of the texture's sprite
+    EXPECT_EQ(pixel(12, 27), kRed);  // bottom-left quarter of the texture's sprite
     EXPECT_EQ(pixel(12, 12), Color4B(0, 0, 0, 255));
-    EXPECT_EQ(pixel(1, 33), kRed);                     // the plain sprite (points 0..8): red on top
+    EXPECT_EQ(pixel(1, 33), kRed);  // the plain sprite (points 0..8): red on top
     EXPECT_EQ(pixel(1, 37), Color4B(0, 0, 0, 255));
     EXPECT_EQ(pixel(5, 33), Color4B(0, 0, 0, 255));
 }
@@ -513,10 +513,11 @@ TEST_F(RendererTest, CaptureCompletesOnTheNextFrameAndCanFail) {
     scene->scheduleOnce(
         [&](float) {
             layer->setColor(Color3B(255, 0, 0));
-            utils::captureScreen([&](bool ok, const std::string& path) { done.push_back((ok ? "ok " : "failed ") + path); },
-                                 "shot.png");
-            utils::captureScreen([&](bool ok, const std::string& path) { done.push_back((ok ? "ok " : "failed ") + path); },
-                                 "/nonexistent-folder/shot.png");
+            utils::captureScreen(
+                [&](bool ok, const std::string& path) { done.push_back((ok ? "ok " : "failed ") + path); }, "shot.png");
+            utils::captureScreen(
+                [&](bool ok, const std::string& path) { done.push_back((ok ? "ok " : "failed ") + path); },
+                "/nonexistent-folder/shot.png");
         },
         0.f, "capture");
     frames(1);
@@ -541,7 +542,8 @@ TEST_F(RendererTest, ClipsGlobalZAndRotatedFrames) {
     // A clipping node as a panel does it: push in its visit, pop after its children.
     class Clipper : public Node {
     public:
-        void visit(const std::function<void(Node*, const AffineTransform&)>& fn, const AffineTransform& parent) override {
+        void visit(const std::function<void(Node*, const AffineTransform&)>& fn,
+                   const AffineTransform& parent) override {
             Renderer::getInstance()->pushClip(Rect(10, 10, 10, 10));
             Node::visit(fn, parent);
             Renderer::getInstance()->popClip();
@@ -629,8 +631,8 @@ TEST_F(RendererTest, TextPicturesAreTheFontsGlyphsWithTheirOutline) {
 
 TEST_F(RendererTest, WildGeometryDrawsNothingHarmful) {
     Texture2D* t = texture(1, 1, {kRed});
-    for (float scale : {1e12f, -1e30f, 1e-30f, std::numeric_limits<float>::quiet_NaN(),
-                        std::numeric_limits<float>::infinity()}) {
+    for (float scale :
+         {1e12f, -1e30f, 1e-30f, std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()}) {
         Sprite* s = Sprite::createWithTexture(t);
         s->setScale(scale);
         s->setPosition(20, 20);
@@ -646,7 +648,12 @@ TEST_F(RendererTest, WildGeometryDrawsNothingHarmful) {
     // Without the director's frames a capture fails at once.
     Renderer::getInstance()->detach();
     bool called = false, result = true;
-    utils::captureScreen([&](bool ok, const std::string&) { called = true; result = ok; }, "x.png");
+    utils::captureScreen(
+        [&](bool ok, const std::string&) {
+            called = true;
+            result = ok;
+        },
+        "x.png");
     EXPECT_TRUE(called);
     EXPECT_FALSE(result);
 }

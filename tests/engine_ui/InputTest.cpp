@@ -33,9 +33,10 @@ TEST_F(InputTest, SliderFollowsTheFinger) {
     input.touchMove(0, {600, 300});  // beyond the end: 100
     input.touchUp(0, {600, 300});
     using E = Slider::EventType;
-    EXPECT_EQ(ev, (std::vector<std::pair<E, int>>{
-                      {E::ON_SLIDEBALL_DOWN, 25}, {E::ON_PERCENTAGE_CHANGED, 25}, {E::ON_PERCENTAGE_CHANGED, 100},
-                      {E::ON_SLIDEBALL_UP, 100}}));
+    EXPECT_EQ(ev, (std::vector<std::pair<E, int>>{{E::ON_SLIDEBALL_DOWN, 25},
+                                                  {E::ON_PERCENTAGE_CHANGED, 25},
+                                                  {E::ON_PERCENTAGE_CHANGED, 100},
+                                                  {E::ON_SLIDEBALL_UP, 100}}));
 
     // Turned a quarter clockwise the slider runs top-down on the screen.
     ev.clear();
@@ -72,7 +73,9 @@ TEST_F(InputTest, TextFieldAttachesTypesAndDetaches) {
     EXPECT_TRUE(a->isAttachedWithIME());
     a->insertText("ab\xe4\xb8\xad");
     a->insertText("cd");  // only one more character fits
-    EXPECT_EQ(a->getString(), "ab\xe4\xb8\xad" "c");
+    EXPECT_EQ(a->getString(),
+              "ab\xe4\xb8\xad"
+              "c");
     a->deleteBackward();
     a->deleteBackward();
     EXPECT_EQ(a->getString(), "ab");

@@ -106,7 +106,7 @@ TEST_F(LayoutReaderTest, ThePanelIsTouchedThroughTheInputDriver) {
     replay->addTouchEventListener(onClick);
 
     InputDriver input;
-    input.tap({640, 100});          // btn_ok of the root
+    input.tap({640, 100});             // btn_ok of the root
     input.tap({100 + 250, 200 + 60});  // btn_ok of pn_name
     input.tap({40 + 340, 560 + 60});   // the hidden replay button takes nothing
     EXPECT_EQ(clicked, (std::vector<int>{20003, 20658}));

@@ -150,7 +150,7 @@ TEST_F(ScrollTest, ListViewLinesItemsUpAndReportsTheSelection) {
     input.tap(list->getItem(1)->convertToWorldSpace(Vec2(100, 20)));
     EXPECT_EQ(list->getCurSelectedIndex(), 1);
     EXPECT_EQ(ev, (std::vector<ListView::EventType>{ListView::EventType::ON_SELECTED_ITEM_START,
-                                                     ListView::EventType::ON_SELECTED_ITEM_END}));
+                                                    ListView::EventType::ON_SELECTED_ITEM_END}));
     list->removeItem(0);
     EXPECT_EQ(list->getItems().size(), 2u);
     EXPECT_EQ(list->getInnerContainerSize(), Size(200, 100));

@@ -13,13 +13,13 @@ using namespace engine::ui;
 // the font's own height.
 TEST(TextMetrics, WidthsFollowTheFontsAdvances) {
     EXPECT_FLOAT_EQ(W("", 20), 0);
-    EXPECT_FLOAT_EQ(W("\xe4\xb8\xad\xe6\x96\x87", 20), 40);  // two wide characters
-    EXPECT_FLOAT_EQ(W("a\xe4\xb8\xad", 10), W("a", 10) + 10);   // mixed
+    EXPECT_FLOAT_EQ(W("\xe4\xb8\xad\xe6\x96\x87", 20), 40);         // two wide characters
+    EXPECT_FLOAT_EQ(W("a\xe4\xb8\xad", 10), W("a", 10) + 10);       // mixed
     EXPECT_FLOAT_EQ(W("\xff\xfe", 10), 2 * W("\xef\xbf\xbd", 10));  // stray bytes: replacement characters
-    EXPECT_FLOAT_EQ(W("\xe4\xb8", 10), W("\xff\xfe", 10));      // a cut sequence: two stray bytes
-    EXPECT_FLOAT_EQ(W("ab\ncd", 10), W("abcd", 10));              // the line break advances nothing
-    EXPECT_FLOAT_EQ(W("abc", 20), 2 * W("abc", 10));               // sizes scale the advances
-    EXPECT_LT(W("i", 10), W("W", 10));                             // proportional Latin letters
+    EXPECT_FLOAT_EQ(W("\xe4\xb8", 10), W("\xff\xfe", 10));          // a cut sequence: two stray bytes
+    EXPECT_FLOAT_EQ(W("ab\ncd", 10), W("abcd", 10));                // the line break advances nothing
+    EXPECT_FLOAT_EQ(W("abc", 20), 2 * W("abc", 10));                // sizes scale the advances
+    EXPECT_LT(W("i", 10), W("W", 10));                              // proportional Latin letters
     EXPECT_GT(W("abc", 10), 10);
     EXPECT_LT(W("abc", 10), 30);
     EXPECT_EQ(TextMetrics::countChars("a\xe4\xb8\xad\xff"), 3u);
@@ -34,9 +34,9 @@ TEST(TextMetrics, WrapsWordsAndWideText) {
     } cases[] = {
         {"hello world", 20, W("hello w", 20), {"hello", "world"}},
         {"hello world", 20, 0, {"hello world"}},
-        {"abcdefgh", 10, W("abcd", 10), {"abcd", "efgh"}},            // one long word is cut
+        {"abcdefgh", 10, W("abcd", 10), {"abcd", "efgh"}},  // one long word is cut
         {"\xe4\xb8\x80\xe4\xba\x8c\xe4\xb8\x89", 10, 25, {"\xe4\xb8\x80\xe4\xba\x8c", "\xe4\xb8\x89"}},
-        {"ab", 10, 2, {"a", "b"}},                                   // narrower than one character
+        {"ab", 10, 2, {"a", "b"}},  // narrower than one character
         {"a\n\nb", 10, 0, {"a", "", "b"}},
         {"one two three", 10, W("one two th", 10), {"one two", "three"}},
         {"one two three", 10, W("one tw", 10), {"one", "two", "three"}},
@@ -130,8 +130,7 @@ TEST_F(RichTextTest, ElementEndsAcrossAWrap) {
 
     // "world" does not fit after "hello " and moves down whole; "wide" fills the second line
     // exactly; "link" starts the third; the break opens the fourth.
-    std::vector<std::tuple<float, int>> want = {
-        {W("hello ", 20), 1}, {width, 2}, {W("link", 20), 3}, {0, 4}, {20, 4}};
+    std::vector<std::tuple<float, int>> want = {{W("hello ", 20), 1}, {width, 2}, {W("link", 20), 3}, {0, 4}, {20, 4}};
     ASSERT_EQ(r->getElementEnds().size(), want.size());
     for (size_t i = 0; i < want.size(); ++i) {
         EXPECT_NEAR(r->getElementEnds()[i].x, std::get<0>(want[i]), 0.01) << i;

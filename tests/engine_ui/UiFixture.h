@@ -17,7 +17,6 @@
 #include "engine/ui/LayoutReader.h"
 #include "tests/support/TextSizes.h"
 
-
 using test_support::LH;
 using test_support::W;
 

@@ -10,7 +10,7 @@ using namespace engine;
 using namespace engine::ui;
 
 namespace {
-const char* kNormal = "game_field/ui/sample/btn_normal.png";    // 120 x 48
+const char* kNormal = "game_field/ui/sample/btn_normal.png";  // 120 x 48
 const char* kPressed = "game_field/ui/sample/btn_pressed.png";
 const char* kDisabled = "game_field/ui/sample/btn_disabled.png";
 
@@ -97,8 +97,15 @@ TEST_F(WidgetTest, HiddenDisabledAndClippedWidgetsTakeNoTouch) {
         {"disabled parent", [&] { n.panel->setEnabled(false); }, [&] { n.panel->setEnabled(true); }},
         {"touch off", [&] { n.button->setTouchEnabled(false); }, [&] { n.button->setTouchEnabled(true); }},
         // The button sticks out of a clipping panel; the part outside is not touchable.
-        {"clipped", [&] { n.panel->setClippingEnabled(true); n.button->setPosition(390, 150); },
-         [&] { n.panel->setClippingEnabled(false); n.button->setPosition(200, 150); }},
+        {"clipped",
+         [&] {
+             n.panel->setClippingEnabled(true);
+             n.button->setPosition(390, 150);
+         },
+         [&] {
+             n.panel->setClippingEnabled(false);
+             n.button->setPosition(200, 150);
+         }},
     };
     for (const Case& c : cases) {
         events.clear();

@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "BootFixture.h"
+#include "Common/GlobalInitConfig.h"
 #include "Frame/AppDelegate.h"
 #include "Frame/CCZanTaskManager.h"
 #include "Frame/CommonFadeScene.h"
 #include "Frame/PendingSubsystems.h"
-#include "Common/GlobalInitConfig.h"
 #include "Record/AchieveMgr.h"
 #include "Record/CrashException.h"
 #include "Record/GalleryTips.h"
@@ -91,7 +91,8 @@ public:
                             CGameRecord::m_sSingleton && GameStageStatisMgr::m_sSingleton &&
                             VideoCaptionConfig::m_sSingleton;
         CommonFadeScene* cover = CCZanTaskManager::getInstance()->GetFadeCover();
-        g_seen.coverHasDebugText = cover && UIDebugText::getInstance() && UIDebugText::getInstance()->getParent() == cover;
+        g_seen.coverHasDebugText = cover && UIDebugText::getInstance() &&
+                                   UIDebugText::getInstance()->getParent() == cover;
         g_seen.soundThread = sound->IsTHStarted() && !sound->IsTHTerminated();
         g_seen.music = sound->PlayEnve("BGM_MainCity", 0, SD_LOOP);
     }
@@ -132,12 +133,14 @@ public:
     }
     void applicationDidEnterBackground() override {
         AppDelegate::applicationDidEnterBackground();
-        if (SoundEnvelope* sound = SoundEnvelope::m_sSingleton) g_seen.musicInBackground = sound->CheckSoundState(g_seen.music);
+        if (SoundEnvelope* sound = SoundEnvelope::m_sSingleton)
+            g_seen.musicInBackground = sound->CheckSoundState(g_seen.music);
         g_seen.animatingInBackground = engine::Director::getInstance()->isAnimating();
     }
     void applicationWillEnterForeground() override {
         AppDelegate::applicationWillEnterForeground();
-        if (SoundEnvelope* sound = SoundEnvelope::m_sSingleton) g_seen.musicInForeground = sound->CheckSoundState(g_seen.music);
+        if (SoundEnvelope* sound = SoundEnvelope::m_sSingleton)
+            g_seen.musicInForeground = sound->CheckSoundState(g_seen.music);
         g_seen.animatingInForeground = engine::Director::getInstance()->isAnimating();
         engine::SimpleAudioEngine* audio = engine::SimpleAudioEngine::getInstance();
         g_seen.musicPauses = audio->musicPauseCount() - g_seen.basePauses;
@@ -250,8 +253,9 @@ TEST(LaunchTest, TheVisibleSizeFollowsTheScreenWithTheDesignWidthFixed) {
         {"2560 1440", "visible 1280 x 720"},
     };
     for (const Case& c : cases) {
-        HostRun run(std::string("frame ") + c.screen + "\nframes 1\n", [] { return new AppDelegate(); },
-                    std::string("visible_") + c.screen);
+        HostRun run(
+            std::string("frame ") + c.screen + "\nframes 1\n", [] { return new AppDelegate(); },
+            std::string("visible_") + c.screen);
         EXPECT_EQ(CountLines(run.trace(), c.visible), 1) << c.screen;
     }
 }
@@ -262,8 +266,8 @@ TEST(LaunchTest, FrameSizesByDeviceType) {
         eRotateType rotate;
         float w, h;
     } cases[] = {
-        {5, eRotateSwap, 1280, 720}, {1, eRotateNone, 960, 1280}, {30, eRotateNone, 0, 0},
-        {-1, eRotateSwap, 0, 0},     {0, eRotateNone, 320, 480},  {17, eRotateNone, 960, 1280},
+        {5, eRotateSwap, 1280, 720},   {1, eRotateNone, 960, 1280}, {30, eRotateNone, 0, 0},
+        {-1, eRotateSwap, 0, 0},       {0, eRotateNone, 320, 480},  {17, eRotateNone, 960, 1280},
         {13, eRotateNone, 1125, 2436}, {24, eRotateSwap, 640, 640}, {23, eRotateSwap, 2560, 1600},
         {25, eRotateNone, 0, 0},
     };
@@ -289,7 +293,8 @@ TEST(LaunchTest, SmallMemoryTurnsCompressedTexturesOn) {
             app.init_opt();
             engine::Director* d = engine::Director::getInstance();
             EXPECT_EQ(d->compressedTexture, c.compressed) << c.memory;
-            EXPECT_TRUE(d->cullingUpdate.cullDraw && d->cullingUpdate.skipUpdateWhenNotDrawn && d->cullingUpdate.master);
+            EXPECT_TRUE(d->cullingUpdate.cullDraw && d->cullingUpdate.skipUpdateWhenNotDrawn &&
+                        d->cullingUpdate.master);
             EXPECT_EQ(d->frameSkip.framesPerStep, 2);
             EXPECT_EQ(d->frameSkip.level, 2);
             EXPECT_TRUE(d->frameSkip.installed);
@@ -377,8 +382,12 @@ TEST(LaunchTest, AMandatoryCleanIsRebuiltByTheNextDelayInit) {
     ASSERT_GE(clean, 0);
     EXPECT_NE(t[size_t(clean)].find("(boot state 2)"), std::string::npos);
     const std::vector<std::string> order = {
-        "teardown: VideoCaptionConfig", "probe: boot state 0", "boot: font", "boot: message box \"UiCommonMsgBox\" queued",
-        "boot: VideoCaptionConfig", "probe: boot state 2",
+        "teardown: VideoCaptionConfig",
+        "probe: boot state 0",
+        "boot: font",
+        "boot: message box \"UiCommonMsgBox\" queued",
+        "boot: VideoCaptionConfig",
+        "probe: boot state 2",
     };
     long at = clean;
     for (const auto& step : order) {

@@ -32,7 +32,7 @@ TEST_F(VideoJobFixture, TheVideoTaskRestoresTheHeadBeforePlayAndScramblesItWhenI
     CCZanTask* video = StartUpScene::create_StartUpScene("StartUpScene", nullptr);
     video->setUserObject(dada);
     ASSERT_TRUE(video->init());
-    EXPECT_EQ(dada->getReferenceCount(), 1u);  // only the task's node holds it now
+    EXPECT_EQ(dada->getReferenceCount(), 1u);   // only the task's node holds it now
     EXPECT_EQ(cache("opening.bin"), packaged);  // head restored, rest as copied
     auto* player = static_cast<StartUpScene*>(video)->GetVideoPlayer();
     ASSERT_NE(player, nullptr);
@@ -52,7 +52,8 @@ TEST_F(VideoJobFixture, AShortPackagedHeadWritesOnlyTheBytesRead) {
     put("game_field/video/opening.mp4", "duration=3\n");  // shorter than the head
     start();
     writeCache("opening.bin", std::string(40960, 'c'));
-    engine::Director::getInstance()->setOpenGLView(engine::GLView::createWithRect("test", engine::Rect(0, 0, 1280, 720)));
+    engine::Director::getInstance()->setOpenGLView(
+        engine::GLView::createWithRect("test", engine::Rect(0, 0, 1280, 720)));
     VideoDada* dada = VideoDada::create("opening.", false, nullptr);
     CCZanTask* video = StartUpScene::create_StartUpScene("StartUpScene", nullptr);
     video->setUserObject(dada);

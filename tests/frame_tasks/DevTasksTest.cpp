@@ -2,9 +2,9 @@
 // buttons, and its file completion.
 #include <chrono>
 #include <cstdlib>
-#include <thread>
 #include <cstring>
 #include <memory>
+#include <thread>
 
 #include "Frame/DevTestTasks.h"
 #include "FrameFixture.h"
@@ -138,7 +138,8 @@ TEST_F(DevTasksTest, CompletionClonesOnlyASuccessfulRead) {
     lib->IOFinish(IO_READ_DONE, 4, data, 5);  // the buffer is the task's now
     // The write runs on the file thread.
     std::string got;
-    for (int i = 0; i < 400 && (got = cloned()) == "<none>"; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    for (int i = 0; i < 400 && (got = cloned()) == "<none>"; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EXPECT_EQ(got, "PNG!!");
     EXPECT_FALSE(fm.currentDark());
 }

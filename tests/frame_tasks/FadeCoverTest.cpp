@@ -64,7 +64,12 @@ protected:
 TEST_F(FadeCoverTest, SpeedIsClamped) {
     const struct {
         float in, out;
-    } cases[] = {{0.7f, 0.7f}, {0.1f, 0.2f}, {5.f, 2.f}, {0.2f, 0.2f}, {2.f, 2.f}, {-1.f, 0.2f},
+    } cases[] = {{0.7f, 0.7f},
+                 {0.1f, 0.2f},
+                 {5.f, 2.f},
+                 {0.2f, 0.2f},
+                 {2.f, 2.f},
+                 {-1.f, 0.2f},
                  {std::numeric_limits<float>::quiet_NaN(), 0.2f}};
     CommonFadeScene* c = Cover();
     for (const auto& k : cases) {
@@ -85,8 +90,15 @@ TEST_F(FadeCoverTest, IsTheManagersCoverAtZOrderFive) {
 }
 
 TEST_F(FadeCoverTest, WeightedDrawWithAnInjectedGenerator) {
-    Table({{"g", "a.png", 1}, {"g", "b.png", 1}, {"g", "c.png", 2}, {"zero", "a.png", 0}, {"zero", "b.png", 0},
-           {"skip", "a.png", 0}, {"skip", "b.png", 2}, {"neg", "a.png", -5}, {"neg", "b.png", 1}});
+    Table({{"g", "a.png", 1},
+           {"g", "b.png", 1},
+           {"g", "c.png", 2},
+           {"zero", "a.png", 0},
+           {"zero", "b.png", 0},
+           {"skip", "a.png", 0},
+           {"skip", "b.png", 2},
+           {"neg", "a.png", -5},
+           {"neg", "b.png", 1}});
     CommonFadeScene* c = Cover();
     int draw = 0, calls = 0, lastN = 0;
     c->SetRangeRand([&](int n) {

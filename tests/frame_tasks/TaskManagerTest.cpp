@@ -39,17 +39,17 @@ const char* CmdName(Cmd c) {
 
 TEST_F(TaskManagerTest, FadeGateTable) {
     const GateCase cases[] = {
-        {0, Cmd::Add, 1, 0, true},         {0, Cmd::AddToParent, 0, 0, true}, {0, Cmd::Remove, 1, 0, true},
-        {0, Cmd::Launch, 2, 2, false},     {0, Cmd::Finish, 0, 0, true},      {0, Cmd::Update, 0, 0, true},
-        {1, Cmd::Add, 1, 0, true},         {1, Cmd::AddToParent, 1, 0, true}, {1, Cmd::Remove, 1, 0, true},
-        {1, Cmd::Launch, 2, 2, false},     {1, Cmd::Finish, 1, 0, true},      {1, Cmd::Update, 1, 0, true},
-        {2, Cmd::Add, 2, 2, false},        {2, Cmd::AddToParent, 2, 2, false}, {2, Cmd::Remove, 2, 2, false},
-        {2, Cmd::Launch, 2, 2, false},     {2, Cmd::Finish, 3, 4, false},     {2, Cmd::Update, 2, 2, false},
-        {3, Cmd::Add, 3, 4, false},        {3, Cmd::Launch, 3, 4, false},     {3, Cmd::Finish, 3, 4, false},
-        {3, Cmd::Update, 3, 4, false},     {4, Cmd::Remove, 4, 5, false},     {4, Cmd::Update, 4, 5, false},
-        {5, Cmd::Add, 5, 6, true},         {5, Cmd::Remove, 5, 6, true},      {5, Cmd::Launch, 5, 6, true},
-        {5, Cmd::Finish, 5, 6, true},      {5, Cmd::Update, 5, 6, true},      {6, Cmd::Add, 6, 6, false},
-        {6, Cmd::Launch, 6, 6, false},     {6, Cmd::Finish, 0, 0, true},      {6, Cmd::Update, 6, 6, false},
+        {0, Cmd::Add, 1, 0, true},     {0, Cmd::AddToParent, 0, 0, true},  {0, Cmd::Remove, 1, 0, true},
+        {0, Cmd::Launch, 2, 2, false}, {0, Cmd::Finish, 0, 0, true},       {0, Cmd::Update, 0, 0, true},
+        {1, Cmd::Add, 1, 0, true},     {1, Cmd::AddToParent, 1, 0, true},  {1, Cmd::Remove, 1, 0, true},
+        {1, Cmd::Launch, 2, 2, false}, {1, Cmd::Finish, 1, 0, true},       {1, Cmd::Update, 1, 0, true},
+        {2, Cmd::Add, 2, 2, false},    {2, Cmd::AddToParent, 2, 2, false}, {2, Cmd::Remove, 2, 2, false},
+        {2, Cmd::Launch, 2, 2, false}, {2, Cmd::Finish, 3, 4, false},      {2, Cmd::Update, 2, 2, false},
+        {3, Cmd::Add, 3, 4, false},    {3, Cmd::Launch, 3, 4, false},      {3, Cmd::Finish, 3, 4, false},
+        {3, Cmd::Update, 3, 4, false}, {4, Cmd::Remove, 4, 5, false},      {4, Cmd::Update, 4, 5, false},
+        {5, Cmd::Add, 5, 6, true},     {5, Cmd::Remove, 5, 6, true},       {5, Cmd::Launch, 5, 6, true},
+        {5, Cmd::Finish, 5, 6, true},  {5, Cmd::Update, 5, 6, true},       {6, Cmd::Add, 6, 6, false},
+        {6, Cmd::Launch, 6, 6, false}, {6, Cmd::Finish, 0, 0, true},       {6, Cmd::Update, 6, 6, false},
     };
     CommonFadeScene* cover = WithCover();
     ASSERT_NE(cover, nullptr);
@@ -88,7 +88,7 @@ TEST_F(TaskManagerTest, FadeWithoutCoverGoesStraightToCovered) {
     manager->Add("Probe", "next");
     Frames(2);  // 3 -> 4 -> 5, the queue held
     EXPECT_EQ(manager->GetUniqueTaskByName("Probe", "next"), nullptr);
-    Frames();   // 5: nothing to uncover, the queue drains
+    Frames();  // 5: nothing to uncover, the queue drains
     EXPECT_EQ(manager->GetFadeState(), 0);
     EXPECT_NE(manager->GetUniqueTaskByName("Probe", "next"), nullptr);
 }

@@ -27,9 +27,7 @@ public:
     std::vector<std::pair<int, int>> rozuzes;  // (victim id, killer id)
     std::function<void(VillagerBase*, int)> onRozuz;
 
-    void PushInMapList(VillagerBase* a, int kind) override {
-        listed.emplace_back(a->m_mutualObjID, kind);
-    }
+    void PushInMapList(VillagerBase* a, int kind) override { listed.emplace_back(a->m_mutualObjID, kind); }
     void VillAction(VillagerBase* a) override { actions.push_back(a->m_mutualObjID); }
     void CleanVillager(VillagerBase* a) override { cleans.push_back(a->m_mutualObjID); }
     VillagerBase* FindVillByID(int id) override {
@@ -90,8 +88,7 @@ public:
         m_mutualObjID = id;
         m_villType = kind;
     }
-    void TriggerOccur(int32_t type, int32_t delay, int32_t from, const LocRf3* pos,
-                      int32_t para) override {
+    void TriggerOccur(int32_t type, int32_t delay, int32_t from, const LocRf3* pos, int32_t para) override {
         interrupts.push_back({type, delay, from, para});
         if (deliver) VillagerBase::TriggerOccur(type, delay, from, pos, para);
     }
@@ -120,9 +117,7 @@ protected:
         LuaRunnerTest::TearDown();
     }
     // The script "game_field/luaVill/<name>.lua".
-    void script(const std::string& name, const std::string& text) {
-        put("game_field/luaVill/" + name + ".lua", text);
-    }
+    void script(const std::string& name, const std::string& text) { put("game_field/luaVill/" + name + ".lua", text); }
     // A new actor known to the villager manager, running the named script (none when empty).
     TestActor* actor(int id, const char* scriptName = "", int kind = VillagerBase::kVill_Walker) {
         actors.push_back(std::make_unique<TestActor>(id, kind));
@@ -166,9 +161,8 @@ struct CallArgs {
 };
 
 // One remote call on an actor with an integer result.
-inline bool call(VillagerBase* a, const char* name, const char* sig,
-                 std::initializer_list<int32_t> values, int32_t* result = nullptr,
-                 std::initializer_list<const char*> texts = {}) {
+inline bool call(VillagerBase* a, const char* name, const char* sig, std::initializer_list<int32_t> values,
+                 int32_t* result = nullptr, std::initializer_list<const char*> texts = {}) {
     CallArgs c(name, sig, values, texts);
     int32_t store = 0;
     void* out = &store;

@@ -40,8 +40,7 @@ protected:
         a->loadDisturb(std::move(s));
     }
     // The record through its packed form.
-    static pelmobile::Villager_Serialize_Infos roundTrip(
-        const pelmobile::Villager_Serialize_Infos& r) {
+    static pelmobile::Villager_Serialize_Infos roundTrip(const pelmobile::Villager_Serialize_Infos& r) {
         std::vector<uint8_t> buf(1 << 16);
         uint64_t used = 0;
         EXPECT_EQ(r.packTLV(buf.data(), buf.size(), &used, true), 0);
@@ -95,8 +94,7 @@ TEST_F(ActorSnapshotTest, AnActorComesBackAsItWasSaved) {
     a->m_siteDisturb[0]->state = DISTURB_SITE_ITEM::kClosed;
 
     const pelmobile::Villager_Serialize_Infos saved = roundTrip(a->Serialization());
-    EXPECT_EQ(saved.stSerialize_Size.wMidRoutePoint_size, 2)
-        << "the last route point is the target";
+    EXPECT_EQ(saved.stSerialize_Size.wMidRoutePoint_size, 2) << "the last route point is the target";
     EXPECT_EQ(saved.dwActionTime, 2000u);
     EXPECT_EQ(saved.dwStayTime, 0xFFFFFFFFu);
     EXPECT_EQ(saved.iSection, -1);
@@ -133,8 +131,7 @@ TEST_F(ActorSnapshotTest, AnActorComesBackAsItWasSaved) {
     EXPECT_EQ(b->m_strLastActName, "idle");
     EXPECT_EQ(b->m_iSelectCircle, 2);
     EXPECT_EQ(b->m_iDialogSeq, 6);
-    EXPECT_EQ(vm.listed, (std::vector<std::pair<int, int>>{{3, 1}}))
-        << "the render node comes through the lists";
+    EXPECT_EQ(vm.listed, (std::vector<std::pair<int, int>>{{3, 1}})) << "the render node comes through the lists";
 
     // The obstacle and the closed site wait for the second pass.
     EXPECT_EQ(b->m_gridDisturb[0]->state, DISTURB_GRID_ITEM::kWaitPut);
@@ -171,9 +168,8 @@ TEST_F(ActorSnapshotTest, ARestoredSoulOnItsWayIsSentOnAgain) {
         int32_t source, subState;
         bool resent;
     };
-    const Case cases[] = {{VillagerBase::kSoulTemplate, 10, true},
-                          {VillagerBase::kSoulTemplate, 9, false},
-                          {90000002, 10, false}};
+    const Case cases[] = {
+        {VillagerBase::kSoulTemplate, 10, true}, {VillagerBase::kSoulTemplate, 9, false}, {90000002, 10, false}};
     for (const Case& c : cases) {
         TestActor* src = actor(c.source);
         TestActor* soul = actor(700);

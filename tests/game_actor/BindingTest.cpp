@@ -21,12 +21,12 @@ TEST(BindNames, ExactNamesThenTheGreatestStemBeforeTheName) {
     t.insertStem("mVar", 120);
     const std::pair<const char*, int> cases[] = {
         {"Action", 2},          {"linkSkillVar5", 47},
-        {"linkSkillVar13", 47},  // the table finds it; the binding refuses it
-        {"linkSkillVar", 48},    // a bare stem is matched against the next smaller stem only
-        {"linkSkillVaz", 48},    // sorts after the stem but does not contain it
+        {"linkSkillVar13", 47},               // the table finds it; the binding refuses it
+        {"linkSkillVar", 48},                 // a bare stem is matched against the next smaller stem only
+        {"linkSkillVaz", 48},                 // sorts after the stem but does not contain it
         {"mVar2", 120},         {"lin", 48},  // sorts before every stem
         {"nothing", 48},                      // the stem before it ("mVar") is not in it
-        {"xlinkSkillVar", 48},  // the greatest stem before it is "mVar", which it lacks
+        {"xlinkSkillVar", 48},                // the greatest stem before it is "mVar", which it lacks
     };
     for (auto [name, id] : cases) EXPECT_EQ(t.find(name), id) << name;
     LuaBindNameTable all;
@@ -50,9 +50,8 @@ TEST_F(BindingTest, TheBaseNamesAndTheLinkVariables) {
     EXPECT_EQ(p, &a->m_linkSkillVar[5]);
     EXPECT_TRUE(writable);
     EXPECT_EQ(cap, 0u);
-    for (const char* bad :
-         {"linkSkillVar13", "linkSkillVar", "linkSkillVar-1", "linkSkillVar5x", "linkSkillVar999",
-          "zlinkSkillVar3", "nGlobalExplode", "nPushMidRoute", "nobody"}) {
+    for (const char* bad : {"linkSkillVar13", "linkSkillVar", "linkSkillVar-1", "linkSkillVar5x", "linkSkillVar999",
+                            "zlinkSkillVar3", "nGlobalExplode", "nPushMidRoute", "nobody"}) {
         logLines.clear();
         EXPECT_FALSE(a->BindVariable(bad, p, &writable, &cap)) << bad;
         EXPECT_TRUE(logged("lua var error! f: 1")) << bad;
@@ -67,16 +66,14 @@ TEST_F(BindingTest, TheBaseNamesAndTheLinkVariables) {
 
 TEST_F(BindingTest, ClearingCommandsStaysWithinTheLinkVariables) {
     TestActor* a = actor(1);
-    const std::tuple<int, int, int> cases[] = {
-        {10, 50, 10}, {13, 40, 13}, {-1, 0, 0}, {3, 2, 13}, {12, 12, 12}};
+    const std::tuple<int, int, int> cases[] = {{10, 50, 10}, {13, 40, 13}, {-1, 0, 0}, {3, 2, 13}, {12, 12, 12}};
     for (auto [from, to, firstCleared] : cases) {
         for (int i = 0; i < VillagerBase::kLinkVars; ++i) a->m_linkSkillVar[i] = i + 1;
         a->ClearCommand(from, to);
         const int last = from < 0 ? 12 : std::min(to, 12);
         for (int i = 0; i < VillagerBase::kLinkVars; ++i) {
             const bool cleared = i >= firstCleared && i <= last;
-            EXPECT_EQ(a->m_linkSkillVar[i], cleared ? 0 : i + 1)
-                << from << ".." << to << " at " << i;
+            EXPECT_EQ(a->m_linkSkillVar[i], cleared ? 0 : i + 1) << from << ".." << to << " at " << i;
         }
     }
 }
@@ -89,8 +86,7 @@ TEST_F(BindingTest, OperationsRefuseMissingOrMistypedArguments) {
     EXPECT_FALSE(call(a, "iAsoState", "SI", {4}, &r, {"x"}));
     EXPECT_EQ(a->m_aoState, 0x1u);
     EXPECT_TRUE(logged("luaCall Fail: iAsoState"));
-    EXPECT_TRUE(call(a, "iAsoState", "III", {0x10, 0, 99}, &r))
-        << "arguments it does not read are ignored";
+    EXPECT_TRUE(call(a, "iAsoState", "III", {0x10, 0, 99}, &r)) << "arguments it does not read are ignored";
     EXPECT_EQ(uint32_t(r), 0x11u | 0x4000u);
 
     EXPECT_FALSE(call(a, "nPushMidRoute", "", {}));

@@ -32,8 +32,7 @@ TEST_F(DangerTest, AHitRaisesItsInterruptOnceWhileItRepeats) {
         if (walker->interrupts.size() != before) raisedAt.push_back(u + 1);
     }
     EXPECT_EQ(raisedAt, (std::vector<int>{1, 8}));
-    EXPECT_EQ(walker->interrupts[0], (TestActor::Interrupt{2, 0, 10, 5}))
-        << "the killer's rozuz type + 1";
+    EXPECT_EQ(walker->interrupts[0], (TestActor::Interrupt{2, 0, 10, 5})) << "the killer's rozuz type + 1";
     EXPECT_EQ(trap->repeatTable().entries().count(2 * 4 + 1), 1u);
 }
 
@@ -114,8 +113,7 @@ TEST_F(DangerTest, ObstaclesAndSiteItemsAreAppliedOnlyWhenPending) {
     a->DistribBoardCast();
     for (int y = 0; y < 6; ++y)
         for (int x = 0; x < 6; ++x)
-            EXPECT_EQ(grid.checkIsMatchHas_loc_bit(x, y, 0x100), x >= 2 && x < 4 && y >= 2 && y < 5)
-                << x << "," << y;
+            EXPECT_EQ(grid.checkIsMatchHas_loc_bit(x, y, 0x100), x >= 2 && x < 4 && y >= 2 && y < 5) << x << "," << y;
     EXPECT_EQ(a->m_gridDisturb[0]->state, DISTURB_GRID_ITEM::kPut);
     EXPECT_EQ(a->m_gridDisturb[1]->state, DISTURB_GRID_ITEM::kPut);
 

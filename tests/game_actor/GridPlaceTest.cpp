@@ -48,8 +48,7 @@ TEST_F(GridPlaceTest, AnActorWhosePlaceIsTakenStaysHiddenAndTriesAgainEveryUpdat
     for (int update = 0; update < 3; ++update) {
         EXPECT_FALSE(second->UpdateAction());
         EXPECT_FALSE(second->getArma()->isVisible());
-        EXPECT_NE(second->getState() & VillagerBase::kBitGridRequest, 0u)
-            << "asked again next update";
+        EXPECT_NE(second->getState() & VillagerBase::kBitGridRequest, 0u) << "asked again next update";
     }
     EXPECT_EQ(VillagerBase::gridWatchHolder(), 2);
     EXPECT_EQ(VillagerBase::gridWatchTime(), VillagerBase::kGridWatchTime);

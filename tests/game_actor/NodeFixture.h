@@ -19,8 +19,7 @@ protected:
         put("arma/box.ExportJson", R"({"format": "isogame-armature", "version": 1, "textures": [],
  "armatures": [{"name": "box", "bones": []}],
  "animations": [{"name": "box", "movements": []}]})");
-        ASSERT_TRUE(
-            engine::ArmatureDataManager::getInstance()->addArmatureFileInfo("arma/box.ExportJson"));
+        ASSERT_TRUE(engine::ArmatureDataManager::getInstance()->addArmatureFileInfo("arma/box.ExportJson"));
         view = Map45SpaceView::create();
         view->retain();
         ASSERT_TRUE(view->init_with_config({20, 20, 64.f, 32.f}));

@@ -65,9 +65,7 @@ TEST_F(PhaseTest, ABornPhaseThatWritesNothingIsReported) {
 }
 
 TEST_F(PhaseTest, WritingOnlyTheTargetGoesThereWritingOnlyTheActionDropsTheTarget) {
-    script("t",
-           phases("", R"(if g("iSubState") == 1 then s("TargetSite", 30) else s("Action", 6) end)",
-                  ""));
+    script("t", phases("", R"(if g("iSubState") == 1 then s("TargetSite", 30) else s("Action", 6) end)", ""));
     TestActor* a = actor(1, "t");
     a->m_iSubState = 1;
     a->m_iAction = 9;
@@ -152,9 +150,7 @@ TEST_F(PhaseTest, ADeadlyHitKillsUnlessTheScriptRefusesTheRozuz) {
 }
 
 TEST_F(PhaseTest, AMoveFailNobodyAnswersStopsTheActor) {
-    script("m",
-           phases("", "",
-                  R"(if g("iSubState") == 1 then call("nInterruptResponse", "S", "accept") end)"));
+    script("m", phases("", "", R"(if g("iSubState") == 1 then call("nInterruptResponse", "S", "accept") end)"));
     TestActor* a = actor(1, "m");
     a->m_iAction = 5;
     a->m_iBeginSite = 3;
@@ -175,8 +171,7 @@ TEST_F(PhaseTest, AMoveFailNobodyAnswersStopsTheActor) {
 
 TEST_F(PhaseTest, AWitnessPhaseInsideARozuzLeavesTheVictimsExchangeValues) {
     script("k", phases("", "", R"(call("nSetShader", "I", 4))"));
-    script("w",
-           phases("", "", R"(s("Action", 3) call("nSetShader", "I", 2) call("nRefuseRozuz", ""))"));
+    script("w", phases("", "", R"(s("Action", 3) call("nSetShader", "I", 2) call("nRefuseRozuz", ""))"));
     TestActor* victim = actor(1, "k");
     TestActor* witness = actor(2, "w");
     VillagerBase::PhaseExchange seen;
@@ -196,8 +191,7 @@ TEST_F(PhaseTest, AWitnessPhaseInsideARozuzLeavesTheVictimsExchangeValues) {
 
 TEST_F(PhaseTest, AMoveWithoutABeginSiteAsksForTheNextActionAtOnceButNotForEver) {
     script("mv",
-           phases(R"(s("Action", 5))",
-                  R"(if g("iSubState") == 1 then s("Action", 5) else s("Action", 8) end)", ""));
+           phases(R"(s("Action", 5))", R"(if g("iSubState") == 1 then s("Action", 5) else s("Action", 8) end)", ""));
     TestActor* a = actor(1, "mv");
     a->BornStart();
     EXPECT_EQ(a->m_linkSkillVar[2], 1) << "one next-action phase";
@@ -218,14 +212,13 @@ TEST_F(PhaseTest, AMissingScriptIsForgottenAfterTheFirstTry) {
     logLines.clear();
     a->TriggerOccur(5, 0, 3, nullptr, 0);
     a->NextAsoState();
-    EXPECT_TRUE(logLines.empty())
-        << "without a script the interrupt and state-change phases do not run";
+    EXPECT_TRUE(logLines.empty()) << "without a script the interrupt and state-change phases do not run";
 }
 
 TEST_F(PhaseTest, ATargetSiteThatNamesNoSiteEndsTheAction) {
     const std::vector<std::vector<std::string>> rows = {
-        {"id", "desc", "type", "locRf3", "locSizeEnd", "blockId", "links", "points", "angles",
-         "arg1", "arg2", "editGroupId"},
+        {"id", "desc", "type", "locRf3", "locSizeEnd", "blockId", "links", "points", "angles", "arg1", "arg2",
+         "editGroupId"},
         {"site id", "notes"},
         {"=10", "", "Act_hub", "0,0,0", "", "=1", "11", "", "", "", "", ""},
         {"=11", "", "Act_idle", "2,0,0", "", "=1", "10", "", "", "", "", ""},

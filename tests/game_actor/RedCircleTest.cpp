@@ -32,14 +32,10 @@ TEST_F(RedCircleTest, TheCircleLiesAroundTheTouchZoneUnlessTheTypeFixesItsRadius
         float cx, cy, radius, cxNew, cyNew, radiusNew;
     };
     const Case cases[] = {
-        {0, 0, 110.f, 80.f, half, 110.f, 80.f, half},
-        {90, 0, 110.f, 80.f, half, 90.f, 80.f, half},
-        {-90, 0, 110.f, 80.f, half, 110.f, 20.f, half},
-        {180, 0, 110.f, 80.f, half, 90.f, 20.f, half},
-        {0, 40, 110.f, 80.f, 40.f, 110.f, 80.f, 40.f},
-        {90, 40, 110.f, 80.f, 40.f, 90.f, 80.f, 40.f},
-        {-90, 40, 110.f, 80.f, 40.f, 110.f, 20.f, 40.f},
-        {180, 40, 110.f, 80.f, 40.f, 90.f, 20.f, 40.f},
+        {0, 0, 110.f, 80.f, half, 110.f, 80.f, half},    {90, 0, 110.f, 80.f, half, 90.f, 80.f, half},
+        {-90, 0, 110.f, 80.f, half, 110.f, 20.f, half},  {180, 0, 110.f, 80.f, half, 90.f, 20.f, half},
+        {0, 40, 110.f, 80.f, 40.f, 110.f, 80.f, 40.f},   {90, 40, 110.f, 80.f, 40.f, 90.f, 80.f, 40.f},
+        {-90, 40, 110.f, 80.f, 40.f, 110.f, 20.f, 40.f}, {180, 40, 110.f, 80.f, 40.f, 90.f, 20.f, 40.f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "facing " << c.face << ", redR " << c.redR);
@@ -61,8 +57,7 @@ TEST_F(RedCircleTest, TheActorLetsGoOfItsNodeWhenItIsDeleted) {
     user->id = 1;
     node->setUserObject(user);
     user->release();
-    EXPECT_EQ(MapObjCollideActor::fromNode(node), a)
-        << "the grid finds the actor through the user object";
+    EXPECT_EQ(MapObjCollideActor::fromNode(node), a) << "the grid finds the actor through the user object";
     actors.clear();
     EXPECT_EQ(user->villager, nullptr);
     EXPECT_EQ(MapObjCollideActor::fromNode(node), nullptr);

@@ -38,12 +38,14 @@ TEST_F(RecordTest, ChoosesTheNewestValidFileOfThePair) {
         std::vector<uint8_t> one, two;  // empty: no file
         std::string name;               // the player kept; "" = a new player
         int verified;
-        int16_t future;                 // after CloudLoad
+        int16_t future;  // after CloudLoad
     } cases[] = {
         {"higher count in the second", sealed(plan(5, "five").plain()), sealed(plan(6, "six").plain()), "six", 2, -1},
         {"higher count in the first", sealed(plan(6, "six").plain()), sealed(plan(5, "five").plain()), "six", 1, -1},
-        {"equal counts keep the first", sealed(plan(4, "first").plain()), sealed(plan(4, "second").plain()), "first", 1, -1},
-        {"negative counts compare signed", sealed(plan(-3, "minus").plain()), sealed(plan(2, "two").plain()), "two", 2, -1},
+        {"equal counts keep the first", sealed(plan(4, "first").plain()), sealed(plan(4, "second").plain()), "first", 1,
+         -1},
+        {"negative counts compare signed", sealed(plan(-3, "minus").plain()), sealed(plan(2, "two").plain()), "two", 2,
+         -1},
         {"first damaged", damaged(sealed(plan(9, "nine").plain())), sealed(plan(3, "three").plain()), "three", 2, -1},
         {"second damaged", sealed(plan(3, "three").plain()), damaged(sealed(plan(9, "nine").plain())), "three", 1, -1},
         {"both damaged", damaged(sealed(plan(3, "a").plain())), damaged(sealed(plan(4, "b").plain())), "", 0, -1},
@@ -51,10 +53,24 @@ TEST_F(RecordTest, ChoosesTheNewestValidFileOfThePair) {
         {"one byte short", sealed(plan(3, "three").plain()), shorter(plan(9, "short")), "three", 1, -1},
         {"only the second", none, sealed(plan(1, "only").plain()), "only", 2, -1},
         {"no files", none, none, "", 0, -1},
-        {"version 30 beside a valid file", sealed([] { auto p = plan(8, "future"); p.version = 30; return p.plain(); }()),
+        {"version 30 beside a valid file", sealed([] {
+             auto p = plan(8, "future");
+             p.version = 30;
+             return p.plain();
+         }()),
          sealed(plan(2, "kept").plain()), "kept", 2, -1},
-        {"version 30 alone", none, sealed([] { auto p = plan(8, "future"); p.version = 30; return p.plain(); }()), "", 0, 0},
-        {"version 28", sealed([] { auto p = plan(8, "old"); p.version = 28; return p.plain(); }()), none, "", 0, -1},
+        {"version 30 alone", none, sealed([] {
+             auto p = plan(8, "future");
+             p.version = 30;
+             return p.plain();
+         }()),
+         "", 0, 0},
+        {"version 28", sealed([] {
+             auto p = plan(8, "old");
+             p.version = 28;
+             return p.plain();
+         }()),
+         none, "", 0, -1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -197,7 +213,8 @@ TEST_F(RecordTest, MalformedTailsAreRefused) {
         {"gallery blob of one byte", [&](auto& b) { set16(b, tail + 8, 1); }},
         {"gallery blob negative", [&](auto& b) { set16(b, tail + 8, -16); }},
         {"gallery blob to the very end", [&](auto& b) { set16(b, tail + 8, 17); }},
-        {"history count above 99", [&](auto& b) {
+        {"history count above 99",
+         [&](auto& b) {
              b[tail + 24] = 100;
              b.resize(b.size() + 22 * 100, 0);
          }},
@@ -284,9 +301,9 @@ TEST_F(RecordTest, CrashAtAnyByteOfASaveKeepsOldOrNewProgress) {
     for (uint64_t k : ks) {
         SCOPED_TRACE(k);
         std::filesystem::remove_all(root / "files");
-        putFile(1, oldBytes);     // the newest copy, count 4
-        putFile(2, olderBytes);   // the one before, count 3
-        restartFiles(false);  // synchronous saves: no file thread needed
+        putFile(1, oldBytes);    // the newest copy, count 4
+        putFile(2, olderBytes);  // the one before, count 3
+        restartFiles(false);     // synchronous saves: no file thread needed
         CGameRecord& r = boot();
         ASSERT_STREQ(r.getSysSave()->playerName, "old");
         std::snprintf(r.getSysSave()->playerName, 25, "%s", "new");

@@ -14,13 +14,13 @@
 #include "Common/PlatRandom.h"
 #include "Common/ProgramConstants.h"
 #include "Platform/Android/JniBridge.h"
-#include "Record/GameRecord.h"
 #include "Record/AchieveMgr.h"
 #include "Record/GalleryTips.h"
+#include "Record/GameRecord.h"
 #include "Record/GameRecordEnv.h"
-#include "Stream/LanguageWord.h"
 #include "Stream/FileFault.h"
 #include "Stream/FileManagerLight.h"
+#include "Stream/LanguageWord.h"
 #include "android/JavaSide.h"
 #include "android/JavaVm.h"
 #include "clock/Clock.h"
@@ -172,8 +172,8 @@ protected:
     std::filesystem::path path(int file) const { return root / "files" / CGameRecord::kFileNames[file - 1]; }
     void putFile(int file, const std::vector<uint8_t>& bytes) {
         std::filesystem::create_directories(root / "files");
-        std::ofstream(path(file), std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                          std::streamsize(bytes.size()));
+        std::ofstream(path(file), std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     }
     std::vector<uint8_t> fileBytes(int file) const {
         std::ifstream f(path(file), std::ios::binary);

@@ -84,7 +84,7 @@ TEST_F(RecordTest, RankingRows) {
     EXPECT_STREQ(t.rankNames[50], "me");
     EXPECT_STREQ(t.rankNames[49], "row50");
     EXPECT_STREQ(t.rankNames[51], "row51");  // row 51 moved down one
-    EXPECT_EQ(+t.rankScores[99], 200);        // old row 99, the old row 100 dropped out
+    EXPECT_EQ(+t.rankScores[99], 200);       // old row 99, the old row 100 dropped out
 
     // The same score again changes nothing and marks nothing.
     r.CompleteNetScore(3, 5100);

@@ -7,8 +7,8 @@
 #include "GameLogic/StageObjectTable.h"
 #include "Stage/CStageInfoMgr.h"
 #include "Stage/RedCircle.h"
-#include "engine/ui/Widgets.h"
 #include "engine/Armature.h"
+#include "engine/ui/Widgets.h"
 #include "tests/game_villagers/VillagerFixture.h"
 
 namespace villager_test {
@@ -153,14 +153,13 @@ TEST_F(AngelTest, TheFanTest) {
         float bearing, ahead, radius;
         bool caught;
     } cases[] = {
-        {0.f, 130.f, 15.f, true},     // inside the reach, straight ahead
-        {0.f, 136.f, 15.f, false},    // beyond length + radius
-        {29.f, 100.f, 1.f, true},     // inside the fan
-        {40.f, 100.f, 30.f, true},    // the edge at 30 degrees passes within the radius
-        {40.f, 100.f, 10.f, false},
-        {90.f, 100.f, 15.f, false},   // beside the angel
-        {180.f, 20.f, 15.f, false},   // behind it
-        {180.f, 10.f, 15.f, true},    // behind, but the circle covers the angel
+        {0.f, 130.f, 15.f, true},                                // inside the reach, straight ahead
+        {0.f, 136.f, 15.f, false},                               // beyond length + radius
+        {29.f, 100.f, 1.f, true},                                // inside the fan
+        {40.f, 100.f, 30.f, true},                               // the edge at 30 degrees passes within the radius
+        {40.f, 100.f, 10.f, false}, {90.f, 100.f, 15.f, false},  // beside the angel
+        {180.f, 20.f, 15.f, false},                              // behind it
+        {180.f, 10.f, 15.f, true},                               // behind, but the circle covers the angel
     };
     for (const auto& c : cases) {
         // Screen rotations turn the other way: a bearing b is direction -b.

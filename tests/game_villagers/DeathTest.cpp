@@ -25,8 +25,8 @@ protected:
     void SetUp() override {
         VillagerFixture::SetUp();
         put(ArmaDataMgr::kTablePath,
-            "UTF8" + sylk_text::fromGrid({{"objType", "gender", "rozuz"}, {"type"},
-                                          {"=5", "=0", "=0"}, {"=6", "=0", "=0"}}));
+            "UTF8" + sylk_text::fromGrid(
+                         {{"objType", "gender", "rozuz"}, {"type"}, {"=5", "=0", "=0"}, {"=6", "=0", "=0"}}));
         typeTable.loadSlkData();
         city->setArmaDataMgr(&typeTable);
         stage = std::make_unique<CStageInfoMgr>();
@@ -85,9 +85,8 @@ TEST_F(DeathTest, EachRozuzTypeKeepsItsBodyForItsTime) {
     const struct {
         int type;
         uint32_t ms;
-    } cases[] = {{0, 5000}, {4, 5000}, {6, 2500}, {7, 1250}, {12, 1000}, {13, 5}, {14, 2000},
-                 {15, 5000}, {17, 3250}, {18, 1000}, {20, 2000}, {21, 1500}, {22, 2000},
-                 {23, 1250}, {24, 5000}, {-3, 5000}};
+    } cases[] = {{0, 5000},  {4, 5000},  {6, 2500},  {7, 1250},  {12, 1000}, {13, 5},    {14, 2000}, {15, 5000},
+                 {17, 3250}, {18, 1000}, {20, 2000}, {21, 1500}, {22, 2000}, {23, 1250}, {24, 5000}, {-3, 5000}};
     int id = 100;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.type);
@@ -181,13 +180,11 @@ TEST_F(DeathTest, RozuzMovementsByTypeAndCarriedItem) {
     const struct {
         int type, item;
         const char* movement;
-    } cases[] = {{0, 2, "rozuz_oil"},   {1, 99, "rozuz"},        {3, 56, "rozuz_wet"},
-                 {4, 2, "rozuz_shock"}, {6, 0, "dropout"},       {6, 11, "dropout_skating"},
-                 {12, 0, ""},           {13, 0, ""},             {16, 0, "rozuz"},
-                 {21, 0, "stand"},      {22, 0, "rozuz_high"},   {40, 0, ""}};
+    } cases[] = {{0, 2, "rozuz_oil"}, {1, 99, "rozuz"},           {3, 56, "rozuz_wet"},  {4, 2, "rozuz_shock"},
+                 {6, 0, "dropout"},   {6, 11, "dropout_skating"}, {12, 0, ""},           {13, 0, ""},
+                 {16, 0, "rozuz"},    {21, 0, "stand"},           {22, 0, "rozuz_high"}, {40, 0, ""}};
     for (const auto& c : cases)
-        EXPECT_EQ(VillagerMgr::GetRozuzArmaByRozuzType(c.type, c.item), c.movement)
-            << c.type << "/" << c.item;
+        EXPECT_EQ(VillagerMgr::GetRozuzArmaByRozuzType(c.type, c.item), c.movement) << c.type << "/" << c.item;
 }
 
 TEST_F(DeathTest, TheBodyIsRemovedWhenItsTimeHasPassed) {
@@ -259,17 +256,17 @@ TEST_F(DeathTest, ASacrificeQueuesTheSacrificeSoulWithItsTypeAndParameter) {
 
 TEST_F(DeathTest, CloneRequestsThatCannotBeQueued) {
     object(40, type(0), false);
-    villager(41);  // a walker is no template
-    EXPECT_EQ(vm->PushInCloneList(999, -1, 0), -1);   // no template
-    EXPECT_EQ(vm->PushInCloneList(41, -1, 0), -1);    // not an object or a generator
-    EXPECT_EQ(vm->PushInCloneList(40, 41, 0), -1);    // the id is taken
-    EXPECT_EQ(vm->PushInCloneList(40, 0, 0), -1);     // id 0 names the victim itself
-    EXPECT_EQ(vm->PushInCloneList(40, 60, 77), -1);   // unknown type
+    villager(41);                                    // a walker is no template
+    EXPECT_EQ(vm->PushInCloneList(999, -1, 0), -1);  // no template
+    EXPECT_EQ(vm->PushInCloneList(41, -1, 0), -1);   // not an object or a generator
+    EXPECT_EQ(vm->PushInCloneList(40, 41, 0), -1);   // the id is taken
+    EXPECT_EQ(vm->PushInCloneList(40, 0, 0), -1);    // id 0 names the victim itself
+    EXPECT_EQ(vm->PushInCloneList(40, 60, 77), -1);  // unknown type
     EXPECT_EQ(vm->PushInCloneList(40, 60, 5), 60);
-    EXPECT_EQ(vm->PushInCloneList(40, 60, 0), -1);    // already queued
+    EXPECT_EQ(vm->PushInCloneList(40, 60, 0), -1);  // already queued
     EXPECT_EQ(vm->SetParaInClone(60, 3), 1);
     EXPECT_EQ(vm->SetParaInClone(60, 4), 1);
-    EXPECT_EQ(vm->getClonePara().at(60), 3);          // not overwritten
+    EXPECT_EQ(vm->getClonePara().at(60), 3);  // not overwritten
     EXPECT_EQ(vm->SetParaInClone(61, 3), -1);
     EXPECT_EQ(vm->SetParaInClone(0, 3), -1);
     // The search for a free id stops at the int range's end.

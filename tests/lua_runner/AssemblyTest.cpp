@@ -13,9 +13,9 @@ const char* kMain = "game_field/luaVill/a.lua";
 TEST_F(LuaRunnerTest, HeaderAssembly) {
     struct Case {
         const char* what;
-        std::string main;          // text of kMain (or of mainPath)
-        const char* second;        // a second script, or null
-        std::string expected;      // the assembled text, with each file's text standing for itself
+        std::string main;      // text of kMain (or of mainPath)
+        const char* second;    // a second script, or null
+        std::string expected;  // the assembled text, with each file's text standing for itself
         const char* mainPath;
     };
     put("game_field/luaVill/common/b.lua", "B;");
@@ -77,9 +77,9 @@ TEST_F(LuaRunnerTest, ResultOfALaunch) {
         bool ok;
     };
     const Case cases[] = {
-        {"return 1", true},     {"return true", true},  {"return 0", false},      {"return nil", false},
-        {"return '1'", false},  {"return 0.9", false},  {"return -3", true},      {"error('x')", false},
-        {"return +", false},    {"local x = 1", false},
+        {"return 1", true},    {"return true", true},  {"return 0", false}, {"return nil", false},
+        {"return '1'", false}, {"return 0.9", false},  {"return -3", true}, {"error('x')", false},
+        {"return +", false},   {"local x = 1", false},
     };
     FakeTask task;
     for (const Case& c : cases) {

@@ -64,12 +64,13 @@ TEST_F(LuaRunnerTest, NumbersSaturateOnTheirWayIn) {
         float f;
     };
     const Case cases[] = {
-        {"0/0", 0, 0.f},           {"1/0", INT_MAX, FLT_MAX}, {"-1/0", INT_MIN, -FLT_MAX},
-        {"1e12", INT_MAX, 1e12f},  {"-1e300", INT_MIN, -FLT_MAX}, {"-2.5", -2, -2.5f},
+        {"0/0", 0, 0.f},          {"1/0", INT_MAX, FLT_MAX},     {"-1/0", INT_MIN, -FLT_MAX},
+        {"1e12", INT_MAX, 1e12f}, {"-1e300", INT_MIN, -FLT_MAX}, {"-2.5", -2, -2.5f},
     };
     for (const Case& c : cases) {
         std::string body = std::string("cppZanExchange('s', 'iA', ") + c.value + ") cppZanExchange('s', 'fX', " +
-                           c.value + ") cppZanExchange('s', 'iNr', cppZanRemoteCall('iAdd', 'II', " + c.value + ", 0)) return 1";
+                           c.value + ") cppZanExchange('s', 'iNr', cppZanRemoteCall('iAdd', 'II', " + c.value +
+                           ", 0)) return 1";
         ASSERT_TRUE(runBody(t, body)) << c.value;
         EXPECT_EQ(t.iA, c.i) << c.value;
         EXPECT_EQ(t.fX, c.f) << c.value;
@@ -141,16 +142,14 @@ TEST_F(LuaRunnerTest, OperationsRefuseMissingOrMistypedArguments) {
         const char* call;
     };
     const Case cases[] = {
-        {"cppZanRemoteCall('iAdd', 'II', 1)"},          // the second argument is missing
-        {"cppZanRemoteCall('iAdd', 'I', 1, 2)"},        // the signature gives one argument only
-        {"cppZanRemoteCall('iAdd', 'IS', 1, 'x')"},     // typed as a string
-        {"cppZanRemoteCall('iAdd', 'IF', 1, 2)"},       // typed as a float
-        {"cppZanRemoteCall('iAdd', 'II', 1, '2')"},     // a text where a number belongs
-        {"cppZanRemoteCall('sEcho', 'S', 5)"},          // a number where a text belongs
-        {"cppZanRemoteCall('sEcho', 'S')"},
-        {"cppZanRemoteCall('sEcho', 'S', nil)"},
-        {"cppZanRemoteCall('fHalf', '', 2)"},
-        {"cppZanRemoteCall('fHalf')"},
+        {"cppZanRemoteCall('iAdd', 'II', 1)"},       // the second argument is missing
+        {"cppZanRemoteCall('iAdd', 'I', 1, 2)"},     // the signature gives one argument only
+        {"cppZanRemoteCall('iAdd', 'IS', 1, 'x')"},  // typed as a string
+        {"cppZanRemoteCall('iAdd', 'IF', 1, 2)"},    // typed as a float
+        {"cppZanRemoteCall('iAdd', 'II', 1, '2')"},  // a text where a number belongs
+        {"cppZanRemoteCall('sEcho', 'S', 5)"},       // a number where a text belongs
+        {"cppZanRemoteCall('sEcho', 'S')"},         {"cppZanRemoteCall('sEcho', 'S', nil)"},
+        {"cppZanRemoteCall('fHalf', '', 2)"},       {"cppZanRemoteCall('fHalf')"},
     };
     for (const Case& c : cases) {
         FakeTask t;
@@ -183,8 +182,9 @@ TEST_F(LuaRunnerTest, DebugOutputOnlyWithTheSwitch) {
     ASSERT_TRUE(runBody(t, "cppZanDebug('screen', 'one') cppZanDebug('file', 'two') return 1"));
     EXPECT_TRUE(t.prints.empty());
     mgr->__SetOutputSwitch__(true);
-    ASSERT_TRUE(runBody(t, "cppZanDebug('screen', 'one') cppZanDebug('file', string.rep('w', 5000)) "
-                           "cppZanDebug() return 1"));
+    ASSERT_TRUE(runBody(t,
+                        "cppZanDebug('screen', 'one') cppZanDebug('file', string.rep('w', 5000)) "
+                        "cppZanDebug() return 1"));
     ASSERT_EQ(t.prints.size(), 3u);
     EXPECT_EQ(t.prints[0], "one");
     EXPECT_EQ(t.prints[1].size(), 5000u);

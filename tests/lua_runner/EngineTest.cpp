@@ -1,6 +1,6 @@
 // The engine's Lua layer: the result rule, the sandbox, require and the native-function guard.
-#include <climits>
 #include <cfloat>
+#include <climits>
 #include <lua.hpp>
 
 #include "LuaFixture.h"
@@ -14,12 +14,14 @@ TEST_F(LuaRunnerTest, ResultRuleOfTheEngine) {
         bool error;
     };
     const Case cases[] = {
-        {"return 1", 1, false},        {"return 2.9", 2, false},          {"return -2.9", -2, false},
-        {"return 0.5", 0, false},      {"return true", 1, false},         {"return false", 0, false},
-        {"return nil", 0, false},      {"return", 0, false},              {"return '1'", 0, false},
-        {"return {}", 0, false},       {"return 1e300", INT_MAX, false},  {"return -1/0", INT_MIN, false},
-        {"return 0/0", 0, false},      {"return 3, 9", 3, false},         {"error('boom')", 0, true},
-        {"return +", 0, true},
+        {"return 1", 1, false},           {"return 2.9", 2, false},
+        {"return -2.9", -2, false},       {"return 0.5", 0, false},
+        {"return true", 1, false},        {"return false", 0, false},
+        {"return nil", 0, false},         {"return", 0, false},
+        {"return '1'", 0, false},         {"return {}", 0, false},
+        {"return 1e300", INT_MAX, false}, {"return -1/0", INT_MIN, false},
+        {"return 0/0", 0, false},         {"return 3, 9", 3, false},
+        {"error('boom')", 0, true},       {"return +", 0, true},
     };
     engine::LuaEngine* lua = engine::LuaEngine::getInstance();
     for (const Case& c : cases) {
@@ -80,8 +82,8 @@ TEST_F(LuaRunnerTest, RequireReadsOnlyBelowTheSearchPaths) {
         const char* error;
     };
     const Case refused[] = {
-        {"'missing'", "not found"},   {"'..secret'", "bad module name"}, {"'common/mod'", "bad module name"},
-        {"'.secret'", "bad module name"}, {"3", "must be a string"},      {"{}", "must be a string"},
+        {"'missing'", "not found"},        {"'..secret'", "bad module name"}, {"'common/mod'", "bad module name"},
+        {"'.secret'", "bad module name"},  {"3", "must be a string"},         {"{}", "must be a string"},
         {"'broken'", "unexpected symbol"}, {"'loop'", "requires itself"},
     };
     for (const Case& c : refused) {

@@ -26,7 +26,7 @@ public:
     int32_t iRO = 11;  // read-only
     float fX = 1.5f;
     char sName[16] = "bob";
-    const char* sLabel = "label";                                     // read-only
+    const char* sLabel = "label";                                    // read-only
     const char* sLong = "0123456789012345678901234567890123456789";  // read-only, 40 characters
     int randReplace = -1;
 
@@ -34,7 +34,7 @@ public:
     std::vector<std::string> modified;
     std::vector<std::string> prints;
     std::vector<std::pair<int, int>> clears;
-    std::vector<std::string> calls;  // operations that ran
+    std::vector<std::string> calls;        // operations that ran
     std::map<std::string, int32_t> extra;  // "iN..." names bound on demand
     char echo[64] = {};
     std::function<void()> onCall;  // run inside "vHook"
@@ -105,8 +105,7 @@ protected:
         CFileManagerSkein::CreateInstance();
         CFileManagerSkein::Instance()->OpenGlobalDark(false);
         CFileManagerSkein::Instance()->InitDefFileSystem();
-        engine::FileUtils::setDelegate(
-            new engine::FileUtilsFolder((root / "pkg").string(), (root / "files").string()));
+        engine::FileUtils::setDelegate(new engine::FileUtilsFolder((root / "pkg").string(), (root / "files").string()));
         oldSink = engine::setLogSink([this](const std::string& line) { logLines.push_back(line); });
         engine::LuaEngine::destroyInstance();
         mgr = new LuaExecuteMgr();

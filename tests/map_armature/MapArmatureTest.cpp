@@ -145,8 +145,16 @@ TEST_F(MapArmatureTest, NamesAndIndexes) {
 }
 
 TEST_F(MapArmatureTest, FacingsPickTheAngleAndTheMirror) {
-    struct Case { int face; const char* movement; float scaleX; int drawn; } cases[] = {
-        {0, "idle#0#1", 1, 0}, {90, "idle#0#1", -1, 0}, {180, "idle#180#1", 1, 180}, {-90, "idle#180#1", -1, 180},
+    struct Case {
+        int face;
+        const char* movement;
+        float scaleX;
+        int drawn;
+    } cases[] = {
+        {0, "idle#0#1", 1, 0},
+        {90, "idle#0#1", -1, 0},
+        {180, "idle#180#1", 1, 180},
+        {-90, "idle#180#1", -1, 180},
     };
     MapObjArmature* a = make();
     for (const Case& c : cases) {
@@ -194,7 +202,8 @@ TEST_F(MapArmatureTest, MissingMovementShowsAnErrorAndGoesOn) {
 TEST_F(MapArmatureTest, RestoreAtTheSavedFrame) {
     MapObjArmature* a = make();
     std::vector<engine::MovementEventType> events;
-    a->setMovementEventCallback([&](MapObjArmature*, engine::MovementEventType t, const std::string&) { events.push_back(t); });
+    a->setMovementEventCallback(
+        [&](MapObjArmature*, engine::MovementEventType t, const std::string&) { events.push_back(t); });
 
     // A completed one-shot comes back on its last frame.
     a->playActMov_deSerialize("idle#0#1", 180, 1, 3, true);
@@ -205,7 +214,9 @@ TEST_F(MapArmatureTest, RestoreAtTheSavedFrame) {
     EXPECT_TRUE(events.empty());
 
     // An unfinished one where it was, clamped into the movement.
-    struct Case { int saved, expected; } cases[] = {{12, 12}, {0, 0}, {1, 1}, {99, 29}, {-4, 0}};
+    struct Case {
+        int saved, expected;
+    } cases[] = {{12, 12}, {0, 0}, {1, 1}, {99, 29}, {-4, 0}};
     for (const Case& c : cases) {
         a->playActMov_deSerialize("idle", 0, 1, c.saved, false);
         EXPECT_EQ(a->getAnimation()->getCurrentFrameIndex(), c.expected) << c.saved;
@@ -339,7 +350,11 @@ TEST_F(MapSpriteTest, DrawRecordClamps) {
     writePicture("b.png", 20, 10, 10, 20, 30);
     view->setIsEnableVisit(true);
     using P = engine::GLProgram;
-    struct Case { float s, v, f, a; float ds, dv, df, da; const char* program; } cases[] = {
+    struct Case {
+        float s, v, f, a;
+        float ds, dv, df, da;
+        const char* program;
+    } cases[] = {
         {1024, 0.3f, 1024, 1024, 0, 0.3f, 1, 1, P::SHADER_NAME_SATURATION_NO_MVP},
         {0, 2.f, -0.5f, 0.5f, 0, 1, 0, 0.5f, P::SHADER_NAME_SATURATION_NO_MVP},
         {-3.f, 0, 2.f, -1.f, -1, 0, 1, 0, P::SHADER_NAME_SATURATION_NO_MVP},

@@ -131,9 +131,9 @@ TEST_F(CameraTest, ZoomEndClampsSnapsAndKeepsThePlace) {
         float maxZoom;
         float expected;
     } cases[] = {
-        {1.6f, true, 3.f, 2.f}, {1.4f, true, 3.f, 1.f}, {0.7f, true, 3.f, 0.5f}, {0.8f, true, 3.f, 1.f},
-        {5.f, true, 3.f, 3.f},  {2.6f, true, 2.5f, 2.f}, {1.6f, false, 3.f, 1.6f}, {0.2f, false, 3.f, 0.5f},
-        {4.f, false, 3.f, 3.f},
+        {1.6f, true, 3.f, 2.f},   {1.4f, true, 3.f, 1.f},   {0.7f, true, 3.f, 0.5f},
+        {0.8f, true, 3.f, 1.f},   {5.f, true, 3.f, 3.f},    {2.6f, true, 2.5f, 2.f},
+        {1.6f, false, 3.f, 1.6f}, {0.2f, false, 3.f, 0.5f}, {4.f, false, 3.f, 3.f},
     };
     for (const Case& c : cases) {
         camera->setPosition({1000, 600});
@@ -213,7 +213,14 @@ TEST(CameraGears, ZoomAndGearConversions) {
         float zoom;
         float gear;
     };
-    for (Case c : {Case{0.5f, 0.5f}, {0.9f, 0.5f}, {1.f, 1.f}, {0.99995f, 1.f}, {1.7f, 1.f}, {2.f, 2.f}, {3.f, 3.f}, {0.f, 0.5f}})
+    for (Case c : {Case{0.5f, 0.5f},
+                   {0.9f, 0.5f},
+                   {1.f, 1.f},
+                   {0.99995f, 1.f},
+                   {1.7f, 1.f},
+                   {2.f, 2.f},
+                   {3.f, 3.f},
+                   {0.f, 0.5f}})
         EXPECT_FLOAT_EQ(MapCamera::convert_ZoomScale_to_GearScale(c.zoom, true), c.gear) << c.zoom;
     EXPECT_FLOAT_EQ(MapCamera::convert_ZoomScale_to_GearScale(1.7f, false), 1.7f);
     for (float g : {0.5f, 1.f, 2.f, 3.f}) EXPECT_FLOAT_EQ(MapCamera::convert_GearScale_to_ZoomScale(g), g);
@@ -287,11 +294,13 @@ TEST_F(CameraTest, FocusMovesWithTheActionPlayer) {
     scene->addChild(tracer);
     tracer->setMapCamera(camera);
     std::vector<int> got;
-    ASSERT_TRUE(tracer->startFocusTo(true, true, {400, 300}, 2.f, true, [&](engine::Node* n, int e) { got.push_back(e); }));
+    ASSERT_TRUE(
+        tracer->startFocusTo(true, true, {400, 300}, 2.f, true, [&](engine::Node* n, int e) { got.push_back(e); }));
     EXPECT_TRUE(tracer->isSwallowingTouches());
     frames(10);
     // A second focus stops the first (event 2) and runs its own.
-    ASSERT_TRUE(tracer->startFocusTo(true, false, {500, 300}, 2.f, true, [&](engine::Node* n, int e) { got.push_back(10 + e); }));
+    ASSERT_TRUE(tracer->startFocusTo(true, false, {500, 300}, 2.f, true,
+                                     [&](engine::Node* n, int e) { got.push_back(10 + e); }));
     EXPECT_EQ(got, (std::vector<int>{2}));
     frames(40);
     EXPECT_EQ(got, (std::vector<int>{2, 13}));

@@ -62,7 +62,8 @@ struct Walker : MapGridCollideActor {
     LocRect getCollideEffectRect() const override { return effect; }
     // The repeat guard as the actors keep it: one key per other actor and hit type.
     void findInterruptRepeat(MapGridCollideActor* other, int hitType) override {
-        if (repeat.hit(other->getCollideActorId() * 4 + hitType)) interrupts.emplace_back(other->getCollideActorId(), hitType);
+        if (repeat.hit(other->getCollideActorId() * 4 + hitType))
+            interrupts.emplace_back(other->getCollideActorId(), hitType);
         if (onHit) onHit(other, hitType);
     }
 };
@@ -97,7 +98,8 @@ TEST_F(CollideFixture, RegistrationPlacesTheBoxAndRefusesATakenPlace) {
     EXPECT_TRUE(a->active);
     EXPECT_EQ(a->rec.loc, Loc(4, 2));
     EXPECT_EQ(grid.findLoc(4, 2) & 0xC, 0x4);
-    for (auto [x, y] : {std::pair{3, 1}, {5, 1}, {3, 2}, {5, 2}, {4, 1}}) EXPECT_EQ(grid.findLoc(x, y) & 0xC, 0x8) << x << "," << y;
+    for (auto [x, y] : {std::pair{3, 1}, {5, 1}, {3, 2}, {5, 2}, {4, 1}})
+        EXPECT_EQ(grid.findLoc(x, y) & 0xC, 0x8) << x << "," << y;
     EXPECT_EQ(grid.findLoc(6, 2) & 0xC, 0);
     auto b = walker(2, 5, 1);
     EXPECT_FALSE(mgr.onMapObjStateInit_Move(b.get()));

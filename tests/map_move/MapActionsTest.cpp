@@ -19,8 +19,8 @@ TEST_F(MapActionsTest, StraightMoveTiming) {
         const char* what;
         LocRf3 target;
         float duration, speed, dt;
-        int finishTick;      // the tick (1-based) that raises event 2
-        float recordSpeed;   // the record's speed afterwards
+        int finishTick;     // the tick (1-based) that raises event 2
+        float recordSpeed;  // the record's speed afterwards
         LocRf3 end;
     } cases[] = {
         {"length 4 at speed 8 lasts 0.5 s", {4, 0, 0}, -1.f, 8.f, 0.125f, 5, 8.f, {4, 0, 0}},
@@ -90,8 +90,15 @@ TEST_F(MapActionsTest, PathEvaluation) {
     o->getMoveComponent()->pathTo_new(p);
     auto* a = dynamic_cast<LocRf3PathTo*>(o->getActionByTag(10000));
     ASSERT_NE(a, nullptr);
-    struct Case { float progress; LocRf pos; engine::Vec2 dir; } cases[] = {
-        {0.5f, {2, 4}, {1, 5}}, {1.f, {4, 16}, {0, 0}}, {0.f, {0, 0}, {1, 1}}, {0.375f, {1.5f, 2.5f}, {1, 3}},
+    struct Case {
+        float progress;
+        LocRf pos;
+        engine::Vec2 dir;
+    } cases[] = {
+        {0.5f, {2, 4}, {1, 5}},
+        {1.f, {4, 16}, {0, 0}},
+        {0.f, {0, 0}, {1, 1}},
+        {0.375f, {1.5f, 2.5f}, {1, 3}},
     };
     for (const Case& c : cases) {
         engine::Vec2 dir;
@@ -106,7 +113,11 @@ TEST_F(MapActionsTest, PathEvaluation) {
 }
 
 TEST_F(MapActionsTest, PathTurnsFaceOnlyAtRightAngles) {
-    struct Case { const char* what; std::vector<LocRf> points; int fixAfter; } cases[] = {
+    struct Case {
+        const char* what;
+        std::vector<LocRf> points;
+        int fixAfter;
+    } cases[] = {
         {"turn of 90 degrees", {{0, 0}, {1, 0}, {1, 1}}, -90},
         {"turn of 45 degrees", {{0, 0}, {1, 0}, {2, 1}}, 0},
         {"straight back", {{0, 0}, {1, 0}, {0, 0}}, 180},
@@ -135,7 +146,9 @@ TEST_F(MapActionsTest, PathTurnsFaceOnlyAtRightAngles) {
 }
 
 TEST_F(MapActionsTest, RangShapeAndLoop) {
-    struct Shape { float d, half, marker; } shapes[] = {
+    struct Shape {
+        float d, half, marker;
+    } shapes[] = {
         {200, 200, 0.25f}, {320, 320, 0.25f}, {480, 320, 0.375f}, {640, 320, 0.5f}, {700, 350, 0.5f},
     };
     for (const Shape& s : shapes) {
@@ -167,7 +180,9 @@ TEST_F(MapActionsTest, RangShapeAndLoop) {
 }
 
 TEST_F(MapActionsTest, RangMoveTargetsAndReturn) {
-    struct Case { float drawn, expected; } cases[] = {{50, 160}, {2000, 1280}, {500, 500}, {0, 160}};
+    struct Case {
+        float drawn, expected;
+    } cases[] = {{50, 160}, {2000, 1280}, {500, 500}, {0, 160}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.drawn);
         events.clear();

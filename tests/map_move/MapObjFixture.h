@@ -7,8 +7,8 @@
 
 #include "GameRender/Map/ActionCoreMgr.h"
 #include "GameRender/Map/Map45SpaceView.h"
-#include "GameRender/Map/MapObjCollideActor.h"
 #include "GameRender/Map/MapObjBase.h"
+#include "GameRender/Map/MapObjCollideActor.h"
 #include "GameRender/Map/MoveComponent.h"
 #include "engine/Director.h"
 #include "engine/MessageBox.h"
@@ -90,7 +90,9 @@ protected:
         o->onEnter();
         o->setLocRf3(at);
         o->getMoveComponent()->setMoveComponentEventCallback(
-            [this](MoveComponent::eEventType e, engine::Node*, int32_t id) { events.push_back({int(e), id}); });
+            [this](MoveComponent::eEventType e, engine::Node*, int32_t id) {
+                events.push_back({int(e), id});
+            });
         return o;
     }
     // Steps the action core n times by dt.

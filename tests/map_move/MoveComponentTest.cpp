@@ -143,7 +143,8 @@ TEST_F(MoveComponentTest, NearestZoneCellStop) {
     auto markZone = [&](int cx, int cy, int side, bool on) {
         for (int y = cy - side / 2; y <= cy + side / 2; ++y)
             for (int x = cx - side / 2; x <= cx + side / 2; ++x)
-                on ? grid.add_loc_bit(x, y, MapGridData::kBit_LocEnd) : grid.remove_loc_bit(x, y, MapGridData::kBit_LocEnd);
+                on ? grid.add_loc_bit(x, y, MapGridData::kBit_LocEnd)
+                   : grid.remove_loc_bit(x, y, MapGridData::kBit_LocEnd);
     };
     struct Case {
         const char* what;

@@ -81,7 +81,8 @@ protected:
     bool noZoneBits() const {
         for (int y = 0; y < 20; ++y)
             for (int x = 0; x < 20; ++x)
-                if (grid.findLoc(x, y) & (MapGridData::kBit_LocEnd | MapGridData::kBit_SpecifyPathObstruct)) return false;
+                if (grid.findLoc(x, y) & (MapGridData::kBit_LocEnd | MapGridData::kBit_SpecifyPathObstruct))
+                    return false;
         return true;
     }
     static int chebyshev(const Loc& a, const Loc& b) { return std::max(std::abs(a.x - b.x), std::abs(a.y - b.y)); }
@@ -138,7 +139,13 @@ TEST_F(SiteMoveTest, EndZones) {
     } cases[] = {
         {"site cell alone", 9, MoveSiteComponent::kSiteTo_Cell, false, {}, {15, 10}, 0},
         {"own 5 x 5 zone", 9, MoveSiteComponent::kSiteTo_Zone, false, {}, {15, 10}, 2},
-        {"custom end point, 5 x 5 around its cell", 9, MoveSiteComponent::kSiteTo_Zone, true, centre(14, 15), {14, 15}, 2},
+        {"custom end point, 5 x 5 around its cell",
+         9,
+         MoveSiteComponent::kSiteTo_Zone,
+         true,
+         centre(14, 15),
+         {14, 15},
+         2},
         {"the hub nearest the end point", -1, MoveSiteComponent::kSiteTo_Cell, true, centre(10, 11), {10, 11}, 0},
     };
     for (const Case& c : cases) {

@@ -70,10 +70,12 @@ TEST_F(MapObjBaseTest, FreshObject) {
 }
 
 TEST_F(MapObjBaseTest, FacingTable) {
-    struct Case { engine::Vec2 dir; int raw, fix, flip, drawn; } dirs[] = {
-        {{1, 0}, 0, 0, 1, 0},       {{1, 1}, -45, -90, -1, 180}, {{0, -1}, 90, 90, -1, 0},
-        {{-1, 0}, -180, 180, 1, 180}, {{1, -1}, 45, 0, 1, 0},      {{0, 1}, -90, -90, -1, 180},
-        {{-1, -1}, 135, 180, 1, 180},
+    struct Case {
+        engine::Vec2 dir;
+        int raw, fix, flip, drawn;
+    } dirs[] = {
+        {{1, 0}, 0, 0, 1, 0},   {{1, 1}, -45, -90, -1, 180}, {{0, -1}, 90, 90, -1, 0},     {{-1, 0}, -180, 180, 1, 180},
+        {{1, -1}, 45, 0, 1, 0}, {{0, 1}, -90, -90, -1, 180}, {{-1, -1}, 135, 180, 1, 180},
     };
     for (const Case& c : dirs) {
         FaceAngle f = MapObjBase::calcFaceAngle(c.dir);
@@ -84,7 +86,10 @@ TEST_F(MapObjBaseTest, FacingTable) {
     }
 
     TestObj* o = TestObj::create(view);
-    struct Fixed { int fixed, flip, drawn; engine::Vec2 vec; } fixed[] = {
+    struct Fixed {
+        int fixed, flip, drawn;
+        engine::Vec2 vec;
+    } fixed[] = {
         {90, -1, 0, {0, -1}}, {-90, -1, 180, {0, 1}}, {180, 1, 180, {-1, 0}}, {0, 1, 0, {1, 0}}, {45, 1, 45, {0, 0}},
     };
     for (const Fixed& c : fixed) {
@@ -191,7 +196,9 @@ TEST_F(MapObjBaseTest, RenderScale) {
     o->setScale(0.5f);
     o->setRender(o);
     EXPECT_EQ(o->getRenderScale(), 0.5f);
-    struct Case { float data, scale; } cases[] = {{2.f, 0.5f}, {1.f, 1.f}, {0.f, 1.f}, {-3.f, 1.f}, {NAN, 1.f}};
+    struct Case {
+        float data, scale;
+    } cases[] = {{2.f, 0.5f}, {1.f, 1.f}, {0.f, 1.f}, {-3.f, 1.f}, {NAN, 1.f}};
     for (const Case& c : cases) EXPECT_EQ(MapObjBase::renderScaleOfDataScale(c.data), c.scale) << c.data;
 }
 
@@ -263,7 +270,7 @@ TEST_F(MapObjBaseTest, DepthSortInTheObjectLayer) {
         Map45SpaceView::setLayerIndex(o, Map45SpaceView::kLayer_MapObj);
         view->addChild(o);
     }
-    low->setLocRf3(LocRf3(0.f, -2.f, 0.f));   // lower on the screen
+    low->setLocRf3(LocRf3(0.f, -2.f, 0.f));  // lower on the screen
     high->setLocRf3(LocRf3(0.f, 2.f, 0.f));
     raised->setLocRf3(LocRf3(0.f, 2.f, 1.f));  // the same ground point, lifted
     view->update_after(0.f);

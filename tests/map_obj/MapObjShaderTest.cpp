@@ -7,9 +7,9 @@
 
 #include "Common/TableFileRead.h"
 #include "GameRender/Map/MapObjShader.h"
-#include "engine/Ref.h"
 #include "engine/GLProgram.h"
 #include "engine/GLProgramState.h"
+#include "engine/Ref.h"
 
 namespace {
 
@@ -62,8 +62,8 @@ protected:
 }  // namespace
 
 TEST_F(ShaderTest, FivePresetsMakePresetTwoCurrent) {
-    files()[MapObjShader::kTablePath] =
-        table({row("p0", "0.1,0.2"), row("p1", "0.2"), row("p2", "0.3,-0.3"), row("p3", ""), row("p4", "-1,1")});
+    files()[MapObjShader::kTablePath] = table(
+        {row("p0", "0.1,0.2"), row("p1", "0.2"), row("p2", "0.3,-0.3"), row("p3", ""), row("p4", "-1,1")});
     auto* s = new MapObjShader();
     EXPECT_EQ(MapObjShader::m_pMapShader, s);
     EXPECT_EQ(s->getPresetIndex(), -1);
@@ -71,7 +71,11 @@ TEST_F(ShaderTest, FivePresetsMakePresetTwoCurrent) {
     ASSERT_EQ(s->getPresetCount(), 5u);
     EXPECT_EQ(s->getPresetIndex(), 2);
 
-    struct Case { int16_t n; bool ok; int16_t current; } cases[] = {
+    struct Case {
+        int16_t n;
+        bool ok;
+        int16_t current;
+    } cases[] = {
         {2, false, 2}, {4, true, 4}, {5, false, 4}, {-1, false, 4}, {0, true, 0}, {0, false, 0},
     };
     for (const Case& c : cases) {
@@ -151,7 +155,10 @@ TEST(ShaderSample, SampleTableLoads) {
 
 TEST(ShaderProgram, ChoiceAndUniforms) {
     const float U = MapObjShader::kUnset;
-    struct Case { float s, v, f, a; const char* name; } cases[] = {
+    struct Case {
+        float s, v, f, a;
+        const char* name;
+    } cases[] = {
         {U, U, U, U, engine::GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR},  // unset is no saturation
         {0, 0, U, U, engine::GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR},
         {0.2f, 0, U, U, engine::GLProgram::SHADER_NAME_SATURATION},
@@ -161,10 +168,11 @@ TEST(ShaderProgram, ChoiceAndUniforms) {
     };
     for (const Case& c : cases)
         EXPECT_STREQ(MapObjShader::selectProgramName(c.s, c.v, c.f, c.a, false), c.name) << c.s << " " << c.v;
-    EXPECT_STREQ(MapObjShader::selectProgramName(0.2f, 0, U, U, true), engine::GLProgram::SHADER_NAME_SATURATION_NO_MVP);
+    EXPECT_STREQ(MapObjShader::selectProgramName(0.2f, 0, U, U, true),
+                 engine::GLProgram::SHADER_NAME_SATURATION_NO_MVP);
 
-    engine::GLProgramState* st =
-        engine::GLProgramState::getOrCreateWithGLProgramName(engine::GLProgram::SHADER_NAME_SATURATION);
+    engine::GLProgramState* st = engine::GLProgramState::getOrCreateWithGLProgramName(
+        engine::GLProgram::SHADER_NAME_SATURATION);
     ASSERT_NE(st, nullptr);
     MapObjShader::applyParams(st, 2.f, U, U, 0.25f);
     float out = 0.f;

@@ -7,9 +7,9 @@
 #include <limits>
 #include <random>
 
+#include <gtest/gtest.h>
 #include <boost/graph/adjacency_list.hpp>
 #include <boost/graph/dijkstra_shortest_paths.hpp>
-#include <gtest/gtest.h>
 
 #include "GridSearch.h"
 

@@ -89,8 +89,18 @@ TEST(MapGridAStar, RequestsThatCannotRun) {
         {"no walk condition", [](MapGridAStar::SearchParam& p) { p.walkCondition = nullptr; }, false, -1},
         {"no goal condition", [](MapGridAStar::SearchParam& p) { p.goalCondition = nullptr; }, false, -1},
         {"start outside bounds", [](MapGridAStar::SearchParam& p) { p.minX = 1; }, false, -1},
-        {"goal outside bounds", [](MapGridAStar::SearchParam& p) { p.end = Loc(3, 1); p.maxX = 2; }, false, -1},
-        {"goal off the grid", [](MapGridAStar::SearchParam& p) { p.end = Loc(4, 0); p.maxX = 500; }, false, -1},
+        {"goal outside bounds",
+         [](MapGridAStar::SearchParam& p) {
+             p.end = Loc(3, 1);
+             p.maxX = 2;
+         },
+         false, -1},
+        {"goal off the grid",
+         [](MapGridAStar::SearchParam& p) {
+             p.end = Loc(4, 0);
+             p.maxX = 500;
+         },
+         false, -1},
         {"negative goal", [](MapGridAStar::SearchParam& p) { p.end = Loc(-1, 0); }, false, -1},
         {"same cell", [](MapGridAStar::SearchParam& p) { p.end = p.start; }, true, 0},
         {"bounds beyond the grid are clipped", [](MapGridAStar::SearchParam& p) { p.maxX = p.maxY = 578; }, true, 30},
@@ -206,7 +216,7 @@ TEST(MapGridAStar, GoalConditionFallbackAndEndZone) {
 TEST(MapGridAStar, HeuristicValues) {
     EXPECT_EQ(MapGridAStar::heuristic(0, 0), 0);
     EXPECT_EQ(MapGridAStar::heuristic(5, 0), 50);
-    EXPECT_EQ(MapGridAStar::heuristic(1, 1), 20);   // above the true 14: not admissible for short diagonals
+    EXPECT_EQ(MapGridAStar::heuristic(1, 1), 20);  // above the true 14: not admissible for short diagonals
     EXPECT_EQ(MapGridAStar::heuristic(4, 4), 50);
     EXPECT_EQ(MapGridAStar::heuristic(16, 20), 10 * (36 + 1 - 8 - 4));
 }

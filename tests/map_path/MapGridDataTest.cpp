@@ -69,7 +69,10 @@ TEST(MapGridData, SetByMinMaxClampsAndExcludesTheUpperBound) {
 }
 
 TEST(MapGridData, RectangleCornersByAnchor) {
-    struct Case { int x, y, w, h; Loc min, max; } cases[] = {
+    struct Case {
+        int x, y, w, h;
+        Loc min, max;
+    } cases[] = {
         {5, 5, 7, 7, {2, 2}, {8, 8}},
         {5, 5, 4, 2, {3, 4}, {6, 5}},
         {0, 0, 1, 1, {0, 0}, {0, 0}},
@@ -121,7 +124,10 @@ TEST(MapGridData, FileRoundTrip) {
 TEST(MapGridData, FileRefusals) {
     std::vector<uint8_t> good = header(1, 2, 2, 2, 1);
     good.resize(24 + 8, 1);
-    struct Case { const char* name; std::vector<uint8_t> bytes; } cases[] = {
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+    } cases[] = {
         {"empty", {}},
         {"short header", std::vector<uint8_t>(good.begin(), good.begin() + 23)},
         {"short cells", std::vector<uint8_t>(good.begin(), good.end() - 1)},
@@ -129,7 +135,12 @@ TEST(MapGridData, FileRefusals) {
         {"zero height", header(1, 2, 0, 2, 1)},
         {"huge width", header(1, 4097, 1, 2, 1)},
         {"huge height", header(1, 1, 0xFFFFFFFFu, 2, 1)},
-        {"element size 3", [] { auto b = header(1, 1, 1, 3, 1); b.resize(27); return b; }()},
+        {"element size 3",
+         [] {
+             auto b = header(1, 1, 1, 3, 1);
+             b.resize(27);
+             return b;
+         }()},
         {"element size 0", header(1, 1, 1, 0, 1)},
         {"claims 4096 x 4096 of 4 bytes", header(1, 4096, 4096, 4, 1)},
     };

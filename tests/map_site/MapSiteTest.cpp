@@ -13,8 +13,8 @@
 namespace {
 
 using Grid = std::vector<std::vector<std::string>>;
-const std::vector<std::string> kHead = {"id", "desc", "type", "locRf3", "locSizeEnd", "blockId", "links",
-                                        "points", "angles", "arg1", "arg2", "editGroupId"};
+const std::vector<std::string> kHead = {"id",    "desc",   "type",   "locRf3", "locSizeEnd", "blockId",
+                                        "links", "points", "angles", "arg1",   "arg2",       "editGroupId"};
 
 void load(MapSiteLinkMgr& mgr, const Grid& rows) {
     Grid g{kHead, {"site id", "notes"}};  // the lead row, which readers pass over
@@ -75,9 +75,9 @@ TEST_F(SiteFixture, TableRowsBecomeSitesWithBlocksAndSlots) {
     EXPECT_EQ(s11->type, 6);
     EXPECT_EQ(s11->points.size(), 2u);
     EXPECT_EQ(s11->occupants, (std::vector<int32_t>{-1, -1}));  // one slot a point
-    EXPECT_EQ(mgr.find_node(12)->type, 5);                       // a number in the type column
+    EXPECT_EQ(mgr.find_node(12)->type, 5);                      // a number in the type column
     EXPECT_TRUE(mgr.find_node(12)->occupants.empty());
-    EXPECT_EQ(mgr.find_node(12)->locSizeEnd[0], 5);             // default end zone
+    EXPECT_EQ(mgr.find_node(12)->locSizeEnd[0], 5);  // default end zone
     EXPECT_EQ(mgr.find_node(10)->type, MapSiteNode::kTypeHub);
     EXPECT_EQ(mgr.find_node(-1), nullptr);
     EXPECT_EQ(mgr.find_node(99), nullptr);
@@ -99,7 +99,7 @@ TEST(SiteTable, DuplicateIdKeepsFirstRowAndLinksAreMadeBothWays) {
     EXPECT_EQ(mgr.find_node(1)->locRf3, LocRf3(0, 0, 0));
     EXPECT_EQ(mgr.find_node(1)->links, (std::vector<int32_t>{2}));  // 77 has no site
     EXPECT_EQ(mgr.find_node(2)->links, (std::vector<int32_t>{1}));
-    EXPECT_EQ(mgr.find_node(2)->occupants.size(), 1u);              // at least one slot
+    EXPECT_EQ(mgr.find_node(2)->occupants.size(), 1u);  // at least one slot
 }
 
 TEST(SiteTable, TypeIsAnActionNameOrTheNumberAtTheWordsStart) {

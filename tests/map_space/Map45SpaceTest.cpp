@@ -74,14 +74,24 @@ TEST(Map45Space, CellsAndCorners) {
 }
 
 TEST(Map45Space, AngleSectors) {
-    struct Case { float raw; int fix; } cases[] = {
-        {0.f, 0}, {45.f, 0}, {45.01f, 90}, {-45.f, -90}, {-44.99f, 0}, {134.99f, 90}, {135.f, 180},
-        {-135.f, 180}, {-134.99f, -90}, {180.f, 180}, {-180.f, 180}, {360.f, 0}, {405.f, 0}, {-405.f, -90},
-        {270.f, -90}, {-270.f, 90}, {NAN, 0}, {INFINITY, 0},
+    struct Case {
+        float raw;
+        int fix;
+    } cases[] = {
+        {0.f, 0},     {45.f, 0},     {45.01f, 90},    {-45.f, -90}, {-44.99f, 0},  {134.99f, 90},
+        {135.f, 180}, {-135.f, 180}, {-134.99f, -90}, {180.f, 180}, {-180.f, 180}, {360.f, 0},
+        {405.f, 0},   {-405.f, -90}, {270.f, -90},    {-270.f, 90}, {NAN, 0},      {INFINITY, 0},
     };
     for (const Case& c : cases) EXPECT_EQ(Map45Space::convert_angleRaw_to_angleFix(c.raw), c.fix) << c.raw;
-    struct Dir { LocRf3 d; float raw; int fix; } dirs[] = {
-        {{1, 0, 0}, 0.f, 0}, {{1, 1, 0}, -45.f, -90}, {{0, -1, 0}, 90.f, 90}, {{-1, 0, 0}, -180.f, 180},
+    struct Dir {
+        LocRf3 d;
+        float raw;
+        int fix;
+    } dirs[] = {
+        {{1, 0, 0}, 0.f, 0},
+        {{1, 1, 0}, -45.f, -90},
+        {{0, -1, 0}, 90.f, 90},
+        {{-1, 0, 0}, -180.f, 180},
     };
     for (const Dir& d : dirs) {
         float raw = Map45Space::convert_LocRf3_to_angleRaw(d.d);

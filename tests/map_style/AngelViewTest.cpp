@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "GameRender/Map/MapLayerAngelView.h"
+#include "UI/UiTipLabel.h"
 #include "engine/DrawNode.h"
 #include "engine/Event.h"
-#include "UI/UiTipLabel.h"
 #include "engine/ui/Widgets.h"
 #include "tests/map_style/StyleFixture.h"
 
@@ -18,9 +18,12 @@ engine::Vec2 polar(float len, float deg) { return {len * std::cos(deg * kRad), l
 }  // namespace
 
 TEST(AngelGeometry, SectorAsTriangleWithStrictRadius) {
-    struct Case { float len, deg; bool in; } cases[] = {
-        {100, 0, true}, {120, 0, false}, {119.9f, 0, true}, {100, 31, false}, {100, -31, false},
-        {100, 29, true}, {100, -29, true}, {50, 180, false}, {0, 0, true},
+    struct Case {
+        float len, deg;
+        bool in;
+    } cases[] = {
+        {100, 0, true},  {120, 0, false},  {119.9f, 0, true}, {100, 31, false}, {100, -31, false},
+        {100, 29, true}, {100, -29, true}, {50, 180, false},  {0, 0, true},
     };
     for (const Case& c : cases) {
         engine::Vec2 p = engine::Vec2(10, 20) + polar(c.len, c.deg);
@@ -57,10 +60,10 @@ TEST(AngelGeometry, ThreeSectorFormsAgree) {
 TEST(AngelGeometry, TriangleEdgesCountAsInside) {
     engine::Vec2 a(0, 0), b(10, 0), c(0, 10);
     EXPECT_TRUE(A::isPointInTriangle4(a, b, c, {2, 2}));
-    EXPECT_TRUE(A::isPointInTriangle4(a, b, c, {5, 0}));   // on an edge
-    EXPECT_TRUE(A::isPointInTriangle4(a, b, c, {5, 5}));   // on the long edge
-    EXPECT_TRUE(A::isPointInTriangle4(a, b, c, {0, 0}));   // a corner
-    EXPECT_TRUE(A::isPointInTriangle4(a, c, b, {2, 2}));   // either winding
+    EXPECT_TRUE(A::isPointInTriangle4(a, b, c, {5, 0}));  // on an edge
+    EXPECT_TRUE(A::isPointInTriangle4(a, b, c, {5, 5}));  // on the long edge
+    EXPECT_TRUE(A::isPointInTriangle4(a, b, c, {0, 0}));  // a corner
+    EXPECT_TRUE(A::isPointInTriangle4(a, c, b, {2, 2}));  // either winding
     EXPECT_FALSE(A::isPointInTriangle4(a, b, c, {6, 6}));
     EXPECT_FALSE(A::isPointInTriangle4(a, b, c, {-1, 2}));
 }
@@ -68,7 +71,7 @@ TEST(AngelGeometry, TriangleEdgesCountAsInside) {
 TEST(AngelGeometry, CircleAgainstSegmentAndFan) {
     EXPECT_GT(A::EvaluatePointToLine(0, 1, 0, 0, 1, 0), -1e9f);
     EXPECT_LT(A::EvaluatePointToLine(0, 1, 0, 0, 1, 0) * A::EvaluatePointToLine(0, -1, 0, 0, 1, 0), 0.f);
-    EXPECT_TRUE(A::isCircleIntersectLineSeg(5, 3, 3, 0, 0, 10, 0));    // touches the middle
+    EXPECT_TRUE(A::isCircleIntersectLineSeg(5, 3, 3, 0, 0, 10, 0));  // touches the middle
     EXPECT_FALSE(A::isCircleIntersectLineSeg(5, 3.1f, 3, 0, 0, 10, 0));
     EXPECT_TRUE(A::isCircleIntersectLineSeg(-2, 0, 2, 0, 0, 10, 0));   // past the first end
     EXPECT_FALSE(A::isCircleIntersectLineSeg(13, 0, 2, 0, 0, 10, 0));  // past the second end

@@ -157,9 +157,11 @@ TEST_F(MapStyleTest, ChangeSaturationReappliesTheColumn) {
 // ---- weather ----
 
 TEST_F(MapStyleTest, WindAngleAndRainTilt) {
-    struct Case { float wind, rain; } cases[] = {
-        {-135, -7}, {-100, -7}, {-45.5f, -7}, {-45, -15}, {0, -15}, {44.9f, -15},
-        {45, 7}, {134, 7}, {135, 15}, {180, 15}, {-136, 15}, {-180, 15},
+    struct Case {
+        float wind, rain;
+    } cases[] = {
+        {-135, -7}, {-100, -7}, {-45.5f, -7}, {-45, -15}, {0, -15},   {44.9f, -15},
+        {45, 7},    {134, 7},   {135, 15},    {180, 15},  {-136, 15}, {-180, 15},
     };
     for (const Case& c : cases) EXPECT_EQ(MapStyleView::convert_windAngle_to_rainAngle(c.wind), c.rain) << c.wind;
 

@@ -3,8 +3,8 @@
 #include "GameRender/Effect/UiEffectNoise1.h"
 #include "GameRender/Map/PostProcessNode.h"
 #include "engine/GLProgramState.h"
-#include "engine/Scene.h"
 #include "engine/RenderTexture.h"
+#include "engine/Scene.h"
 #include "tests/map_style/StyleFixture.h"
 
 using namespace style_test;

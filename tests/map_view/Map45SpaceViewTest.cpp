@@ -118,8 +118,10 @@ TEST_F(MapViewTest, ConfigLayersAndGeometry) {
 }
 
 TEST_F(MapViewTest, RefusedConfigs) {
-    struct Case { Map45SpaceView::Config c; } cases[] = {
-        {{0, 10, 64, 32}}, {{10, -1, 64, 32}}, {{4097, 10, 64, 32}}, {{10, 10, 0, 32}},
+    struct Case {
+        Map45SpaceView::Config c;
+    } cases[] = {
+        {{0, 10, 64, 32}},  {{10, -1, 64, 32}},  {{4097, 10, 64, 32}},     {{10, 10, 0, 32}},
         {{10, 10, 64, -3}}, {{10, 10, NAN, 32}}, {{10, 10, 64, INFINITY}}, {{10, 10, 1e9f, 32}},
     };
     for (const Case& c : cases) {
@@ -181,7 +183,7 @@ TEST_F(MapViewTest, DepthSortRunsAfterTheStepAndRaisesObjectsInFront) {
     engine::Scene* scene = engine::Scene::create();
     Map45SpaceView* v = makeView();
     scene->addChild(v);
-    FakeObj* low = FakeObj::create(v, {2, -2, 0});    // lower on screen than far
+    FakeObj* low = FakeObj::create(v, {2, -2, 0});  // lower on screen than far
     FakeObj* far = FakeObj::create(v, {-2, -2, 0});
     FakeObj* raised = FakeObj::create(v, {-2, -2, 1.5f});  // same ground point as far, raised
     FakeObj* offset = FakeObj::create(v, {-2, -2, 0});

@@ -173,22 +173,14 @@ TEST_F(Connection, CallbackTable) {
         bool switchFlag, reconnectMode;
         Next next;
     } rows[] = {
-        {OnConnect, 0, 6, 0, 0, false, false, None},
-        {OnConnect, 103, 2, 1, 0, true, false, ConnectOp},
-        {OnConnect, 2, 2, 1, 0, false, true, ReconnectOp},
-        {OnConnect, 3, 2, 1, 0, true, false, ConnectOp},
-        {OnConnect, 16, 2, 1, 16, false, false, ConnectOp},
-        {OnConnect, 124, 6, 0, 0, false, false, None},
-        {OnReconnect, 16, 4, 1, 16, false, false, ConnectOp},
-        {OnReconnect, 2, 4, 1, 0, false, true, ReconnectOp},
-        {OnReconnect, 124, 6, 0, 0, false, false, None},
-        {OnError, 124, 6, 0, 0, false, false, None},
-        {OnError, 2, 2, 1, 0, false, true, ReconnectOp},
-        {OnError, 0, 2, 1, 0, false, false, ConnectOp},
-        {OnError, 7, 2, 1, 0, false, false, ConnectOp},
-        {OnDisconnect, 0, 3, 0, 0, false, false, ConnectOp},
-        {OnDisconnect, 124, 3, 0, 0, false, false, ConnectOp},
-        {OnDisconnect, 103, 3, 0, 0, true, false, ConnectOp},
+        {OnConnect, 0, 6, 0, 0, false, false, None},           {OnConnect, 103, 2, 1, 0, true, false, ConnectOp},
+        {OnConnect, 2, 2, 1, 0, false, true, ReconnectOp},     {OnConnect, 3, 2, 1, 0, true, false, ConnectOp},
+        {OnConnect, 16, 2, 1, 16, false, false, ConnectOp},    {OnConnect, 124, 6, 0, 0, false, false, None},
+        {OnReconnect, 16, 4, 1, 16, false, false, ConnectOp},  {OnReconnect, 2, 4, 1, 0, false, true, ReconnectOp},
+        {OnReconnect, 124, 6, 0, 0, false, false, None},       {OnError, 124, 6, 0, 0, false, false, None},
+        {OnError, 2, 2, 1, 0, false, true, ReconnectOp},       {OnError, 0, 2, 1, 0, false, false, ConnectOp},
+        {OnError, 7, 2, 1, 0, false, false, ConnectOp},        {OnDisconnect, 0, 3, 0, 0, false, false, ConnectOp},
+        {OnDisconnect, 124, 3, 0, 0, false, false, ConnectOp}, {OnDisconnect, 103, 3, 0, 0, true, false, ConnectOp},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE("call " + std::to_string(r.call) + " code " + std::to_string(r.code));
@@ -379,7 +371,7 @@ TEST_F(Connection, FailedCreationThenRelease) {
     EXPECT_EQ(client->ExchangeInFlag(0), 1);
     EXPECT_EQ(client->GetDetailCode(), 0);
     EXPECT_FALSE(client->ConnectServer());  // state 1: not allowed
-    client->ReleaseNetwork();  // no connector to disconnect
+    client->ReleaseNetwork();               // no connector to disconnect
     EXPECT_EQ(client->GetState(), TcpClientEx::eStateIdle);
 
     // Nor is there one for an endpoint switch or a connect.

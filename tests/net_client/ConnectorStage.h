@@ -22,11 +22,8 @@ inline std::unique_ptr<GlobalInitConfig> Begin(std::shared_ptr<NVesper::MemoryPe
     nubin::Reset();
     NVesper::ResetVesper();
     platform::clock::useSimulated();
-    memory_files::files()[GlobalInitConfig::kPath] =
-        sylk_text::fromGrid({{"key", "val"},
-                             {"string", "string"},
-                             {"connectorAppId", "4242"},
-                             {"gameServerAddress", kAddress}});
+    memory_files::files()[GlobalInitConfig::kPath] = sylk_text::fromGrid(
+        {{"key", "val"}, {"string", "string"}, {"connectorAppId", "4242"}, {"gameServerAddress", kAddress}});
     auto config = std::make_unique<GlobalInitConfig>();
     NVesper::AttachMemoryPeer(kAddress, std::move(peer));
     return config;

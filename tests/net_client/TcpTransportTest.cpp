@@ -76,8 +76,8 @@ protected:
         nubin::Reset();
         NVesper::ResetVesper();
         platform::clock::useSimulated();
-        memory_files::files()[GlobalInitConfig::kPath] =
-            sylk_text::fromGrid({{"key", "val"}, {"string", "string"}, {"connectorAppId", "31"}});
+        memory_files::files()[GlobalInitConfig::kPath] = sylk_text::fromGrid(
+            {{"key", "val"}, {"string", "string"}, {"connectorAppId", "31"}});
         config = std::make_unique<GlobalInitConfig>();
         Fresh();
     }
@@ -166,7 +166,8 @@ TEST_F(TcpTransport, AnswersOtherThanAccept) {
         std::string closed;
         loopback::Peer peer([&](int fd) {
             NVesper::wire::Hello hello;
-            if (loopback::ReadHello(fd, &hello) && loopback::SendAnswer(fd, r.answer)) closed = loopback::WaitClosed(fd);
+            if (loopback::ReadHello(fd, &hello) && loopback::SendAnswer(fd, r.answer))
+                closed = loopback::WaitClosed(fd);
         });
         Fresh();
         ASSERT_TRUE(Start(peer.Address()));

@@ -81,8 +81,7 @@ TEST_F(Jobs, UpdateCheckFirstThenTheNameInTheNextFrame) {
     std::snprintf(other->body.s2CRename.name, 32, "%s", "Mine2");
     Send(*other);
     EXPECT_TRUE(record->getSysSave()->sysFlags & sys_flags::kNameToSend);
-    EXPECT_EQ(ReceivedCmds(ReceivedCmds().size() - 1),
-              std::vector<int32_t>{Cmd::c2SRename});  // again
+    EXPECT_EQ(ReceivedCmds(ReceivedCmds().size() - 1), std::vector<int32_t>{Cmd::c2SRename});  // again
     auto same = Reply(Cmd::s2CRename);
     std::snprintf(same->body.s2CRename.name, 32, "%s", "Mine");
     Send(*same);
@@ -123,8 +122,7 @@ TEST_F(Jobs, RefreshAsksTenPagesAndTheCloudRecordAndEndsOnTheEleventhReply) {
     EXPECT_EQ(int(t3.rankScores[99]), 0);
     EXPECT_EQ(int(t3.playerRank), 2);
     EXPECT_EQ(int(t3.bestScore), 999);
-    for (uint32_t type : {202u, 204u, 205u, 206u, 207u, 200u, 208u, 209u, 211u})
-        Send(*RankPage(type, 0, 1));
+    for (uint32_t type : {202u, 204u, 205u, 206u, 207u, 200u, 208u, 209u, 211u}) Send(*RankPage(type, 0, 1));
     EXPECT_EQ(login->GetOperation(), GameLoginMgr::eOpRefresh);
     EXPECT_EQ(login->GetPendingMask(), 1 << 30);
     EXPECT_TRUE(record->rankingDue);
@@ -139,9 +137,8 @@ TEST_F(Jobs, PageRowsStayInsideTheTableAndTheReply) {
     struct Case {
         int posStart, count, firstFilled, endFilled;
     };
-    for (const Case& c :
-         {Case{0, 3, 0, 3}, Case{2, 5, 2, 5}, Case{-7, 2, 0, 2}, Case{0, 150, 0, 100},
-          Case{98, 3, 0, 0}, Case{0, -4, 0, 0}, Case{0, 0, 0, 0}}) {
+    for (const Case& c : {Case{0, 3, 0, 3}, Case{2, 5, 2, 5}, Case{-7, 2, 0, 2}, Case{0, 150, 0, 100},
+                          Case{98, 3, 0, 0}, Case{0, -4, 0, 0}, Case{0, 0, 0, 0}}) {
         SCOPED_TRACE(testing::Message() << "posStart " << c.posStart << " count " << c.count);
         GameLoginMgr::CreateInstance();
         login = GameLoginMgr::m_sSingleton;
@@ -174,8 +171,7 @@ TEST_F(Jobs, PagesWhileANameWaitsAreOnlyCounted) {
     Deliver(RankPage(202, 0, 3));
     EXPECT_EQ(login->GetOperation(), GameLoginMgr::eOpCounting);
     EXPECT_EQ(record->getSysSave()->evalutions[2].rankNames[0], before2);
-    for (uint32_t type : {203u, 204u, 205u, 206u, 207u, 200u, 208u, 209u, 211u})
-        Deliver(RankPage(type, 0, 2));
+    for (uint32_t type : {203u, 204u, 205u, 206u, 207u, 200u, 208u, 209u, 211u}) Deliver(RankPage(type, 0, 2));
     EXPECT_EQ(record->getSysSave()->evalutions[8].rankNames[0], before8);
     EXPECT_EQ(login->GetPendingMask(), 1 << 30);
     Deliver(Reply(Cmd::s2CGetRecord));
@@ -270,8 +266,7 @@ TEST_F(Jobs, PlayHistoryThenHotPoints) {
     ASSERT_EQ(got.size(), 1u);
     const auto& report = got[0]->body.c2SOSSReportReq;
     EXPECT_STREQ(report.table, "stage_play_info");
-    EXPECT_EQ(std::string(report.logData.buf, size_t(report.logData.len)),
-              "5|2|3|7|96|41|1700000000");
+    EXPECT_EQ(std::string(report.logData.buf, size_t(report.logData.len)), "5|2|3|7|96|41|1700000000");
     EXPECT_EQ(login->GetOperation(), GameLoginMgr::eOpHistory);
 
     stats.onGameStart(4);

@@ -32,11 +32,9 @@ namespace Cmd = pelmobile::CsCmd;
 
 inline std::string LanguageFile() {
     std::vector<std::vector<std::string>> grid{
-        {"Name", "CHS", "CHT", "EN", "JA", "KO", "FR", "IT", "DE", "ES", "TR", "RU", "PL", "PT"},
-        {"=100003"}};
-    const std::vector<std::pair<int, std::string>> words{
-        {12, "v1.0"},       {13, "Offline"}, {14, "Update needed"},
-        {25, "Newer save"}, {44, "2.0"},     {46, " New version"}};
+        {"Name", "CHS", "CHT", "EN", "JA", "KO", "FR", "IT", "DE", "ES", "TR", "RU", "PL", "PT"}, {"=100003"}};
+    const std::vector<std::pair<int, std::string>> words{{12, "v1.0"},       {13, "Offline"}, {14, "Update needed"},
+                                                         {25, "Newer save"}, {44, "2.0"},     {46, " New version"}};
     for (const auto& [id, text] : words) {
         std::vector<std::string> line(14);
         line[0] = "=" + std::to_string(id);
@@ -58,19 +56,17 @@ protected:
         platform::clock::useSimulated();
         engine::Device::reset();
         engine::Application::setCurrentLanguageCode(0);
-        memory_files::files()[GlobalInitConfig::kPath] = sylk_text::fromGrid(
-            {{"key", "val"},
-             {"string", "string"},
-             {"connectorAppId", "4242"},
-             {"gameServerAddress", "127.0.0.1:16301"},
-             {"gameServerHost", "127.0.0.1"}});
+        memory_files::files()[GlobalInitConfig::kPath] = sylk_text::fromGrid({{"key", "val"},
+                                                                              {"string", "string"},
+                                                                              {"connectorAppId", "4242"},
+                                                                              {"gameServerAddress", "127.0.0.1:16301"},
+                                                                              {"gameServerHost", "127.0.0.1"}});
         memory_files::files()["language.slk"] = LanguageFile();
         config = std::make_unique<GlobalInitConfig>();
         words = std::make_unique<CLanguageWord>();
         words->Initialize("language.slk");
         peer = std::make_shared<ServerPeer>();
-        for (int port : kPorts)
-            NVesper::AttachMemoryPeer("127.0.0.1:" + std::to_string(port), peer);
+        for (int port : kPorts) NVesper::AttachMemoryPeer("127.0.0.1:" + std::to_string(port), peer);
         android::JavaSide::get().reset();
         JNI_OnLoad(android::Vm::get().javaVm(), nullptr);
         android::JavaSide::get().setSignInEntry(
@@ -82,12 +78,11 @@ protected:
         net = std::make_unique<TcpProtocolMgr>();
         GameLoginMgr::CreateInstance();
         login = GameLoginMgr::m_sSingleton;
-        GameLoginMgr::SetTipTarget(GameLoginMgr::eTipTitle,
-                                   [this](const std::string& text, bool red) {
-                                       tipText = text;
-                                       tipRed = red;
-                                       ++tips;
-                                   });
+        GameLoginMgr::SetTipTarget(GameLoginMgr::eTipTitle, [this](const std::string& text, bool red) {
+            tipText = text;
+            tipRed = red;
+            ++tips;
+        });
     }
     void TearDown() override {
         GameLoginMgr::SetTipTarget(GameLoginMgr::eTipTitle, nullptr);
@@ -110,12 +105,11 @@ protected:
     // No job due: flags and run-time flags both clear.
     void NoJobs() {
         _SAVE_INFO* save = record->getSysSave();
-        save->sysFlags &= ~(sys_flags::kNameToSend | sys_flags::kScoresToSend |
-                            sys_flags::kAchieveToSend);
+        save->sysFlags &= ~(sys_flags::kNameToSend | sys_flags::kScoresToSend | sys_flags::kAchieveToSend);
         save->reportPending = 0;
         save->netUpdateTime[1] = 1;  // the refresh ran once: the record raises it no more by itself
-        record->updateDue = record->rankingDue = record->nameDue = record->scoreDue =
-            record->achieveDue = record->historyDue = false;
+        record->updateDue = record->rankingDue = record->nameDue = record->scoreDue = record->achieveDue =
+            record->historyDue = false;
     }
     void Frame() {
         login->GameUpdate(1.f / 60);
@@ -136,8 +130,7 @@ protected:
         for (const std::string& f : peer->frames) {
             auto pkg = NewPkg(0, 0);
             uint64_t used = 0;
-            if (pkg->unpackTLV(reinterpret_cast<const unsigned char*>(f.data()), f.size(), &used) ==
-                0)
+            if (pkg->unpackTLV(reinterpret_cast<const unsigned char*>(f.data()), f.size(), &used) == 0)
                 out.push_back(std::move(pkg));
         }
         return out;

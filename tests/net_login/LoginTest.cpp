@@ -110,12 +110,11 @@ TEST_F(Login, ServerErrors) {
         const char* tip;  // null: the status line is not rewritten
         bool red;
     };
-    for (const Case& c :
-         {Case{5122, GameLoginMgr::eLoginVersion, 8, -1, "Update needed v1.0", false},
-          Case{5124, GameLoginMgr::eLoginRefused, 9, -1, "Offline v1.0", true},
-          Case{5131, GameLoginMgr::eLoginRefused, 11, 300, nullptr, false},
-          Case{5125, GameLoginMgr::eLoginRetry, 5135, 300, nullptr, false},
-          Case{5120, GameLoginMgr::eLoginRetry, 5130, 300, nullptr, false}}) {
+    for (const Case& c : {Case{5122, GameLoginMgr::eLoginVersion, 8, -1, "Update needed v1.0", false},
+                          Case{5124, GameLoginMgr::eLoginRefused, 9, -1, "Offline v1.0", true},
+                          Case{5131, GameLoginMgr::eLoginRefused, 11, 300, nullptr, false},
+                          Case{5125, GameLoginMgr::eLoginRetry, 5135, 300, nullptr, false},
+                          Case{5120, GameLoginMgr::eLoginRetry, 5130, 300, nullptr, false}}) {
         SCOPED_TRACE(c.err);
         GameLoginMgr::CreateInstance();
         login = GameLoginMgr::m_sSingleton;
@@ -192,9 +191,9 @@ TEST_F(Login, LanguageMap) {
         int code;
         unsigned index;
     };
-    for (const Case& c : {Case{1, 0}, Case{15, 1}, Case{0, 2}, Case{9, 3}, Case{8, 4}, Case{2, 5},
-                          Case{3, 6}, Case{4, 7}, Case{5, 8}, Case{7, 10}, Case{14, 11},
-                          Case{11, 12}, Case{6, 2}, Case{-1, 2}, Case{99, 2}}) {
+    for (const Case& c :
+         {Case{1, 0}, Case{15, 1}, Case{0, 2}, Case{9, 3}, Case{8, 4}, Case{2, 5}, Case{3, 6}, Case{4, 7}, Case{5, 8},
+          Case{7, 10}, Case{14, 11}, Case{11, 12}, Case{6, 2}, Case{-1, 2}, Case{99, 2}}) {
         engine::Application::setCurrentLanguageCode(c.code);
         EXPECT_EQ(login->GetBaseLanguageType(), c.index) << c.code;
         EXPECT_EQ(game_record_env::platform().GetBaseLanguageType(), c.index) << c.code;

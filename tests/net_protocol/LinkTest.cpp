@@ -25,14 +25,12 @@ protected:
         ASSERT_EQ(bytes.substr(bytes.size() - 5), std::string("\x25\0\0\0\0", 5));
         bytes.resize(bytes.size() - 5);
         std::string member;
-        for (uint32_t tag = uint32_t(cmd) << 4 | 5; ; tag >>= 7) {
+        for (uint32_t tag = uint32_t(cmd) << 4 | 5;; tag >>= 7) {
             member += char(tag > 0x7f ? (tag & 0x7f) | 0x80 : tag);
             if (tag <= 0x7f) break;
         }
         member += std::string(4, '\0');
-        auto be32 = [](uint32_t v) {
-            return std::string{char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
-        };
+        auto be32 = [](uint32_t v) { return std::string{char(v >> 24), char(v >> 16), char(v >> 8), char(v)}; };
         bytes += char(0x25) + be32(uint32_t(member.size())) + member;  // field 2, the body
         const std::string total = be32(uint32_t(bytes.size()));
         bytes.replace(1, 4, total);
@@ -79,7 +77,7 @@ TEST_F(Link, ReceivedPacketsAndWhatIsDropped) {
     Listen({s2CRankRsp, s2CErr, localLinkStop, 4000});
     ServerSends(s2CRankRsp, 3);
     peer->out.push_back(std::string("\x01\x02\x03", 3));  // not a packet
-    ServerSends(s2CRankRsp, 2);                          // older than 3
+    ServerSends(s2CRankRsp, 2);                           // older than 3
     ServerSendsBare(4000, 9);
     // The local events are the manager's own: one that comes from the server is not believed.
     ServerSendsBare(localLinkStop, 0);
@@ -112,8 +110,7 @@ TEST_F(Link, EnforceStepSendsEverythingWaiting) {
     Connected();
     for (int32_t cmd : {c2SRankReq, c2SRename, c2SReportScore}) ASSERT_TRUE(Send(cmd));
     mgr->EnforceStep();
-    EXPECT_EQ(peer->got, (std::vector<Seen>{
-                             {c2SRankReq, 1, 0}, {c2SRename, 2, 0}, {c2SReportScore, 3, 0}}));
+    EXPECT_EQ(peer->got, (std::vector<Seen>{{c2SRankReq, 1, 0}, {c2SRename, 2, 0}, {c2SReportScore, 3, 0}}));
     EXPECT_TRUE(mgr->GetSendQueue().empty());
     std::vector<int32_t> seqs = Seqs(mgr->GetPool());
     EXPECT_EQ(std::count_if(seqs.begin(), seqs.end(), [](int32_t q) { return q > 0; }), 3);
@@ -130,8 +127,7 @@ TEST_F(Link, HeartbeatAfter500IdleStepsAndItsWrap) {
         if (peer->got.size() > at.size() + 1) at.push_back(step);
     }
     EXPECT_EQ(at, (std::vector<int>{500, 1000, 1500}));
-    const std::vector<Seen> pings = {
-        {c2SRankReq, 1, 0}, {c2SPing, 0, 1}, {c2SPing, 0, 2}, {c2SPing, 0, 3}};
+    const std::vector<Seen> pings = {{c2SRankReq, 1, 0}, {c2SPing, 0, 1}, {c2SPing, 0, 2}, {c2SPing, 0, 3}};
     EXPECT_EQ(peer->got, pings);
     EXPECT_EQ(mgr->GetLastSendSeq(), 1);  // heartbeats are not numbered
 
@@ -183,26 +179,21 @@ TEST_F(Link, StoppedLinks) {
     const int8_t stopped = TcpProtocolMgr::eGcpLinkStopped;
     using Stop = std::function<void(TcpClientEx&, ServerPeer&)>;
     auto serverCloses = [](int detail) -> Stop {
-        return [detail](TcpClientEx&, ServerPeer& p) {
-            p.next = [detail](NVesper::MemoryLink& l) { l.Close(detail); };
-        };
+        return
+            [detail](TcpClientEx&, ServerPeer& p) { p.next = [detail](NVesper::MemoryLink& l) { l.Close(detail); }; };
     };
-    auto linkWord = [](int word) -> Stop {
-        return [word](TcpClientEx& c, ServerPeer&) { c.ExchangeInFlag(word); };
-    };
+    auto linkWord = [](int word) -> Stop { return [word](TcpClientEx& c, ServerPeer&) { c.ExchangeInFlag(word); }; };
     const Case cases[] = {
-        {"connector error, no detail",
-         [](TcpClientEx& c, ServerPeer&) { c.OnConnectorErrorProc(7); }, waitReconnect, kNone, 0, 0,
-         1},
+        {"connector error, no detail", [](TcpClientEx& c, ServerPeer&) { c.OnConnectorErrorProc(7); }, waitReconnect,
+         kNone, 0, 0, 1},
         {"server closed, detail 0", serverCloses(0), waitReconnect, kNone, 0, 0, 1},
         {"server closed, detail 15", serverCloses(15), waitReconnect, kNone, 0, 15, 1},
-        {"refused (16)", [](TcpClientEx& c, ServerPeer&) { c.OnConnectProc(16, nullptr); }, stopped,
-         16, localLinkStop, 16, 1},
+        {"refused (16)", [](TcpClientEx& c, ServerPeer&) { c.OnConnectProc(16, nullptr); }, stopped, 16, localLinkStop,
+         16, 1},
         {"server closed, detail 40", serverCloses(40), stopped, 40, localLinkStop, 40, 1},
         {"link word 2", linkWord(2), stopped, 2, localLinkStop, 0, 1},
         {"link word 23", linkWord(23), stopped, 23, localLinkStop, 0, 1},
-        {"link word 24, connected", linkWord(24), TcpProtocolMgr::eGcpConnected, 24,
-         localConnectorStop, 0, 0},
+        {"link word 24, connected", linkWord(24), TcpProtocolMgr::eGcpConnected, 24, localConnectorStop, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -13,8 +13,7 @@ constexpr int kConnected = TcpProtocolMgr::kNotifyConnected;
 constexpr int kRelay = TcpProtocolMgr::kNotifyRelay;
 
 // Every pointer the manager holds, once each, and none of the given ones.
-void ExpectOnePlace(const TcpProtocolMgr& mgr,
-                    std::initializer_list<const pelmobile::CsPkg*> outside) {
+void ExpectOnePlace(const TcpProtocolMgr& mgr, std::initializer_list<const pelmobile::CsPkg*> outside) {
     std::set<const pelmobile::CsPkg*> all;
     size_t n = 0;
     for (const auto* list : {&mgr.GetPool(), &mgr.GetSendQueue()})
@@ -54,8 +53,7 @@ TEST_F(PacketPool, NewPacketsAreClearedAndTheFiveNewestNumberedAreKept) {
     CsPkg* c = mgr->CreateNewPack(0);
     EXPECT_EQ(a, numbered[0]);
     EXPECT_EQ(b, numbered[1]);
-    EXPECT_EQ(std::find(numbered.begin(), numbered.end(), c), numbered.end())
-        << "seq 3 to 7 must stay";
+    EXPECT_EQ(std::find(numbered.begin(), numbered.end(), c), numbered.end()) << "seq 3 to 7 must stay";
     EXPECT_EQ(Seqs(mgr->GetPool()), (std::vector<int32_t>{3, 4, 5, 6, 7}));
     ExpectOnePlace(*mgr, {a, b, c});
     // A packet given back unfreed keeps its number (0 for a fresh one); a free one is reused first.
@@ -121,10 +119,7 @@ TEST_F(PacketPool, NumberingAndTheAwaitedCommand) {
     EXPECT_TRUE(mgr->SendTask(proof));
     EXPECT_TRUE(Send(c2SRename));
     EXPECT_EQ(SeenOfList(mgr->GetSendQueue()),
-              (std::vector<Seen>{{c2SRankReq, 1, 0},
-                                 {c2SReportScore, 2, 0},
-                                 {c2SProofSeq, 0, 0},
-                                 {c2SRename, 3, 0}}));
+              (std::vector<Seen>{{c2SRankReq, 1, 0}, {c2SReportScore, 2, 0}, {c2SProofSeq, 0, 0}, {c2SRename, 3, 0}}));
     EXPECT_EQ(mgr->GetLastSendSeq(), 3);
     EXPECT_EQ(mgr->GetAwaitedCmd(), c2SReportScore);
     // SetReady starts the numbers again and frees what was waiting.
@@ -266,10 +261,9 @@ TEST_F(Recovery, RelayResendsWhatTheServerLacksBehindAProof) {
     Sent({c2SRankReq, c2SReportScore, c2SRename, c2SGetRecord, c2SSetRecord, c2SInitChar});
     Receive(s2CRankRsp, 12);  // the last received number
     Receive(s2CNotify, 0, kRelay, 3);
-    EXPECT_EQ(SeenOfList(mgr->GetSendQueue()), (std::vector<Seen>{{c2SProofSeq, 0, 12},
-                                                                  {c2SGetRecord, 4, 0},
-                                                                  {c2SSetRecord, 5, 0},
-                                                                  {c2SInitChar, 6, 0}}));
+    EXPECT_EQ(
+        SeenOfList(mgr->GetSendQueue()),
+        (std::vector<Seen>{{c2SProofSeq, 0, 12}, {c2SGetRecord, 4, 0}, {c2SSetRecord, 5, 0}, {c2SInitChar, 6, 0}}));
     EXPECT_EQ(mgr->GetLastSendSeq(), 6);
     EXPECT_EQ(mgr->GetSendHold(), 0);
     // What the server holds is free again.
@@ -289,27 +283,50 @@ TEST_F(Recovery, Outcomes) {
         int code;
     };
     const int8_t ready = TcpProtocolMgr::eGcpReady, stopped = TcpProtocolMgr::eGcpLinkStopped;
-    const std::vector<int32_t> nine = {c2SRankReq,   c2SReportScore, c2SRename,
-                                       c2SGetRecord, c2SSetRecord,   c2SInitChar,
-                                       c2SCheckValidity, c2SOSSReportReq, c2SOSSHotPointReq};
+    const std::vector<int32_t> nine = {c2SRankReq,  c2SReportScore,   c2SRename,       c2SGetRecord,     c2SSetRecord,
+                                       c2SInitChar, c2SCheckValidity, c2SOSSReportReq, c2SOSSHotPointReq};
     const Case cases[] = {
         // 1 to 9 sent; 1 and 2 reused for other packets, 3 for the notify itself: the smallest
         // left is 4, above last + 1.
-        {"gap after reuse", nine, 2, {}, kRelay, 1,
-         {{c2SGetRecord, 4, 0}, {c2SSetRecord, 5, 0}, {c2SInitChar, 6, 0}, {c2SCheckValidity, 7, 0},
-          {c2SOSSReportReq, 8, 0}, {c2SOSSHotPointReq, 9, 0}},
-         stopped, 1, 17},
-        {"two of one command", {}, 0, {c2SRankReq, c2SRankReq}, kConnected, 0,
-         {{c2SRankReq, 1, 0}}, ready, 0, 0},
-        {"two of one command, relay", {c2SRename, c2SRankReq, c2SRankReq}, 0, {}, kRelay, 1,
-         {{c2SProofSeq, 0, 0}, {c2SRankReq, 2, 0}}, ready, 0, 0},
-        {"two commands after a connect", {}, 0, {c2SRankReq, c2SRename}, kConnected, 0,
-         {{c2SRankReq, 1, 0}, {c2SRename, 2, 0}}, stopped, 1, 17},
+        {"gap after reuse",
+         nine,
+         2,
+         {},
+         kRelay,
+         1,
+         {{c2SGetRecord, 4, 0},
+          {c2SSetRecord, 5, 0},
+          {c2SInitChar, 6, 0},
+          {c2SCheckValidity, 7, 0},
+          {c2SOSSReportReq, 8, 0},
+          {c2SOSSHotPointReq, 9, 0}},
+         stopped,
+         1,
+         17},
+        {"two of one command", {}, 0, {c2SRankReq, c2SRankReq}, kConnected, 0, {{c2SRankReq, 1, 0}}, ready, 0, 0},
+        {"two of one command, relay",
+         {c2SRename, c2SRankReq, c2SRankReq},
+         0,
+         {},
+         kRelay,
+         1,
+         {{c2SProofSeq, 0, 0}, {c2SRankReq, 2, 0}},
+         ready,
+         0,
+         0},
+        {"two commands after a connect",
+         {},
+         0,
+         {c2SRankReq, c2SRename},
+         kConnected,
+         0,
+         {{c2SRankReq, 1, 0}, {c2SRename, 2, 0}},
+         stopped,
+         1,
+         17},
         {"nothing to send, nothing sent", {}, 0, {}, kConnected, 0, {}, ready, 0, 0},
-        {"server ahead, nothing sent", {}, 0, {}, kRelay, 4, {},
-         TcpProtocolMgr::eGcpWaitReconnect, 2, 0},
-        {"server behind, nothing kept", {c2SRankReq, c2SRename}, -1, {}, kRelay, 1, {}, stopped,
-         1, 17},
+        {"server ahead, nothing sent", {}, 0, {}, kRelay, 4, {}, TcpProtocolMgr::eGcpWaitReconnect, 2, 0},
+        {"server behind, nothing kept", {c2SRankReq, c2SRename}, -1, {}, kRelay, 1, {}, stopped, 1, 17},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

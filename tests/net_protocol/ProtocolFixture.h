@@ -73,8 +73,7 @@ inline Seen SeenOf(const pelmobile::CsPkg& pkg) {
     Seen s{pkg.head.cmd, pkg.head.seq, 0};
     if (pkg.head.cmd == pelmobile::CsCmd::c2SPing) s.value = pkg.body.c2SPing.arg1;
     if (pkg.head.cmd == pelmobile::CsCmd::c2SProofSeq) s.value = pkg.body.c2SProofSeq.seq;
-    if (pkg.head.cmd <= pelmobile::CsCmd::localConnectorStop ||
-        pkg.head.cmd == pelmobile::CsCmd::s2CNotify)
+    if (pkg.head.cmd <= pelmobile::CsCmd::localConnectorStop || pkg.head.cmd == pelmobile::CsCmd::s2CNotify)
         s.value = pkg.body.s2CNotify.notify;
     return s;
 }
@@ -95,8 +94,8 @@ public:
         openLink = link.Id();
         if (!accept || !confirm) return;
         auto notify = NewPkg(pelmobile::CsCmd::s2CNotify, 0);
-        notify->body.s2CNotify.notify =
-            hello.reconnect ? TcpProtocolMgr::kNotifyRelay : TcpProtocolMgr::kNotifyConnected;
+        notify->body.s2CNotify.notify = hello.reconnect ? TcpProtocolMgr::kNotifyRelay
+                                                        : TcpProtocolMgr::kNotifyConnected;
         notify->body.s2CNotify.arg1 = relayLast;
         std::string bytes = Pack(*notify);
         link.Send(bytes.data(), bytes.size());
@@ -164,9 +163,7 @@ protected:
         for (int i = 0; i < n; ++i) mgr->UpdateStep();
     }
     // A numbered packet of cmd through SendTask.
-    bool Send(int32_t cmd, bool wait = false) {
-        return mgr->SendTask(mgr->CreateNewPack(cmd), wait);
-    }
+    bool Send(int32_t cmd, bool wait = false) { return mgr->SendTask(mgr->CreateNewPack(cmd), wait); }
     // A packet as the step hands a received one to the dispatch.
     CsPkg* Receive(int32_t cmd, int32_t seq, int32_t notify = 0, int32_t arg1 = 0) {
         CsPkg* pkg = mgr->CreateNewPack(cmd);
@@ -182,8 +179,7 @@ protected:
     // Records what the handlers of the given commands were called with.
     void Listen(std::initializer_list<int> cmds) {
         for (int cmd : cmds)
-            mgr->RegisterTasks(uint16_t(cmd), &calls,
-                               [this](CsPkg* pkg) { calls.push_back(SeenOf(*pkg)); });
+            mgr->RegisterTasks(uint16_t(cmd), &calls, [this](CsPkg* pkg) { calls.push_back(SeenOf(*pkg)); });
     }
     static std::vector<Seen> SeenOfList(const std::list<CsPkg*>& list) {
         std::vector<Seen> v;

@@ -23,15 +23,15 @@ namespace {
 using Grid = std::vector<std::vector<std::string>>;
 
 const std::vector<std::string> kTypeColumns = {
-    "objType", "armaName", "interact", "redR", "movInit", "movSelect", "movTrigger", "rozuz", "defaultAI",
-    "gender", "zOrderOffset", "clickSound", "dmgSound", "collideLocRect", "effectLocRect", "touchZoneMobile",
-    "touchZone", "UseStage"};
+    "objType",       "armaName",        "interact",  "redR",         "movInit",    "movSelect", "movTrigger",
+    "rozuz",         "defaultAI",       "gender",    "zOrderOffset", "clickSound", "dmgSound",  "collideLocRect",
+    "effectLocRect", "touchZoneMobile", "touchZone", "UseStage"};
 
 struct TypeRow {
     std::string id, arma, interact, mobile, zone, collide, effect, stages;
     std::vector<std::string> cells() const {
-        return {id, arma, interact, "=40", "idle", "select", "trigger", "=7", "ai", "=2", "=-3", "click", "=4",
-                collide, effect, mobile, zone, stages};
+        return {id,   arma,  interact, "=40", "idle",  "select", "trigger", "=7", "ai",
+                "=2", "=-3", "click",  "=4",  collide, effect,   mobile,    zone, stages};
     }
 };
 
@@ -178,10 +178,21 @@ TEST(TableConversions, PropStrConvert) {
         int32_t value;
     };
     const Case cases[] = {
-        {"Act_hub", 2},       {"Act_skill", 49}, {"Act_mutualMove", 29}, {"Act_steal", 33},
-        {"Act_steal_gem", 39}, {"12", 12},        {"-3", -3},             {"", 0},
-        {"nothing", 0},       {"act_hub", 0},     {"Act_hub ", 0},        {" 8x", 8},
-        {"+4", 4},            {"99999999999", INT32_MAX}, {"-99999999999", INT32_MIN},
+        {"Act_hub", 2},
+        {"Act_skill", 49},
+        {"Act_mutualMove", 29},
+        {"Act_steal", 33},
+        {"Act_steal_gem", 39},
+        {"12", 12},
+        {"-3", -3},
+        {"", 0},
+        {"nothing", 0},
+        {"act_hub", 0},
+        {"Act_hub ", 0},
+        {" 8x", 8},
+        {"+4", 4},
+        {"99999999999", INT32_MAX},
+        {"-99999999999", INT32_MIN},
     };
     for (const Case& c : cases) EXPECT_EQ(BattleSLKConvert::PropStrConvert(c.word), c.value) << c.word;
     EXPECT_EQ(BattleSLKConvert::PropStrConvert(nullptr), 0);
@@ -224,9 +235,10 @@ TEST(TableConversions, SplitLuaParas) {
         int32_t t, a;
     };
     const Case cases[] = {
-        {"_T12_A3", 12, 3},   {"_T7", 7, -1},        {"_A", -1, 0},     {"x_T5", -1, -1},
-        {"_A4_T9", 9, 4},     {"_T3x_A4", 3, -1},    {"_B1_T2", -1, -1}, {"", -1, -1},
-        {"_T99999999999", INT32_MAX, -1},           {"_T1_", 1, -1},
+        {"_T12_A3", 12, 3}, {"_T7", 7, -1},   {"_A", -1, 0},
+        {"x_T5", -1, -1},   {"_A4_T9", 9, 4}, {"_T3x_A4", 3, -1},
+        {"_B1_T2", -1, -1}, {"", -1, -1},     {"_T99999999999", INT32_MAX, -1},
+        {"_T1_", 1, -1},
     };
     for (const Case& c : cases) {
         LuaTransParas p{-1, -1, -1};
@@ -241,12 +253,14 @@ TEST_F(TablesTest, MutualObjWarningFindsRepeatedIds) {
     putTable("game_field/config/mutualObj_town.slk", {"mutualObjID"}, {{"=1"}, {"=2"}, {"=2"}});
     putTable("game_field/config/tabloid.slk", {"newsID", "UseStage"},
              {{"=2", "town"}, {"=5", "other"}, {"=5", "other"}, {"=7", ""}, {"=7", "park,town"}});
-    putTypes({{"=100", "", "", "", "", "", "", ""}, {"=100", "", "", "", "", "", "", ""}, {"=1", "", "", "", "", "", "", ""}});
+    putTypes({{"=100", "", "", "", "", "", "", ""},
+              {"=100", "", "", "", "", "", "", ""},
+              {"=1", "", "", "", "", "", "", ""}});
     BattleSLKConvert::MutualObjWarning();
     EXPECT_TRUE(logged("MutualObj ID illegal! f: 2"));
     EXPECT_TRUE(logged("TabloidObj ID illegal! f: 2"));
     EXPECT_TRUE(logged("TabloidObj ID illegal! f: 7"));
-    EXPECT_FALSE(logged("f: 5"));                      // rows of other stages are passed over
+    EXPECT_FALSE(logged("f: 5"));  // rows of other stages are passed over
     EXPECT_TRUE(logged("ObjType ID illegal! f: 100"));
     EXPECT_FALSE(loggedLine("ObjType ID illegal! f: 1"));  // a fresh set for the types
 

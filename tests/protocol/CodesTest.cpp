@@ -14,20 +14,13 @@ TEST(ServerCodes, Names) {
         int code;
         const char* name;
     } cases[] = {
-        {CliGameErrToStr, 5124, "eCLIGEC_None"},
-        {CliGameErrToStr, 6144, "eCLIGEC_None"},
-        {CliGameErrToStr, 5131, "eCLIGEC_None"},
-        {CliGameErrToStr, 5122, "eCLIGEC_VerNotMatch"},
-        {CliGameErrToStr, 5130, "eCLIGEC_NameRepeat"},
-        {CliGameErrToStr, 5890, "eCLIGEC_RoomFull"},
-        {CliGameErrToStr, 0, "eCLIGEC_None"},
-        {CliGameNotifyToStr, 4609, "eCLIGEC_OpenLgc"},
-        {CliGameNotifyToStr, 4865, "eCLIGNT_Relay"},
-        {CliGameNotifyToStr, 5377, "eCLIGNT_None"},
-        {CliGameNotifyToStr, INT_MIN, "eCLIGNT_None"},
-        {CliGameOpToStr, 0, "eCLIGOPT_None"},
-        {CliGameOpToStr, 4868, "eCLIGOPT_Ping"},
-        {CliGameOpToStr, 5380, "eCLIGOPT_AddFrame"},
+        {CliGameErrToStr, 5124, "eCLIGEC_None"},       {CliGameErrToStr, 6144, "eCLIGEC_None"},
+        {CliGameErrToStr, 5131, "eCLIGEC_None"},       {CliGameErrToStr, 5122, "eCLIGEC_VerNotMatch"},
+        {CliGameErrToStr, 5130, "eCLIGEC_NameRepeat"}, {CliGameErrToStr, 5890, "eCLIGEC_RoomFull"},
+        {CliGameErrToStr, 0, "eCLIGEC_None"},          {CliGameNotifyToStr, 4609, "eCLIGEC_OpenLgc"},
+        {CliGameNotifyToStr, 4865, "eCLIGNT_Relay"},   {CliGameNotifyToStr, 5377, "eCLIGNT_None"},
+        {CliGameNotifyToStr, INT_MIN, "eCLIGNT_None"}, {CliGameOpToStr, 0, "eCLIGOPT_None"},
+        {CliGameOpToStr, 4868, "eCLIGOPT_Ping"},       {CliGameOpToStr, 5380, "eCLIGOPT_AddFrame"},
         {CliGameOpToStr, 5381, "eCLIGOPT_None"},
     };
     for (auto c : cases) EXPECT_STREQ(c.name, c.fn(c.code)) << c.code;
@@ -41,8 +34,7 @@ TEST(ServerCodes, NoneIsZeroOnly) {
 }
 
 TEST(CommandTable, IdsAndMemberNames) {
-    static_assert(CsCmd::s2CNotify == 337 && CsCmd::c2SPing == 4361 &&
-                  CsCmd::c2SOSSHotPointReq == 5379);
+    static_assert(CsCmd::s2CNotify == 337 && CsCmd::c2SPing == 4361 && CsCmd::c2SOSSHotPointReq == 5379);
     static_assert(CsCmd::localLinkStop == 1 && CsCmd::localConnectorStop == 4);
     EXPECT_STREQ("c2SPing", CsCmdName(CsCmd::c2SPing));
     EXPECT_STREQ("s2CRankRsp", CsCmdName(5122));

@@ -22,8 +22,7 @@ struct Golden {
 };
 
 template <class R>
-Golden golden(const char* what, std::function<void(R&)> fill, const char* varint,
-              const char* fixed) {
+Golden golden(const char* what, std::function<void(R&)> fill, const char* varint, const char* fixed) {
     auto pack = [fill](bool v, int* rc) {
         auto r = std::make_unique<R>();
         r->construct();
@@ -111,8 +110,7 @@ std::vector<Golden> goldens() {
                 b.len = 3;
                 std::memcpy(b.buf, "abc", 3);
             },
-            "AA 00 00 00 0F 10 06 25 00 00 00 03 61 62 63",
-            "99 00 00 00 12 13 00 00 00 03 25 00 00 00 03 61 62 63"),
+            "AA 00 00 00 0F 10 06 25 00 00 00 03 61 62 63", "99 00 00 00 12 13 00 00 00 03 25 00 00 00 03 61 62 63"),
         golden<CsBuf8192>(
             "CsBuf8192 empty", [](CsBuf8192&) {}, "AA 00 00 00 07 10 00", nullptr),
         golden<C2SProofSeq>(
@@ -122,17 +120,14 @@ std::vector<Golden> goldens() {
             "C2SProofSeq -1", [](C2SProofSeq& s) { s.seq = -1; }, "AA 00 00 00 07 10 01",
             "99 00 00 00 0A 13 FF FF FF FF"),
         golden<C2SRecordReq>(
-            "C2SRecordReq 0", [](C2SRecordReq&) {}, "AA 00 00 00 07 10 00",
-            "99 00 00 00 0A 13 00 00 00 00"),
+            "C2SRecordReq 0", [](C2SRecordReq&) {}, "AA 00 00 00 07 10 00", "99 00 00 00 0A 13 00 00 00 00"),
         golden<C2SRecordReq>(
-            "C2SRecordReq -1", [](C2SRecordReq& r) { r.arg1 = -1; }, "AA 00 00 00 07 10 01",
-            nullptr),
+            "C2SRecordReq -1", [](C2SRecordReq& r) { r.arg1 = -1; }, "AA 00 00 00 07 10 01", nullptr),
         golden<C2SReNameReq>(
-            "rename empty", [](C2SReNameReq&) {}, "AA 00 00 00 0A 15 00 00 00 00",
-            "99 00 00 00 0A 15 00 00 00 00"),
+            "rename empty", [](C2SReNameReq&) {}, "AA 00 00 00 0A 15 00 00 00 00", "99 00 00 00 0A 15 00 00 00 00"),
         golden<C2SReNameReq>(
-            "rename abc", [](C2SReNameReq& r) { std::strcpy(r.name, "abc"); },
-            "AA 00 00 00 0D 15 00 00 00 03 61 62 63", "99 00 00 00 0D 15 00 00 00 03 61 62 63"),
+            "rename abc", [](C2SReNameReq& r) { std::strcpy(r.name, "abc"); }, "AA 00 00 00 0D 15 00 00 00 03 61 62 63",
+            "99 00 00 00 0D 15 00 00 00 03 61 62 63"),
         golden<S2CRecord>(
             "S2CRecord with an empty record", [](S2CRecord&) {},
             "AA 00 00 00 15 10 00 25 00 00 00 00 30 00 45 00 00 00 02 10 00",
@@ -151,8 +146,8 @@ std::vector<Golden> goldens() {
             "AA 00 00 00 0E 10 04 25 00 00 00 02 06 01",
             "99 00 00 00 17 13 00 00 00 02 25 00 00 00 08 00 00 00 03 FF FF FF FF"),
         golden<C2SArmBinUpdateReq>(
-            "decryptKey 65535", [](C2SArmBinUpdateReq& r) { r.decryptKey = 65535; },
-            "AA 00 00 00 0B 10 FF FF 03 20 00", "99 00 00 00 0D 12 FF FF 23 00 00 00 00"),
+            "decryptKey 65535", [](C2SArmBinUpdateReq& r) { r.decryptKey = 65535; }, "AA 00 00 00 0B 10 FF FF 03 20 00",
+            "99 00 00 00 0D 12 FF FF 23 00 00 00 00"),
         golden<UserRank>(
             "posPercent 0.5", [](UserRank& u) { u.posPercent = 0.5f; },
             "AA 00 00 00 14 10 00 20 00 33 3F 00 00 00 40 00 50 00 60 00",
@@ -255,25 +250,21 @@ TEST(Golden, TextForms) {
 
     S2CRecord r;
     r.construct();
-    EXPECT_EQ("[seq]: 0\n[name]: \n[saveTime]: 0\n[record]\n    [len]: 0\n    [buf][0 : -1]:\n",
-              textOf(r));
+    EXPECT_EQ("[seq]: 0\n[name]: \n[saveTime]: 0\n[record]\n    [len]: 0\n    [buf][0 : -1]:\n", textOf(r));
 
     Args a;
     a.construct();
     a.arg1 = -1;
     a.arg5 = -2;
     a.arg6 = 18446744073709551615ull;
-    EXPECT_EQ(
-        "[arg1]: -1\n[arg2]: 0\n[arg3]: 0\n[arg4]: 0\n[arg5]: -2\n[arg6]: 18446744073709551615\n",
-        textOf(a));
+    EXPECT_EQ("[arg1]: -1\n[arg2]: 0\n[arg3]: 0\n[arg4]: 0\n[arg5]: -2\n[arg6]: 18446744073709551615\n", textOf(a));
 
     // Strings as their text, the login token included; uint64 by %llu.
     C2SCheckValidity c;
     c.construct();
     c.gameVer = (674ull + 5) << 16;
     std::strcpy(c.token, "tok");
-    EXPECT_EQ("[gameVer]: 44498944\n[protoVer]: 0\n[devId]: \n[platType]: 0\n[token]: tok\n",
-              textOf(c));
+    EXPECT_EQ("[gameVer]: 44498944\n[protoVer]: 0\n[devId]: \n[platType]: 0\n[token]: tok\n", textOf(c));
 
     S2CArmBinUpdateRsp d;
     d.construct();
@@ -291,10 +282,8 @@ TEST(Golden, TextForms) {
     const std::string t = textOf(page);
     EXPECT_NE(std::string::npos, t.find("[rankType]: 202\n[selfRank]\n    [posType]: 0\n")) << t;
     EXPECT_NE(std::string::npos, t.find("    [posPercent]: 0.000000\n")) << t;
-    EXPECT_NE(
-        std::string::npos,
-        t.find(
-            "[count]: 1\n[rankPage][0]\n    [userInfo]\n        [uid]: 0\n        [name]: ann\n"))
+    EXPECT_NE(std::string::npos,
+              t.find("[count]: 1\n[rankPage][0]\n    [userInfo]\n        [uid]: 0\n        [name]: ann\n"))
         << t;
 
     CS2OSSHotPoint h;

@@ -26,10 +26,8 @@ uint32_t unusedId() {
 // The bytes of an element of value 0 in a form.
 template <class T>
 std::vector<uint8_t> zeroElement(bool varint) {
-    if constexpr (!std::is_arithmetic_v<T>)
-        return {0, 0, 0, 0};  // a nested record of length 0
-    else
-        return std::vector<uint8_t>(sizeof(T) == 1 || varint ? 1 : sizeof(T), 0);
+    if constexpr (!std::is_arithmetic_v<T>) return {0, 0, 0, 0};  // a nested record of length 0
+    else return std::vector<uint8_t>(sizeof(T) == 1 || varint ? 1 : sizeof(T), 0);
 }
 
 std::vector<uint8_t> lengthField(uint32_t id, const std::vector<uint8_t>& content) {
@@ -62,10 +60,8 @@ TYPED_TEST(Limits, StringsAtSizeLessOneAndAtSize) {
 
                 for (size_t n : {F::size - 1, F::size}) {
                     auto in = fresh<R>();
-                    const std::vector<uint8_t> field =
-                        lengthField(F::id, std::vector<uint8_t>(n, 'b'));
-                    EXPECT_EQ(n < F::size ? 0 : -3, unpack(*in, wire::withHeader(field, varint)))
-                        << n;
+                    const std::vector<uint8_t> field = lengthField(F::id, std::vector<uint8_t>(n, 'b'));
+                    EXPECT_EQ(n < F::size ? 0 : -3, unpack(*in, wire::withHeader(field, varint))) << n;
                 }
             }
         }
@@ -90,8 +86,7 @@ TYPED_TEST(Limits, CountsAroundTheCapacity) {
                     auto r = fresh<R>();
                     prepare(*r);
                     for (size_t i = 0; i < F::cap; ++i) {
-                        if constexpr (!std::is_arithmetic_v<typename F::Type>)
-                            prepare(F::get(*r)[i]);
+                        if constexpr (!std::is_arithmetic_v<typename F::Type>) prepare(F::get(*r)[i]);
                     }
                     using C = std::remove_cvref_t<decltype(F::count(*r))>;
                     F::count(*r) = static_cast<C>(c.count);
@@ -104,11 +99,10 @@ TYPED_TEST(Limits, CountsAroundTheCapacity) {
                         // A count of 0 writes no array field.
                         ASSERT_EQ(0, rc);
                         EXPECT_EQ(c.count, static_cast<int64_t>(F::count(*back)));
-                        const std::vector<wire::RawField> fields =
-                            wire::splitFields(p.bytes.data() + 5, p.bytes.size() - 5);
-                        const bool hasArray =
-                            std::any_of(fields.begin(), fields.end(),
-                                        [](const wire::RawField& x) { return x.id == F::id; });
+                        const std::vector<wire::RawField> fields = wire::splitFields(p.bytes.data() + 5,
+                                                                                     p.bytes.size() - 5);
+                        const bool hasArray = std::any_of(fields.begin(), fields.end(),
+                                                          [](const wire::RawField& x) { return x.id == F::id; });
                         EXPECT_EQ(c.count != 0, hasArray);
                     } else if (keepsCount) {
                         // What the packer wrote before it refused: the count field, kept as read.
@@ -138,12 +132,9 @@ TYPED_TEST(Limits, ArrayFieldsOfNoElementCapacityAndOneMore) {
                 } cases[] = {{0, -34}, {F::cap, 0}, {F::cap + 1, -7}};
                 for (auto c : cases) {
                     std::vector<uint8_t> content;
-                    for (size_t i = 0; i < c.elements; ++i)
-                        content.insert(content.end(), zero.begin(), zero.end());
+                    for (size_t i = 0; i < c.elements; ++i) content.insert(content.end(), zero.begin(), zero.end());
                     auto r = fresh<R>();
-                    EXPECT_EQ(c.rc,
-                              unpack(*r, wire::withHeader(lengthField(F::id, content), varint)))
-                        << c.elements;
+                    EXPECT_EQ(c.rc, unpack(*r, wire::withHeader(lengthField(F::id, content), varint))) << c.elements;
                     if (c.rc == 0) {
                         EXPECT_EQ(F::cap, static_cast<size_t>(F::count(*r)));
                     }
@@ -157,14 +148,8 @@ TYPED_TEST(Limits, UndeclaredFieldsAndReversedOrder) {
     using R = TypeParam;
     const uint32_t id = unusedId<R>();
     // The value bytes of each wire type; 6 and 7 name no wire type.
-    const std::vector<uint8_t> values[] = {{0xAC, 0x02},
-                                           {0xFF},
-                                           {1, 2},
-                                           {1, 2, 3, 4},
-                                           {1, 2, 3, 4, 5, 6, 7, 8},
-                                           {0, 0, 0, 2, 0xAB, 0xCD},
-                                           {},
-                                           {}};
+    const std::vector<uint8_t> values[] = {
+        {0xAC, 0x02}, {0xFF}, {1, 2}, {1, 2, 3, 4}, {1, 2, 3, 4, 5, 6, 7, 8}, {0, 0, 0, 2, 0xAB, 0xCD}, {}, {}};
     for (auto [full, varint] : {std::pair{false, true}, std::pair{true, false}}) {
         recordwalk::Filler filler(full, 47);
         auto r = fresh<R>();
@@ -186,8 +171,7 @@ TYPED_TEST(Limits, UndeclaredFieldsAndReversedOrder) {
                 const int rc = unpack(*back, wire::withHeader(b, varint));
                 EXPECT_EQ(wire <= 5 ? 0 : -35, rc) << "wire " << wire << " at " << at;
                 if (wire <= 5) {
-                    EXPECT_EQ(p.bytes, pack(*back, varint).bytes)
-                        << "wire " << wire << " at " << at;
+                    EXPECT_EQ(p.bytes, pack(*back, varint).bytes) << "wire " << wire << " at " << at;
                 }
             }
         }

@@ -80,8 +80,7 @@ TEST(Packet, LocalIdsDoNotPack) {
         ASSERT_GE(r.bytes.size(), 25u) << cmd;
         EXPECT_EQ(0x15, r.bytes[5]);
         EXPECT_EQ(static_cast<uint32_t>(r.bytes.size()),
-                  uint32_t(r.bytes[1]) << 24 | uint32_t(r.bytes[2]) << 16 |
-                      uint32_t(r.bytes[3]) << 8 | r.bytes[4]);
+                  uint32_t(r.bytes[1]) << 24 | uint32_t(r.bytes[2]) << 16 | uint32_t(r.bytes[3]) << 8 | r.bytes[4]);
     }
 }
 
@@ -106,8 +105,7 @@ TEST(Packet, SmallBuffers) {
 
 TEST(Packet, HeadCommandAndBodyIdInEitherOrder) {
     // The head says 4361, the body field is a notify (337) with notify 5.
-    const std::vector<uint8_t> head =
-        hexBytes("15 00 00 00 0F 10 00 20 00 30 92 44 40 A8 81 04 50 00 60 00");
+    const std::vector<uint8_t> head = hexBytes("15 00 00 00 0F 10 00 20 00 30 92 44 40 A8 81 04 50 00 60 00");
     const std::vector<uint8_t> body = hexBytes("25 00 00 00 0A 95 2A 00 00 00 04 10 0A 70 00");
     for (bool headFirst : {true, false}) {
         std::vector<uint8_t> fields = headFirst ? head : body;
@@ -147,9 +145,8 @@ TEST(Packet, MessagesOfTheirOwn) {
 
     // A page whose count says 5 with three rows; a rankCnt that comes after its array decides.
     auto page = fresh<S2CRankTopRsp>();
-    ASSERT_EQ(0,
-              unpack(*page, hexBytes("AA 00 00 00 1A 40 0A 55 00 00 00 0C 00 00 00 00 00 00 00 00 "
-                                     "00 00 00 00 70 00")));
+    ASSERT_EQ(0, unpack(*page, hexBytes("AA 00 00 00 1A 40 0A 55 00 00 00 0C 00 00 00 00 00 00 00 00 "
+                                        "00 00 00 00 70 00")));
     EXPECT_EQ(3, page->count);
     auto clear = fresh<C2SClearRecordReq>();
     ASSERT_EQ(0, unpack(*clear, hexBytes("AA 00 00 00 0F 25 00 00 00 03 02 04 06 10 04")));
@@ -194,8 +191,7 @@ TEST(Packet, EveryBodyMemberThroughBothForms) {
                 const std::string t = text(*q);
                 EXPECT_EQ(text(*p), t);
                 // The body prints under its member's name.
-                EXPECT_NE(std::string::npos,
-                          t.find(std::string("[body]\n    [") + CsCmdName(q->head.cmd) + "]\n"));
+                EXPECT_NE(std::string::npos, t.find(std::string("[body]\n    [") + CsCmdName(q->head.cmd) + "]\n"));
                 EXPECT_EQ(F::label, "[" + std::string(CsCmdName(q->head.cmd)) + "]");
                 // Each field read sets its presence bit: the head's six and the packet's two.
                 EXPECT_EQ(63u, q->head.tesselPresence[0]);

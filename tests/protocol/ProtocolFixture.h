@@ -20,14 +20,13 @@ using namespace pelmobile;
 // Every record of the protocol but the two unions (Any and CsPkgBody, reached through Var and
 // CsPkg).
 using AllRecords = ::testing::Types<
-    Var, Vars, Args, Notify, Err, S2CStop, CsBuf128, CsBuf1024, CsBuf8192, CsBuf32768, CsBuf65536,
-    CsBuf131072, C2SCheckValidity, S2CCheckValidityRsp, InitPkg, C2SProofSeq, C2SPing, S2CPing,
-    C2SRecordReq, S2CRecord, C2SSetRecordReq, S2CSetRecordRsp, C2SCharInitReq, S2CCharInitRsp,
-    C2SReNameReq, S2CReNameRsp, C2SClearRecordReq, S2CClearRecordRsp, CsPlayerCard, C2SRankReq,
-    RankUserInfo, RankRecord, UserRank, S2CRankTopRsp, C2SReportScoreReq, S2CReportScoreRsp,
-    C2SClearRankReq, CS2OSSReport, C2SSmapleOSSReport, CS2OSSHotPoint, C2SGAppLevelReq,
-    S2CGAppLevelRsp, C2SArmStageBinReq, S2CArmStageBinRsp, C2SArmBinUpdateReq, S2CArmBinUpdateRsp,
-    C2SGmCmd, S2CGmCmd, CsPkgHead, CsPkg>;
+    Var, Vars, Args, Notify, Err, S2CStop, CsBuf128, CsBuf1024, CsBuf8192, CsBuf32768, CsBuf65536, CsBuf131072,
+    C2SCheckValidity, S2CCheckValidityRsp, InitPkg, C2SProofSeq, C2SPing, S2CPing, C2SRecordReq, S2CRecord,
+    C2SSetRecordReq, S2CSetRecordRsp, C2SCharInitReq, S2CCharInitRsp, C2SReNameReq, S2CReNameRsp, C2SClearRecordReq,
+    S2CClearRecordRsp, CsPlayerCard, C2SRankReq, RankUserInfo, RankRecord, UserRank, S2CRankTopRsp, C2SReportScoreReq,
+    S2CReportScoreRsp, C2SClearRankReq, CS2OSSReport, C2SSmapleOSSReport, CS2OSSHotPoint, C2SGAppLevelReq,
+    S2CGAppLevelRsp, C2SArmStageBinReq, S2CArmStageBinRsp, C2SArmBinUpdateReq, S2CArmBinUpdateRsp, C2SGmCmd, S2CGmCmd,
+    CsPkgHead, CsPkg>;
 
 template <class R>
 std::unique_ptr<R> fresh() {

@@ -30,10 +30,8 @@ inline std::vector<RawField> splitFields(const uint8_t* p, uint64_t n) {
             shift += 7;
             if (c < 0x80) break;
         }
-        if (kiln9_tessel::TesselTLVUtil::skipUnknownFields(b, static_cast<uint32_t>(tag & 15)))
-            return {};
-        out.push_back({static_cast<uint32_t>(tag >> 4),
-                       std::vector<uint8_t>(p + start, p + b.getPosition())});
+        if (kiln9_tessel::TesselTLVUtil::skipUnknownFields(b, static_cast<uint32_t>(tag & 15))) return {};
+        out.push_back({static_cast<uint32_t>(tag >> 4), std::vector<uint8_t>(p + start, p + b.getPosition())});
     }
     return out;
 }

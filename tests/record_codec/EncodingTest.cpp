@@ -32,7 +32,8 @@ TEST(Encoding, WorkedExamplesBothForms) {
     v.y = -2.0f;
     EXPECT_EQ("AA 00 00 00 0F 13 3F C0 00 00 23 C0 00 00 00", packHex(v, true));
     EXPECT_EQ("99 00 00 00 0F 13 3F C0 00 00 23 C0 00 00 00", packHex(v, false));
-    for (const char* hex : {"AA 00 00 00 0F 13 3F C0 00 00 23 C0 00 00 00", "99 00 00 00 0F 13 3F C0 00 00 23 C0 00 00 00"}) {
+    for (const char* hex :
+         {"AA 00 00 00 0F 13 3F C0 00 00 23 C0 00 00 00", "99 00 00 00 0F 13 3F C0 00 00 23 C0 00 00 00"}) {
         Vec2 back = roundTrip<Vec2>(hex);
         EXPECT_EQ(1.5f, back.x);
         EXPECT_EQ(-2.0f, back.y);

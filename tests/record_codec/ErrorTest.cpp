@@ -40,8 +40,8 @@ const UnpackCase kUnpackCases[] = {
     {"unknown wire 5", unpackRc<KeyValue>, "AA 00 00 00 10 10 02 55 00 00 00 02 AB CD 20 01", 0},
     {"unknown wire 6", unpackRc<KeyValue>, "AA 00 00 00 0A 10 02 56 20 01", -35},
     {"unknown wire 5 longer than the data", unpackRc<KeyValue>, "AA 00 00 00 0C 10 02 55 00 00 00 09 20 01", -2},
-    {"unknown varint over 64 bits", unpackRc<KeyValue>,
-     "AA 00 00 00 12 50 80 80 80 80 80 80 80 80 80 02 10 02 20 01", -2},
+    {"unknown varint over 64 bits", unpackRc<KeyValue>, "AA 00 00 00 12 50 80 80 80 80 80 80 80 80 80 02 10 02 20 01",
+     -2},
     {"tag over 32 bits", unpackRc<KeyValue>, "AA 00 00 00 0A 80 80 80 80 10", -2},
     {"data ends inside a tag", unpackRc<KeyValue>, "AA 00 00 00 06 80", -2},
     {"int16 varint over 16 bits", unpackRc<ShortKeyValue>, "AA 00 00 00 0B 10 0E 20 80 80 04", -2},
@@ -61,7 +61,8 @@ const UnpackCase kUnpackCases[] = {
     {"union member past the union", unpackRc<Var>, "AA 00 00 00 0C 35 00 00 00 01 20 09", -34},
     {"nested record of length 0", unpackRc<Pkg>, "AA 00 00 00 0A 15 00 00 00 00", 0},
     {"nested field past the nested record", unpackRc<Pkg>, "AA 00 00 00 0C 15 00 00 00 01 10 02", -34},
-    {"string longer than the data", unpackRc<Var>, "AA 00 00 00 15 10 02 35 00 00 00 09 75 00 00 00 09 41 41 41 41", -2},
+    {"string longer than the data", unpackRc<Var>, "AA 00 00 00 15 10 02 35 00 00 00 09 75 00 00 00 09 41 41 41 41",
+     -2},
     {"byte buffer longer than its capacity", unpackRc<Buf8192>, "AA 00 00 20 0B 25 00 00 20 01", -7},
 };
 
@@ -190,7 +191,7 @@ TEST(Errors, BufferOneByteTooShort) {
     std::memset(buf, 0xEE, sizeof buf);
     uint64_t used = 0;
     EXPECT_EQ(-1, kv.packTLV(buf, sizeof buf, &used, true));  // needs 11
-    EXPECT_EQ(9u, used);  // header, id 1, and the tag of id 2
+    EXPECT_EQ(9u, used);                                      // header, id 1, and the tag of id 2
     EXPECT_EQ("AA 00 00 00 09 10 D8 04 20", bytesHex(buf, used));
     // With no room for the header's length the fields follow the magic and run out of room.
     uint8_t tiny[3];

@@ -37,9 +37,8 @@ Report sampleReport() {
 
 TEST(TextForm, ReportAtIndentZeroAndOne) {
     Report r = sampleReport();
-    EXPECT_EQ(
-        "[iSid]: 3\n[nPhase]: 1\n[iEndTime]: 500\n[iObjQue_size]: 2\n[nSumupQue]: 0\n[objQue][0 : 1]: 7 9\n",
-        text(r, 0));
+    EXPECT_EQ("[iSid]: 3\n[nPhase]: 1\n[iEndTime]: 500\n[iObjQue_size]: 2\n[nSumupQue]: 0\n[objQue][0 : 1]: 7 9\n",
+              text(r, 0));
     EXPECT_EQ(
         "    [iSid]: 3\n    [nPhase]: 1\n    [iEndTime]: 500\n    [iObjQue_size]: 2\n    [nSumupQue]: 0\n"
         "    [objQue][0 : 1]: 7 9\n",
@@ -81,8 +80,10 @@ TEST(TextForm, ScalarFormats) {
     a.szBytes[0] = 0x41;
     a.szBytes[1] = static_cast<int8_t>(0xC3);
     std::string t = text(a, 0);
-    EXPECT_NE(std::string::npos, t.find("[stSizes]\n    [wShorts_size]: 0\n    [wBytes_size]: 2\n[chByte]: 0xffffffff\n[bByte]: 0xab\n"));
-    EXPECT_NE(std::string::npos, t.find("[dwInt]: 4000000000\n[llLong]: -5\n[ullLong]: 18446744073709551615\n[fFloat]: 0.500000\n"));
+    EXPECT_NE(std::string::npos,
+              t.find("[stSizes]\n    [wShorts_size]: 0\n    [wBytes_size]: 2\n[chByte]: 0xffffffff\n[bByte]: 0xab\n"));
+    EXPECT_NE(std::string::npos,
+              t.find("[dwInt]: 4000000000\n[llLong]: -5\n[ullLong]: 18446744073709551615\n[fFloat]: 0.500000\n"));
     EXPECT_NE(std::string::npos, t.find("[szName]: abc\n"));
     EXPECT_NE(std::string::npos, t.find("[aFixed][0 : 2]: 0 0 0\n"));
     EXPECT_NE(std::string::npos, t.find("[szBytes][0 : 1]: 0x41 0xffffffc3\n"));
@@ -107,7 +108,9 @@ TEST(TextForm, CutTextAndEmptyBuffers) {
     TesselWriteBuf wb(big, sizeof big);
     wb.textize("head:");
     EXPECT_EQ(big, r.visualize_ex(wb, 0, ' '));
-    EXPECT_EQ(std::string("head:[iSid]: 3 [nPhase]: 1 [iEndTime]: 500 [iObjQue_size]: 2 [nSumupQue]: 0 [objQue][0 : 1]: 7 9 "), big);
+    EXPECT_EQ(std::string(
+                  "head:[iSid]: 3 [nPhase]: 1 [iEndTime]: 500 [iObjQue_size]: 2 [nSumupQue]: 0 [objQue][0 : 1]: 7 9 "),
+              big);
     TesselWriteBuf none;
     EXPECT_STREQ("", r.visualize_ex(none, 0, '\n'));
 
@@ -184,9 +187,9 @@ TEST(Helpers, DateValidity) {
         int year, month, day;
         bool valid;
     } cases[] = {
-        {2000, 2, 29, true}, {1900, 2, 29, false}, {2024, 2, 29, true}, {2023, 2, 29, false},
-        {2024, 4, 31, false}, {2024, 4, 30, true}, {2024, 13, 1, false}, {10000, 1, 1, false},
-        {-9999, 1, 1, true}, {2024, 0, 5, true}, {2024, 1, 0, true}, {2024, 1, 32, false},
+        {2000, 2, 29, true},  {1900, 2, 29, false}, {2024, 2, 29, true},  {2023, 2, 29, false},
+        {2024, 4, 31, false}, {2024, 4, 30, true},  {2024, 13, 1, false}, {10000, 1, 1, false},
+        {-9999, 1, 1, true},  {2024, 0, 5, true},   {2024, 1, 0, true},   {2024, 1, 32, false},
     };
     for (auto c : cases) {
         TesselDate d{static_cast<int16_t>(c.year), static_cast<uint8_t>(c.month), static_cast<uint8_t>(c.day)};

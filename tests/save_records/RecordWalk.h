@@ -56,10 +56,8 @@ void fillUnion(U& u, S& selector, Filler& f, Fields<void, M...>*) {
 
 template <class T>
 void fillElement(T& e, Filler& f) {
-    if constexpr (std::is_arithmetic_v<T>)
-        e = f.value<T>();
-    else
-        fill(e, f);
+    if constexpr (std::is_arithmetic_v<T>) e = f.value<T>();
+    else fill(e, f);
 }
 
 template <class D, class R>

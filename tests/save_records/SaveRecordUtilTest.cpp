@@ -16,7 +16,8 @@ TEST(SaveRecordUtil, Timers) {
     for (auto c : save) EXPECT_EQ(c.saved, SaveRecordUtil::timerToRecord(c.timer, c.now)) << c.timer << " " << c.now;
     struct {
         uint32_t saved, now, timer;
-    } load[] = {{0xFFFFFFFFu, 900, 0}, {0, 900, 900}, {200, 900, 1100}, {0, 0, 1}, {5, 0, 5}, {0xFFFFFFFEu, 10, 0xFFFFFFFFu}};
+    } load[] = {{0xFFFFFFFFu, 900, 0},         {0, 900, 900}, {200, 900, 1100}, {0, 0, 1}, {5, 0, 5},
+                {0xFFFFFFFEu, 10, 0xFFFFFFFFu}};
     for (auto c : load) EXPECT_EQ(c.timer, SaveRecordUtil::timerFromRecord(c.saved, c.now)) << c.saved << " " << c.now;
 }
 

@@ -90,8 +90,11 @@ TEST(SnapshotRecords, OversizedListsFailToPack) {
         int32_t value;
         int rc;
     } cases[] = {
-        {&v.iVAceVillages_size, 451, -7}, {&v.iVJetGenerator_size, 101, -7}, {&v.iVJetDelayInfo_size, 501, -7},
-        {&v.iVObjWaits_size, -1, -6},     {&root->iMvBuildingStates_size, 301, -7},
+        {&v.iVAceVillages_size, 451, -7},
+        {&v.iVJetGenerator_size, 101, -7},
+        {&v.iVJetDelayInfo_size, 501, -7},
+        {&v.iVObjWaits_size, -1, -6},
+        {&root->iMvBuildingStates_size, 301, -7},
         {&root->stAngel_mgr_infos.iM_vAngels_size, 21, -7},
         {&root->stEffectPlay_mgr_infos.iEffectPlayInfos_size, 513, -7},
         {&root->stBattle_record_infos.iBattleRecord_soulCaches_size, 101, -7},

@@ -123,11 +123,11 @@ protected:
 
 TEST(SettingsWord, FieldsFollowTheBitTableWithoutOverlap) {
     const std::map<std::string, std::pair<int, int>> expected = {
-        {"unlockPending", {0, 1}}, {"fullScreen", {1, 1}},     {"nameToSend", {2, 1}},    {"scoresToSend", {3, 1}},
-        {"windowSize", {4, 2}},    {"musicLevel", {6, 4}},     {"effectLevel", {10, 4}},  {"musicMuted", {14, 1}},
-        {"effectMuted", {15, 1}},  {"achieveToSend", {16, 1}}, {"guideDone", {17, 1}},    {"bonus1Open", {18, 1}},
-        {"newTargets", {19, 3}},   {"finalChoice", {22, 2}},   {"webPulses", {24, 2}},    {"sound3DOff", {31, 1}},
-        {"language", {32, 5}},     {"bonus2State", {37, 2}},   {"newGameMark", {39, 1}},  {"officeShown", {40, 1}},
+        {"unlockPending", {0, 1}},  {"fullScreen", {1, 1}},     {"nameToSend", {2, 1}},   {"scoresToSend", {3, 1}},
+        {"windowSize", {4, 2}},     {"musicLevel", {6, 4}},     {"effectLevel", {10, 4}}, {"musicMuted", {14, 1}},
+        {"effectMuted", {15, 1}},   {"achieveToSend", {16, 1}}, {"guideDone", {17, 1}},   {"bonus1Open", {18, 1}},
+        {"newTargets", {19, 3}},    {"finalChoice", {22, 2}},   {"webPulses", {24, 2}},   {"sound3DOff", {31, 1}},
+        {"language", {32, 5}},      {"bonus2State", {37, 2}},   {"newGameMark", {39, 1}}, {"officeShown", {40, 1}},
         {"snapshotStage", {41, 4}}, {"privacy", {45, 4}}};
     uint64_t seen = 0;
     ASSERT_EQ(std::size(sys_flags::kTable), expected.size());
@@ -173,7 +173,7 @@ TEST_F(Screens, RelayGivesAFreshTitleAFrameLaterAndItsObjectLivesAsLongAsTheRela
     Frames(1);  // the relay is made; the old title leaves
     EXPECT_NE(manager->GetUniqueTaskByName("ReloadScene"), nullptr);
     EXPECT_EQ(manager->GetUniqueTaskByName("GameStartScene"), nullptr);
-    Frames(1);  // the relay runs: its add and its own removal are queued
+    Frames(1);                                  // the relay runs: its add and its own removal are queued
     EXPECT_EQ(whirl->getReferenceCount(), 2u);  // the relay's node and the test
     Frames(1);
     EXPECT_EQ(manager->GetUniqueTaskByName("ReloadScene"), nullptr);
@@ -187,8 +187,8 @@ TEST(VideoRules, VersionAndVolume) {
         double version;
         const char* word;
         bool skips;
-    } cases[] = {{-1, "1.0", false}, {1.0, "1.0", true}, {0.9995, "1.0", true}, {0.99, "1.0", false},
-                 {2, "1.0", true},   {0, "", false}};
+    } cases[] = {{-1, "1.0", false},   {1.0, "1.0", true}, {0.9995, "1.0", true},
+                 {0.99, "1.0", false}, {2, "1.0", true},   {0, "", false}};
     for (const auto& c : cases)
         EXPECT_EQ(StartUpScene::VersionSkipsVideo(c.version, c.word), c.skips) << c.version << " " << c.word;
     uint64_t f = sys_flags::musicLevel.with(0, 6);
@@ -319,7 +319,8 @@ TEST_F(Setup, MuteKeepsTheLevelAndOnlyAChangeMarksTheClose) {
     std::vector<std::string> inputEvents;
     auto* events = engine::Director::getInstance()->getEventDispatcher();
     for (const char* name : {"MSG_EVENT_INPUT_TEXT_START", "MSG_EVENT_INPUT_TEXT_END"})
-        events->addCustomEventListener(name, [&inputEvents, name](engine::EventCustom*) { inputEvents.push_back(name); });
+        events->addCustomEventListener(name,
+                                       [&inputEvents, name](engine::EventCustom*) { inputEvents.push_back(name); });
     p->setSetupVisible(true, GameSetup::kCallerPause);
     EXPECT_EQ(lit(p->musicBars()), 6);
     EXPECT_EQ(lit(p->effectBars()), 4);
@@ -487,9 +488,9 @@ TEST(ServiceText, Segments) {
     } cases[] = {
         {"Read the (txt_link)terms(txt_nor) now.", {{"Read the ", 0}, {"terms", 1}, {" now.", 0}}},
         {"(txt_nor)plain", {{"", 0}, {"plain", 0}}},
-        {"a (txt_bold)b", {{"a ", 0}, {"bold)b", 0}}},   // unknown style: the whole segment
+        {"a (txt_bold)b", {{"a ", 0}, {"bold)b", 0}}},  // unknown style: the whole segment
         {"a (txt_link no close", {{"a ", 0}, {"link no close", 0}}},
-        {"a (txt_)x", {{"a ", 0}, {")x", 0}}},            // ")" first: plain text
+        {"a (txt_)x", {{"a ", 0}, {")x", 0}}},  // ")" first: plain text
         {"", {{"", 0}}},
     };
     for (const auto& c : cases) {
@@ -531,9 +532,8 @@ TEST_F(Screens, AgreementLinksOpenOnlyWebAddressesAndDeclineStops) {
     // With the native library loaded the address goes to the Java side, else the engine keeps it.
     auto opened = [] {
         std::vector<std::string> urls = engine::Device::state().openedUrls;
-        android::JavaSide::get().with([&](android::JavaState& s) {
-            urls.insert(urls.end(), s.urlsDefault.begin(), s.urlsDefault.end());
-        });
+        android::JavaSide::get().with(
+            [&](android::JavaState& s) { urls.insert(urls.end(), s.urlsDefault.begin(), s.urlsDefault.end()); });
         return urls;
     };
     const size_t before = opened().size();
@@ -721,11 +721,29 @@ TEST_F(Screens, AchievementListCountsTheSecretRow) {
 TEST_F(Screens, LayoutsHoldEveryWidgetTheScreensName) {
     const std::map<std::string, std::vector<std::string>> layouts = {
         {GameSetup::kLayout,
-         {"btn_X", "img_bg", "img_black", "img_title", "pn_name/lb_name", "pn_name/btn_write", "pn_bgm/btn_mute",
-          "pn_bgm/img_blue", "pn_bgm/btn_add", "pn_bgm/btn_minus", "pn_bgm/scrollview", "pn_sfx/btn_mute",
-          "pn_sfx/img_blue", "pn_sfx/btn_add", "pn_sfx/btn_minus", "pn_sfx/scrollview", "pn_window/btn_screen",
-          "pn_window/btn_3dSFX/img_ok", "pn_write/txt_name", "pn_write/lb_tip", "pn_write/btn_close",
-          "pn_write/btn_ok", "pn_ui/btn_lang"}},
+         {"btn_X",
+          "img_bg",
+          "img_black",
+          "img_title",
+          "pn_name/lb_name",
+          "pn_name/btn_write",
+          "pn_bgm/btn_mute",
+          "pn_bgm/img_blue",
+          "pn_bgm/btn_add",
+          "pn_bgm/btn_minus",
+          "pn_bgm/scrollview",
+          "pn_sfx/btn_mute",
+          "pn_sfx/img_blue",
+          "pn_sfx/btn_add",
+          "pn_sfx/btn_minus",
+          "pn_sfx/scrollview",
+          "pn_window/btn_screen",
+          "pn_window/btn_3dSFX/img_ok",
+          "pn_write/txt_name",
+          "pn_write/lb_tip",
+          "pn_write/btn_close",
+          "pn_write/btn_ok",
+          "pn_ui/btn_lang"}},
         {GameSetup::kScreenLayout,
          {"btn_X", "pn_1x/btn_lang", "pn_1x/img_full", "pn_1x/img_highlight", "pn_1x/img_hock", "pn_1x/img_line",
           "pn_1x/img_black"}},

@@ -74,7 +74,7 @@ TEST(PlixContainer, RoundTripAndRefusals) {
     bad[0] = 'Q';
     EXPECT_EQ(parse(bad), plix::ParseResult::BadMagic);
     EXPECT_EQ(parse(a.substr(0, 30)), plix::ParseResult::BadTable);  // table past the end
-    std::string shortData = a.substr(0, a.size() - 1);                 // last entry past the end
+    std::string shortData = a.substr(0, a.size() - 1);               // last entry past the end
     EXPECT_EQ(parse(shortData), plix::ParseResult::BadData);
     std::string huge = a;
     huge[8] = (char)0xFF;  // entry count beyond what the table holds
@@ -132,8 +132,8 @@ TEST_F(SdkTest, BadConfigurationBlocksAreRefused) {
     std::vector<std::vector<unsigned char>> blocks = {
         {},
         {1, 0, 0, 0},
-        {9, 0, 0, 0, '{', '}', 0},     // length beyond the block
-        {3, 0, 0, 0, '{', '}', 'x'},   // no terminator
+        {9, 0, 0, 0, '{', '}', 0},    // length beyond the block
+        {3, 0, 0, 0, '{', '}', 'x'},  // no terminator
         block("not json"),
         block(R"({"plix":{"filelist":[]}})"),  // nothing to mount
     };

@@ -33,7 +33,7 @@ TEST(NubinPolls, RunBeforeTheQueueAndLeaveWhenRemoved) {
     });
     EXPECT_EQ(Nubin_UpdateUIThread(), 1);
     EXPECT_EQ(log, "aQA");
-    nubin::Reset();  // polls stay
+    nubin::Reset();                            // polls stay
     nubin::AddPoll(&a, [&] { log += "a2"; });  // replaces a's poll
     Nubin_UpdateUIThread();
     EXPECT_EQ(log, "aQAa2");
@@ -96,17 +96,20 @@ TEST(VesperWire, HelloRoundTripAndRefusals) {
     } rows[] = {
         {"empty", {}},
         {"truncated", std::vector<unsigned char>(good.begin(), good.end() - 1)},
-        {"trailing byte", [&] {
+        {"trailing byte",
+         [&] {
              auto b = good;
              b.push_back(0);
              return b;
          }()},
-        {"mode 2", [&] {
+        {"mode 2",
+         [&] {
              auto b = good;
              b[4] = 2;
              return b;
          }()},
-        {"text over its length", [&] {
+        {"text over its length",
+         [&] {
              auto b = good;
              b[6] = 200;
              return b;
@@ -144,7 +147,8 @@ protected:
     };
 
     NVesper::IVesperConnector* Open() {
-        NVesper::IVesperConnector* c = NVesper::IVesper::GetInstance()->CreateConnector(0, 0, "tcp://127.0.0.1:7", nullptr);
+        NVesper::IVesperConnector* c = NVesper::IVesper::GetInstance()->CreateConnector(0, 0, "tcp://127.0.0.1:7",
+                                                                                        nullptr);
         if (!c) return nullptr;
         c->AddObserver(&log);
         c->Initialize(0, 0, "1", "00", nullptr);
@@ -160,10 +164,18 @@ TEST_F(Connector, EndpointTexts) {
         const char* text;
         bool made;
     } rows[] = {
-        {"tcp://127.0.0.1:16301", true}, {"tcp://localhost:1", true}, {"tcp://h:65535", true},
-        {"tcp://h:0", false},            {"tcp://h:65536", false},   {"tcp://h:", false},
-        {"tcp://:80", false},            {"tcp://h", false},         {"tcp://", false},
-        {"udp://h:80", false},           {"h:80", false},            {"tcp://h:8x", false},
+        {"tcp://127.0.0.1:16301", true},
+        {"tcp://localhost:1", true},
+        {"tcp://h:65535", true},
+        {"tcp://h:0", false},
+        {"tcp://h:65536", false},
+        {"tcp://h:", false},
+        {"tcp://:80", false},
+        {"tcp://h", false},
+        {"tcp://", false},
+        {"udp://h:80", false},
+        {"h:80", false},
+        {"tcp://h:8x", false},
     };
     for (const Row& r : rows)
         EXPECT_EQ(NVesper::IVesper::GetInstance()->CreateConnector(0, 0, r.text, nullptr) != nullptr, r.made) << r.text;
@@ -186,7 +198,7 @@ TEST_F(Connector, CallsBeforeAndAfterConnecting) {
 
     ASSERT_EQ(c->Reconnect(6), NVesper::kVesperOk);
     EXPECT_EQ(c->Write("x", 1), NVesper::kVesperNotConnected);  // not until the answer
-    EXPECT_EQ(log.text, "");                                  // calls never call the observer
+    EXPECT_EQ(log.text, "");                                    // calls never call the observer
     Nubin_UpdateUIThread();
     EXPECT_EQ(log.text, "reconnect(0)");
     EXPECT_TRUE(peer->hellos.back().reconnect);

@@ -11,10 +11,10 @@ TEST(SnapshotRules, WhenASnapshotIsDue) {
         int stage;
         bool scene, camera, due;
     } cases[] = {
-        {true, 2, true, true, true},    {true, 7, true, true, true},    {true, 11, true, true, true},
-        {true, 9, true, true, false},   {true, 10, true, true, false},  {true, 1, true, true, false},
-        {true, 8, true, true, false},   {true, 14, true, true, false},  {false, 3, true, true, false},
-        {true, 3, false, true, false},  {true, 3, true, false, false},
+        {true, 2, true, true, true},   {true, 7, true, true, true},   {true, 11, true, true, true},
+        {true, 9, true, true, false},  {true, 10, true, true, false}, {true, 1, true, true, false},
+        {true, 8, true, true, false},  {true, 14, true, true, false}, {false, 3, true, true, false},
+        {true, 3, false, true, false}, {true, 3, true, false, false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(instant_save::snapshotDue(c.played, c.stage, c.scene, c.camera), c.due)
@@ -51,10 +51,8 @@ TEST_F(SnapshotTest, TheGateWritesNothingTooEarlyOutsideTheMainLineOrWithoutTheP
         int stage, seconds;
         bool scene, camera;
     } cases[] = {
-        {"18 s of play", 3, 18, true, true},
-        {"stage 9", 9, 60, true, true},
-        {"stage 10", 10, 60, true, true},
-        {"no play scene", 3, 60, false, true},
+        {"18 s of play", 3, 18, true, true},       {"stage 9", 9, 60, true, true},
+        {"stage 10", 10, 60, true, true},          {"no play scene", 3, 60, false, true},
         {"no camera restore", 3, 60, true, false},
     };
     for (const Case& c : cases) {

@@ -9,11 +9,11 @@
 #include <thread>
 
 #include "Common/PlatRandom.h"
-#include "clock/Clock.h"
 #include "Platform/Android/JniBridge.h"
 #include "Sound/SoundEnvelope.h"
 #include "android/JavaSide.h"
 #include "android/JavaVm.h"
+#include "clock/Clock.h"
 #include "engine/FileUtils.h"
 #include "engine/MessageBox.h"
 

@@ -51,9 +51,7 @@ inline std::vector<uint8_t> MakeWav16(const std::vector<int16_t>& samples, int c
     return MakeWavRaw(data, channels, rate, 16);
 }
 
-inline SoundBytes Bytes(std::vector<uint8_t> v) {
-    return std::make_shared<const std::vector<uint8_t>>(std::move(v));
-}
+inline SoundBytes Bytes(std::vector<uint8_t> v) { return std::make_shared<const std::vector<uint8_t>>(std::move(v)); }
 
 // frames of a sine at freq Hz, amplitude amp (0..1), interleaved over channels.
 inline std::vector<float> Sine(double freq, int rate, int frames, int channels, float amp = 0.5f) {

@@ -67,8 +67,8 @@ TEST_F(Hub, PauseSequences) {
          {"game_pause", "game_resume"},
          1},
         {"a pause in between cancels the countdown; a second resume starts it again from 30",
-         {pause(true, 1), pause(false, 0), stepsOf(20), pause(true, 0), stepsOf(40), paused(true),
-          pause(false, 0), stepsOf(30), paused(true), stepsOf(1), paused(false)},
+         {pause(true, 1), pause(false, 0), stepsOf(20), pause(true, 0), stepsOf(40), paused(true), pause(false, 0),
+          stepsOf(30), paused(true), stepsOf(1), paused(false)},
          {"game_pause", "game_resume"},
          1},
         {"a deferred pause lands at the end of the step",
@@ -87,10 +87,7 @@ TEST_F(Hub, PauseSequences) {
          {fast(0), fast(1), fast(2), fast(2), pause(true, 1), fast(4)},
          {"setStageSpeed 2", "setStageSpeed 1", "game_pause"},
          1},
-        {"fast forward while running stays",
-         {fast(4)},
-         {"setStageSpeed 4"},
-         4},
+        {"fast forward while running stays", {fast(4)}, {"setStageSpeed 4"}, 4},
     };
     for (const PauseCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -104,9 +101,7 @@ TEST_F(Hub, PauseSequences) {
                 case Op::kPause: city->PauseGame(op.a != 0, int16_t(op.mode)); break;
                 case Op::kSteps: steps(op.a); break;
                 case Op::kFast: city->FastForwardGame(int16_t(op.a)); break;
-                case Op::kExpectPaused:
-                    EXPECT_EQ(city->getPauseState(), op.a != 0) << "at op " << i;
-                    break;
+                case Op::kExpectPaused: EXPECT_EQ(city->getPauseState(), op.a != 0) << "at op " << i; break;
             }
         }
         EXPECT_EQ(scene.hubCalls(), c.sceneCalls);
@@ -164,8 +159,7 @@ TEST_F(Hub, BuildingGroupOptionsOutliveTheCleanUpAndApplyInGroupOrder) {
     city->setScene(&scene);
     scene.hubCalls().clear();
     city->resetBuildingState();
-    EXPECT_EQ(scene.hubCalls(),
-              (Calls{"showBuildingGroupByManualOpt 1 2", "showBuildingGroupByManualOpt 0 5"}));
+    EXPECT_EQ(scene.hubCalls(), (Calls{"showBuildingGroupByManualOpt 1 2", "showBuildingGroupByManualOpt 0 5"}));
 }
 
 TEST_F(Hub, ActorsLeavingDropTheirNodeAndTalkNeedsOne) {
@@ -253,8 +247,7 @@ TEST_F(HubSnapshot, GroupsTipAndHeartRoundTrip) {
     record->setInstantRestore(kept);
     scene.hubCalls().clear();
     city->Deserialization_Delay();
-    EXPECT_EQ(scene.hubCalls(),
-              (Calls{"showBuildingGroupByManualOpt 1 1", "showBuildingGroupByManualOpt 2 4"}));
+    EXPECT_EQ(scene.hubCalls(), (Calls{"showBuildingGroupByManualOpt 1 1", "showBuildingGroupByManualOpt 2 4"}));
     EXPECT_EQ(city->getBuildingGroups(), (std::map<int32_t, int32_t>{{1, 1}, {4, 2}}));
     EXPECT_FALSE(record->instantRestorePending());
 

@@ -14,11 +14,9 @@ using namespace stage_fixture;
 
 namespace {
 
-const std::vector<std::string> kBuildingColumns = {"buildingID", "name",  "faceAngle", "ap",
-                                                   "locRf3",     "csize", "funcBits",  "groupId",
-                                                   "lockEdit",   "desc"};
-const std::vector<std::string> kStyleColumns = {"style_0", "style_1", "style_2", "style_3",
-                                                "style_4"};
+const std::vector<std::string> kBuildingColumns = {"buildingID", "name",     "faceAngle", "ap",       "locRf3",
+                                                   "csize",      "funcBits", "groupId",   "lockEdit", "desc"};
+const std::vector<std::string> kStyleColumns = {"style_0", "style_1", "style_2", "style_3", "style_4"};
 
 // The names, a lead row and the rows; with styles the five style columns follow.
 std::string buildingTable(const Grid& rows, bool styles) {
@@ -48,12 +46,11 @@ protected:
 }  // namespace
 
 TEST_F(Buildings, RecordsFromTheMapsTable) {
-    putBuildings(
-        {{"=7", "house", "=90", "0.5,0.25", "1,2,3", "64,32", "0,3", "=4", "=1", "a house"},
-         {"=8", "tree", "=0", "", "4,5", "", "", "=0"},
-         {"=7", "again"},
-         {"=9", "house", "=0", "", "", "", "31,32,-1", "=4"}},
-        false);
+    putBuildings({{"=7", "house", "=90", "0.5,0.25", "1,2,3", "64,32", "0,3", "=4", "=1", "a house"},
+                  {"=8", "tree", "=0", "", "4,5", "", "", "=0"},
+                  {"=7", "again"},
+                  {"=9", "house", "=0", "", "", "", "31,32,-1", "=4"}},
+                 false);
     BuildingObjMgr mgr;
     EXPECT_EQ(mgr.getSlkPath(), "game_field/config/buildingObj_map2.slk");
     EXPECT_EQ(mgr.getSlkMergePath(), "game_field/config/buildingObj_map2.layout");
@@ -92,8 +89,7 @@ TEST_F(Buildings, StyleColumns) {
     mgr.Initialize();
     ASSERT_TRUE(mgr.hasStyles());
     const BuildingData* b = mgr.findDataById(1);
-    EXPECT_EQ(std::vector<int16_t>(b->styles, b->styles + 5),
-              (std::vector<int16_t>{0, -1, 2, -1, -1}));
+    EXPECT_EQ(std::vector<int16_t>(b->styles, b->styles + 5), (std::vector<int16_t>{0, -1, 2, -1, -1}));
 }
 
 TEST_F(Buildings, MissingTableGivesNoBuildings) {
@@ -149,22 +145,21 @@ TEST(MapInfo, SafeGridRectangles) {
     };
     for (const Case& c : cases) {
         const engine::Rect r = MapInfoMgr::calcSafeGridRect(c.grid);
-        EXPECT_TRUE(r.equals(c.want)) << c.grid.x << " x " << c.grid.y << ": " << r.origin.x << ","
-                                      << r.origin.y << " " << r.size.width << "x" << r.size.height;
+        EXPECT_TRUE(r.equals(c.want)) << c.grid.x << " x " << c.grid.y << ": " << r.origin.x << "," << r.origin.y << " "
+                                      << r.size.width << "x" << r.size.height;
     }
 }
 
 TEST(MapInfo, TableRowsByMapId) {
     memory_files::Scope files;
-    memory_files::files()[MapInfoMgr::kTablePath] =
-        sylk_text::fromGrid({{"mapId", "name", "canvas_size", "grid_size"},
-                             {"=0"},
-                             {"=3", "town", "2048,1024", "100,80"},
-                             {"=0", "skipped"},
-                             {"=3", "later"},
-                             {"=70", "far", "", "10"},
-                             {"=-4", "negative"},
-                             {"=5000", "huge"}});
+    memory_files::files()[MapInfoMgr::kTablePath] = sylk_text::fromGrid({{"mapId", "name", "canvas_size", "grid_size"},
+                                                                         {"=0"},
+                                                                         {"=3", "town", "2048,1024", "100,80"},
+                                                                         {"=0", "skipped"},
+                                                                         {"=3", "later"},
+                                                                         {"=70", "far", "", "10"},
+                                                                         {"=-4", "negative"},
+                                                                         {"=5000", "huge"}});
     engine::clearMessageBoxes();
     MapInfoMgr mgr;
     EXPECT_EQ(mgr.init(), 1);

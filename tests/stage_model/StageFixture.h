@@ -29,11 +29,9 @@ inline const std::vector<std::string>& stageColumns() {
 
 // One stage row; cells are given in the column order above.
 struct StageRow {
-    std::string id, pic, anime, music, map, name, kills, wanted, vills, souls, area, hour, limit,
-        menu, air, shaders;
+    std::string id, pic, anime, music, map, name, kills, wanted, vills, souls, area, hour, limit, menu, air, shaders;
     std::vector<std::string> cells() const {
-        return {id,    pic,   anime, music, map,   name, kills, wanted,
-                vills, souls, area,  hour,  limit, menu, air,   shaders};
+        return {id, pic, anime, music, map, name, kills, wanted, vills, souls, area, hour, limit, menu, air, shaders};
     }
 };
 

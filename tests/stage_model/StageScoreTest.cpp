@@ -43,8 +43,7 @@ protected:
     Codes drain(bool clockOnly = false) {
         Codes out;
         int32_t value = 0;
-        for (int16_t c;
-             (c = model->getRefreshState(value, clockOnly)) != CStageInfoMgr::kRefreshNone;) {
+        for (int16_t c; (c = model->getRefreshState(value, clockOnly)) != CStageInfoMgr::kRefreshNone;) {
             out.emplace_back(c, value);
             if (out.size() > 64) break;
         }
@@ -68,8 +67,7 @@ struct Ev {
 
 TEST_F(StageScore, RuinSequences) {
     struct Want {
-        int16_t kills, combo, maxCombo, hearts, state, endStep, mistakes, late, lateWanted,
-            lastKill;
+        int16_t kills, combo, maxCombo, hearts, state, endStep, mistakes, late, lateWanted, lastKill;
         int32_t score;
         bool countdown;
     };
@@ -89,10 +87,7 @@ TEST_F(StageScore, RuinSequences) {
          {{21, 0}}},
         {"collected souls raise kills and score and clear at the target",
          4,
-         {{R::kRuinRozuz, 1, 0},
-          {R::kRuinSoul, 1, 300},
-          {R::kRuinSoul, 2, 1100},
-          {R::kRuinSoul, 3, 700}},
+         {{R::kRuinRozuz, 1, 0}, {R::kRuinSoul, 1, 300}, {R::kRuinSoul, 2, 1100}, {R::kRuinSoul, 3, 700}},
          {3, 1, 1, 3, 10, 13, 0, 0, 0, 300, 2100, true},
          {{19, 0}, {21, 0}}},
         {"wanted targets add 1000, 2000, 3000",
@@ -117,10 +112,7 @@ TEST_F(StageScore, RuinSequences) {
          {{20, 1001}, {20, 1002}, {21, 0}}},
         {"office: a mistake costs a heart and the combo; the last heart fails",
          11,
-         {{R::kRuinRozuz, 1001},
-          {R::kRuinRozuz, 7},
-          {R::kRuinRozuz, 8, -1, 2},
-          {R::kRuinRozuz, 1002}},
+         {{R::kRuinRozuz, 1001}, {R::kRuinRozuz, 7}, {R::kRuinRozuz, 8, -1, 2}, {R::kRuinRozuz, 1002}},
          {0, 0, 1, 0, 11, 15, 3, 0, 0, 0, 0, true},
          {{20, 1001}, {21, 0}, {22, 1}}},
         {"office: a non-wanted kill with 2 hearts leaves 1",
@@ -139,10 +131,7 @@ TEST_F(StageScore, RuinSequences) {
          {{22, 1}}},
         {"a body removed closes its death; an object's end with 1 breaks the combo",
          4,
-         {{R::kRuinRozuz, 1},
-          {R::kRuinObjEnd, 50, 2},
-          {R::kRuinBodyRemoved, 1},
-          {R::kRuinObjEnd, 50, 1}},
+         {{R::kRuinRozuz, 1}, {R::kRuinObjEnd, 50, 2}, {R::kRuinBodyRemoved, 1}, {R::kRuinObjEnd, 50, 1}},
          {0, 0, 1, 3, 9, 13, 0, 0, 0, 300, 0, false},
          {{21, 0}}},
         {"the first milestone equal to the last ends the stage, cleared at the target",
@@ -231,10 +220,8 @@ TEST_F(StageScore, EndCountdown) {
         SCOPED_TRACE(c.what);
         model.reset();
         CStageInfoMgr& m = enter(c.stage);
-        if (c.fail)
-            m.setGameFail();
-        else
-            soul(100, m.m_nKillTarget);
+        if (c.fail) m.setGameFail();
+        else soul(100, m.m_nKillTarget);
         drain();
         const int16_t during = m.m_nEndScoreStep;
         for (int i = 0; i < 199; ++i) m.Update(1.0f);
@@ -388,8 +375,7 @@ TEST_F(StageScore, RefreshCodeOrder) {
     int32_t value = 0;
     EXPECT_EQ(m.getRefreshState(value, true), 24);
     EXPECT_EQ(m.getRefreshState(value, true), 18);  // only the clock in this mode
-    const Codes want = {{19, 0},   {20, 1001}, {21, 0},   {22, 1},  {25, 2},
-                        {26, 102}, {27, 25},   {28, 120}, {28, 121}};
+    const Codes want = {{19, 0}, {20, 1001}, {21, 0}, {22, 1}, {25, 2}, {26, 102}, {27, 25}, {28, 120}, {28, 121}};
     EXPECT_EQ(drain(), want);
     EXPECT_FALSE(m.m_bRefresh);
     EXPECT_EQ(m.gsChapterChange(-1, false), 1);  // the hub's query: a real move waits
@@ -464,8 +450,7 @@ TEST_F(StageScore, OpeningSkipWindow) {
 
 TEST_F(StageScore, EmbeddedAchievements) {
     AchieveMgr achieve;
-    for (int id = 100; id <= 106; ++id)
-        achieve.AddItem(AchieveItem(int16_t(id), uint8_t(id - 100), 100, false));
+    for (int id = 100; id <= 106; ++id) achieve.AddItem(AchieveItem(int16_t(id), uint8_t(id - 100), 100, false));
     auto counted = [&](int id) { return achieve.getItem(id)->counted; };
     CStageInfoMgr& m = enter(4);
     m.Ruin(1002, CStageInfoMgr::kRuinRozuz, nullptr);  // position 1
@@ -501,8 +486,7 @@ TEST_F(StageScore, EmbeddedAchievements) {
 TEST_F(StageScore, RecordRoundTrip) {
     CStageInfoMgr& m = enter(4);
     advance(5000);
-    for (int i = 0; i < 12; ++i)
-        m.Ruin(100 + i, CStageInfoMgr::kRuinRozuz, nullptr);  // 12 open deaths
+    for (int i = 0; i < 12; ++i) m.Ruin(100 + i, CStageInfoMgr::kRuinRozuz, nullptr);  // 12 open deaths
     m.Ruin(1003, CStageInfoMgr::kRuinRozuz, nullptr);
     m.Ruin(1001, CStageInfoMgr::kRuinRozuz, nullptr);
     soul(300, 2);
@@ -567,8 +551,7 @@ TEST_F(StageScore, RestoredChapterMove) {
         int32_t wantChapter;
         int32_t query;  // gsChapterChange(-1)
     };
-    const Case cases[] = {
-        {7, 0, 0, 1}, {3, 0, 0, -1}, {3, 2, 2, 0}, {4, -1, -1, -1}, {1, -1, 0, -1}};
+    const Case cases[] = {{7, 0, 0, 1}, {3, 0, 0, -1}, {3, 2, 2, 0}, {4, -1, -1, -1}, {1, -1, 0, -1}};
     for (const Case& c : cases) {
         model.reset();
         CStageInfoMgr& m = enter(4);

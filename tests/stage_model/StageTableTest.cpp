@@ -36,8 +36,7 @@ TEST_F(StageTable, RowValuesAreCopiedOut) {
     EXPECT_EQ(m.m_nKillTarget, 30);
     EXPECT_EQ(m.m_vKillMilestones, (std::vector<int16_t>{10, 20, 30}));
     EXPECT_EQ(m.m_vKillWanted, (std::vector<int32_t>{1001, 1002}));
-    EXPECT_EQ(std::vector<int32_t>(m.m_aAreaLimit, m.m_aAreaLimit + 4),
-              (std::vector<int32_t>{-600, -400, 600, 400}));
+    EXPECT_EQ(std::vector<int32_t>(m.m_aAreaLimit, m.m_aAreaLimit + 4), (std::vector<int32_t>{-600, -400, 600, 400}));
     EXPECT_EQ(m.m_nHourTicks, 90);
     EXPECT_EQ(m.m_nTimeLimit, 12);
     EXPECT_EQ(m.m_iMenuControlObj, 501);
@@ -178,11 +177,8 @@ TEST_F(StageTable, UseStageFilterIsExact) {
     std::vector<char> bytes(text.begin(), text.end());
     bytes.push_back(0);
     ASSERT_TRUE(other.GetInfoFromMemory(bytes.data(), unsigned(bytes.size())));
-    const std::vector<std::pair<bool, bool>> want = {{true, true},
-                                                     {true, true},
-                                                     {false, false},
-                                                     {false, false},
-                                                     {false, true}};  // ifEmpty false, true
+    const std::vector<std::pair<bool, bool>> want = {
+        {true, true}, {true, true}, {false, false}, {false, false}, {false, true}};  // ifEmpty false, true
     int i = 0;
     for (int row = other.GetSecondRow(); row != -1; row = other.GetNextRow(), ++i) {
         ASSERT_LT(i, int(want.size()));
@@ -211,9 +207,9 @@ TEST_F(StageTable, CutOpeningCode) {
         int16_t want;
     };
     const Case cases[] = {
-        {2, 50, 1, 0, 52},                     // cleared before: the opening may be skipped
-        {2, 50, 0, 0, 50}, {2, 51, 3, 0, 51},  // only 50 turns into 52
-        {2, 52, 1, 2, 50},                     // a pending snapshot plays the opening
+        {2, 50, 1, 0, 52},                                         // cleared before: the opening may be skipped
+        {2, 50, 0, 0, 50}, {2, 51, 3, 0, 51},                      // only 50 turns into 52
+        {2, 52, 1, 2, 50},                                         // a pending snapshot plays the opening
         {2, 51, 0, 5, 50}, {11, 50, 2, 0, 52}, {9, 50, 1, 0, 50},  // not a main-line stage
         {9, 52, 1, 3, 52},
     };
@@ -224,8 +220,7 @@ TEST_F(StageTable, CutOpeningCode) {
         uint64_t& f = rec.getSysSave()->sysFlags;
         f = sys_flags::withField(f, sys_flags::kSnapshotStageShift, 4, uint64_t(c.snapshotStage));
         model.reset();
-        EXPECT_EQ(enter(c.stage, c.code).m_nCutOpening, c.want)
-            << "stage " << c.stage << " code " << c.code;
+        EXPECT_EQ(enter(c.stage, c.code).m_nCutOpening, c.want) << "stage " << c.stage << " code " << c.code;
     }
 }
 
@@ -246,6 +241,5 @@ TEST(StageVideos, RequestsByStageAndGoals) {
         {3, all, {4}},       {7, all, {6}}, {7, noSeventh, {6, 5}}, {7, noFourth, {5}},
         {7, extraBits, {6}}, {2, all, {}},  {14, all, {}},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(stage_videos::requests(c.stage, c.masks.data()), c.want) << c.stage;
+    for (const Case& c : cases) EXPECT_EQ(stage_videos::requests(c.stage, c.masks.data()), c.want) << c.stage;
 }

@@ -12,12 +12,12 @@
 #include <random>
 #include <vector>
 
+#include "Platform/Android/JniBridge.h"
 #include "Record/CrashException.h"
 #include "Record/GameRecord.h"
 #include "Record/GameRecordEnv.h"
 #include "Record/GameStageStatisMgr.h"
 #include "Record/HotPointRecord.h"
-#include "Platform/Android/JniBridge.h"
 #include "Stream/FileFault.h"
 #include "android/JavaVm.h"
 #include "clock/Clock.h"
@@ -46,16 +46,25 @@ TEST(HotPoints, CellsOfTheTable) {
         const char* what;
         int scale;
         std::vector<Tap> taps;
-        std::vector<int32_t> keys;   // most taps first
+        std::vector<int32_t> keys;  // most taps first
         std::vector<int16_t> hits, misses;
     } cases[] = {
         {"scale 4 joins (10,3) and (11,2)", 4, {{10, 3, true}, {11, 2, false}}, {2}, {1}, {1}},
-        {"scale 0 keeps positions", 0, {{10, 3, true}, {11, 2, true}}, {(3 << 16) | 10, (2 << 16) | 11}, {1, 1}, {0, 0}},
+        {"scale 0 keeps positions",
+         0,
+         {{10, 3, true}, {11, 2, true}},
+         {(3 << 16) | 10, (2 << 16) | 11},
+         {1, 1},
+         {0, 0}},
         {"scale 1 keeps positions", 1, {{7, 1, false}, {7, 1, false}}, {(1 << 16) | 7}, {0}, {2}},
         {"a negative x keeps its low 16 bits", 1, {{-1, 0, true}}, {65535}, {1}, {0}},
         {"negative positions divide toward zero", 4, {{-5, -7, true}, {-3, 3, true}}, {-1, 0}, {1, 1}, {0, 0}},
-        {"more taps first", 2, {{0, 0, true}, {8, 8, true}, {9, 9, false}, {9, 8, true}},
-         {(4 << 16) | 4, 0}, {2, 1}, {1, 0}},
+        {"more taps first",
+         2,
+         {{0, 0, true}, {8, 8, true}, {9, 9, false}, {9, 8, true}},
+         {(4 << 16) | 4, 0},
+         {2, 1},
+         {1, 0}},
     };
     for (const Case& c : cases) {
         GameStageStatisData d;

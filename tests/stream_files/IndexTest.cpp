@@ -83,7 +83,8 @@ TEST_F(FilesTest, IndexHeaderTable) {
         SCOPED_TRACE(c.what);
         auto f = indexFile(*fm, names, 5000, 0x1F3);
         c.breakIt(f);
-        if (f.size() >= 6 && std::string(c.what) != "bad check value") fm->SetCRCFull(f.data(), (unsigned)f.size(), 6, 2);
+        if (f.size() >= 6 && std::string(c.what) != "bad check value")
+            fm->SetCRCFull(f.data(), (unsigned)f.size(), 6, 2);
         put("pkg/common/xHash.bin", std::string(f.begin(), f.end()));
         auto m = std::make_unique<CFileManagerLight>();
         uint32_t v = m->ReadSystemIndex();

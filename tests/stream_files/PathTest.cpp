@@ -29,7 +29,13 @@ TEST(FilePath, RegularisationTable) {
         {"/lead", false, "\\lead"},
         {"trail/", false, "trail\\"},
         {"ÄB", true, "Äb"},  // bytes of 0x80 and up are copied as pairs
-        {std::string("\x81\x5c" "x/Y", 5), true, std::string("\x81\x5c" "x\\y", 5)},  // a trail byte 0x5C is no separator
+        {std::string("\x81\x5c"
+                     "x/Y",
+                     5),
+         true,
+         std::string("\x81\x5c"
+                     "x\\y",
+                     5)},                                             // a trail byte 0x5C is no separator
         {std::string("ab\x81", 3), false, std::string("ab\x81", 3)},  // a lead byte at the very end
         {"", false, ""},
     };

@@ -24,13 +24,13 @@ TEST_F(FilesTest, SyncReadTable) {
         {4, 8, 0, false, 8, "456789ab"},
         {4, 0, 0, false, 16, "456789abcdefghij"},
         {4, 8, 2, true, 10, std::string("456789ab\0\0", 10)},
-        {16, 10, 0, false, 4, "ghij"},            // more than remains: what is there
-        {20, 0, 0, false, 0, ""},                 // offset at the end
-        {25, 0, 0, false, 0, ""},                 // past the end
+        {16, 10, 0, false, 4, "ghij"},  // more than remains: what is there
+        {20, 0, 0, false, 0, ""},       // offset at the end
+        {25, 0, 0, false, 0, ""},       // past the end
         {20, 4, 0, false, 0, ""},
-        {0xFFFFFFF0u, 0x20, 0, false, 0, ""},     // offset + size wraps
-        {0, 0xFFFFFFFFu, 1, false, 0, ""},        // size + extra wraps
-        {0, 0, 0, true, 0, ""},                   // a caller's buffer without its size
+        {0xFFFFFFF0u, 0x20, 0, false, 0, ""},  // offset + size wraps
+        {0, 0xFFFFFFFFu, 1, false, 0, ""},     // size + extra wraps
+        {0, 0, 0, true, 0, ""},                // a caller's buffer without its size
     };
     for (const auto& c : cases) {
         char buf[64];

@@ -12,7 +12,7 @@ TEST_F(FilesTest, WriteModeTable) {
         const char* what;
         std::string before;  // "<missing>": no file
         int mode;
-        std::string data;    // "<none>": no data
+        std::string data;  // "<none>": no data
         bool ok;
         std::string after;
     } cases[] = {

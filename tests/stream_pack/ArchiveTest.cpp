@@ -111,13 +111,11 @@ TEST_F(PackTest, LanguageRedirection) {
         unsigned language;
         const char* want;
     } cases[] = {
-        {"game_field/ui/a.png", true, eLangEN, "english a"},
-        {"game_field\\ui\\a.png", true, eLangEN, "english a"},
+        {"game_field/ui/a.png", true, eLangEN, "english a"},   {"game_field\\ui\\a.png", true, eLangEN, "english a"},
         {"game_field/ui/b.png", true, eLangEN, "plain b"},  // no English copy
-        {"game_field/ui/b.png", true, eLangJA, "japanese b"},
-        {"game_field/ui/a.png", false, eLangEN, "plain a"},
-        {"common/c.png", true, eLangEN, "common c"},      // not below game_field
-        {"game_field/ui/a.png", true, 13, "plain a"},     // no such language
+        {"game_field/ui/b.png", true, eLangJA, "japanese b"},  {"game_field/ui/a.png", false, eLangEN, "plain a"},
+        {"common/c.png", true, eLangEN, "common c"},   // not below game_field
+        {"game_field/ui/a.png", true, 13, "plain a"},  // no such language
         {"game_field/ui/a.png", true, 0xFFFFFFFFu, "plain a"},
     };
     for (const Case& c : cases) {
@@ -158,11 +156,12 @@ TEST_F(PackTest, ConfigurationOfTheArchiveServiceIsCompactJson) {
              {"url": "u3", "filename": "multilang.plix", "filesize": 5000000000} ] })");
     open();
     const std::string obb = (root / "obb").string() + "/";
-    EXPECT_EQ(fm->SetDatamanagerJson(),
-              R"({"plix":{"filelist":[{"url":"u1","filename":"common.plix","filesize":12,"filepath":")" + obb +
-                  R"(plix/common.plix","readonly":true},{"url":"u3","filename":"multilang.plix","filesize":5000000000,"filepath":")" +
-                  obb +
-                  R"(plix/multilang.plix","readonly":true}],"hasplix":true},"download":{"max_download_speed":1024000,"max_predownload_speed":1024000,"max_downloads_per_task":3,"max_running_task":3,"max_running_task_in_predownload":1,"download_play_race_control_lowerpriority":0,"download_play_samepriority_backtofront":0,"download_play_samepriority_backtofront_racetocontrol":0,"download_only_down_highpriority":0,"enable_predownload":1,"max_timeout_deaderror":30000},"log_debug":false,"log_error":false})");
+    EXPECT_EQ(
+        fm->SetDatamanagerJson(),
+        R"({"plix":{"filelist":[{"url":"u1","filename":"common.plix","filesize":12,"filepath":")" + obb +
+            R"(plix/common.plix","readonly":true},{"url":"u3","filename":"multilang.plix","filesize":5000000000,"filepath":")" +
+            obb +
+            R"(plix/multilang.plix","readonly":true}],"hasplix":true},"download":{"max_download_speed":1024000,"max_predownload_speed":1024000,"max_downloads_per_task":3,"max_running_task":3,"max_running_task_in_predownload":1,"download_play_race_control_lowerpriority":0,"download_play_samepriority_backtofront":0,"download_play_samepriority_backtofront_racetocontrol":0,"download_only_down_highpriority":0,"enable_predownload":1,"max_timeout_deaderror":30000},"log_debug":false,"log_error":false})");
     EXPECT_FALSE(fm->ArchivesMounted());  // neither archive exists
 }
 
@@ -222,8 +221,8 @@ protected:
     void oldList(const std::vector<std::pair<std::string, uint64_t>>& items) {
         std::string s = R"({"filelist":[)";
         for (size_t i = 0; i < items.size(); i++)
-            s += (i ? "," : "") + std::string(R"({"url":"x","filename":")") + items[i].first +
-                 R"(","filesize":)" + std::to_string(items[i].second) + "}";
+            s += (i ? "," : "") + std::string(R"({"url":"x","filename":")") + items[i].first + R"(","filesize":)" +
+                 std::to_string(items[i].second) + "}";
         put("files/oldfilelist.json", s + "]}");
     }
 };
@@ -235,7 +234,8 @@ TEST_F(DownloadTest, DownloadedArchivesOverrideThePackage) {
     EXPECT_EQ(read("game_field/a.txt"), "patched a");
     EXPECT_EQ(read("game_field/b.txt"), "package b");
     EXPECT_NE(fm->SetDatamanagerJson().find(R"("filename":"patch1.plix","filesize":)" + std::to_string(n) +
-                                             R"(,"filepath":")" + (root / "files").string() + "/patch1.plix\",\"readonly\":false"),
+                                            R"(,"filepath":")" + (root / "files").string() +
+                                            "/patch1.plix\",\"readonly\":false"),
               std::string::npos);
 }
 

@@ -76,8 +76,10 @@ TEST_F(UpdateTest, ByDefaultTheServiceReportsNoNewVersion) {
     open();
     ASSERT_EQ(fm->CheckReadyToUpdate(), 1);
     const std::string cfg = vantu::LastVersionConfig();
-    EXPECT_EQ(cfg, R"({"m_update_type":1,"basic_version":{"m_current_version_str":"0.1.1.917","m_app_id":1,"m_service_id":1107,"m_server_url_list":["tcp://127.0.0.1:20011","tcp://127.0.0.1:20013","tcp://127.0.0.1:20015"]},"log_debug":false,"log_error":false,"basic_update":{"m_plix_save_path":")" +
-                       (root / "files").string() + R"("}})");
+    EXPECT_EQ(
+        cfg,
+        R"({"m_update_type":1,"basic_version":{"m_current_version_str":"0.1.1.917","m_app_id":1,"m_service_id":1107,"m_server_url_list":["tcp://127.0.0.1:20011","tcp://127.0.0.1:20013","tcp://127.0.0.1:20015"]},"log_debug":false,"log_error":false,"basic_update":{"m_plix_save_path":")" +
+            (root / "files").string() + R"("}})");
     fm->GetJsonAndPlixFiles();
     fm->VersionUpdateStart();
     int result = 0, error = 0;

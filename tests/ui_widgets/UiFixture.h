@@ -33,8 +33,7 @@ protected:
                   ("ui_" + std::to_string(::getpid()) + "_" +
                    ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::create_directories(scratch);
-        engine::FileUtils::setDelegate(
-            new engine::FileUtilsFolder((SourceDir() / "data").string(), scratch.string()));
+        engine::FileUtils::setDelegate(new engine::FileUtilsFolder((SourceDir() / "data").string(), scratch.string()));
         oldSink = engine::setLogSink([this](const std::string& l) { logLines.push_back(l); });
         live = engine::Ref::liveObjects();
         View(1280, 720);

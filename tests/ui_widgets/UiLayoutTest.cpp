@@ -10,8 +10,8 @@
 
 namespace {
 
-using ui_test::UiTest;
 using engine::Vec2;
+using ui_test::UiTest;
 
 class AdjRootTest : public UiTest {};
 
@@ -30,15 +30,15 @@ TEST_F(AdjRootTest, LayersOnAWideFrameWithASafeArea) {
         Vec2 expected;  // where the node's anchor lands (a 100 x 40 node, anchor (0.5, 0.5))
     };
     const Case cases[] = {
-        {1, UiAdjRoot::AP_AS_DEFAULT, {640, 288}},   // centre of the visible area, own anchor
-        {1, {0, 0}, {690, 308}},                     // bottom-left corner at the centre
-        {4, {0, 0}, {50, 20}},                       // bottom-left of the visible area
-        {6, {1, 0}, {1230, 20}},                     // bottom-right
-        {10, {0, 1}, {114, 540}},                    // top-left of the safe area
-        {13, {0.5f, 0}, {640, 20}},                  // bottom middle of the safe area
-        {14, {1, 0}, {1166, 20}},                    // bottom-right of the safe area
-        {15, {1, 0.5f}, {1166, 280}},                // right middle of the safe area
-        {16, {1, 1}, {1166, 540}},                   // top-right of the safe area
+        {1, UiAdjRoot::AP_AS_DEFAULT, {640, 288}},  // centre of the visible area, own anchor
+        {1, {0, 0}, {690, 308}},                    // bottom-left corner at the centre
+        {4, {0, 0}, {50, 20}},                      // bottom-left of the visible area
+        {6, {1, 0}, {1230, 20}},                    // bottom-right
+        {10, {0, 1}, {114, 540}},                   // top-left of the safe area
+        {13, {0.5f, 0}, {640, 20}},                 // bottom middle of the safe area
+        {14, {1, 0}, {1166, 20}},                   // bottom-right of the safe area
+        {15, {1, 0.5f}, {1166, 280}},               // right middle of the safe area
+        {16, {1, 1}, {1166, 540}},                  // top-right of the safe area
     };
     for (const Case& c : cases) {
         engine::Node* n = engine::Node::create();

@@ -9,8 +9,8 @@
 
 namespace {
 
-using ui_test::UiTest;
 using engine::Vec2;
+using ui_test::UiTest;
 
 class MaskTest : public UiTest {
 protected:
@@ -138,7 +138,9 @@ TEST_F(TypeWriterTest, RevealHoldAndHideOnTime) {
     UiPlayableText::UiData* d = t->getUiData();
     d->reset();
     d->holdTime = 3.f;
-    d->text = "ab\xE9\xAD\x82" "cdef";  // six characters, one of them three bytes long
+    d->text =
+        "ab\xE9\xAD\x82"
+        "cdef";  // six characters, one of them three bytes long
     d->revealTime = 3.f;
     t->setVisible(false);
     t->playText(d);
@@ -150,8 +152,13 @@ TEST_F(TypeWriterTest, RevealHoldAndHideOnTime) {
         if (frame % 4 == 0 && frame <= 24) shown.push_back(t->getShownText());
     }
     // Two characters a second.
-    EXPECT_EQ(shown, (std::vector<std::string>{"a", "ab", "ab\xE9\xAD\x82", "ab\xE9\xAD\x82" "c",
-                                              "ab\xE9\xAD\x82" "cd", "ab\xE9\xAD\x82" "cdef"}));
+    EXPECT_EQ(shown, (std::vector<std::string>{"a", "ab", "ab\xE9\xAD\x82",
+                                               "ab\xE9\xAD\x82"
+                                               "c",
+                                               "ab\xE9\xAD\x82"
+                                               "cd",
+                                               "ab\xE9\xAD\x82"
+                                               "cdef"}));
     EXPECT_EQ(ev, (std::vector<std::pair<int, int>>{{0, 1}, {24, 2}, {48, 3}}));
     EXPECT_FALSE(t->isVisible());
 

@@ -53,12 +53,9 @@ TEST_F(MsgBoxTest, TheTaskHoldsTheBoxAndItsCodes) {
         bool ok, cancel, dark;
     };
     const Case cases[] = {
-        {17, "btn_ok", 1, true, false, true},
-        {18, "btn_cancel", 2, false, true, true},
-        {19, "btn_ok", 1, true, true, true},
-        {19, "btn_cancel", 2, true, true, true},
-        {19, nullptr, 4, true, true, true},
-        {0x03, "btn_ok", 1, true, true, false},
+        {17, "btn_ok", 1, true, false, true}, {18, "btn_cancel", 2, false, true, true},
+        {19, "btn_ok", 1, true, true, true},  {19, "btn_cancel", 2, true, true, true},
+        {19, nullptr, 4, true, true, true},   {0x03, "btn_ok", 1, true, true, false},
     };
     for (const Case& c : cases) {
         codes.clear();

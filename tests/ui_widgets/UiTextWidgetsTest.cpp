@@ -179,7 +179,7 @@ TEST_F(TextWidgetsTest, CheckBoxStatesAndCallback) {
     EXPECT_EQ(c->getText(), "grid");
     c->setIsChecked(false, false);  // unchanged: nothing
     EXPECT_TRUE(ev.empty());
-    c->setIsChecked(false, true);   // forced
+    c->setIsChecked(false, true);  // forced
     EXPECT_EQ(ev, std::vector<int>{1});
     const std::string texts[2] = {"off", "on"};
     c->setStateText(texts, true);

@@ -44,16 +44,16 @@ protected:
 
 TEST_F(VideoTest, CaptionTableKeepsGoodRowsByVideo) {
     std::string path = WriteFile("captions.slk", Table({{"op", "5", "8.30", "45"},
-                                                       {"op", "1.30", "4", "44"},
-                                                       {"op", "3", "2", "47"},     // ends before it starts
-                                                       {"", "1", "2", "48"},       // no video
-                                                       {"ed", "0:10", "0:14", "46"},
-                                                       {"ed", "1", "2", "-1"}}));  // no word
+                                                        {"op", "1.30", "4", "44"},
+                                                        {"op", "3", "2", "47"},  // ends before it starts
+                                                        {"", "1", "2", "48"},    // no video
+                                                        {"ed", "0:10", "0:14", "46"},
+                                                        {"ed", "1", "2", "-1"}}));  // no word
     VideoCaptionConfig cfg(path.c_str());
     EXPECT_EQ(VideoCaptionConfig::m_sSingleton, &cfg);
     ASSERT_NE(cfg.findCaptions("op"), nullptr);
     ASSERT_EQ(cfg.findCaptions("op")->size(), 2u);
-    EXPECT_EQ((*cfg.findCaptions("op"))[0].langIdx, 44);  // sorted by start
+    EXPECT_EQ((*cfg.findCaptions("op"))[0].langIdx, 44);        // sorted by start
     EXPECT_FLOAT_EQ((*cfg.findCaptions("op"))[0].start, 1.5f);  // ".30": thirty sixtieths
     ASSERT_EQ(cfg.findCaptions("ed")->size(), 1u);
     EXPECT_FLOAT_EQ((*cfg.findCaptions("ed"))[0].start, 10.f);

@@ -9,7 +9,8 @@ namespace gridart {
 namespace {
 bool cellValue(char c, uint16_t& v) {
     switch (c) {
-        case ' ': case '_': v = 0; return true;
+        case ' ':
+        case '_': v = 0; return true;
         case '.': v = 0x3; return true;
         case '1': v = 0x1; return true;
         case '2': v = 0x2; return true;

@@ -160,12 +160,13 @@ Result render(const Options& options, const std::string& workDir) {
         for (int y = 0; y < 10; ++y)
             for (int x = 0; x < 10; ++x) {
                 std::array<PosL, 4> c = view->convert_Locs_to_PosRect(Loc(int16_t(x), int16_t(y)),
-                                                                       Loc(int16_t(x + 1), int16_t(y + 1)));
+                                                                      Loc(int16_t(x + 1), int16_t(y + 1)));
                 engine::Vec2 pts[4] = {c[0], c[1], c[2], c[3]};
                 bool dark = (x + y) % 2 != 0;
-                ground->drawPolygon(pts, 4, dark ? engine::Color4F(0.38f, 0.58f, 0.32f, 1.f)
-                                                 : engine::Color4F(0.45f, 0.66f, 0.38f, 1.f),
-                                    1.f, engine::Color4F(0.3f, 0.45f, 0.25f, 1.f));
+                ground->drawPolygon(
+                    pts, 4,
+                    dark ? engine::Color4F(0.38f, 0.58f, 0.32f, 1.f) : engine::Color4F(0.45f, 0.66f, 0.38f, 1.f), 1.f,
+                    engine::Color4F(0.3f, 0.45f, 0.25f, 1.f));
             }
         view->getLayer(Map45SpaceView::kLayer_1)->addChild(ground);
 

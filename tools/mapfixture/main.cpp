@@ -1,9 +1,9 @@
 // Renders the fixture map to a PNG: mapfixture OUT.png [--no-weather] [--rain] [--frames N]
+#include <unistd.h>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <unistd.h>
 
 #include "MapFixture.h"
 

@@ -66,8 +66,8 @@ private:
 };
 
 struct Stored {
-    std::string path;    // path inside the archive
-    fs::path source;     // file to copy (empty: `bytes`)
+    std::string path;  // path inside the archive
+    fs::path source;   // file to copy (empty: `bytes`)
     std::string bytes;
     uint64_t size = 0;
 };
@@ -150,7 +150,8 @@ Result Pack(const Options& opt) {
         std::string rel = fs::relative(it->path(), root, ec).generic_string();
         if (ec) break;
         if (rel == "common/xHash.bin") continue;  // built here
-        if (startsWith(rel, "common/duplicate/")) return fail(rel + ": the folder common/duplicate/ belongs to the packer");
+        if (startsWith(rel, "common/duplicate/"))
+            return fail(rel + ": the folder common/duplicate/ belongs to the packer");
         if (rel.size() > plix::kMaxPath) return fail(rel + ": path too long");
         names.push_back(rel);
     }
@@ -214,7 +215,8 @@ Result Pack(const Options& opt) {
         parts[0].push_back(Stored{"common/duplicate/" + std::to_string(g + 1) + ".bin", root / names[i], {}, sizes[i]});
     }
     parts[0].push_back(Stored{"common/xHash.bin", {}, std::string(index.begin(), index.end()), index.size()});
-    for (auto& p : parts) std::sort(p.begin(), p.end(), [](const Stored& a, const Stored& b) { return a.path < b.path; });
+    for (auto& p : parts)
+        std::sort(p.begin(), p.end(), [](const Stored& a, const Stored& b) { return a.path < b.path; });
 
     const fs::path out = opt.outDir;
     fs::create_directories(out / "plix", ec);

@@ -58,7 +58,8 @@ int main(int argc, char** argv) {
     fs::path outAbs = fs::weakly_canonical(out, ec);
 
     std::vector<std::string> names;
-    for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+    for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::recursive_directory_iterator();
+         it.increment(ec)) {
         if (!it->is_regular_file()) continue;
         if (fs::weakly_canonical(it->path(), ec) == outAbs) continue;
         std::string rel = fs::relative(it->path(), root, ec).generic_string();
@@ -71,7 +72,8 @@ int main(int argc, char** argv) {
     }
     std::sort(names.begin(), names.end());
     if (names.size() > PackIndex::kMaxEntries - 1) {
-        std::fprintf(stderr, "packindex: %zu files, the index holds at most %u\n", names.size(), PackIndex::kMaxEntries - 1);
+        std::fprintf(stderr, "packindex: %zu files, the index holds at most %u\n", names.size(),
+                     PackIndex::kMaxEntries - 1);
         return 1;
     }
 

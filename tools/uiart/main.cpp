@@ -2,10 +2,10 @@
 // and the settings panel's sprite sheet.
 //   uiart <data folder>
 // writes every picture below the folder (game_field/...). Later screens add their rows here.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <algorithm>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -117,9 +117,9 @@ std::vector<Sheet> sheets() {
         main.frames.push_back({std::string("ui_btn_lang_nor_") + buttons[i] + ".png", 160, 48, v, 160, w, FRAME});
         main.frames.push_back({std::string("ui_btn_lang_down_") + buttons[i] + ".png", 160, 48, v, 120, d, FRAME});
     }
-    Sheet service{"game_field/ui/GameService_new/GameService_new0",
-                  {{"ui_btn_agree.png", 200, 60, 90, 170, 90, FRAME},
-                   {"ui_btn_decline.png", 200, 60, 170, 90, 90, FRAME}}};
+    Sheet service{
+        "game_field/ui/GameService_new/GameService_new0",
+        {{"ui_btn_agree.png", 200, 60, 90, 170, 90, FRAME}, {"ui_btn_decline.png", 200, 60, 170, 90, 90, FRAME}}};
     Sheet achieve{"game_field/ui/GameAchievement/GameAchievement0",
                   {{"ui_achi_clear.png", 64, 64, 90, 220, 90, TICK},
                    {"ui_achi_hidden.png", 24, 24, 200, 120, 250, DISC},
@@ -186,7 +186,7 @@ std::vector<Sheet> sheets() {
     const struct {
         const char* name;
         unsigned char r, g, b;
-    } weathers[] = {{"sun", 250, 200, 60}, {"snow", 230, 240, 255}, {"high", 240, 120, 80}, {"low", 90, 140, 240},
+    } weathers[] = {{"sun", 250, 200, 60},  {"snow", 230, 240, 255}, {"high", 240, 120, 80},     {"low", 90, 140, 240},
                     {"rain", 80, 120, 220}, {"wind", 160, 220, 200}, {"wind_ur", 150, 200, 230}, {"ele", 250, 250, 90}};
     for (const auto& w : weathers) {
         menu.frames.push_back({std::string("ui_ingame_current_") + w.name + ".png", 32, 32, w.r, w.g, w.b, DISC});
@@ -209,10 +209,8 @@ std::vector<Sheet> sheets() {
 
 bool inside(Shape s, int x, int y, int w, int h) {
     switch (s) {
-        case RECT:
-            return true;
-        case FRAME:
-            return true;
+        case RECT: return true;
+        case FRAME: return true;
         case DISC: {
             const float cx = (w - 1) / 2.f, cy = (h - 1) / 2.f, r = (w < h ? w : h) / 2.f;
             return (x - cx) * (x - cx) + (y - cy) * (y - cy) <= r * r;
@@ -228,8 +226,8 @@ bool inside(Shape s, int x, int y, int w, int h) {
     return false;
 }
 
-void paint(unsigned char* o, Shape shape, int x, int y, int w, int h, unsigned char r, unsigned char g,
-           unsigned char b, unsigned char a) {
+void paint(unsigned char* o, Shape shape, int x, int y, int w, int h, unsigned char r, unsigned char g, unsigned char b,
+           unsigned char a) {
     if (!inside(shape, x, y, w, h)) {
         o[0] = o[1] = o[2] = o[3] = 0;
         return;
@@ -270,9 +268,9 @@ bool writeSheet(const std::filesystem::path& base, const std::vector<Frame>& fra
             for (int fx = 0; fx < f.w; ++fx)
                 paint(&px[size_t((at[i].y + fy) * kWidth + at[i].x + fx) * 4], f.shape, fx, fy, f.w, f.h, f.r, f.g, f.b,
                       255);
-        json += "    { \"name\": \"" + f.name + "\", \"x\": " + std::to_string(at[i].x) + ", \"y\": " +
-                std::to_string(at[i].y) + ", \"w\": " + std::to_string(f.w) + ", \"h\": " + std::to_string(f.h) +
-                " }" + (i + 1 < frames.size() ? ",\n" : "\n");
+        json += "    { \"name\": \"" + f.name + "\", \"x\": " + std::to_string(at[i].x) +
+                ", \"y\": " + std::to_string(at[i].y) + ", \"w\": " + std::to_string(f.w) +
+                ", \"h\": " + std::to_string(f.h) + " }" + (i + 1 < frames.size() ? ",\n" : "\n");
     }
     json += "  ]\n}\n";
     std::filesystem::create_directories(base.parent_path());

@@ -86,9 +86,8 @@ engine::Node* EffectPlayMgr::makeNode(const EffectData& d, int32_t incId) {
                 a = engine::Armature::create(d.armaName);
             if (!a) return nullptr;
             engine::ArmatureAnimation* anim = a->getAnimation();
-            anim->setMovementEventCallFunc([this, incId](engine::Armature*, engine::MovementEventType t, const std::string&) {
-                onMovement(incId, int(t));
-            });
+            anim->setMovementEventCallFunc([this, incId](engine::Armature*, engine::MovementEventType t,
+                                                         const std::string&) { onMovement(incId, int(t)); });
             anim->setFrameEventCallFunc([this](engine::Bone* bone, const std::string& name, int a1, int a2) {
                 if (_frameCallback) _frameCallback(bone, name, a1, a2);
             });
@@ -235,7 +234,8 @@ void EffectPlayMgr::update(float dt) {
             if (e->state != EffectDataP::kPlaying) continue;
             e->age += dt;
             if (e->def().life > 0.f && e->age >= e->def().life) expired.push_back(e->incId);
-            else if (e->def().renderType == EffectData::kRender_Logic && e->def().life <= 0.f) expired.push_back(e->incId);
+            else if (e->def().renderType == EffectData::kRender_Logic && e->def().life <= 0.f)
+                expired.push_back(e->incId);
         }
     for (int32_t id : expired) stop(id);
     freeEnded();

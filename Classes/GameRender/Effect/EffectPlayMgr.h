@@ -40,13 +40,13 @@ struct EffectDataP {
     enum eState { kPlaying = 0, kPaused = 1, kStopped = 2 };
     enum eResetBit { kReset_Position = 1, kReset_Face = 2, kReset_Attach = 4 };
 
-    int32_t incId = 0;                    // the instance id
-    engine::Node* node = nullptr;         // retained; null for a logic effect
-    const EffectData* data = nullptr;     // the table's row
+    int32_t incId = 0;                        // the instance id
+    engine::Node* node = nullptr;             // retained; null for a logic effect
+    const EffectData* data = nullptr;         // the table's row
     std::unique_ptr<EffectData> privateData;  // a copy of its own, when restored
-    int32_t playReason = 0;               // 1: part of the stage snapshot
-    int32_t resetBits = 0;                // what the play was given: kReset_Position, _Face, _Attach
-    LocRf3 placedAt;                      // where it plays: the given position plus the definition's
+    int32_t playReason = 0;                   // 1: part of the stage snapshot
+    int32_t resetBits = 0;                    // what the play was given: kReset_Position, _Face, _Attach
+    LocRf3 placedAt;                          // where it plays: the given position plus the definition's
     int32_t forefatherIncId = -1;
     eState state = kPlaying;
     float age = 0.f;

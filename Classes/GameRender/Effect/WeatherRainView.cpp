@@ -39,7 +39,8 @@ bool WeatherRainView::init(const Param& param) {
         addChild(_draw, 5);
     }
     if (!_overlay) {
-        _overlay = engine::LayerColor::create(engine::Color4B(0, 0, 0, 0), param.canvasSize.width, param.canvasSize.height);
+        _overlay = engine::LayerColor::create(engine::Color4B(0, 0, 0, 0), param.canvasSize.width,
+                                              param.canvasSize.height);
         addChild(_overlay, 10);
     }
     applyTint();
@@ -214,8 +215,7 @@ void WeatherRainView::redraw() {
     // From the head back up along the fall.
     const engine::Vec2 back(-std::sin(rad) * kStreakLength, std::cos(rad) * kStreakLength);
     const engine::Color4F water(0.8f, 0.85f, 0.95f, 0.55f), acid(0.55f, 0.95f, 0.3f, 0.6f);
-    for (const Line& l : _lines)
-        _draw->drawLine(l.pos, {l.pos.x + back.x, l.pos.y + back.y}, l.acid ? acid : water);
+    for (const Line& l : _lines) _draw->drawLine(l.pos, {l.pos.x + back.x, l.pos.y + back.y}, l.acid ? acid : water);
     for (const Splash& s : _splashMarks) {
         const float t = std::clamp(s.age / kSplashLife, 0.f, 1.f);
         engine::Color4F c = s.acid ? acid : water;
@@ -226,7 +226,8 @@ void WeatherRainView::redraw() {
 
 void WeatherRainView::applyTint() {
     const bool night = _opt & kOpt_NightTint;
-    const engine::Color4F colour = night ? engine::Color4F(0.1f, 0.12f, 0.3f, 1.f) : engine::Color4F(0.2f, 0.22f, 0.28f, 1.f);
+    const engine::Color4F colour = night ? engine::Color4F(0.1f, 0.12f, 0.3f, 1.f)
+                                         : engine::Color4F(0.2f, 0.22f, 0.28f, 1.f);
     float mix = _tint;
     if (_flashLeft > 0.f) mix = 0.f;  // a flash lights the map up
     if (_tintTarget) {

@@ -60,9 +60,9 @@ bool ActionPlayer::play(ActionParam* raw, Kind kind, const engine::Vec2& target,
     if (param->easing > 0) body = engine::EaseTween::create(body, engine::tweenfunc::TweenType(param->easing));
     const uint64_t serial = ++_serial;
     auto* done = engine::CallFunc::create([this, serial] { finish(serial); });
-    engine::Action* seq = param->delay > 0.f
-                              ? static_cast<engine::Action*>(engine::Sequence::create(engine::DelayTime::create(param->delay), body, done))
-                              : static_cast<engine::Action*>(engine::Sequence::create(body, done));
+    engine::Action* seq = param->delay > 0.f ? static_cast<engine::Action*>(engine::Sequence::create(
+                                                   engine::DelayTime::create(param->delay), body, done))
+                                             : static_cast<engine::Action*>(engine::Sequence::create(body, done));
     seq->retain();
     node->retain();
     _running.push_back(Running{kind, std::move(param), seq, serial});

@@ -33,13 +33,10 @@ Locf Map45Space::convert_PosL_to_Locf(const PosL& p) const {
     return {dx - dy + kLocEpsilon, dx + dy + kLocEpsilon};
 }
 
-LocRf Map45Space::convert_PosL_to_LocRf(const PosL& p) const {
-    return convert_PosL_to_Locf(p) - getCenterOffset();
-}
+LocRf Map45Space::convert_PosL_to_LocRf(const PosL& p) const { return convert_PosL_to_Locf(p) - getCenterOffset(); }
 
 PosL Map45Space::convert_Locf3_to_PosL(const Locf3& v) const {
-    return {(v.x + v.y) * _cellW * 0.5f + _origin.x,
-            (v.y - v.x) * _cellH * 0.5f + _origin.y + v.z * _heightScale};
+    return {(v.x + v.y) * _cellW * 0.5f + _origin.x, (v.y - v.x) * _cellH * 0.5f + _origin.y + v.z * _heightScale};
 }
 
 PosL Map45Space::convert_LocRf3_to_PosL(const LocRf3& v) const {
@@ -98,9 +95,7 @@ void Map45Space::convert_LocSize_to_PosRect(const Loc& size, std::array<PosL, 4>
     centre = sum * 0.25f;
 }
 
-float Map45Space::convert_PosLy_to_LocRf3z(float dy) const {
-    return _heightScale != 0.f ? dy / _heightScale : 0.f;
-}
+float Map45Space::convert_PosLy_to_LocRf3z(float dy) const { return _heightScale != 0.f ? dy / _heightScale : 0.f; }
 
 bool Map45Space::convert_Locs_to_movepath(std::vector<engine::Vec2>& points, bool truncate, bool relative,
                                           std::vector<engine::Vec2>& out) const {

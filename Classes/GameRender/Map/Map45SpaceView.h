@@ -103,8 +103,8 @@ public:
     // (or visibleOnly false), custom tag equal (1000 = any), map objects not locked for editing,
     // with a touch zone. After the first skip hits every hit is appended to out; the result is the
     // last one appended, or null.
-    engine::Node* findNodeByTouchRect(const PosL& point, bool visibleOnly, std::vector<engine::Node*>& out,
-                                      int skip, int customTag, int layer) const;
+    engine::Node* findNodeByTouchRect(const PosL& point, bool visibleOnly, std::vector<engine::Node*>& out, int skip,
+                                      int customTag, int layer) const;
     // The first child of the layer for which the predicate holds, or null.
     engine::Node* findNodeByCustom(const std::function<bool(engine::Node*)>& predicate, int layer) const;
     // Appends the children of the layer that carry the custom tag (1000 = any).
@@ -114,8 +114,8 @@ public:
     // The child whose position lies less than 4 pixels from the world point, after skip hits.
     engine::Node* findNodeAp(const PosW& point, int skip, int customTag, int layer) const;
     // Appends the children whose position lies in the rectangle (view space); the list's size.
-    size_t findNode_byRect(const engine::Rect& rect, bool visibleOnly, std::vector<engine::Node*>& out,
-                           int customTag, int layer) const;
+    size_t findNode_byRect(const engine::Rect& rect, bool visibleOnly, std::vector<engine::Node*>& out, int customTag,
+                           int layer) const;
 
     // ---- the rest ----
     // Set-up once the objects exist; the play map has no angel view layer to hand it to.

@@ -49,10 +49,10 @@ using PosLToLocRf3Fn = std::function<LocRf3(const PosL&)>;
 
 // The timing fields every record shares, written at set-up and read back by the move component.
 struct MoveParamTiming {
-    float duration = 0.f;           // seconds; negative: the speed decides
-    float speed = 0.f;              // written back when a duration is given
-    float length = 0.f;             // LocRf3 units
-    float startProgress = 0.f;      // the progress at set-up
+    float duration = 0.f;       // seconds; negative: the speed decides
+    float speed = 0.f;          // written back when a duration is given
+    float length = 0.f;         // LocRf3 units
+    float startProgress = 0.f;  // the progress at set-up
     float totalDuration = 0.f;
     float remainingDuration = 0.f;  // the action's own duration
     float progress = 0.f;           // 0..1, rewritten every tick

@@ -87,7 +87,8 @@ engine::Vec2 MapCameraTracer::targetPoint() const {
 void MapCameraTracer::update(float dt) {
     if (!_tracing || !_camera || !_target) return;
     engine::Vec2 goal = targetPoint();
-    float goalScale = _param.gearScale > 0.f ? 1.f / MapCamera::convert_GearScale_to_ZoomScale(_param.gearScale) : _camera->getScale();
+    float goalScale = _param.gearScale > 0.f ? 1.f / MapCamera::convert_GearScale_to_ZoomScale(_param.gearScale)
+                                             : _camera->getScale();
     engine::Vec2 p = _camera->getPosition();
     float s = _camera->getScale();
     if (_param.transition) {

@@ -5,11 +5,11 @@
 
 #include "GameRender/Map/Map45SpaceView.h"
 #include "GameRender/Map/MapObjBase.h"
+#include "UI/UiTipLabel.h"
 #include "engine/DrawNode.h"
 #include "engine/Event.h"
 #include "engine/EventDispatcher.h"
 #include "engine/EventListener.h"
-#include "UI/UiTipLabel.h"
 
 namespace {
 constexpr float kDegToRad = 3.14159265358979f / 180.f;
@@ -237,12 +237,9 @@ bool MapLayerAngelView::isCircleIntersectLineSeg(float cx, float cy, float r, fl
     if (len > 0.f) {
         engine::Vec2 u = d / len;
         float t = (c - p1).dot(u);
-        if (t <= 0.f)
-            nearest = p1;
-        else if (t >= len)
-            nearest = p2;
-        else
-            nearest = p1 + u * t;
+        if (t <= 0.f) nearest = p1;
+        else if (t >= len) nearest = p2;
+        else nearest = p1 + u * t;
     }
     return nearest.distanceSquared(c) <= r * r;
 }
@@ -256,5 +253,6 @@ bool MapLayerAngelView::isCircleIntersectFan(float cx, float cy, float r, float 
     engine::Vec2 w = o + rotated(e - o, -opening * 0.5f);
     if (EvaluatePointToLine(cx, cy, ox, oy, u.x, u.y) >= 0.f && EvaluatePointToLine(cx, cy, w.x, w.y, ox, oy) >= 0.f)
         return true;
-    return isCircleIntersectLineSeg(cx, cy, r, ox, oy, u.x, u.y) || isCircleIntersectLineSeg(cx, cy, r, ox, oy, w.x, w.y);
+    return isCircleIntersectLineSeg(cx, cy, r, ox, oy, u.x, u.y) ||
+           isCircleIntersectLineSeg(cx, cy, r, ox, oy, w.x, w.y);
 }

@@ -49,10 +49,8 @@ bool MapObjArmature::init(const std::string& armatureName, Map45SpaceView* view)
     setIsLockFace(false);
     setRender(this);
     if (engine::ArmatureAnimation* anim = getAnimation()) {
-        anim->setMovementEventCallFunc(
-            [this](engine::Armature*, engine::MovementEventType type, const std::string& name) {
-                onMovementEvent(type, name);
-            });
+        anim->setMovementEventCallFunc([this](engine::Armature*, engine::MovementEventType type,
+                                              const std::string& name) { onMovementEvent(type, name); });
         anim->setFrameEventCallFunc([this](engine::Bone* bone, const std::string& event, int frame, int current) {
             onFrameEvent(bone, event, frame, current);
         });
@@ -187,7 +185,8 @@ void MapObjArmature::tweakGLShader() {
         engine::Bone* bone = getBone(bd.name);
         if (!bone || !bone->getBoneData() || !bone->getDisplayManager()) continue;
         for (engine::DecorativeDisplay* dd : bone->getDisplayManager()->getDecorativeDisplayList()) {
-            if (!dd || !dd->getDisplayData() || dd->getDisplayData()->type != engine::DisplayData::Type::Sprite) continue;
+            if (!dd || !dd->getDisplayData() || dd->getDisplayData()->type != engine::DisplayData::Type::Sprite)
+                continue;
             auto* skin = dynamic_cast<engine::Sprite*>(dd->getDisplay());
             if (!skin) continue;
             engine::GLProgramState* st = engine::GLProgramState::getOrCreateWithGLProgramName(

@@ -104,9 +104,7 @@ void MapObjBase::getLocf_fast(Locf& out) const {
 
 Loc MapObjBase::getLoc() const { return _mapView ? _mapView->convert_LocRf3_to_Loc(_locRf3) : Loc(); }
 
-void MapObjBase::getLoc_fast(Loc& out) const {
-    out = _mapView ? _mapView->convert_LocRf3_to_Loc_fast(_locRf3) : Loc();
-}
+void MapObjBase::getLoc_fast(Loc& out) const { out = _mapView ? _mapView->convert_LocRf3_to_Loc_fast(_locRf3) : Loc(); }
 
 Loc MapObjBase::getNextLoc() const { return _moveComponent ? _moveComponent->getNextLoc() : Loc(0, 0); }
 
@@ -217,10 +215,8 @@ int32_t MapObjBase::getNextSiteId() const { return _siteComponent ? _siteCompone
 bool MapObjBase::getIsSiteToStart() const { return _siteComponent && _siteComponent->getIsStart(); }
 
 void MapObjBase::siteBreak() {
-    if (_siteComponent)
-        _siteComponent->siteBreak();
-    else
-        moveBreak();
+    if (_siteComponent) _siteComponent->siteBreak();
+    else moveBreak();
 }
 
 // ---- collision record ----

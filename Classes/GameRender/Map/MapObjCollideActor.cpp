@@ -69,12 +69,14 @@ void MapObjCollideActor::reFindCollideSitePath(int giveUp) {
 
 MapGridCollideActor* MapObjCollideActor::collideActorOf(const engine::Node* node) {
     if (!node) return nullptr;
-    if (auto* holder = dynamic_cast<MapObjCollideActorHolder*>(node->getUserObject())) return holder->getHeldCollideActor();
+    if (auto* holder = dynamic_cast<MapObjCollideActorHolder*>(node->getUserObject()))
+        return holder->getHeldCollideActor();
     return dynamic_cast<MapGridCollideActor*>(node->getUserObject());
 }
 
 MapObjCollideActor* MapObjCollideActor::fromNode(const engine::Node* node) {
     if (!node) return nullptr;
-    if (auto* holder = dynamic_cast<MapObjCollideActorHolder*>(node->getUserObject())) return holder->getHeldCollideActor();
+    if (auto* holder = dynamic_cast<MapObjCollideActorHolder*>(node->getUserObject()))
+        return holder->getHeldCollideActor();
     return dynamic_cast<MapObjCollideActor*>(node->getUserObject());
 }

@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "GameRender/Map/Map45SpaceView.h"
-#include "GameRender/Map/MapObjCollideActor.h"
 #include "GameRender/Map/MapObjBase.h"
+#include "GameRender/Map/MapObjCollideActor.h"
 #include "GameRender/Map/Path/MapGridData.h"
 #include "engine/Director.h"
 #include "engine/Node.h"
@@ -66,10 +66,8 @@ void MoveComponent::onMoveActionEventCallback(eMoveActionEventType event, engine
 
 void MoveComponent::stopRunning() {
     int32_t id = -1;
-    if (_moveType == kMove_Path)
-        id = _pathParam->pathId;
-    else if (_moveType == kMove_Straight)
-        id = _moveParam->moveId;
+    if (_moveType == kMove_Path) id = _pathParam->pathId;
+    else if (_moveType == kMove_Straight) id = _moveParam->moveId;
     engine::Node* node = renderNode();
     if (node) node->stopActionByTag(kActionTag);
     _moveType = kMove_None;

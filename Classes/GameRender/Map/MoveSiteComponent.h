@@ -42,9 +42,9 @@ public:
 
     using EventFn = std::function<void(eEventType, engine::Node*, int32_t)>;
 
-    static constexpr int kZoneSide = 5;      // a custom end point's zone, and the ring's hole
+    static constexpr int kZoneSide = 5;  // a custom end point's zone, and the ring's hole
     static constexpr int kRingSide = 9;
-    static constexpr int kRetryPauses = 2;   // failed re-plans that pause before the walk restarts
+    static constexpr int kRetryPauses = 2;  // failed re-plans that pause before the walk restarts
 
     MoveSiteComponent() = default;
     void init(MapObjBase* owner) { _owner = owner; }
@@ -100,9 +100,7 @@ public:
     int32_t getLastIndex() const { return _lastIndex; }
     const std::vector<int32_t>& getSiteList() const { return _siteList; }
     // The list's id at i; 0 outside the list.
-    int32_t getSiteIdByIndex(int i) const {
-        return i >= 0 && size_t(i) < _siteList.size() ? _siteList[size_t(i)] : 0;
-    }
+    int32_t getSiteIdByIndex(int i) const { return i >= 0 && size_t(i) < _siteList.size() ? _siteList[size_t(i)] : 0; }
     void setMoveSiteComponentCallback(const EventFn& fn) { _eventFn = fn; }
     // Called by the owner every frame; nothing to do.
     void update(float dt) {}

@@ -172,12 +172,9 @@ void PostProcessNode2::setNoiseIn1Mix(float mix) {
 }
 
 void PostProcessNode2::setIsEnablemaskCircleEffect(int circle, bool on) {
-    if (circle == kCircle_Inner)
-        _ioFactor.x = on ? 1.f : 0.f;
-    else if (circle == kCircle_Outer)
-        _ioFactor.y = on ? 1.f : 0.f;
-    else
-        return;
+    if (circle == kCircle_Inner) _ioFactor.x = on ? 1.f : 0.f;
+    else if (circle == kCircle_Outer) _ioFactor.y = on ? 1.f : 0.f;
+    else return;
     if (_programState) _programState->setUniformVec2("u_io_factor", _ioFactor);
 }
 

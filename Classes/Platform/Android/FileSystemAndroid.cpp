@@ -214,7 +214,8 @@ void FileSystemAndroid::CheckNeedUnzipPlix() {
     std::string onDisk;
     if (readWholeSmall(dir + kFirstFileList, onDisk, 2048) && onDisk == list) return;
     CreateDirectoryInPath((dir + "plix").c_str());
-    for (const char* e : {"plix/common.plix", "plix/game_field_0.plix", "plix/game_field_1.plix", "plix/multilang.plix"}) {
+    for (const char* e :
+         {"plix/common.plix", "plix/game_field_0.plix", "plix/game_field_1.plix", "plix/multilang.plix"}) {
         if (!SaveObbFileContent(e, dir.c_str())) return;
     }
     SaveObbFileContent(kFirstFileList, dir.c_str());

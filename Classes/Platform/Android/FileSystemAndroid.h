@@ -12,8 +12,8 @@ public:
     // file-creation mask applies); true when it was created or exists already. A relative path:
     // true, nothing is done.
     bool CreateDirectoryInPath(const char* path) override;
-    void GetLocalAbsoluteDirectory(char* out) override;   // empty: packaged files are relative
-    void GetUpdateAbsoluteDirectory(char* out) override;  // getWritablePath()
+    void GetLocalAbsoluteDirectory(char* out) override;     // empty: packaged files are relative
+    void GetUpdateAbsoluteDirectory(char* out) override;    // getWritablePath()
     void GetSkeinInstalledPackagePath(char* out) override;  // GetObbPath()
     void GetSkeinDownloadPackagePath(char* out) override;   // the writable directory
     long CheckFileLength(const char* path) override;

@@ -103,7 +103,6 @@ int callInt(const char* cls, const char* name) {
     return v;
 }
 
-
 // The engine's device functions reach the Java side through the wrappers, one to one.
 const engine::DeviceBridge kDeviceBridge{
     [] { return getUUIDJni(); },

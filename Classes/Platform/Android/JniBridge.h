@@ -41,12 +41,12 @@ inline constexpr const char* kJavaEngineHelper = "engine/android/EngineHelper";
 // Wrappers of static Java methods; each returns its default when the method is missing.
 void openUrlByDefaultJNI(const char* url);
 void openUrlByChooseJNI(const char* url);
-std::string getOSInfoJNI();          // "" when missing
-int getAvailableMemory_C2J();        // -1 when missing
-int getTotalMemory_C2J();            // -1 when missing
+std::string getOSInfoJNI();                                              // "" when missing
+int getAvailableMemory_C2J();                                            // -1 when missing
+int getTotalMemory_C2J();                                                // -1 when missing
 bool checkNetIsReachableAsyncJni(const std::string& address, int port);  // false when missing
-std::string getDeviceInfoStringJni();  // "" when missing
-std::string getUUIDJni();              // "" when missing
+std::string getDeviceInfoStringJni();                                    // "" when missing
+std::string getUUIDJni();                                                // "" when missing
 void setScreenLockEnabledJni(bool enabled);
 std::string sendPlatformMsgJni(int id, const std::string& data);  // "" when missing
 // The application's files directory as the engine's Java side reports it ("" when none).

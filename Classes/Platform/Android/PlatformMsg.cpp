@@ -8,7 +8,7 @@ PlatformMsgBase* PlatformMsgBase::CreateInstance() { return new PlatformMsgAndro
 void PlatformMsgBase::DeleteInstance(PlatformMsgBase* instance) { delete instance; }
 
 std::string PlatformMsgAndroid::sendPlatformMsg(int msgId, const std::string& data) {
-    android::logPrint(android::LOG_DEBUG, "ravel", "[PlatformMsgAndroid::sendPlatformMsg] platMsgId = %d, data length = %zu",
-                      msgId, data.size());
+    android::logPrint(android::LOG_DEBUG, "ravel",
+                      "[PlatformMsgAndroid::sendPlatformMsg] platMsgId = %d, data length = %zu", msgId, data.size());
     return sendPlatformMsgJni(msgId, data);
 }

@@ -30,8 +30,14 @@ public:
 class EditBox : public Widget {
 public:
     enum class InputMode { ANY, EMAIL_ADDRESS, NUMERIC, PHONE_NUMBER, URL, DECIMAL, SINGLE_LINE };
-    enum class InputFlag { PASSWORD, SENSITIVE, INITIAL_CAPS_WORD, INITIAL_CAPS_SENTENCE, INITIAL_CAPS_ALL_CHARACTERS,
-                           LOWERCASE_ALL_CHARACTERS };
+    enum class InputFlag {
+        PASSWORD,
+        SENSITIVE,
+        INITIAL_CAPS_WORD,
+        INITIAL_CAPS_SENTENCE,
+        INITIAL_CAPS_ALL_CHARACTERS,
+        LOWERCASE_ALL_CHARACTERS
+    };
     enum class KeyboardReturnType { DEFAULT, DONE, SEND, SEARCH, GO, NEXT };
 
     struct InputRequest {
@@ -64,14 +70,23 @@ public:
     void setFontSize(float size) { setFont(_fontName, size); }
     const std::string& getFontName() const { return _fontName; }
     float getFontSize() const { return _fontSize; }
-    void setFontColor(const Color4B& c) { _fontColor = c; refresh(); }
+    void setFontColor(const Color4B& c) {
+        _fontColor = c;
+        refresh();
+    }
     const Color4B& getFontColor() const { return _fontColor; }
-    void setPlaceholderFontColor(const Color4B& c) { _placeholderColor = c; refresh(); }
+    void setPlaceholderFontColor(const Color4B& c) {
+        _placeholderColor = c;
+        refresh();
+    }
     void setMaxLength(int length) { _maxLength = length; }
     int getMaxLength() const { return _maxLength; }
     void setInputMode(InputMode m) { _mode = m; }
     InputMode getInputMode() const { return _mode; }
-    void setInputFlag(InputFlag f) { _flag = f; refresh(); }
+    void setInputFlag(InputFlag f) {
+        _flag = f;
+        refresh();
+    }
     InputFlag getInputFlag() const { return _flag; }
     void setReturnType(KeyboardReturnType t) { _returnType = t; }
     KeyboardReturnType getReturnType() const { return _returnType; }

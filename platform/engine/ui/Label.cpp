@@ -62,7 +62,8 @@ Label* Label::createWithSystemFont(const std::string& text, const std::string& f
     return l;
 }
 
-Label* Label::createWithBMFont(const std::string& fntFile, const std::string& text, TextHAlignment h, int maxLineWidth) {
+Label* Label::createWithBMFont(const std::string& fntFile, const std::string& text, TextHAlignment h,
+                               int maxLineWidth) {
     Label* l = create();
     if (!l->setBMFontFilePath(fntFile)) return nullptr;
     l->setHorizontalAlignment(h);
@@ -197,8 +198,9 @@ void Label::draw(Renderer* renderer, const AffineTransform& transform, uint32_t 
     if (_vAlign == TextVAlignment::CENTER) top -= (_contentSize.height - textH) / 2.f;
     if (_vAlign == TextVAlignment::BOTTOM) top -= _contentSize.height - textH;
     auto tint = [&](const Color4B& c) {
-        return Color4B(static_cast<uint8_t>(c.r * _displayedColor.r / 255), static_cast<uint8_t>(c.g * _displayedColor.g / 255),
-                       static_cast<uint8_t>(c.b * _displayedColor.b / 255), static_cast<uint8_t>(c.a * _displayedOpacity / 255));
+        return Color4B(
+            static_cast<uint8_t>(c.r * _displayedColor.r / 255), static_cast<uint8_t>(c.g * _displayedColor.g / 255),
+            static_cast<uint8_t>(c.b * _displayedColor.b / 255), static_cast<uint8_t>(c.a * _displayedOpacity / 255));
     };
     // The shadow first (of the outlined text when there is an outline), then the text over its
     // outline.
@@ -212,8 +214,8 @@ void Label::draw(Renderer* renderer, const AffineTransform& transform, uint32_t 
             if (_hAlign == TextHAlignment::CENTER) x = (_contentSize.width - line.width) / 2.f;
             if (_hAlign == TextHAlignment::RIGHT) x = _contentSize.width - line.width;
             if (!line.text.empty())
-                text_picture::addText(renderer, this, transform, line.text, size, color,
-                                      Vec2(x, y) + shift, outline, pass == 0 ? color : tint(_outlineColor));
+                text_picture::addText(renderer, this, transform, line.text, size, color, Vec2(x, y) + shift, outline,
+                                      pass == 0 ? color : tint(_outlineColor));
             y -= lh;
         }
     }

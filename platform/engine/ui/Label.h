@@ -33,8 +33,12 @@ struct TTFConfig {
     TTFConfig() = default;
     TTFConfig(const std::string& path, float size = 12.f, GlyphCollection g = GlyphCollection::DYNAMIC,
               const char* custom = nullptr, bool distanceField = false, int outline = 0)
-        : fontFilePath(path), fontSize(size), glyphs(g), customGlyphs(custom ? custom : ""),
-          distanceFieldEnabled(distanceField), outlineSize(outline) {}
+        : fontFilePath(path),
+          fontSize(size),
+          glyphs(g),
+          customGlyphs(custom ? custom : ""),
+          distanceFieldEnabled(distanceField),
+          outlineSize(outline) {}
 };
 
 class Label : public Node {
@@ -114,7 +118,10 @@ public:
     void setMaxLineWidth(float w);
     float getMaxLineWidth() const { return _maxLineWidth; }
     void setLineBreakWithoutSpace(bool on) { _breakWithoutSpace = on; }
-    void setAlignment(TextHAlignment h, TextVAlignment v) { _hAlign = h; _vAlign = v; }
+    void setAlignment(TextHAlignment h, TextVAlignment v) {
+        _hAlign = h;
+        _vAlign = v;
+    }
     void setHorizontalAlignment(TextHAlignment h) { _hAlign = h; }
     void setVerticalAlignment(TextVAlignment v) { _vAlign = v; }
     TextHAlignment getHorizontalAlignment() const { return _hAlign; }

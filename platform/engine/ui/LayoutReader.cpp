@@ -49,7 +49,8 @@ private:
         if (!v) return def;
         if (!v->IsNumber()) refuse(_where, std::string("\"") + key + "\" must be a number");
         double d = v->GetDouble();
-        if (!std::isfinite(d) || std::fabs(d) > kMaxMagnitude) refuse(_where, std::string("\"") + key + "\" is out of range");
+        if (!std::isfinite(d) || std::fabs(d) > kMaxMagnitude)
+            refuse(_where, std::string("\"") + key + "\" is out of range");
         if (nonNegative && d < 0) refuse(_where, std::string("\"") + key + "\" must not be negative");
         return static_cast<float>(d);
     }
@@ -115,7 +116,9 @@ private:
         const Value* v = find(o, key);
         Tex t;
         if (!v) return t;
-        auto bad = [&]() { refuse(_where, std::string("\"") + key + "\" must be a path, {\"file\": path} or {\"frame\": name}"); };
+        auto bad = [&]() {
+            refuse(_where, std::string("\"") + key + "\" must be a path, {\"file\": path} or {\"frame\": name}");
+        };
         if (v->IsString()) {
             t.file = std::string(v->GetString(), v->GetStringLength());
         } else if (v->IsObject()) {

@@ -100,7 +100,8 @@ void RichText::setContentSize(const Size& size) {
     formatText();
 }
 
-void RichText::visit(const std::function<void(Node*, const AffineTransform&)>& fn, const AffineTransform& parentToWorld) {
+void RichText::visit(const std::function<void(Node*, const AffineTransform&)>& fn,
+                     const AffineTransform& parentToWorld) {
     formatText();
     Widget::visit(fn, parentToWorld);
 }

@@ -79,7 +79,9 @@ void ScrollView::moveTo(const Vec2& p) {
 
 // ---- children ----
 
-void ScrollView::addChild(Node* child) { addChild(child, child ? child->getLocalZOrder() : 0, child ? child->getName() : ""); }
+void ScrollView::addChild(Node* child) {
+    addChild(child, child ? child->getLocalZOrder() : 0, child ? child->getName() : "");
+}
 void ScrollView::addChild(Node* child, int z) { addChild(child, z, child ? child->getName() : ""); }
 void ScrollView::addChild(Node* child, int z, int tag) {
     if (!child) return;
@@ -106,12 +108,30 @@ Vec2 ScrollView::percentPosition(float v, float h) const {
     return Vec2(minX() * h / 100.f, minY() * (1.f - v / 100.f));
 }
 
-void ScrollView::jumpToTop() { stopAutoScroll(); moveTo(Vec2(_inner->getPositionX(), minY())); }
-void ScrollView::jumpToBottom() { stopAutoScroll(); moveTo(Vec2(_inner->getPositionX(), 0.f)); }
-void ScrollView::jumpToLeft() { stopAutoScroll(); moveTo(Vec2(0.f, _inner->getPositionY())); }
-void ScrollView::jumpToRight() { stopAutoScroll(); moveTo(Vec2(minX(), _inner->getPositionY())); }
-void ScrollView::jumpToTopLeft() { stopAutoScroll(); moveTo(Vec2(0.f, minY())); }
-void ScrollView::jumpToBottomRight() { stopAutoScroll(); moveTo(Vec2(minX(), 0.f)); }
+void ScrollView::jumpToTop() {
+    stopAutoScroll();
+    moveTo(Vec2(_inner->getPositionX(), minY()));
+}
+void ScrollView::jumpToBottom() {
+    stopAutoScroll();
+    moveTo(Vec2(_inner->getPositionX(), 0.f));
+}
+void ScrollView::jumpToLeft() {
+    stopAutoScroll();
+    moveTo(Vec2(0.f, _inner->getPositionY()));
+}
+void ScrollView::jumpToRight() {
+    stopAutoScroll();
+    moveTo(Vec2(minX(), _inner->getPositionY()));
+}
+void ScrollView::jumpToTopLeft() {
+    stopAutoScroll();
+    moveTo(Vec2(0.f, minY()));
+}
+void ScrollView::jumpToBottomRight() {
+    stopAutoScroll();
+    moveTo(Vec2(minX(), 0.f));
+}
 
 void ScrollView::jumpToPercentVertical(float percent) {
     stopAutoScroll();

@@ -29,9 +29,19 @@ class ScrollView : public Layout {
 public:
     enum class Direction { NONE = 0, VERTICAL = 1, HORIZONTAL = 2, BOTH = 3 };
     enum class EventType {
-        SCROLL_TO_TOP = 0, SCROLL_TO_BOTTOM = 1, SCROLL_TO_LEFT = 2, SCROLL_TO_RIGHT = 3, SCROLLING = 4,
-        BOUNCE_TOP = 5, BOUNCE_BOTTOM = 6, BOUNCE_LEFT = 7, BOUNCE_RIGHT = 8, CONTAINER_MOVED = 9,
-        SCROLLING_BEGAN = 10, SCROLLING_ENDED = 11, AUTOSCROLL_ENDED = 12,
+        SCROLL_TO_TOP = 0,
+        SCROLL_TO_BOTTOM = 1,
+        SCROLL_TO_LEFT = 2,
+        SCROLL_TO_RIGHT = 3,
+        SCROLLING = 4,
+        BOUNCE_TOP = 5,
+        BOUNCE_BOTTOM = 6,
+        BOUNCE_LEFT = 7,
+        BOUNCE_RIGHT = 8,
+        CONTAINER_MOVED = 9,
+        SCROLLING_BEGAN = 10,
+        SCROLLING_ENDED = 11,
+        AUTOSCROLL_ENDED = 12,
     };
     using ccScrollViewCallback = std::function<void(Ref*, EventType)>;
     static constexpr float CHILD_FOCUS_CANCEL_OFFSET = 10.f;

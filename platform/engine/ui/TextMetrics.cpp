@@ -54,7 +54,7 @@ std::vector<TextMetrics::Line> TextMetrics::wrap(const std::string& text, float 
                 while (!cur.text.empty() && cur.text.back() == ' ') cur.text.pop_back();
                 cur.width = width(cur.text, fontSize);
             } else if (isWordChar(static_cast<unsigned char>(text[i])) &&
-                isWordChar(static_cast<unsigned char>(cur.text.back()))) {
+                       isWordChar(static_cast<unsigned char>(cur.text.back()))) {
                 size_t sp = cur.text.find_last_of(' ');
                 if (sp != std::string::npos) {
                     next.text = cur.text.substr(sp + 1);

@@ -387,7 +387,8 @@ void Layout::draw(Renderer* renderer, const AffineTransform& transform, uint32_t
     const float w = _contentSize.width, h = _contentSize.height;
     const uint8_t alpha = static_cast<uint8_t>(_bgOpacity * _displayedOpacity / 255);
     auto tint = [&](const Color3B& c) {
-        return Color4B(static_cast<uint8_t>(c.r * _displayedColor.r / 255), static_cast<uint8_t>(c.g * _displayedColor.g / 255),
+        return Color4B(static_cast<uint8_t>(c.r * _displayedColor.r / 255),
+                       static_cast<uint8_t>(c.g * _displayedColor.g / 255),
                        static_cast<uint8_t>(c.b * _displayedColor.b / 255), alpha);
     };
     const Vec2 corners[4] = {{0.f, 0.f}, {w, 0.f}, {0.f, h}, {w, h}};
@@ -399,7 +400,8 @@ void Layout::draw(Renderer* renderer, const AffineTransform& transform, uint32_t
         Color4B c = tint(_bgColor);
         if (_colorType == BackGroundColorType::GRADIENT) {
             // Along the vector from the start colour to the end colour.
-            float t = reach > 0.f ? std::clamp((unit[i] - Vec2(0.5f, 0.5f)).dot(v) / reach * 0.5f + 0.5f, 0.f, 1.f) : 0.f;
+            float t = reach > 0.f ? std::clamp((unit[i] - Vec2(0.5f, 0.5f)).dot(v) / reach * 0.5f + 0.5f, 0.f, 1.f)
+                                  : 0.f;
             Color4B a = tint(_gradientStart), b = tint(_gradientEnd);
             c = Color4B(static_cast<uint8_t>(a.r + (b.r - a.r) * t), static_cast<uint8_t>(a.g + (b.g - a.g) * t),
                         static_cast<uint8_t>(a.b + (b.b - a.b) * t), alpha);
@@ -413,7 +415,9 @@ void Layout::visit(const std::function<void(Node*, const AffineTransform&)>& fn,
     if (!_visible) return;
     Renderer* r = _clipping ? Renderer::getInstance() : nullptr;
     bool clip = r && r->isAttached();
-    if (clip) r->pushClip((parentToWorld * getNodeToParentTransform()).applyRect(Rect(0.f, 0.f, _contentSize.width, _contentSize.height)));
+    if (clip)
+        r->pushClip((parentToWorld * getNodeToParentTransform())
+                        .applyRect(Rect(0.f, 0.f, _contentSize.width, _contentSize.height)));
     Widget::visit(fn, parentToWorld);
     if (clip) r->popClip();
 }

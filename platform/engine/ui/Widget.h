@@ -178,7 +178,10 @@ public:
     void setBackGroundColorType(BackGroundColorType t) { _colorType = t; }
     BackGroundColorType getBackGroundColorType() const { return _colorType; }
     void setBackGroundColor(const Color3B& color) { _bgColor = color; }
-    void setBackGroundColor(const Color3B& start, const Color3B& end) { _gradientStart = start; _gradientEnd = end; }
+    void setBackGroundColor(const Color3B& start, const Color3B& end) {
+        _gradientStart = start;
+        _gradientEnd = end;
+    }
     const Color3B& getBackGroundColor() const { return _bgColor; }
     const Color3B& getBackGroundStartColor() const { return _gradientStart; }
     const Color3B& getBackGroundEndColor() const { return _gradientEnd; }

@@ -80,8 +80,14 @@ void ImageView::setScale9Enabled(bool on) {
 
 Size ImageView::getVirtualRendererSize() const { return _renderer ? _renderer->getContentSize() : Size(); }
 Node* ImageView::getVirtualRenderer() { return _renderer; }
-void ImageView::setFlippedX(bool f) { Widget::setFlippedX(f); _renderer->setFlippedX(f); }
-void ImageView::setFlippedY(bool f) { Widget::setFlippedY(f); _renderer->setFlippedY(f); }
+void ImageView::setFlippedX(bool f) {
+    Widget::setFlippedX(f);
+    _renderer->setFlippedX(f);
+}
+void ImageView::setFlippedY(bool f) {
+    Widget::setFlippedY(f);
+    _renderer->setFlippedY(f);
+}
 void ImageView::onSizeChanged() { fitSprite(_renderer, _contentSize, !_ignoreSize); }
 Widget* ImageView::createCloneInstance() const { return create(); }
 
@@ -139,9 +145,15 @@ void Button::loadTextures(const std::string& normal, const std::string& pressed,
     loadTextureDisabled(disabled, type);
 }
 
-bool Button::loadTextureNormal(const std::string& f, TextureResType t) { return load(_normalRenderer, &_normal, f, t, "normal"); }
-bool Button::loadTexturePressed(const std::string& f, TextureResType t) { return load(_pressedRenderer, &_pressed, f, t, "pressed"); }
-bool Button::loadTextureDisabled(const std::string& f, TextureResType t) { return load(_disabledRenderer, &_disabled, f, t, "disabled"); }
+bool Button::loadTextureNormal(const std::string& f, TextureResType t) {
+    return load(_normalRenderer, &_normal, f, t, "normal");
+}
+bool Button::loadTexturePressed(const std::string& f, TextureResType t) {
+    return load(_pressedRenderer, &_pressed, f, t, "pressed");
+}
+bool Button::loadTextureDisabled(const std::string& f, TextureResType t) {
+    return load(_disabledRenderer, &_disabled, f, t, "disabled");
+}
 
 void Button::show(State s) {
     _shown = s;
@@ -311,7 +323,8 @@ void Text::copySpecialProperties(const Widget* model) {
     _label->setAlignment(ml->getHorizontalAlignment(), ml->getVerticalAlignment());
     _label->setAntiAliasEnabled(ml->isAntiAliasEnabled());
     if (ml->isOutlineEnabled()) _label->enableOutline(ml->getOutlineColor(), ml->getOutlineSize());
-    if (ml->isShadowEnabled()) _label->enableShadow(ml->getShadowColor(), ml->getShadowOffset(), ml->getShadowBlurRadius());
+    if (ml->isShadowEnabled())
+        _label->enableShadow(ml->getShadowColor(), ml->getShadowOffset(), ml->getShadowBlurRadius());
     setTextAreaSize(m->_textArea);
 }
 
@@ -512,7 +525,9 @@ void TextField::onTouchEnded(Touch* touch, Event* event) {
 
 Size TextField::getVirtualRendererSize() const { return _label ? _label->getContentSize() : Size(); }
 Node* TextField::getVirtualRenderer() { return _label; }
-void TextField::onSizeChanged() { if (_label) _label->setPosition(_contentSize.width / 2.f, _contentSize.height / 2.f); }
+void TextField::onSizeChanged() {
+    if (_label) _label->setPosition(_contentSize.width / 2.f, _contentSize.height / 2.f);
+}
 Widget* TextField::createCloneInstance() const { return create(); }
 
 void TextField::copySpecialProperties(const Widget* model) {
@@ -560,7 +575,8 @@ bool CheckBox::init() {
 }
 
 bool CheckBox::load(int index, const std::string& file, TextureResType type) {
-    static const char* names[] = {"background", "selected background", "cross", "disabled background", "disabled cross"};
+    static const char* names[] = {"background", "selected background", "cross", "disabled background",
+                                  "disabled cross"};
     if (file.empty() || !loadOrLog(_sprites[index], file, type, _name, names[index])) return false;
     _refs[index] = TextureRef{file, type};
     updateContentSizeWithRendererSize();

@@ -242,9 +242,15 @@ public:
     size_t getStringLength() const;
     void setPlaceHolder(const std::string& text);
     const std::string& getPlaceHolder() const { return _placeholder; }
-    void setPlaceHolderColor(const Color4B& c) { _placeholderColor = c; refresh(); }
+    void setPlaceHolderColor(const Color4B& c) {
+        _placeholderColor = c;
+        refresh();
+    }
     const Color4B& getPlaceHolderColor() const { return _placeholderColor; }
-    void setTextColor(const Color4B& c) { _textColor = c; refresh(); }
+    void setTextColor(const Color4B& c) {
+        _textColor = c;
+        refresh();
+    }
     const Color4B& getTextColor() const { return _textColor; }
     void setFontSize(float size);
     float getFontSize() const { return _fontSize; }
@@ -254,9 +260,15 @@ public:
     bool isMaxLengthEnabled() const { return _maxLengthEnabled; }
     void setMaxLength(int length);
     int getMaxLength() const { return _maxLength; }
-    void setPasswordEnabled(bool on) { _password = on; refresh(); }
+    void setPasswordEnabled(bool on) {
+        _password = on;
+        refresh();
+    }
     bool isPasswordEnabled() const { return _password; }
-    void setPasswordStyleText(const std::string& c) { if (!c.empty()) _passwordChar = c; refresh(); }
+    void setPasswordStyleText(const std::string& c) {
+        if (!c.empty()) _passwordChar = c;
+        refresh();
+    }
     const std::string& getPasswordStyleText() const { return _passwordChar; }
     void setTextAreaSize(const Size& size);
     void setTextHorizontalAlignment(TextHAlignment a);
@@ -360,7 +372,12 @@ protected:
 // the finger in the slider's own space. setPercent reports nothing. Touch is on from creation.
 class Slider : public Widget {
 public:
-    enum class EventType { ON_PERCENTAGE_CHANGED = 0, ON_SLIDEBALL_DOWN = 1, ON_SLIDEBALL_UP = 2, ON_SLIDEBALL_CANCEL = 3 };
+    enum class EventType {
+        ON_PERCENTAGE_CHANGED = 0,
+        ON_SLIDEBALL_DOWN = 1,
+        ON_SLIDEBALL_UP = 2,
+        ON_SLIDEBALL_CANCEL = 3
+    };
     using ccSliderCallback = std::function<void(Ref*, EventType)>;
     static Slider* create();
     bool init() override;

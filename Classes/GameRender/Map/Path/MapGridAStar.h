@@ -37,7 +37,7 @@ public:
         uint8_t dynamicLocEnd = 0;         // read by callers' conditions only
         Loc locEndMin;                     // end area, read by callers' conditions only
         Loc locEndMax;
-        uint16_t minX = 0;                 // search bounds, inclusive (clipped to the grid)
+        uint16_t minX = 0;  // search bounds, inclusive (clipped to the grid)
         uint16_t minY = 0;
         uint16_t maxX = 0;
         uint16_t maxY = 0;

@@ -65,8 +65,7 @@ public:
     static constexpr int16_t kCountdown = 3;
     // Counts every entry down by one and removes those that reach 0.
     void countDown() {
-        for (auto it = _table.begin(); it != _table.end();)
-            it = --it->second <= 0 ? _table.erase(it) : std::next(it);
+        for (auto it = _table.begin(); it != _table.end();) it = --it->second <= 0 ? _table.erase(it) : std::next(it);
     }
     // True when the hit is new (the caller raises the interrupt); the key's countdown is 3 after.
     bool hit(int32_t key) {

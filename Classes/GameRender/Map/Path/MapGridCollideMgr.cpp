@@ -49,7 +49,8 @@ void MapGridCollideMgr::find_locs_minP_maxP_byAp(int x, int y, int width, int he
 
 void MapGridCollideMgr::indexInsert(const Box& b) {
     for (int by = b.y0 >> kBucketShift; by <= (b.y1 >> kBucketShift); ++by)
-        for (int bx = b.x0 >> kBucketShift; bx <= (b.x1 >> kBucketShift); ++bx) _buckets[bucketKey(bx, by)].push_back(b.id);
+        for (int bx = b.x0 >> kBucketShift; bx <= (b.x1 >> kBucketShift); ++bx)
+            _buckets[bucketKey(bx, by)].push_back(b.id);
 }
 
 void MapGridCollideMgr::indexRemove(const Box& b) {
@@ -262,10 +263,8 @@ bool MapGridCollideMgr::onMapObjStateChange(MapGridCollideActor* actor) {
             actor->reFindCollideSitePath(actor->getCollideRespMoveFail());
         } else {
             actor->setCollideSiteState(1);
-            if (wayAroundPossible(actor, *rec))
-                actor->reFindCollideSitePath(actor->getCollideRespMoveFail());
-            else
-                actor->pauseCollideMove(float(50 + PlatRangeRand(50)) / 100.f);
+            if (wayAroundPossible(actor, *rec)) actor->reFindCollideSitePath(actor->getCollideRespMoveFail());
+            else actor->pauseCollideMove(float(50 + PlatRangeRand(50)) / 100.f);
         }
     } else {
         bool straightOne = rec->isOneBoxSize() && actor->isCollideMoveStraight();

@@ -56,8 +56,8 @@ bool MapGridData::init(int width, int height, int mapId, Map45SpaceView* view) {
     _cells.clear();
     _width = _height = 0;
     if (!allocate(width, height)) {
-        contentError("map grid: size " + std::to_string(width) + " x " + std::to_string(height) +
-                     " of map " + std::to_string(mapId) + " is refused");
+        contentError("map grid: size " + std::to_string(width) + " x " + std::to_string(height) + " of map " +
+                     std::to_string(mapId) + " is refused");
         return false;
     }
     return true;

@@ -22,16 +22,16 @@ class Map45SpaceView;
 class MapGridData {
 public:
     enum Bit : uint16_t {
-        kBit_Movable1 = 0x1,          // movable for villType 1
-        kBit_Movable2 = 0x2,          // movable for villType 2
-        kBit_CollideCenter = 0x4,     // centre cell of a colliding object's box
-        kBit_CollideOther = 0x8,      // other cells of a colliding object's box
+        kBit_Movable1 = 0x1,       // movable for villType 1
+        kBit_Movable2 = 0x2,       // movable for villType 2
+        kBit_CollideCenter = 0x4,  // centre cell of a colliding object's box
+        kBit_CollideOther = 0x8,   // other cells of a colliding object's box
         kBit_SpecifyPathObstruct = 0x10,
-        kBit_Obstacle = 0x40,         // obstacle for all
-        kBit_InfectObstruct = 0x80,   // marked around an actor whose step was refused
-        kBit_Danger1 = 0x100,         // obstacle bits of the actors' danger broadcast
+        kBit_Obstacle = 0x40,        // obstacle for all
+        kBit_InfectObstruct = 0x80,  // marked around an actor whose step was refused
+        kBit_Danger1 = 0x100,        // obstacle bits of the actors' danger broadcast
         kBit_Danger2 = 0x200,
-        kBit_LocEnd = 0x400,          // end zone of a path search
+        kBit_LocEnd = 0x400,  // end zone of a path search
     };
 
     static constexpr uint32_t kFileVersion = 1;

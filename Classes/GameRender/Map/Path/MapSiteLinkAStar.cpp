@@ -173,7 +173,7 @@ bool MapSiteLinkAStar::find(const SearchParam& param, std::vector<int32_t>& out,
     while (!_heap.empty()) {
         HeapItem top = pop();
         State& st = _state[top.index];
-        if (st.gen & 1) continue;  // taken already
+        if (st.gen & 1) continue;       // taken already
         if (top.g() != st.g) continue;  // a stale entry
         st.gen |= 1;
         ++_lastExpansions;

@@ -20,8 +20,8 @@ public:
     };
 
     struct SearchParam {
-        int32_t mode = 0;           // 1 one condition (reach), 2 two (reach and predicate)
-        bool partialPath = false;   // on failure, the way to the reached site nearest the end
+        int32_t mode = 0;          // 1 one condition (reach), 2 two (reach and predicate)
+        bool partialPath = false;  // on failure, the way to the reached site nearest the end
         int32_t startId = -1;
         int32_t endId = -1;
         std::function<bool(const MapSiteNode*)> reachCondition;  // empty: every site

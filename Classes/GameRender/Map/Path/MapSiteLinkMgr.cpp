@@ -5,8 +5,8 @@
 
 #include "Common/NewFileReadSLK.h"
 #include "Editor/UtilEditor.h"
-#include "GameRender/Map/Path/ActionNames.h"
 #include "GameRender/Map/Map45SpaceView.h"
+#include "GameRender/Map/Path/ActionNames.h"
 #include "engine/Log.h"
 #include "engine/MessageBox.h"
 
@@ -102,8 +102,7 @@ bool MapSiteLinkMgr::loadFromTable(NewFileReadSLK& table) {
         site->arg2 = table.GetString("arg2");
         site->editGroupId = table.GetInt("editGroupId");
 
-        if (MapSiteNode::typeHasSlots(site->type))
-            site->occupants.assign(std::max<size_t>(1, site->points.size()), -1);
+        if (MapSiteNode::typeHasSlots(site->type)) site->occupants.assign(std::max<size_t>(1, site->points.size()), -1);
         if (_editor) {
             site->edit = std::make_unique<MapSiteNode::EditRecord>();
             site->edit->locRf3 = site->locRf3;

@@ -3,9 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-bool MapSiteNode::hasLink(int32_t other) const {
-    return std::find(links.begin(), links.end(), other) != links.end();
-}
+bool MapSiteNode::hasLink(int32_t other) const { return std::find(links.begin(), links.end(), other) != links.end(); }
 
 bool MapSiteNode::addLink(int32_t other) {
     if (hasLink(other)) return false;

@@ -19,7 +19,7 @@ struct MapSiteNode {
     };
 
     int32_t id = -1;
-    int32_t type = 0;            // the action kind; 2 is a hub
+    int32_t type = 0;  // the action kind; 2 is a hub
     LocRf3 locRf3;
     int16_t locSizeEnd[2] = {5, 5};  // end zone, width and height in cells
     int32_t blockId = 0;
@@ -30,7 +30,7 @@ struct MapSiteNode {
     std::string arg2;                // six floats: two corners of a water zone
     int32_t editGroupId = 0;
     bool closed = false;
-    std::vector<int32_t> links;      // ids of the linked sites, each once
+    std::vector<int32_t> links;  // ids of the linked sites, each once
     std::unique_ptr<EditRecord> edit;
 
     bool isHub() const { return type == kTypeHub; }

@@ -6,10 +6,10 @@
 #include "GameRender/Map/Map45Types.h"
 
 struct MoveCollideData {
-    LocRf3 locRf3_collide;        // the position tested last
-    LocRf3 locRf3;                // the position accepted last
-    Loc loc{-1, -1};              // centre cell of the box at the accepted position; (-1, -1) not placed
-    Loc locNext{-1, -1};          // the cell a refused step wanted to enter
+    LocRf3 locRf3_collide;  // the position tested last
+    LocRf3 locRf3;          // the position accepted last
+    Loc loc{-1, -1};        // centre cell of the box at the accepted position; (-1, -1) not placed
+    Loc locNext{-1, -1};    // the cell a refused step wanted to enter
     int16_t boxSize[2] = {-1, -1};
     FaceAngle face;
     int32_t zOrder = 0;
