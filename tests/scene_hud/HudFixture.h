@@ -29,13 +29,9 @@
 #include "engine/Log.h"
 #include "engine/Renderer.h"
 #include "engine/Scene.h"
+#include "tests/support/SampleEngine.h"
 
 namespace hud_test {
-
-inline std::filesystem::path SourceDir() {
-    const char* s = std::getenv("GAME_SOURCE_DIR");
-    return s ? std::filesystem::path(s) : std::filesystem::current_path();
-}
 
 class Objects : public VillagerMgr {
 public:
@@ -56,26 +52,11 @@ public:
     std::vector<std::vector<int>> interrupts;
 };
 
-class Hud : public ::testing::Test {
+class Hud : public ::testing::Test, protected test_support::SampleEngine {
 protected:
     void SetUp() override {
-        oldSink = engine::setLogSink([this](const std::string& l) { log.push_back(l); });
-        engine::Director::destroyInstance();
-        engine::Device::reset();
-        engine::FileUtils::destroyInstance();
-        scratch = std::filesystem::temp_directory_path() /
-                  ("hud_" + std::to_string(::getpid()) + "_" +
-                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::create_directories(scratch);
-        engine::FileUtils::setDelegate(new engine::FileUtilsFolder((SourceDir() / "data").string(), scratch.string()));
+        up("hud");
         engine::Director* d = engine::Director::getInstance();
-        engine::GLView* v = engine::GLView::createWithRect("test", engine::Rect(0, 0, 1280, 720));
-        d->setOpenGLView(v);
-        v->setDesignResolutionSize(1280, 720, engine::ResolutionPolicy::FIXED_WIDTH);
-        words = std::make_unique<CLanguageWord>();
-        words->Initialize(CLanguageWord::kDefaultPath);
-        words->Reset(eLangEN);
-        record = std::make_unique<CGameRecord>();
         SoundEnvelope::getInstance()->ReloadAudioList("game_field/config/audiolist.slk");
         stage = std::make_unique<CStageInfoMgr>();
         city = std::make_unique<CityMgr>();
@@ -101,11 +82,7 @@ protected:
         city.reset();
         stage.reset();
         delete SoundEnvelope::m_sSingleton;
-        record.reset();
-        words.reset();
-        engine::FileUtils::destroyInstance();
-        engine::setLogSink(oldSink);
-        std::filesystem::remove_all(scratch);
+        down();
     }
     void Frames(int n) {
         for (int i = 0; i < n; ++i) engine::Director::getInstance()->mainLoop(1.f / 60.f);
@@ -129,11 +106,6 @@ protected:
         return n;
     }
 
-    std::vector<std::string> log;
-    engine::LogSink oldSink;
-    std::filesystem::path scratch;
-    std::unique_ptr<CLanguageWord> words;
-    std::unique_ptr<CGameRecord> record;
     std::unique_ptr<CStageInfoMgr> stage;
     std::unique_ptr<CityMgr> city;
     Objects objects;

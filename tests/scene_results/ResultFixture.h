@@ -23,30 +23,13 @@
 #include "engine/ui/Helper.h"
 #include "engine/ui/ScrollView.h"
 #include "engine/ui/Widgets.h"
+#include "tests/support/SampleEngine.h"
 
-class ResultFixture : public ::testing::Test {
+class ResultFixture : public ::testing::Test, protected test_support::SampleEngine {
 protected:
-    static std::filesystem::path SourceDir() {
-        const char* s = std::getenv("GAME_SOURCE_DIR");
-        return s ? std::filesystem::path(s) : std::filesystem::current_path();
-    }
     void SetUp() override {
-        oldSink = engine::setLogSink([this](const std::string& l) { log.push_back(l); });
-        engine::Director::destroyInstance();
-        engine::FileUtils::destroyInstance();
-        scratch = std::filesystem::temp_directory_path() /
-                  ("results_" + std::to_string(::getpid()) + "_" +
-                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::create_directories(scratch);
-        engine::FileUtils::setDelegate(new engine::FileUtilsFolder((SourceDir() / "data").string(), scratch.string()));
+        up("results");
         engine::Director* d = engine::Director::getInstance();
-        engine::GLView* v = engine::GLView::createWithRect("test", engine::Rect(0, 0, 1280, 720));
-        d->setOpenGLView(v);
-        v->setDesignResolutionSize(1280, 720, engine::ResolutionPolicy::FIXED_WIDTH);
-        words = std::make_unique<CLanguageWord>();
-        words->Initialize(CLanguageWord::kDefaultPath);
-        words->Reset(eLangEN);
-        record = std::make_unique<CGameRecord>();
         stage = std::make_unique<CStageInfoMgr>();
         scene = engine::Scene::create();
         d->runWithScene(scene);
@@ -55,11 +38,7 @@ protected:
     void TearDown() override {
         engine::Director::destroyInstance();
         stage.reset();
-        record.reset();
-        words.reset();
-        engine::FileUtils::destroyInstance();
-        engine::setLogSink(oldSink);
-        std::filesystem::remove_all(scratch);
+        down();
     }
     void Frames(int n, float dt = 1.f / 60.f) {
         for (int i = 0; i < n; ++i) engine::Director::getInstance()->mainLoop(dt);
@@ -101,11 +80,6 @@ protected:
         return out;
     }
 
-    std::vector<std::string> log;
-    engine::LogSink oldSink;
-    std::filesystem::path scratch;
-    std::unique_ptr<CLanguageWord> words;
-    std::unique_ptr<CGameRecord> record;
     std::unique_ptr<CStageInfoMgr> stage;
     engine::Scene* scene = nullptr;
 };

@@ -41,6 +41,7 @@
 #include "engine/ui/RichText.h"
 #include "engine/ui/ScrollView.h"
 #include "engine/ui/Widgets.h"
+#include "tests/support/SampleEngine.h"
 
 using engine::ui::Helper;
 using engine::ui::Widget;
@@ -48,35 +49,15 @@ using Touch = engine::ui::Widget::TouchEventType;
 
 namespace {
 
-std::filesystem::path SourceDir() {
-    const char* s = std::getenv("GAME_SOURCE_DIR");
-    return s ? std::filesystem::path(s) : std::filesystem::current_path();
-}
-
 // The task manager as the running scene over the sample data, the language table, a new player
 // record, the sound engine and the Java side.
-class Screens : public ::testing::Test {
+class Screens : public ::testing::Test, protected test_support::SampleEngine {
 protected:
     void SetUp() override {
-        oldSink = engine::setLogSink([this](const std::string& l) { log.push_back(l); });
         android::JavaSide::get().reset();
         JNI_OnLoad(android::Vm::get().javaVm(), nullptr);
-        engine::Director::destroyInstance();
-        engine::Device::reset();
-        engine::FileUtils::destroyInstance();
-        scratch = std::filesystem::temp_directory_path() /
-                  ("scene_" + std::to_string(::getpid()) + "_" +
-                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::create_directories(scratch);
-        engine::FileUtils::setDelegate(new engine::FileUtilsFolder((SourceDir() / "data").string(), scratch.string()));
+        up("scene");
         engine::Director* d = engine::Director::getInstance();
-        engine::GLView* v = engine::GLView::createWithRect("test", engine::Rect(0, 0, 1280, 720));
-        d->setOpenGLView(v);
-        v->setDesignResolutionSize(1280, 720, engine::ResolutionPolicy::FIXED_WIDTH);
-        words = std::make_unique<CLanguageWord>();
-        words->Initialize(CLanguageWord::kDefaultPath);
-        words->Reset(eLangEN);
-        record = std::make_unique<CGameRecord>();
         SoundEnvelope::getInstance();
         manager = CCZanTaskManager::getInstance();
         RegisterStartupTasks(manager);
@@ -90,12 +71,8 @@ protected:
         engine::VideoPlayer::clearMediaDurations();
         delete AchieveMgr::m_sSingleton;
         delete SoundEnvelope::m_sSingleton;
-        record.reset();
-        words.reset();
-        engine::FileUtils::destroyInstance();
+        down();
         JNI_OnUnload(GetJavaVM(), nullptr);
-        engine::setLogSink(oldSink);
-        std::filesystem::remove_all(scratch);
     }
     void Frames(int n) {
         for (int i = 0; i < n; ++i) engine::Director::getInstance()->mainLoop(1.f / 60.f);
@@ -111,11 +88,6 @@ protected:
         return n;
     }
 
-    std::vector<std::string> log;
-    engine::LogSink oldSink;
-    std::filesystem::path scratch;
-    std::unique_ptr<CLanguageWord> words;
-    std::unique_ptr<CGameRecord> record;
     CCZanTaskManager* manager = nullptr;
 };
 
