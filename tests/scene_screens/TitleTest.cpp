@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Frame/CCZanTaskManager.h"
 #include "Frame/PendingSubsystems.h"
@@ -99,6 +100,9 @@ protected:
         engine::Director::getInstance()->getEventDispatcher()->dispatchEvent(&up);
     }
     UIMsgBox* Box() { return UiCommonMsgBox::get(); }
+    static std::vector<std::string> Opened() {
+        return android::JavaSide::get().with([](android::JavaState& s) { return s.urlsDefault; });
+    }
     static int Stops() {
         return android::JavaSide::get().with([](android::JavaState& s) { return s.stopCalls; });
     }
@@ -139,6 +143,35 @@ TEST_F(Title, TheLayoutHoldsEveryWidgetAndPlacesTheLabels) {
     EXPECT_LT(t->getLinkLabel(1)->getPositionX(), t->getLinkLabel(0)->getPositionX());
     // With consent given no agreement dialog is made.
     EXPECT_EQ(t->getService(), nullptr);
+}
+
+TEST_F(Title, TheLinksOpenTheirDocumentsAddresses) {
+    GameStartScene* t = Open();
+    ASSERT_NE(t, nullptr);
+    t->onClickUiW(t->getLinkLabel(0), Touch::BEGAN);
+    EXPECT_TRUE(Opened().empty()) << "only the end acts";
+    t->onClickUiW(t->getLinkLabel(0), Touch::ENDED);
+    t->onClickUiW(t->getLinkLabel(2), Touch::ENDED);
+    const std::vector<std::string> want = {Word(69), Word(68)};
+    EXPECT_EQ(Opened(), want);
+}
+
+// The music starts with the title; when its channel falls silent it is played again after a
+// second, once per title.
+TEST_F(Title, TheMusicRestartsOnceAfterASilentSecond) {
+    GameStartScene* t = Open();
+    ASSERT_NE(t, nullptr);
+    SoundEnvelope* sound = SoundEnvelope::m_sSingleton;
+    EXPECT_NE(sound->CheckSoundState(0), 255);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        sound->StopSdImmediately(0);
+        ASSERT_EQ(sound->CheckSoundState(0), 255);
+        Frames(30);
+        EXPECT_EQ(sound->CheckSoundState(0), 255) << "not before a second";
+        Frames(40);
+        EXPECT_EQ(sound->CheckSoundState(0) != 255, round == 0);
+    }
 }
 
 TEST_F(Title, ANewPlayerGetsNoContinueAndStartsAtOnce) {
