@@ -336,7 +336,7 @@ void GameStartScene::onClickUiW(engine::Ref* sender, TouchType type) {
         case TAG_NEW_GAME:
             if (!isNewPlayer()) {
                 UIMsgBox* box = UiCommonMsgBox::get();
-                if (!box) return;
+                if (!box || box->IsShown()) return;  // a box that is up keeps its text and callback
                 box->SetStyle(kStyleOkCancel);
                 box->InitTexts(nullptr, Word(6).c_str());
                 box->SetCallback([this](unsigned short code) { tipCallback(code); });
@@ -390,13 +390,18 @@ void GameStartScene::FrameProcess(float dt) {
     if (!m_bNoticeDone && GetUniqueTaskByName(UiCommonMsgBox::kTaskName)) {
         m_bNoticeDone = true;
         CGameRecord* record = CGameRecord::m_sSingleton;
+        m_bNoticePending = record && record->ExecFutureProtect(false, true) == 0;
+        if (m_bNoticePending)
+            engine::log("GameStartScene: a save of a newer version was met; saving waits for the player's OK");
+    }
+    // The notice waits while another box is up: without its OK the record would not save all run.
+    if (m_bNoticePending) {
         UIMsgBox* box = UiCommonMsgBox::get();
-        if (record && box && record->ExecFutureProtect(false, true) == 0) {
+        if (box && !box->IsShown()) {
             box->SetStyle(kStyleOk);
             box->InitTexts(nullptr, Word(26).c_str());
             box->SetCallback([this](unsigned short code) { futureCallback(code); });
-            box->Show();
-            engine::log("GameStartScene: a save of a newer version was met; saving waits for the player's OK");
+            m_bNoticePending = !box->Show();
         }
     }
 }

@@ -13,7 +13,8 @@
 // resets the record. Continue's pictures tell a pending stage snapshot from none. Both go on to
 // "StageSelect" with a 0.7 s fade. Without the player's consent the agreement dialog opens over
 // the title. Once per run, the first title that sees the shared message box reports a save
-// written by a newer version (word 26); its OK lets the record save again and refreshes the tip.
+// written by a newer version (word 26), as soon as no other box is up; its OK lets the record
+// save again and refreshes the tip.
 //
 // While it exists it is the login manager's title target of the status line
 // (setRightBottomTipText); on entering it asks the login manager for the line.
@@ -110,6 +111,7 @@ public:
     GameRankingList* getRanking() const { return m_pRanking; }
     GameService* getService() const { return m_pService; }
     bool isNoticeDone() const { return m_bNoticeDone; }
+    bool isNoticePending() const { return m_bNoticePending; }
     bool isJumping() const { return m_bJumping; }
     float getMusicTimer() const { return m_fMusicTimer; }
 
@@ -129,6 +131,7 @@ private:
     GameService* m_pService = nullptr;
     int32_t m_nLastBtnState = BTN_NONE;
     bool m_bNoticeDone = false;
+    bool m_bNoticePending = false;  // checked, not yet shown (another box was up)
     bool m_bMusicPending = false;
     float m_fMusicTimer = 0.f;
     bool m_bJumping = false;

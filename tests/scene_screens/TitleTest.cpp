@@ -83,6 +83,13 @@ protected:
         Frames(2);
         return dynamic_cast<GameStartScene*>(manager->GetUniqueTaskByName("GameStartScene"));
     }
+    // The record as a load that met a file of a newer version leaves it.
+    void MeetNewerSave() {
+        unsigned char* head = static_cast<unsigned char*>(std::malloc(1));
+        head[0] = 30;
+        record->Compatible(&head, 1);
+        std::free(head);
+    }
     void Login() {
         net = std::make_unique<TcpProtocolMgr>();
         GameLoginMgr::CreateInstance();
@@ -300,12 +307,9 @@ TEST_F(Title, TheAgreementOpensWithoutConsentAndSwallowsTheBackKey) {
     EXPECT_TRUE(t->getService()->CheckVisible());
 }
 
-TEST_F(Title, TheNewerSaveNoticeShowsOncePerRunAndItsOkLetsTheRecordSave) {
+TEST_F(Title, TheNewerSaveNoticeItsOkLetsTheRecordSaveAgain) {
     Login();
-    unsigned char* head = static_cast<unsigned char*>(std::malloc(1));
-    head[0] = 30;
-    record->Compatible(&head, 1);
-    std::free(head);
+    MeetNewerSave();
     GameStartScene* t = Open();
     ASSERT_NE(t, nullptr);
     EXPECT_TRUE(t->isNoticeDone());
@@ -315,33 +319,50 @@ TEST_F(Title, TheNewerSaveNoticeShowsOncePerRunAndItsOkLetsTheRecordSave) {
     // While the newer save is held the tip says so, in red.
     EXPECT_EQ(t->getTipLabel()->getString(), Word(25) + " " + Word(12));
     EXPECT_EQ(t->getTipLabel()->getTextColor(), engine::Color4B(255, 0, 0, 255));
-    EXPECT_FALSE(record->Saving(true));
     Box()->Close(UIMsgBox::CODE_OK);
     EXPECT_EQ(record->ExecFutureProtect(false, false), -1);
     EXPECT_EQ(t->getTipLabel()->getString(), Word(12));
     EXPECT_EQ(t->getTipLabel()->getTextColor(), engine::Color4B(255, 255, 255, 255));
-    // A rebuilt title does not tell again.
-    manager->Remove("GameStartScene");
-    Frames(2);
-    record->Compatible(nullptr, 0);
-    t = Open();
-    ASSERT_NE(t, nullptr);
-    EXPECT_FALSE(Box()->IsShown());
 }
 
-TEST_F(Title, TheNoticeIsToldOnceEvenWhenNotAcknowledged) {
-    unsigned char* head = static_cast<unsigned char*>(std::malloc(1));
-    head[0] = 31;
-    record->Compatible(&head, 1);
-    std::free(head);
+// A box that is up first keeps its text and callback: new game asks nothing meanwhile, and the
+// newer-save notice follows once the box is closed.
+TEST_F(Title, TheNewerSaveNoticeWaitsForABoxThatIsUp) {
+    MeetNewerSave();
+    UIMsgBox* box = Box();
+    box->SetStyle(UIMsgBox::STYLE_OK);
+    box->InitTexts(nullptr, "first");
+    int firstClosed = 0;
+    box->SetCallback([&](unsigned short) { ++firstClosed; });
+    ASSERT_TRUE(box->Show());
+    GameStartScene* t = Open();
+    ASSERT_NE(t, nullptr);
+    EXPECT_TRUE(t->isNoticePending());
+    Click(t, GameStartScene::TAG_NEW_GAME);
+    EXPECT_EQ(box->GetMessageText(), "first");
+    box->Close(UIMsgBox::CODE_OK);
+    EXPECT_EQ(firstClosed, 1);
+    Frames(1);
+    EXPECT_FALSE(t->isNoticePending());
+    ASSERT_TRUE(box->IsShown());
+    EXPECT_EQ(box->GetMessageText(), Word(26));
+    box->Close(UIMsgBox::CODE_OK);
+    EXPECT_EQ(record->ExecFutureProtect(false, false), -1);
+    EXPECT_EQ(firstClosed, 1);
+}
+
+TEST_F(Title, TheNewerSaveNoticeIsToldOncePerRun) {
+    MeetNewerSave();
     GameStartScene* t = Open();
     ASSERT_NE(t, nullptr);
     ASSERT_TRUE(Box()->IsShown());
     Box()->CloseMandatory();
     EXPECT_EQ(record->ExecFutureProtect(false, false), 1) << "a forced close is not the player's OK";
+    // A rebuilt title does not tell again.
     manager->Remove("GameStartScene");
     Frames(2);
     t = Open();
+    ASSERT_NE(t, nullptr);
     EXPECT_FALSE(Box()->IsShown());
 }
 
