@@ -109,8 +109,7 @@ GameStartScene::~GameStartScene() {
 }
 
 bool GameStartScene::Initialize() {
-    engine::log("GameStartScene: the title starts (%s player), after the boot task's second stage",
-                isNewPlayer() ? "new" : "returning");
+    engine::log("GameStartScene: the title starts (%s player)", isNewPlayer() ? "new" : "returning");
     if (auto* boot = dynamic_cast<LowLevelTask*>(GetUniqueTaskByName("LowLevelTask"))) boot->DelayInit();
     initUI();
     initServiceText();

@@ -196,9 +196,11 @@ TEST_F(Title, ANewPlayerGetsNoContinueAndStartsAtOnce) {
     EXPECT_FALSE(Box()->IsShown());
     EXPECT_TRUE(t->isJumping());
     EXPECT_EQ(int(record->getSysSave()->lastStage), 2);
+    Click(t, GameStartScene::TAG_NEW_GAME);  // a second tap during the fade
     Frames(90);
     EXPECT_EQ(manager->GetUniqueTaskByName("GameStartScene"), nullptr);
-    EXPECT_NE(manager->GetUniqueTaskByName("StageSelect"), nullptr);
+    ASSERT_NE(manager->GetTaskByName("StageSelect"), nullptr);
+    EXPECT_EQ(manager->GetTaskByName("StageSelect")->size(), 1u);
 }
 
 TEST_F(Title, NewGameAsksAReturningPlayerAndOnlyOkResets) {
