@@ -79,21 +79,14 @@ void ScenePlayStage::onMapObjRemove(VillagerBase* actor, bool keep) {
 }
 
 // ---- scene tasks ----
-std::string GameStartScene::s_tipText;
-bool GameStartScene::s_tipRed = false;
 std::string ScenePlayStage::s_tipText;
 bool ScenePlayStage::s_tipRed = false;
 
-void GameStartScene::setRightBottomTipText(const std::string& text, bool red) {
-    s_tipText = text;
-    s_tipRed = red;
-}
 void ScenePlayStage::setRightBottomTipText(const std::string& text, bool red) {
     s_tipText = text;
     s_tipRed = red;
 }
 
-GameStartScene::~GameStartScene() { GameLoginMgr::SetTipTarget(GameLoginMgr::eTipTitle, nullptr); }
 ScenePlayStage::~ScenePlayStage() { GameLoginMgr::SetTipTarget(GameLoginMgr::eTipHud, nullptr); }
 
 bool ScenePlayStage::Initialize() {
@@ -101,18 +94,11 @@ bool ScenePlayStage::Initialize() {
     return true;
 }
 
-bool GameStartScene::Initialize() {
-    engine::log("GameStartScene (not built yet): initialised, runs the boot task's DelayInit");
-    GameLoginMgr::SetTipTarget(GameLoginMgr::eTipTitle, &GameStartScene::setRightBottomTipText);
-    if (auto* boot = dynamic_cast<LowLevelTask*>(GetUniqueTaskByName("LowLevelTask"))) boot->DelayInit();
-    return true;
-}
-
 // The registrations, in the order the task classes register.
 ZAN_TASK_REGISTER(ScenePlayStage, "ScenePlayStage");
 ZAN_TASK_REGISTER(StageSelect, "StageSelect");
-ZAN_TASK_REGISTER(GameStartScene, "GameStartScene");
 
+CCZanTask* create_GameStartScene(const char* name, const char* identity);
 CCZanTask* create_LowLevelTask(const char* name, const char* identity);
 CCZanTask* create_CommonFadeScene(const char* name, const char* identity);
 CCZanTask* create_TaskAddiTest(const char* name, const char* identity);

@@ -2,7 +2,7 @@
 // Stand-ins of the areas the start-up and the boot task call but that are not built yet: the
 // HUD's rolling notice, the stage controller's camera commands and guide sequences (in
 // PendingSubsystems.cpp), the map-object nodes' user object, and the scene tasks
-// "GameStartScene", "StageSelect" and "ScenePlayStage" (with the services the stage hub calls).
+// "StageSelect" and "ScenePlayStage" (with the services the stage hub calls).
 //
 // Each class holds only what the start-up and the boot task call of it, and does nothing beyond
 // what is said beside it: NOT BUILT YET. The area that builds a class replaces it here (and moves
@@ -106,19 +106,6 @@ public:
 };
 
 // ---- the scene tasks: NOT BUILT YET ------------------------------------------------------------
-// The title scene: its initialisation runs the boot task's second start-up stage (DelayInit).
-// It draws nothing yet and stays on screen.
-// While it exists it is the login manager's status-line target; its right-bottom tip only keeps
-// the last text and colour (readable for tests).
-class GameStartScene : public CCZanScene {
-public:
-    ~GameStartScene() override;
-    bool Initialize() override;
-    static void setRightBottomTipText(const std::string& text, bool red);
-    static std::string s_tipText;
-    static bool s_tipRed;
-};
-
 class StageSelect : public CCZanScene {};
 class MapObjArmature;
 // The play scene. Of its map-object nodes only what the villager manager calls:

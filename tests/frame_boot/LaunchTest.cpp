@@ -80,12 +80,12 @@ struct Observed {
 };
 Observed g_seen;
 
-// Starts the title music once the boot has made the sound engine.
+// Watches the title's music (channel 0) once the title has started it.
 class SoundProbe : public CCZanTask {
 public:
     void FrameProcess(float) override {
         SoundEnvelope* sound = SoundEnvelope::m_sSingleton;
-        if (!sound || g_seen.music != 255) return;
+        if (!sound || g_seen.music != 255 || sound->CheckSoundState(0) == 255) return;
         g_seen.singletons = GlobalInitConfig::m_sSingleton && CCrashException::m_sSingleton &&
                             CLanguageWord::m_sSingleton && AchieveMgr::m_sSingleton && GalleryTips::m_sSingleton &&
                             CGameRecord::m_sSingleton && GameStageStatisMgr::m_sSingleton &&
@@ -94,7 +94,7 @@ public:
         g_seen.coverHasDebugText = cover && UIDebugText::getInstance() &&
                                    UIDebugText::getInstance()->getParent() == cover;
         g_seen.soundThread = sound->IsTHStarted() && !sound->IsTHTerminated();
-        g_seen.music = sound->PlayEnve("BGM_MainCity", 0, SD_LOOP);
+        g_seen.music = 0;
     }
 };
 
@@ -191,7 +191,7 @@ TEST(LaunchTest, TheBootBringsUpTheSingletonsInOrderAndTheTeardownUndoesThem) {
         "boot: VideoCaptionConfig",
         "boot: video captions of",
         "boot: volumes applied",
-        "GameStartScene (not built yet): initialised",
+        "GameStartScene: the title starts (new player)",
         "videos: copy job starts with \"opening.\"",
         "stopped after 20 frames",
         "teardown: AchieveMgr",

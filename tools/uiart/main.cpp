@@ -75,6 +75,14 @@ const Picture kPictures[] = {
     {"game_field/ui/GameTip/bg_tip.png",            64, 64,  40,  34,  58, 240, FRAME},
     // Pause menu.
     {"game_field/ui/MultiLanguageText/ui_image_pause_title.png", 200, 48, 250, 220, 130, 255, RECT},
+    // Title screen: the logo and the buttons' words (language pictures, beside the layout).
+    {"game_field/ui/GameStart/ui_image_title_logo.png",     240, 120, 250, 200,  90, 255, DISC},
+    {"game_field/ui/GameStart/ui_image_title_txt_continue.png", 160, 32, 250, 250, 235, 255, RECT},
+    {"game_field/ui/GameStart/ui_image_title_txt_newgame.png",  160, 32, 250, 250, 235, 255, RECT},
+    {"game_field/ui/GameStart/ui_image_title_txt_achiev.png",   160, 32, 250, 250, 235, 255, RECT},
+    {"game_field/ui/GameStart/ui_image_title_txt_setup.png",    160, 32, 250, 250, 235, 255, RECT},
+    {"game_field/ui/GameStart/ui_image_title_txt_ranking.png",  160, 32, 250, 250, 235, 255, RECT},
+    {"game_field/ui/GameStart/ui_image_title_txt_exit.png",     160, 32, 250, 250, 235, 255, RECT},
 };
 // clang-format on
 
@@ -204,7 +212,18 @@ std::vector<Sheet> sheets() {
                  {"ui_btn_pause_replay.png", 240, 60, 90, 130, 200, FRAME},
                  {"ui_btn_pause_setup.png", 240, 60, 150, 150, 150, FRAME},
                  {"ui_btn_pause_menu.png", 240, 60, 200, 150, 80, FRAME}}};
-    return {main, screen, lang, service, achieve, score, rankList, rankBonus, endScene, menu, achvTip, tip, pause};
+    Sheet title{"game_field/ui/GameStart/GameStart0",
+                {{"ui_image_title_bg.png", 64, 64, 40, 70, 90, RECT},
+                 {"ui_image_title_conuinue_img_nor.png", 260, 70, 90, 170, 90, FRAME},
+                 {"ui_image_title_conuinue_img_click.png", 260, 70, 60, 120, 60, FRAME},
+                 {"ui_image_title_save_img_nor.png", 260, 70, 220, 150, 60, FRAME},
+                 {"ui_image_title_save_img_click.png", 260, 70, 170, 110, 40, FRAME},
+                 {"ui_image_title_btn_nor.png", 260, 70, 90, 130, 200, FRAME},
+                 {"ui_image_title_btn_click.png", 260, 70, 60, 90, 150, FRAME},
+                 {"ui_image_title_btn_disable.png", 260, 70, 50, 50, 55, RECT},
+                 {"ui_image_title_txt_disable.png", 160, 32, 90, 90, 90, RECT}}};
+    return {main,      screen,   lang, service, achieve, score, rankList,
+            rankBonus, endScene, menu, achvTip, tip,     pause, title};
 }
 
 bool inside(Shape s, int x, int y, int w, int h) {
