@@ -94,28 +94,28 @@ void GameSelectUI::initTargetIcon() {
 
 void GameSelectUI::showTargetTip(int row) {
     if (row < 0 || row >= int(m_targets.size()) || !m_pTipText) return;
-    Widget* tip = Helper::seekWidgetByPath(m_pCollectionPage, "img_tip");
-    auto* label = dynamic_cast<engine::ui::Text*>(Helper::seekWidgetByPath(m_pCollectionPage, "img_tip/lb_tip"));
+    Widget* tip = childOf(m_pCollectionPage, "img_tip");
+    auto* label = dynamic_cast<engine::ui::Text*>(childOf(m_pCollectionPage, "img_tip/lb_tip"));
     if (!tip) return;
     tip->stopAllActions();
     const TargetData& t = *m_targets[size_t(row)];
     m_pTipText->setColorText(53, label, t.killed ? t.tipKilled : t.tipNotKilled, engine::Size(0, 0));
     const engine::Size text = m_pTipText->getTextSize();
     const float w = text.width + 53.f, h = text.height + 20.f;
-    Widget* top = Helper::seekWidgetByPath(tip, "img_top");
-    Widget* bottom = Helper::seekWidgetByPath(tip, "img_bottom");
+    Widget* top = childOf(tip, "img_top");
+    Widget* bottom = childOf(tip, "img_bottom");
     Vec2 at;
     if (t.y > 500.f) {
         at = Vec2(t.x, t.y - 120.f + h);
-        if (bottom) bottom->setVisible(false);
+        show(bottom, false);
         if (top) {
             top->setVisible(true);
             top->setPositionY(h + 10.f);
         }
     } else {
         at = Vec2(t.x, t.y + h / 2.f + 70.f);
-        if (bottom) bottom->setVisible(true);
-        if (top) top->setVisible(false);
+        show(bottom, true);
+        show(top, false);
     }
     tip->setContentSize(engine::Size(w, h));
     tip->setPosition(at);
@@ -128,12 +128,10 @@ void GameSelectUI::showTargetTip(int row) {
 }
 
 void GameSelectUI::showTip() {
-    if (Widget* tip = m_pCollectionPage ? Helper::seekWidgetByPath(m_pCollectionPage, "img_tip") : nullptr)
-        tip->setVisible(true);
+    if (Widget* tip = childOf(m_pCollectionPage, "img_tip")) tip->setVisible(true);
 }
 
 void GameSelectUI::showBG() {
-    if (m_nKilledTargets != kAllTargets || !m_pCollectionPage) return;
-    if (Widget* grey = Helper::seekWidgetByPath(m_pCollectionPage, "pn_bg/img_grey"))
-        grey->runAction(engine::FadeOut::create(3.f));
+    if (m_nKilledTargets != kAllTargets) return;
+    if (Widget* grey = childOf(m_pCollectionPage, "pn_bg/img_grey")) grey->runAction(engine::FadeOut::create(3.f));
 }

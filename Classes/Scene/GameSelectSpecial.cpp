@@ -9,24 +9,14 @@
 #include "engine/Actions.h"
 #include "engine/Armature.h"
 #include "engine/ArmatureDataManager.h"
-#include "engine/ui/Helper.h"
 #include "engine/ui/Widgets.h"
 
 using engine::Vec2;
 using engine::ui::Button;
-using engine::ui::Helper;
 using engine::ui::TextureResType;
 using Widget = engine::ui::Widget;
 
 namespace {
-
-void show(engine::Node* n, bool on) {
-    if (n) n->setVisible(on);
-}
-
-Widget* childOf(engine::Node* root, const std::string& path) {
-    return root ? Helper::seekWidgetByPath(root, path) : nullptr;
-}
 
 void picture(Widget* w, const char* frame) {
     if (auto* b = dynamic_cast<Button*>(w)) b->loadTextureNormal(frame, TextureResType::PLIST);

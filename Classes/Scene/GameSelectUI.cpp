@@ -41,19 +41,19 @@ const char* const kGradeStamps[] = {"game_field/ui/MultiLanguageText/ui_image_st
                                     "game_field/ui/MultiLanguageText/ui_image_stageselect_005.png",
                                     "game_field/ui/MultiLanguageText/ui_image_stageselect_006.png"};
 
-void show(engine::Node* n, bool on) {
-    if (n) n->setVisible(on);
-}
-
-Widget* childOf(engine::Node* root, const std::string& path) {
-    return root ? Helper::seekWidgetByPath(root, path) : nullptr;
-}
-
 std::string stagePicture(int index, bool selected) {
     return "ui_image_stageselect_c0" + std::to_string(index + 1) + (selected ? "_sel.png" : "_nor.png");
 }
 
 }  // namespace
+
+Widget* GameSelectUI::childOf(engine::Node* root, const std::string& path) {
+    return root ? Helper::seekWidgetByPath(root, path) : nullptr;
+}
+
+void GameSelectUI::show(engine::Node* n, bool on) {
+    if (n) n->setVisible(on);
+}
 
 GameSelectUI* GameSelectUI::create() {
     auto* p = new GameSelectUI();
@@ -497,10 +497,14 @@ void GameSelectUI::openStage() {
 
 // ---- clicks ----
 
+int GameSelectUI::connectionAnswer() const {
+    if (m_connectCheck) return m_connectCheck();
+    if (GameLoginMgr* login = GameLoginMgr::m_sSingleton) return login->CheckIfConnectRefuse();
+    return 1;
+}
+
 bool GameSelectUI::connectionAllows(Widget* w) {
-    int answer = 1;
-    if (m_connectCheck) answer = m_connectCheck();
-    else if (GameLoginMgr* login = GameLoginMgr::m_sSingleton) answer = login->CheckIfConnectRefuse();
+    const int answer = connectionAnswer();
     if (answer > 0) return true;
     UIMsgBox* box = UiCommonMsgBox::get();
     if (answer < 0) {
@@ -642,13 +646,8 @@ void GameSelectUI::update(float dt) {
             m_bTipShown = false;
         }
     }
-    if (m_bWaitConnect) {
-        int answer = 1;
-        if (m_connectCheck) answer = m_connectCheck();
-        else if (GameLoginMgr* login = GameLoginMgr::m_sSingleton) answer = login->CheckIfConnectRefuse();
-        if (answer != 0)
-            if (UIMsgBox* box = UiCommonMsgBox::get()) box->CloseMandatory();
-    }
+    if (m_bWaitConnect && connectionAnswer() != 0)
+        if (UIMsgBox* box = UiCommonMsgBox::get()) box->CloseMandatory();
 }
 
 // ---- page switch ----

@@ -192,6 +192,9 @@ public:
     bool maskShown() const;
 
 private:
+    static Widget* childOf(engine::Node* root, const std::string& path);
+    static void show(engine::Node* node, bool on);
+    int connectionAnswer() const;
     Widget* find(const char* path) const;
     Widget* stageChild(const char* name) const;
     void listen(Widget* w, int tag);
