@@ -690,3 +690,25 @@ TEST_F(CollectionPage, AMissingTableLeavesThePageEmpty) {
     Open(m);
     EXPECT_EQ(m->killedTargets(), 0);
 }
+
+// On a map that is scaled and moved, a star still lands where its blast shows: on the tab.
+TEST_F(StageMap, AStarLandsOnTheTabOfAScaledMap) {
+    Player(4, 4, kBit0 | kGuide | NewKills(0b001));
+    Eval(3).goalMask = 0b001;
+    GameSelectUI* m = Map(false);
+    m->setScale(0.5f);
+    m->setPosition(Vec2(200, 100));
+    m->callSelectUI();
+    Run(0.55f);
+    engine::Node* star = nullptr;
+    for (engine::Node* c : m->getChildren())
+        if (dynamic_cast<engine::ParticleSystem*>(c) && c->getLocalZOrder() == 20) star = c;
+    ASSERT_NE(star, nullptr);
+    star->retain();
+    Run(0.94f);  // just before the end of its 1 s flight
+    Widget* tab = At(m->getRoot(), "pn_toStage/btn_changePage0");
+    const Vec2 target = m->convertToNodeSpace(tab->convertToWorldSpace(Vec2()) + Vec2(40, 20));
+    EXPECT_NEAR(star->getPositionX(), target.x, 3.f);
+    EXPECT_NEAR(star->getPositionY(), target.y, 3.f);
+    star->release();
+}
