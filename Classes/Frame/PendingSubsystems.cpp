@@ -78,6 +78,34 @@ void ScenePlayStage::onMapObjRemove(VillagerBase* actor, bool keep) {
     hub("onMapObjRemove " + std::to_string(actor ? int(actor->m_mutualObjID) : 0) + " " + (keep ? "1" : "0"));
 }
 
+// ---- the share card and the final choice panel ----
+GameShare* GameShare::create() {
+    auto* p = new GameShare();
+    if (!p->init()) {
+        delete p;
+        return nullptr;
+    }
+    p->autorelease();
+    return p;
+}
+
+bool GameShare::init() {
+    if (!Node::init()) return false;
+    m_pButtons = engine::Node::create();
+    addChild(m_pButtons);
+    return true;
+}
+
+FinalChoice* FinalChoice::create() {
+    auto* p = new FinalChoice();
+    if (!p->init()) {
+        delete p;
+        return nullptr;
+    }
+    p->autorelease();
+    return p;
+}
+
 // ---- scene tasks ----
 std::string ScenePlayStage::s_tipText;
 bool ScenePlayStage::s_tipRed = false;
@@ -96,9 +124,9 @@ bool ScenePlayStage::Initialize() {
 
 // The registrations, in the order the task classes register.
 ZAN_TASK_REGISTER(ScenePlayStage, "ScenePlayStage");
-ZAN_TASK_REGISTER(StageSelect, "StageSelect");
 
 CCZanTask* create_GameStartScene(const char* name, const char* identity);
+CCZanTask* create_StageSelect(const char* name, const char* identity);
 CCZanTask* create_LowLevelTask(const char* name, const char* identity);
 CCZanTask* create_CommonFadeScene(const char* name, const char* identity);
 CCZanTask* create_TaskAddiTest(const char* name, const char* identity);

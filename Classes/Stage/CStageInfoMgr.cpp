@@ -63,14 +63,14 @@ CStageInfoMgr::~CStageInfoMgr() {
     if (m_sSingleton == this) m_sSingleton = nullptr;
 }
 
-void CStageInfoMgr::WarmInit(int16_t code) {
+bool CStageInfoMgr::WarmInit(int16_t code) {
     ResetPlayState();
     m_vKillMilestones.clear();
     m_vKillWanted.clear();
     m_mSacrifices.clear();
     m_vShaderPresets.clear();
     m_nCutOpening = code;
-    LoadStageInfo();
+    return LoadStageInfo();
 }
 
 bool CStageInfoMgr::IsMainLineStage() const { return instant_save::isMainLineStage(m_iStageId); }

@@ -88,8 +88,8 @@ public:
     // ---- the stage table ---------------------------------------------------------------------
     // Resets the play state, empties the row's lists, stores the cut-opening code (50 play the
     // opening, 51 restarted after a skipped opening, 52 opening may be skipped) and loads the row
-    // of the current stage id.
-    void WarmInit(int16_t code);
+    // of the current stage id. False when the stage id is not in the table.
+    bool WarmInit(int16_t code);
     // Loads the current stage's row (the table itself on first use). False when the table cannot
     // be read or has no row for the stage: the stage fields are then left as they were.
     bool LoadStageInfo();

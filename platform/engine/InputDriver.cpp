@@ -187,6 +187,11 @@ void InputDriver::mouseScroll(const Vec2& p, float dx, float dy) {
     sendMouse(EventMouse::MouseEventType::MOUSE_SCROLL, p, _mouseButton, dx, dy);
 }
 
+void InputDriver::console(int32_t code, int32_t value) {
+    int32_t args[2] = {code, value};
+    if (EventDispatcher* d = dispatcher()) d->dispatchCustomEvent(kGmCommandEvent, args);
+}
+
 void InputDriver::apply(const InputCommand& c) {
     using K = InputCommand::Kind;
     Vec2 p(c.v[0], c.v[1]);
@@ -205,6 +210,7 @@ void InputDriver::apply(const InputCommand& c) {
         case K::MouseUp: mouseUp(p, c.id); break;
         case K::MouseMove: mouseMove(p); break;
         case K::Scroll: mouseScroll(p, c.v[2], c.v[3]); break;
+        case K::Gm: console(c.gm[0], c.gm[1]); break;
         default: break;
     }
 }

@@ -13,6 +13,7 @@
 //   key K N       F: pressed; F+N: released.
 //   tap P         down and up at P in the same frame (finger 0).
 // Finger ids are what the script gives; a finger already down gets a cancel before a new down.
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <string>
@@ -49,6 +50,8 @@ public:
     void mouseUp(const Vec2& p, int button = 0);
     void mouseMove(const Vec2& p);
     void mouseScroll(const Vec2& p, float dx, float dy);
+    // The developer console's command: posts kGmCommandEvent (InputScript.h) with {code, value}.
+    void console(int32_t code, int32_t value);
 
     // Applies one script command (background, foreground and quit are the host's, ignored here).
     void apply(const InputCommand& command);

@@ -13,7 +13,8 @@ using Kind = InputCommand::Kind;
 struct CommandForm {
     const char* word;
     Kind kind;
-    const char* args;  // i: integer id, f: float, n: positive count, o: optional count, b: optional button
+    const char* args;  // i: integer id, f: float, n: positive count, o: optional count, b: optional button,
+                       // g: a signed 32-bit console value
 };
 
 const CommandForm kCommandForms[] = {
@@ -33,6 +34,7 @@ const CommandForm kCommandForms[] = {
     {"quit", Kind::Quit, ""},
     {"picture", Kind::Picture, ""},
     {"kill", Kind::Kill, ""},
+    {"gm", Kind::Gm, "gg"},
 };
 
 bool toInt(const std::string& s, long lo, long hi, long* out) {
@@ -56,6 +58,7 @@ bool toFloat(const std::string& s, float* out) {
 // Fills cmd from words[first..] by the argument letters; returns an error text or "".
 std::string readArgs(const std::vector<std::string>& w, size_t first, const char* args, InputCommand* cmd) {
     size_t vi = 0;
+    size_t gi = 0;
     size_t i = first;
     for (const char* a = args; *a; ++a) {
         bool optional = *a == 'o' || *a == 'b';
@@ -81,6 +84,10 @@ std::string readArgs(const std::vector<std::string>& w, size_t first, const char
             case 'b':
                 if (!toInt(s, 0, 2, &n)) return "bad mouse button '" + s + "'";
                 cmd->id = static_cast<int>(n);
+                break;
+            case 'g':
+                if (!toInt(s, -2147483648L, 2147483647L, &n)) return "bad number '" + s + "'";
+                cmd->gm[gi++] = static_cast<int>(n);
                 break;
             default:
                 if (!toFloat(s, &cmd->v[vi++])) return "bad number '" + s + "'";

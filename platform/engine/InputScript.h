@@ -21,6 +21,9 @@
 //   scroll X Y DX DY
 //   background | foreground   the app leaves / re-enters the foreground
 //   picture                   the picture of frame F is written once it is drawn
+//   gm CODE VALUE             the developer console's command: the custom event
+//                             "MSG_EVENT_GM_LOCAL_COMMAND" with an int32_t[2] {CODE, VALUE} as
+//                             its user data (both signed 32-bit numbers)
 //   quit                      the run ends before frame F
 //   kill                      the process ends before frame F as a phone kills an app: no
 //                             teardown and no further file writes (the trace is still written)
@@ -50,13 +53,15 @@ struct InputCommand {
         Foreground,
         Quit,
         Picture,
-        Kill
+        Kill,
+        Gm
     };
     int frame = 0;
     Kind kind = Kind::Quit;
     int id = 0;        // finger, key code or mouse button
     float v[5] = {};   // coordinates and the like, in the order of the line
     int count = 0;     // frames of a drag, pinch or key hold
+    int gm[2] = {};    // code and value of a console command
     int line = 0;      // line number in the script
     std::string text;  // the line as written (for the trace)
 };
@@ -77,5 +82,8 @@ struct InputScript {
 };
 
 const char* inputKindName(InputCommand::Kind k);
+
+// The custom event a "gm" line posts.
+inline constexpr const char* kGmCommandEvent = "MSG_EVENT_GM_LOCAL_COMMAND";
 
 }  // namespace engine

@@ -1,3 +1,4 @@
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -231,4 +232,27 @@ TEST_F(EventTest, ScriptDrivesKeysMouseAndDrags) {
                                              "drag began 0", "press 56",  // scroll cursor in frame pixels (x 1.5)
                                              "frame 3", "release 6", "drag moved 0", "release 56", "frame 4",
                                              "drag moved 0", "frame 5", "drag moved 0", "drag ended 0", "frame 6"}));
+}
+
+// The console line posts its two signed values; malformed lines are reported and skipped.
+TEST_F(EventTest, ScriptConsoleLinePostsTheTwoValues) {
+    std::vector<std::pair<int32_t, int32_t>> seen;
+    dispatcher->addCustomEventListener(kGmCommandEvent, [&](EventCustom* e) {
+        const auto* v = static_cast<const int32_t*>(e->getUserData());
+        seen.emplace_back(v[0], v[1]);
+    });
+    InputScript s = InputScript::parse(
+        "at 1 gm 1 8\n"
+        "at 2 gm 7 -2147483648\n"
+        "at 3 gm 1\n"
+        "at 3 gm 1 2 3\n"
+        "at 3 gm 1 2147483648\n"
+        "at 3 gm x 2\n");
+    EXPECT_EQ(s.errors.size(), 4u);
+    ASSERT_EQ(s.commands.size(), 2u);
+    EXPECT_EQ(s.commands[0].text, "gm 1 8");
+    EXPECT_STREQ(inputKindName(s.commands[0].kind), "gm");
+    InputDriver d;
+    for (const InputCommand& c : s.commands) d.apply(c);
+    EXPECT_EQ(seen, (std::vector<std::pair<int32_t, int32_t>>{{1, 8}, {7, INT32_MIN}}));
 }

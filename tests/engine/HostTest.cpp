@@ -66,7 +66,7 @@ TEST(Host, RunsAnEmptySceneWithBackgroundAndQuit) {
     host::Host h;
     host::Options o;
     o.packageDir = "/nonexistent-package";
-    o.scriptText = "frames 50\nat 3 background\nat 5 foreground\nat 6 tap 1 2\nat 10 quit\n";
+    o.scriptText = "frames 50\nat 3 background\nat 5 foreground\nat 6 tap 1 2\nat 7 gm 1 8\nat 10 quit\n";
     EXPECT_EQ(h.run(o), 0);
     EXPECT_EQ(h.framesRun(), 9);  // the quit comes before frame 10 runs
     const auto& t = h.trace();
@@ -74,6 +74,7 @@ TEST(Host, RunsAnEmptySceneWithBackgroundAndQuit) {
     EXPECT_TRUE(has(t, "package folder '/nonexistent-package' is missing"));
     EXPECT_TRUE(has(t, "[frame 3 t=33] app goes to the background"));
     EXPECT_TRUE(has(t, "[frame 5 t=66] app comes back"));
+    EXPECT_TRUE(has(t, "input: gm 1 8"));
     EXPECT_TRUE(has(t, "[frame 10 t=150] quit"));
     EXPECT_TRUE(has(t, "stopped after 9 frames"));
     EXPECT_EQ(t.back(), "[frame 10 t=150] end: 9 frames ran; quit");

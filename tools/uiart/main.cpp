@@ -83,6 +83,25 @@ const Picture kPictures[] = {
     {"game_field/ui/GameStart/ui_image_title_txt_setup.png",    160, 32, 250, 250, 235, 255, RECT},
     {"game_field/ui/GameStart/ui_image_title_txt_ranking.png",  160, 32, 250, 250, 235, 255, RECT},
     {"game_field/ui/GameStart/ui_image_title_txt_exit.png",     160, 32, 250, 250, 235, 255, RECT},
+    // Stage start screen and stage map: grade stamps, title, click-to-start, scene pictures and
+    // the sheets of the map's armatures.
+    {"game_field/ui/MultiLanguageText/ui_image_stageselect_004.png", 48, 48, 200, 140,  60, 255, DISC},
+    {"game_field/ui/MultiLanguageText/ui_image_stageselect_005.png", 48, 48, 200, 200, 210, 255, DISC},
+    {"game_field/ui/MultiLanguageText/ui_image_stageselect_006.png", 48, 48, 250, 210,  60, 255, DISC},
+    {"game_field/ui/MultiLanguageText/ui_image_title_bg.png", 128, 72,  20,  18,  30, 255, RECT},
+    {"game_field/ui/MultiLanguageText/ui_word_clickstart_1.png", 320, 48, 250, 240, 200, 255, FRAME},
+    {"game_field/img/sceneInfo/desc_prologue.png", 640, 360,  70,  90, 140, 255, FRAME},
+    {"game_field/img/sceneInfo/desc_meadow.png",   640, 360,  90, 160,  80, 255, FRAME},
+    {"game_field/arma/ui/desc_prologue0.png",       64, 64, 240, 240, 240, 255, DISC},
+    {"game_field/arma/ui/desc_meadow0.png",         64, 64, 240, 240, 240, 255, DISC},
+    {"game_field/arma/ui/ui_stageselect_smoke010.png", 96, 48, 220, 220, 220, 180, DISC},
+    {"game_field/arma/ui/ui_lock_010.png",          32, 40, 180, 150,  60, 255, RECT},
+    {"game_field/arma/wanted_collection/target_prologue_010.png", 72, 96, 200, 170, 140, 255, FRAME},
+    {"game_field/arma/wanted_collection/target_town_010.png",     72, 96, 170, 200, 140, 255, FRAME},
+    {"game_field/arma/wanted_collection/target_town_020.png",     72, 96, 140, 170, 200, 255, FRAME},
+    {"game_field/arma/wanted_collection/target_meadow_010.png",   72, 96, 150, 200, 110, 255, FRAME},
+    {"game_field/arma/wanted_collection/target_meadow_020.png",   72, 96, 110, 200, 150, 255, FRAME},
+    {"game_field/arma/wanted_collection/target_meadow_030.png",   72, 96, 200, 150, 110, 255, FRAME},
 };
 // clang-format on
 
@@ -92,6 +111,7 @@ struct Frame {
     int w, h;
     unsigned char r, g, b;
     Shape shape;
+    unsigned char a = 255;
 };
 
 struct Sheet {
@@ -222,8 +242,51 @@ std::vector<Sheet> sheets() {
                  {"ui_image_title_btn_click.png", 260, 70, 60, 90, 150, FRAME},
                  {"ui_image_title_btn_disable.png", 260, 70, 50, 50, 55, RECT},
                  {"ui_image_title_txt_disable.png", 160, 32, 90, 90, 90, RECT}}};
-    return {main,      screen,   lang, service, achieve, score, rankList,
-            rankBonus, endScene, menu, achvTip, tip,     pause, title};
+    Sheet select{"game_field/ui/GameSelect/GameSelect0",
+                 {{"ui_image_stageselect_map.png", 64, 64, 60, 110, 70, RECT},
+                  {"ui_image_stageselect_foot.png", 16, 20, 90, 60, 40, DISC},
+                  {"ui_image_stageselect_coming.png", 120, 90, 70, 70, 80, FRAME},
+                  {"ui_image_stageselect_notclear.png", 120, 90, 40, 40, 50, FRAME},
+                  {"ui_image_stageselect_003_lighten.png", 24, 24, 250, 220, 60, DISC},
+                  {"ui_image_stageselect_003_grey.png", 24, 24, 110, 110, 110, DISC},
+                  {"ui_image_stageselect_tutorial01_nor.png", 120, 90, 120, 200, 220, FRAME},
+                  {"ui_image_stageselect_tutorial01_sel.png", 132, 100, 255, 240, 120, FRAME, 140},
+                  {"ui_image_stageselect_017.png", 110, 80, 200, 120, 200, FRAME},
+                  {"ui_image_stageselect_bouns01_sel.png", 110, 80, 240, 150, 240, FRAME},
+                  {"ui_image_stageselect_020.png", 110, 80, 120, 160, 220, FRAME},
+                  {"ui_image_stageselect_021.png", 110, 80, 90, 90, 100, FRAME},
+                  {"ui_image_stageselect_022.png", 110, 80, 90, 200, 200, FRAME},
+                  {"ui_image_stageselect_bouns02_sel.png", 110, 80, 150, 200, 250, FRAME},
+                  {"ui_image_stageselect_bouns03_sel.png", 110, 80, 150, 250, 250, FRAME},
+                  {"ui_image_stageselect_office_nor.png", 120, 80, 200, 170, 110, FRAME},
+                  {"ui_image_stageselect_office_gray.png", 120, 80, 110, 110, 110, FRAME},
+                  {"ui_image_stageselect_office_sel.png", 132, 92, 255, 240, 120, FRAME, 140},
+                  {"ui_image_stageselect_video_nor.png", 120, 80, 220, 80, 80, FRAME},
+                  {"ui_image_stageselect_video_sel.png", 132, 92, 255, 240, 120, FRAME, 140},
+                  {"ui_image_stageselect_clear.png", 8, 8, 0, 0, 0, RECT, 0},
+                  {"ui_btn_stageselect_close.png", 48, 48, 200, 60, 60, DISC},
+                  {"ui_btn_stageselect_score.png", 40, 32, 250, 200, 60, FRAME},
+                  {"ui_btn_stageselect_teach.png", 40, 32, 90, 220, 120, FRAME},
+                  {"ui_btn_stageselect_tab.png", 64, 80, 200, 180, 140, FRAME},
+                  {"ui_btn_stageselect_web.png", 64, 64, 90, 140, 240, DISC},
+                  {"ui_btn_map_nor.png", 72, 72, 90, 170, 90, DISC},
+                  {"ui_btn_map_down.png", 72, 72, 60, 120, 60, DISC},
+                  {"ui_btn_photo_nor.png", 72, 72, 200, 150, 90, DISC},
+                  {"ui_btn_photo_down.png", 72, 72, 150, 110, 60, DISC},
+                  {"ui_image_collection_grey.png", 32, 32, 40, 40, 40, RECT, 120},
+                  {"ui_btn_collection_click.png", 8, 8, 0, 0, 0, RECT, 0},
+                  {"ui_image_collection_tip.png", 64, 64, 245, 240, 225, FRAME},
+                  {"ui_image_collection_tail_up.png", 24, 16, 245, 240, 225, RECT},
+                  {"ui_image_collection_tail_down.png", 24, 16, 245, 240, 225, RECT}}};
+    for (int i = 1; i <= 6; ++i) {
+        const unsigned char v = static_cast<unsigned char>(90 + 25 * i);
+        select.frames.push_back(
+            {"ui_image_stageselect_c0" + std::to_string(i) + "_nor.png", 120, 90, v, 180, 120, FRAME});
+        select.frames.push_back(
+            {"ui_image_stageselect_c0" + std::to_string(i) + "_sel.png", 132, 100, 255, 240, 120, FRAME, 140});
+    }
+    return {main,     screen, lang,    service, achieve, score, rankList, rankBonus,
+            endScene, menu,   achvTip, tip,     pause,   title, select};
 }
 
 bool inside(Shape s, int x, int y, int w, int h) {
@@ -286,7 +349,7 @@ bool writeSheet(const std::filesystem::path& base, const std::vector<Frame>& fra
         for (int fy = 0; fy < f.h; ++fy)
             for (int fx = 0; fx < f.w; ++fx)
                 paint(&px[size_t((at[i].y + fy) * kWidth + at[i].x + fx) * 4], f.shape, fx, fy, f.w, f.h, f.r, f.g, f.b,
-                      255);
+                      f.a);
         json += "    { \"name\": \"" + f.name + "\", \"x\": " + std::to_string(at[i].x) +
                 ", \"y\": " + std::to_string(at[i].y) + ", \"w\": " + std::to_string(f.w) +
                 ", \"h\": " + std::to_string(f.h) + " }" + (i + 1 < frames.size() ? ",\n" : "\n");
