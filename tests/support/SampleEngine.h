@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "Common/NewFileReadSLK.h"
 #include "Record/GameRecord.h"
 #include "Stream/LanguageWord.h"
 #include "engine/Device.h"
@@ -50,6 +51,7 @@ struct SampleEngine {
     }
     // After the test's own teardown of what it built on top.
     void down() {
+        NewFileReadSLK::OptimizeReleaseAll();  // tables a screen kept resident
         record.reset();
         words.reset();
         engine::FileUtils::destroyInstance();
