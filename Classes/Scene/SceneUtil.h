@@ -2,6 +2,10 @@
 // Small helpers the front-end screens share.
 #include <string>
 
+namespace engine::ui {
+class ScrollView;
+}
+
 namespace scene_util {
 
 // The word in the current language; the empty text while there is no language table.
@@ -10,5 +14,8 @@ const std::string& Word(int id);
 void SetLangTrans(bool on);
 // Plays a button sound on the click channel (channel 10, flags 1024) when the sound engine runs.
 void PlayClick(const char* name);
+// Where a vertical list stands, for the slider beside it: 0 at the top, 100 at the bottom (also
+// when the list is exactly as high as its view).
+int ScrolledPercent(const engine::ui::ScrollView* view);
 
 }  // namespace scene_util
