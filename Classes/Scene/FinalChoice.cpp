@@ -41,10 +41,7 @@ void FinalChoice::initUI() {
     setContentSize(m_pLayout->getContentSize());
 
     auto listen = [this](Widget* b, int tag) {
-        if (!b) return;
-        b->setTag(tag);
-        b->setTouchEnabled(true);
-        b->addTouchEventListener([this](engine::Ref* s, TouchType t) { onClickUiW(s, t); });
+        scene_util::BindButton(b, tag, [this](engine::Ref* s, TouchType t) { onClickUiW(s, t); });
     };
     if (Widget* bg = Helper::seekWidgetByName(m_pLayout, "img_bg")) bg->setTouchEnabled(true);
     listen(Helper::seekWidgetByName(m_pLayout, "btn_save"), kTagSave);

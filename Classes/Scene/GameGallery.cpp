@@ -57,11 +57,8 @@ void GameGallery::initUI() {
     }
     scene_util::SetLangTrans(false);
 
-    if (Widget* close = Helper::seekWidgetByName(m_pLayout, "btn_X")) {
-        close->setTag(kTagClose);
-        close->setTouchEnabled(true);
-        close->addTouchEventListener([this](engine::Ref* s, TouchType t) { onClickUiW(s, t); });
-    }
+    scene_util::BindButton(Helper::seekWidgetByName(m_pLayout, "btn_X"), kTagClose,
+                           [this](engine::Ref* s, TouchType t) { onClickUiW(s, t); });
     m_pScroll = Helper::seekByName<engine::ui::ScrollView>(m_pLayout, "scrollview");
     if (m_pScroll) {
         m_pScroll->setScrollBarEnabled(false);
@@ -130,9 +127,7 @@ void GameGallery::loadObjJson(std::string& stageName) {
         const std::string tipName = picture->getName() + kTipSuffix;
         auto* tip = dynamic_cast<Widget*>(Helper::childByName(picture, tipName));
         if (!tip) continue;
-        tip->setTag(kTagTip);
-        tip->setTouchEnabled(true);
-        tip->addTouchEventListener([this](engine::Ref* s, TouchType t) { onClickUiW(s, t); });
+        scene_util::BindButton(tip, kTagTip, [this](engine::Ref* s, TouchType t) { onClickUiW(s, t); });
         tip->retain();
         tip->removeFromParent();
         tip->setPosition(tip->getPositionX() - size.width / 2 + picture->getPositionX(),

@@ -52,10 +52,7 @@ void GameShare::initUI() {
     setContentSize(m_pLayout->getContentSize());
 
     auto listen = [this](Widget* b, int tag) {
-        if (!b) return;
-        b->setTag(tag);
-        b->setTouchEnabled(true);
-        b->addTouchEventListener([this](engine::Ref* s, TouchType t) { onClickUiW(s, t); });
+        scene_util::BindButton(b, tag, [this](engine::Ref* s, TouchType t) { onClickUiW(s, t); });
     };
     m_pBtns = Helper::seekWidgetByName(m_pLayout, "pn_btns");
     if (m_pBtns) {
