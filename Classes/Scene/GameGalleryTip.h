@@ -49,8 +49,9 @@ public:
     void update(float dt) override;
     void pauseEffect(bool pause) { m_bPaused = pause; }
     // The play scene's zoom steps report whether the map is zoomed out; the tips have no use for
-    // it (the hints do not depend on the zoom).
-    void setIsZoomOut(bool zoomedOut) {}
+    // it (the hints do not depend on the zoom), so nothing is kept and the flag reads false.
+    void setZoomedOut(bool) {}
+    bool getZoomedOut() const { return false; }
     void onObjCreate(VillagerBase* object);
     void onObjRemove(VillagerBase* object);
     // The object to shine now, or null; it becomes the last hinted one.

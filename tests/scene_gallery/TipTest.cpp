@@ -190,7 +190,8 @@ TEST_F(Tips, NoShineBeforeAFindOrWhilePaused) {
     EXPECT_EQ(hint(), 0);
     tips->pauseEffect(false);
     EXPECT_EQ(hint(), 2);
-    tips->setIsZoomOut(true);  // the zoom changes nothing
+    tips->setZoomedOut(true);  // the zoom changes nothing
+    EXPECT_FALSE(tips->getZoomedOut());
     EXPECT_EQ(hint(), 2);
 }
 
