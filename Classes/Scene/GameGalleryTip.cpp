@@ -76,7 +76,8 @@ void GameGalleryTip::addGalleryTip(VillagerBase* object) {
     if (SoundEnvelope* sound = SoundEnvelope::m_sSingleton) {
         const unsigned char handle = sound->PlayEnve("newitem_found", 10, 1024);
         MapObjArmature* node = object ? object->getArma() : nullptr;
-        if (node && CityMgr::m_sSingleton) CityMgr::m_sSingleton->setPanInScene(handle, node->getLocRf3());
+        if (node && handle != 255 && CityMgr::m_sSingleton)
+            CityMgr::m_sSingleton->setPanInScene(handle, node->getLocRf3());
     }
 
     if (m_pTemplate) {
