@@ -218,8 +218,7 @@ void GameAchievement::scrollEvent(engine::Ref*, int event) {
         m_bIgnoreNextScroll = false;
         return;
     }
-    const float d = m_pScroll->getContentSize().height - m_pScroll->getInnerContainerSize().height;
-    const int percent = d == 0.f ? 100 : 100 - int(m_pScroll->getInnerContainerPosition().y / d * 100.f);
+    const int percent = scene_util::ScrolledPercent(m_pScroll);
     if (m_pSlider) m_pSlider->setPercent(percent);
     m_nPercent = percent;
 }

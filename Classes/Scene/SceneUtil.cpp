@@ -4,6 +4,7 @@
 #include "Stream/FileManagerSkein.h"
 #include "Stream/FileUtilsPack.h"
 #include "Stream/LanguageWord.h"
+#include "engine/ui/ScrollView.h"
 
 namespace scene_util {
 
@@ -18,6 +19,18 @@ void SetLangTrans(bool on) {
 
 void PlayClick(const char* name) {
     if (SoundEnvelope* s = SoundEnvelope::m_sSingleton) s->PlayEnve(name, 10, 1024);
+}
+
+void BindButton(engine::ui::Widget* button, int tag, const engine::ui::Widget::ccWidgetTouchCallback& listener) {
+    if (!button) return;
+    button->setTag(tag);
+    button->setTouchEnabled(true);
+    button->addTouchEventListener(listener);
+}
+
+int ScrolledPercent(const engine::ui::ScrollView* view) {
+    const float d = view->getContentSize().height - view->getInnerContainerSize().height;
+    return d == 0.f ? 100 : 100 - int(view->getInnerContainerPosition().y / d * 100.f);
 }
 
 }  // namespace scene_util

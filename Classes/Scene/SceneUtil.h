@@ -1,6 +1,13 @@
 #pragma once
 // Small helpers the front-end screens share.
+#include <functional>
 #include <string>
+
+#include "engine/ui/Widget.h"
+
+namespace engine::ui {
+class ScrollView;
+}
 
 namespace scene_util {
 
@@ -10,5 +17,10 @@ const std::string& Word(int id);
 void SetLangTrans(bool on);
 // Plays a button sound on the click channel (channel 10, flags 1024) when the sound engine runs.
 void PlayClick(const char* name);
+// Gives a button of a panel its tag and the panel's touch listener (nothing without the button).
+void BindButton(engine::ui::Widget* button, int tag, const engine::ui::Widget::ccWidgetTouchCallback& listener);
+// Where a vertical list stands, for the slider beside it: 0 at the top, 100 at the bottom (also
+// when the list is exactly as high as its view).
+int ScrolledPercent(const engine::ui::ScrollView* view);
 
 }  // namespace scene_util

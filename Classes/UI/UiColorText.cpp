@@ -61,6 +61,11 @@ std::vector<UiColorText::Run> UiColorText::parseMarkup(const std::string& text) 
             ++i;
             continue;
         }
+        if (ch == '[' && i + 1 < text.size() && text[i + 1] == '[') {
+            pending += '[';
+            i += 2;
+            continue;
+        }
         if (ch == '[') {
             size_t close = text.find(']', i + 1);
             if (close != std::string::npos) {
@@ -94,6 +99,16 @@ std::vector<UiColorText::Run> UiColorText::parseMarkup(const std::string& text) 
     }
     flush();
     return runs;
+}
+
+std::string UiColorText::escapeMarkup(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char ch : text) {
+        out += ch;
+        if (ch == '[') out += '[';
+    }
+    return out;
 }
 
 bool UiColorText::setColorText(int style, engine::ui::Text* model, const std::string& text, const engine::Size& size) {

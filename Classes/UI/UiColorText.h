@@ -3,8 +3,11 @@
 // a model text widget and cut to lines.
 //
 // Markup: "[c=RRGGBB]" ... "[/c]" colours the text between (runs may nest; "[/c]" goes back to
-// the colour before), "[img=path]" puts a picture in the line, "\n" starts a new line. Anything
-// else, a malformed tag included, is literal text. The model's colour is the text's own colour.
+// the colour before), "[img=path]" puts a picture in the line, "\n" starts a new line, "[[" is a
+// literal "[" (it never opens a tag). Anything else, a malformed tag included, is literal text.
+// The model's colour is the text's own colour. A text from outside (a player's name, a value from
+// a server or a web page) goes through escapeMarkup before it is put into markup, so that it shows
+// as typed and can never name a picture file.
 //
 // setColorText(style, model, text, size): the node takes the model's position (through world
 // space when the two have different parents), anchor, scale and visibility; the model itself is
@@ -51,6 +54,8 @@ public:
     engine::ui::RichText* getRichText() const { return _rich; }
 
     static std::vector<Run> parseMarkup(const std::string& text);
+    // The text with every "[" doubled: parseMarkup gives it back as one plain run.
+    static std::string escapeMarkup(const std::string& text);
 
 private:
     engine::ui::RichText* _rich = nullptr;

@@ -53,8 +53,31 @@ TEST(ColorTextMarkupTest, RunsOfTheMarkup) {
         {"open [c=FF0000", {"T-:open [c=FF0000"}},
         {"[c=FF0000]never closed", {"TFF0000:never closed"}},
         {"", {}},
+        // "[[" is a literal "[" and never opens a tag.
+        {"[[c=FF0000]x", {"T-:[c=FF0000]x"}},
+        {"a[[[c=00FF00]b[/c]", {"T-:a[", "T00FF00:b"}},
+        {"[[img=secret.png]", {"T-:[img=secret.png]"}},
+        {"[[[[", {"T-:[["}},
     };
     for (const Case& c : cases) EXPECT_EQ(show(UiColorText::parseMarkup(c.text)), c.expected) << c.text;
+}
+
+TEST(ColorTextMarkupTest, AnEscapedTextComesBackAsTyped) {
+    for (const char* typed : {"[c=ff0000]Bob[/c]", "[img=game_field/config/language.slk]", "[[", "a]b[", "plain", ""}) {
+        const auto runs = UiColorText::parseMarkup(UiColorText::escapeMarkup(typed));
+        std::string shown;
+        for (const MarkupRun& r : runs) {
+            EXPECT_EQ(r.kind, MarkupRun::Kind::TEXT) << typed;
+            EXPECT_FALSE(r.coloured) << typed;
+            shown += r.text;
+        }
+        EXPECT_EQ(shown, typed);
+    }
+    // Escaped text inside markup: the markup around it still applies.
+    const auto runs = UiColorText::parseMarkup("[c=00FF00]" + UiColorText::escapeMarkup("[/c]") + "[/c]");
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0].text, "[/c]");
+    EXPECT_TRUE(runs[0].coloured);
 }
 
 class TextWidgetsTest : public UiTest {};
