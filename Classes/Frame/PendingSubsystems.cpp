@@ -78,34 +78,6 @@ void ScenePlayStage::onMapObjRemove(VillagerBase* actor, bool keep) {
     hub("onMapObjRemove " + std::to_string(actor ? int(actor->m_mutualObjID) : 0) + " " + (keep ? "1" : "0"));
 }
 
-// ---- the share card and the final choice panel ----
-GameShare* GameShare::create() {
-    auto* p = new GameShare();
-    if (!p->init()) {
-        delete p;
-        return nullptr;
-    }
-    p->autorelease();
-    return p;
-}
-
-bool GameShare::init() {
-    if (!Node::init()) return false;
-    m_pButtons = engine::Node::create();
-    addChild(m_pButtons);
-    return true;
-}
-
-FinalChoice* FinalChoice::create() {
-    auto* p = new FinalChoice();
-    if (!p->init()) {
-        delete p;
-        return nullptr;
-    }
-    p->autorelease();
-    return p;
-}
-
 // ---- scene tasks ----
 std::string ScenePlayStage::s_tipText;
 bool ScenePlayStage::s_tipRed = false;

@@ -1,8 +1,8 @@
 #pragma once
 // Stand-ins of the areas the start-up and the boot task call but that are not built yet: the
 // HUD's rolling notice, the stage controller's camera commands and guide sequences (in
-// PendingSubsystems.cpp), the map-object nodes' user object, the share card and the final choice
-// panel, and the scene task "ScenePlayStage" (with the services the stage hub calls).
+// PendingSubsystems.cpp), the map-object nodes' user object, and the scene task "ScenePlayStage"
+// (with the services the stage hub calls).
 //
 // Each class holds only what the start-up and the boot task call of it, and does nothing beyond
 // what is said beside it: NOT BUILT YET. The area that builds a class replaces it here (and moves
@@ -104,46 +104,6 @@ public:
     int32_t kind = 4;
     int32_t id = -1;
     MapObjCollideActor* getHeldCollideActor() const override { return villager; }
-};
-
-// ---- the share card and the final choice panel: NOT BUILT YET -----------------------------------
-// Only what the stage start screen calls of them. The card shows nothing: it has an empty button
-// panel (its child until the owner places it) and keeps the last good-ending fill (name and
-// value, readable for tests). The final choice panel shows nothing either: it keeps its owner's
-// click function and the share card it was given, and forwards nothing by itself.
-class GameShare : public engine::Node {
-public:
-    static GameShare* create();
-    bool init() override;
-    engine::Node* getBtnLayout() const { return m_pButtons; }
-    void ResetUIState() {}
-    void setShareData_GoodEnd(std::string& name, std::string& value) {
-        m_goodEndName = name;
-        m_goodEndValue = value;
-    }
-    const std::string& goodEndName() const { return m_goodEndName; }
-    const std::string& goodEndValue() const { return m_goodEndValue; }
-
-private:
-    engine::Node* m_pButtons = nullptr;
-    std::string m_goodEndName, m_goodEndValue;
-};
-
-class FinalChoice : public engine::Node {
-public:
-    using ClickObserver = std::function<void(engine::Ref*, engine::ui::Widget::TouchEventType)>;
-    static FinalChoice* create();
-    void setOnClickWCallback(ClickObserver callback) { m_onClick = std::move(callback); }
-    void setShareUiData(GameShare* share) { m_pShare = share; }
-    void showShareBtn(bool show) { ++m_nShareBtnCalls; }
-    GameShare* shareCard() const { return m_pShare; }
-    const ClickObserver& clickObserver() const { return m_onClick; }
-    int shareBtnCalls() const { return m_nShareBtnCalls; }
-
-private:
-    ClickObserver m_onClick;
-    GameShare* m_pShare = nullptr;
-    int m_nShareBtnCalls = 0;
 };
 
 // ---- the scene tasks: NOT BUILT YET ------------------------------------------------------------

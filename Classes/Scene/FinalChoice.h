@@ -32,6 +32,8 @@ public:
 
     void setOnClickWCallback(ClickFunc f) { m_onClick = std::move(f); }
     void setShareUiData(GameShare* share) { m_pShare = share; }
+    GameShare* getShareUiData() const { return m_pShare; }
+    const ClickFunc& getOnClickWCallback() const { return m_onClick; }
     void onClickUiW(engine::Ref* sender, TouchType type);
     // The share button stays hidden whatever is asked.
     void showShareBtn(bool show);

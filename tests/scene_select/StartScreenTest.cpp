@@ -1,15 +1,19 @@
 // The stage start screen under the task manager: the decision on entry, the videos and their end
 // actions, the start screen of a stage, the web page, the back key and the console commands.
+#include "Scene/FinalChoice.h"
+#include "Scene/GameShare.h"
 #include "Scene/StageSelect.h"
 #include "SelectFixture.h"
 #include "UI/UIMsgBox.h"
 #include "UI/UiAdjRoot.h"
+#include "UI/UiColorText.h"
 #include "UI/UiCommonMsgBox.h"
 #include "UI/UiCrossWebview.h"
 #include "engine/Armature.h"
 #include "engine/EventDispatcher.h"
 #include "engine/InputDriver.h"
 #include "engine/InputScript.h"
+#include "engine/ui/RichText.h"
 
 namespace {
 
@@ -172,7 +176,7 @@ TEST_F(StartScreen, TheFinalChoiceFollowsTheGoodEnding) {
     EXPECT_EQ(Video(), nullptr);
     ASSERT_NE(s->getFinalChoice(), nullptr);
     EXPECT_TRUE(s->getFinalChoice()->isVisible());
-    EXPECT_EQ(s->getFinalChoice()->shareCard(), s->getShare());
+    EXPECT_EQ(s->getFinalChoice()->getShareUiData(), s->getShare());
     EXPECT_FALSE(stage->gainFirstJackaroo(11, false));
     EXPECT_FALSE(MapShown(s));
 
@@ -183,7 +187,7 @@ TEST_F(StartScreen, TheFinalChoiceFollowsTheGoodEnding) {
 
     engine::ui::Button* save = engine::ui::Button::create();
     save->setTag(StageSelect::kTagChoiceSave);
-    s->getFinalChoice()->clickObserver()(save, engine::ui::Widget::TouchEventType::ENDED);
+    s->getFinalChoice()->getOnClickWCallback()(save, engine::ui::Widget::TouchEventType::ENDED);
     EXPECT_EQ(sys_flags::finalChoice.get(Flags()), 1u);
     EXPECT_EQ(sys_flags::webPulses.get(Flags()), 2u);  // 3, less the pulse of the map's set-up
     ASSERT_NE(s->getWebview(), nullptr);
@@ -250,8 +254,15 @@ TEST_F(StartScreen, TheWebViewClosesOnceTwoFramesLater) {
     EXPECT_EQ(view->getParent(), s);
 
     s->onUiCrossWebviewCallback(view, 2);
-    EXPECT_EQ(s->getShare()->goodEndValue(), "1%");
-    EXPECT_EQ(s->getShare()->goodEndName(), std::string(record->getSysSave()->playerName));
+    {
+        // The card's text: the player's name, then the good-ending words with the page's value.
+        std::string shown;
+        for (engine::ui::RichElement* e : s->getShare()->getColorText()->getRichText()->getElements())
+            if (e->getType() == engine::ui::RichElement::Type::TEXT)
+                shown += static_cast<engine::ui::RichElementText*>(e)->getText();
+        EXPECT_EQ(shown.rfind(std::string(record->getSysSave()->playerName), 0), 0u) << shown;
+        EXPECT_NE(shown.find("1%"), std::string::npos) << shown;
+    }
 
     s->onUiCrossWebviewCallback(view, 4);
     EXPECT_EQ(s->webviewCountdown(), 2);
