@@ -1,7 +1,7 @@
 #pragma once
 // Stand-ins of the areas the start-up and the boot task call but that are not built yet: the
-// HUD's rolling notice, the stage controller's camera commands and guide sequences (in
-// PendingSubsystems.cpp), the map-object nodes' user object, and the scene tasks
+// secrets panel and its tips (what the HUD calls), the stage controller's camera commands and
+// guide sequences (in PendingSubsystems.cpp), the map-object nodes' user object, and the scene tasks
 // "GameStartScene", "StageSelect" and "ScenePlayStage" (with the services the stage hub calls).
 //
 // Each class holds only what the start-up and the boot task call of it, and does nothing beyond
@@ -41,6 +41,7 @@
 #include "Stage/RedCircle.h"
 #include "Stage/TabloidMgr.h"
 #include "engine/Log.h"
+#include "engine/Node.h"
 #include "engine/Ref.h"
 
 namespace pelmobile {
@@ -48,48 +49,31 @@ struct City_Serialize_Infos;
 }
 class VillagerBase;
 
-// ---- the HUD: NOT BUILT YET -------------------------------------------------------------------
-// The rolling notice: only recorded (the text, the seconds, -1 without end; stopped calls count).
-// The one part of the HUD that exists is the stage clock: the stand-in holds it on the HUD
-// layout's weather panel and steps it as the HUD will (minutes while not paused, code 24
-// refreshes the clock, code 25 shows the chapter), draining the other refresh codes unused.
-class GameClock;
-namespace engine::ui {
-class Widget;
-}
-class GameMenu {
+// ---- the secrets panel and its found-item tips: NOT BUILT YET ----------------------------------
+// Only what the HUD calls. The panel keeps its visibility and an item count, which only the
+// gallery guide's forced count sets (no object list is read); the tips keep the found-count
+// callback the HUD hands them and never call it.
+class GameGallery : public engine::Node {
 public:
-    static constexpr const char* kLayout = "game_field/ui/GameMenu/RozuzGameMenu.ExportJson";
-    GameMenu() = default;
-    GameMenu(const GameMenu&) = delete;
-    GameMenu& operator=(const GameMenu&) = delete;
-    ~GameMenu();
-    // Loads the layout under the parent and puts the clock on "pn_hearts"; false without the layout.
-    bool initScene(engine::Node* parent);
-    void update(float dt);
-    void paused(bool pause) { m_bPaused = pause; }
-    GameClock* GetGameClock() const { return m_pClock; }
-    engine::ui::Widget* getLayout() const { return m_pLayout; }
-
-    static void showPaperRolling(const std::string& text, float seconds) { rolling().push_back({text, seconds}); }
-    static void stopPaperRolling() { ++rollingStops(); }
-    struct Rolling {
-        std::string text;
-        float seconds;
-    };
-    static std::vector<Rolling>& rolling() {
-        static std::vector<Rolling> calls;
-        return calls;
-    }
-    static int& rollingStops() {
-        static int stops = 0;
-        return stops;
-    }
+    static GameGallery* create();
+    void loadObjJson(std::string& stageName) {}
+    void setGalleryVisible(bool show) { setVisible(show); }
+    void forceSetUI(int count, bool shelter) { m_nItemCount = count > 0 ? count : 0; }
+    int getMaxCount() const { return m_nItemCount; }
+    // The back key: hides a shown panel; true when it did.
+    bool TryToCloseGallery();
 
 private:
-    engine::ui::Widget* m_pLayout = nullptr;
-    GameClock* m_pClock = nullptr;
-    bool m_bPaused = false;
+    int m_nItemCount = 0;
+};
+
+class GameGalleryTip : public engine::Node {
+public:
+    static GameGalleryTip* create();
+    void setGalleryBtnCallback(std::function<void(int)> f) { m_onCount = std::move(f); }
+
+private:
+    std::function<void(int)> m_onCount;
 };
 
 // ---- the map-object nodes' user object: NOT BUILT YET --------------------------------------------

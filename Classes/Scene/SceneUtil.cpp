@@ -4,6 +4,8 @@
 #include "Stream/FileManagerSkein.h"
 #include "Stream/FileUtilsPack.h"
 #include "Stream/LanguageWord.h"
+#include "UI/UIMsgBox.h"
+#include "UI/UiCommonMsgBox.h"
 
 namespace scene_util {
 
@@ -18,6 +20,17 @@ void SetLangTrans(bool on) {
 
 void PlayClick(const char* name) {
     if (SoundEnvelope* s = SoundEnvelope::m_sSingleton) s->PlayEnve(name, 10, 1024);
+}
+
+bool ShowConfirm(int word, int tag, std::function<void(unsigned short)> answer) {
+    UIMsgBox* box = UiCommonMsgBox::get();
+    if (!box || UIMsgBox::ShownCount() != 0 || UILoadingPanel::AnyShown()) return false;
+    box->SetStyle(UIMsgBox::STYLE_OK | UIMsgBox::STYLE_CANCEL | UIMsgBox::STYLE_DARK);
+    box->InitTexts(nullptr, Word(word).c_str());
+    box->SetCallback(std::move(answer));
+    if (!box->Show()) return false;
+    box->setTag(tag);
+    return true;
 }
 
 }  // namespace scene_util

@@ -1,5 +1,6 @@
 #pragma once
 // Small helpers the front-end screens share.
+#include <functional>
 #include <string>
 
 namespace scene_util {
@@ -10,5 +11,9 @@ const std::string& Word(int id);
 void SetLangTrans(bool on);
 // Plays a button sound on the click channel (channel 10, flags 1024) when the sound engine runs.
 void PlayClick(const char* name);
+// Asks a yes/no question of the shared message box (OK and Cancel on the dark cover, no caption,
+// the word as text) and marks the box with the asker's tag. False, with nothing shown, while the
+// box or the loading panel is already up or there is no box.
+bool ShowConfirm(int word, int tag, std::function<void(unsigned short)> answer);
 
 }  // namespace scene_util
