@@ -19,6 +19,9 @@
 #include "clock/Clock.h"
 #include "engine/Armature.h"
 #include "engine/ArmatureAnimation.h"
+#include "engine/Director.h"
+#include "engine/Event.h"
+#include "engine/EventDispatcher.h"
 #include "engine/MessageBox.h"
 #include "engine/ui/Helper.h"
 #include "engine/ui/Widgets.h"
@@ -744,12 +747,30 @@ TEST_F(Menu, BackKeyAndTheReplayConfirmation) {
     EXPECT_GE(Count("replay confirmation cannot show"), 1);
     box->CloseMandatory();
 
-    // The stop button opens the pause menu over a paused stage; the back key closes it.
+    // The stop button opens the pause menu over a paused stage; the released back key closes it.
     tap(w("pn_task/btn_stop"));
     EXPECT_TRUE(pause->isPauseShown());
     EXPECT_TRUE(city->pauseAsked());
-    hud->OnClickBack_onAndroid();
+    engine::EventKeyboard press(engine::KeyCode::KEY_BACK, true), release(engine::KeyCode::KEY_BACK, false);
+    engine::Director::getInstance()->getEventDispatcher()->dispatchEvent(&press);
+    EXPECT_TRUE(pause->isPauseShown()) << "a press does nothing";
+    engine::Director::getInstance()->getEventDispatcher()->dispatchEvent(&release);
     EXPECT_FALSE(pause->isPauseShown());
+}
+
+TEST_F(Menu, SoulsFlyToTheKillCount) {
+    Build();
+    engine::Vec2 at;
+    ASSERT_TRUE(hud->getSoulIconPosW(at));
+    const engine::Size size = hud->killCountText()->getContentSize();
+    const engine::Vec2 want = hud->killCountText()->convertToWorldSpace(engine::Vec2(size.width / 2, size.height / 2));
+    EXPECT_FLOAT_EQ(at.x, want.x);
+    EXPECT_FLOAT_EQ(at.y, want.y);
+    hud->showSoulAnime();
+    Step(6);
+    EXPECT_GT(hud->killCountText()->getScale(), 1.f);
+    Step(12);
+    EXPECT_FLOAT_EQ(hud->killCountText()->getScale(), 1.f);
 }
 
 }  // namespace
