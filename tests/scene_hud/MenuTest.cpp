@@ -756,6 +756,12 @@ TEST_F(Menu, BackKeyAndTheReplayConfirmation) {
     EXPECT_TRUE(pause->isPauseShown()) << "a press does nothing";
     engine::Director::getInstance()->getEventDispatcher()->dispatchEvent(&release);
     EXPECT_FALSE(pause->isPauseShown());
+
+    // The secrets panel comes first in the chain.
+    tap(w("pn_eye/btn_eye"));
+    ASSERT_TRUE(gallery->isVisible());
+    hud->OnClickBack_onAndroid();
+    EXPECT_FALSE(gallery->isVisible());
 }
 
 TEST_F(Menu, SoulsFlyToTheKillCount) {
