@@ -4,42 +4,8 @@
 #include "Frame/LowLevelTask.h"
 #include "Net/GameLoginMgr.h"
 #include "Protocol/SaveRecords.h"
-#include "Scene/GameClock.h"
 #include "Stage/CStageInfoMgr.h"
 #include "engine/Log.h"
-#include "engine/ui/Helper.h"
-#include "engine/ui/LayoutReader.h"
-
-// ---- the HUD's clock ----
-GameMenu::~GameMenu() {
-    if (m_pClock) m_pClock->release();
-}
-
-bool GameMenu::initScene(engine::Node* parent) {
-    m_pLayout = engine::ui::GUIReader::getInstance()->widgetFromJsonFile(kLayout);
-    if (!m_pLayout) return false;
-    if (parent) parent->addChild(m_pLayout);
-    m_pClock = GameClock::create();
-    if (!m_pClock) return false;
-    m_pClock->retain();
-    using engine::ui::Helper;
-    if (engine::ui::Widget* hearts = Helper::seekWidgetByPath(m_pLayout, "pn_hearts")) hearts->addChild(m_pClock);
-    m_pClock->getWeatherLayout(Helper::seekWidgetByPath(m_pLayout, "pn_hearts/pn_weather"));
-    m_pClock->getOtherLayouts(Helper::seekWidgetByPath(m_pLayout, "pn_task"));
-    return true;
-}
-
-void GameMenu::update(float dt) {
-    if (!m_pClock) return;
-    if (CStageInfoMgr* stage = CStageInfoMgr::m_sSingleton) {
-        int32_t value = 0;
-        for (int16_t code; (code = stage->getRefreshState(value, false)) != CStageInfoMgr::kRefreshNone;) {
-            if (code == CStageInfoMgr::kRefreshClock) m_pClock->resetCurHour();
-            if (code == CStageInfoMgr::kRefreshChapter) m_pClock->showChapterChange(value);
-        }
-    }
-    if (!m_bPaused) m_pClock->updateClockTime(dt);
-}
 
 // ---- the stage controller's camera commands and guide sequences ----
 int BattleRecord::CameraControl(VillagerBase* obj, int type, float value, const float* point, int level,

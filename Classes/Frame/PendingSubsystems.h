@@ -1,8 +1,8 @@
 #pragma once
 // Stand-ins of the areas the start-up and the boot task call but that are not built yet: the
-// HUD's rolling notice, the stage controller's camera commands and guide sequences (in
-// PendingSubsystems.cpp), the map-object nodes' user object, and the scene task "ScenePlayStage"
-// (with the services the stage hub calls).
+// stage controller's camera commands and guide sequences (in PendingSubsystems.cpp), the
+// map-object nodes' user object, and the scene task "ScenePlayStage" (with the services the stage
+// hub calls).
 //
 // Each class holds only what the start-up and the boot task call of it, and does nothing beyond
 // what is said beside it: NOT BUILT YET. The area that builds a class replaces it here (and moves
@@ -41,6 +41,7 @@
 #include "Stage/RedCircle.h"
 #include "Stage/TabloidMgr.h"
 #include "engine/Log.h"
+#include "engine/Node.h"
 #include "engine/Ref.h"
 #include "engine/ui/Widget.h"
 
@@ -48,50 +49,6 @@ namespace pelmobile {
 struct City_Serialize_Infos;
 }
 class VillagerBase;
-
-// ---- the HUD: NOT BUILT YET -------------------------------------------------------------------
-// The rolling notice: only recorded (the text, the seconds, -1 without end; stopped calls count).
-// The one part of the HUD that exists is the stage clock: the stand-in holds it on the HUD
-// layout's weather panel and steps it as the HUD will (minutes while not paused, code 24
-// refreshes the clock, code 25 shows the chapter), draining the other refresh codes unused.
-class GameClock;
-namespace engine::ui {
-class Widget;
-}
-class GameMenu {
-public:
-    static constexpr const char* kLayout = "game_field/ui/GameMenu/RozuzGameMenu.ExportJson";
-    GameMenu() = default;
-    GameMenu(const GameMenu&) = delete;
-    GameMenu& operator=(const GameMenu&) = delete;
-    ~GameMenu();
-    // Loads the layout under the parent and puts the clock on "pn_hearts"; false without the layout.
-    bool initScene(engine::Node* parent);
-    void update(float dt);
-    void paused(bool pause) { m_bPaused = pause; }
-    GameClock* GetGameClock() const { return m_pClock; }
-    engine::ui::Widget* getLayout() const { return m_pLayout; }
-
-    static void showPaperRolling(const std::string& text, float seconds) { rolling().push_back({text, seconds}); }
-    static void stopPaperRolling() { ++rollingStops(); }
-    struct Rolling {
-        std::string text;
-        float seconds;
-    };
-    static std::vector<Rolling>& rolling() {
-        static std::vector<Rolling> calls;
-        return calls;
-    }
-    static int& rollingStops() {
-        static int stops = 0;
-        return stops;
-    }
-
-private:
-    engine::ui::Widget* m_pLayout = nullptr;
-    GameClock* m_pClock = nullptr;
-    bool m_bPaused = false;
-};
 
 // ---- the map-object nodes' user object: NOT BUILT YET --------------------------------------------
 class ArmaDataMgr;

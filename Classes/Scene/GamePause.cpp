@@ -76,21 +76,12 @@ void GamePause::setSetupScene(GameSetup* setup) {
 }
 
 void GamePause::confirm(int word, void (GamePause::*answer)(unsigned short)) {
-    UIMsgBox* box = UiCommonMsgBox::get();
-    const bool free = box && UIMsgBox::ShownCount() == 0 && !UILoadingPanel::AnyShown();
-    if (free) {
-        box->SetStyle(UIMsgBox::STYLE_OK | UIMsgBox::STYLE_CANCEL | UIMsgBox::STYLE_DARK);
-        box->InitTexts(nullptr, scene_util::Word(word).c_str());
-        box->SetCallback([this, answer](unsigned short code) { (this->*answer)(code); });
-    }
     // A box that cannot show (another one is up) would leave a paused stage with nothing to tap:
     // the menu comes back as after Cancel.
-    if (!free || !box->Show()) {
+    if (!scene_util::ShowConfirm(word, kMsgBoxTag, [this, answer](unsigned short code) { (this->*answer)(code); })) {
         engine::log("GamePause: confirmation %d cannot show; the menu stays", word);
         reshow();
-        return;
     }
-    box->setTag(kMsgBoxTag);
 }
 
 void GamePause::onClickUiW(engine::Ref* sender, TouchType type) {

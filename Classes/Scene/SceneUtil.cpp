@@ -4,6 +4,8 @@
 #include "Stream/FileManagerSkein.h"
 #include "Stream/FileUtilsPack.h"
 #include "Stream/LanguageWord.h"
+#include "UI/UIMsgBox.h"
+#include "UI/UiCommonMsgBox.h"
 #include "engine/ui/ScrollView.h"
 
 namespace scene_util {
@@ -31,6 +33,17 @@ void BindButton(engine::ui::Widget* button, int tag, const engine::ui::Widget::c
 int ScrolledPercent(const engine::ui::ScrollView* view) {
     const float d = view->getContentSize().height - view->getInnerContainerSize().height;
     return d == 0.f ? 100 : 100 - int(view->getInnerContainerPosition().y / d * 100.f);
+}
+
+bool ShowConfirm(int word, int tag, std::function<void(unsigned short)> answer) {
+    UIMsgBox* box = UiCommonMsgBox::get();
+    if (!box || UIMsgBox::ShownCount() != 0 || UILoadingPanel::AnyShown()) return false;
+    box->SetStyle(UIMsgBox::STYLE_OK | UIMsgBox::STYLE_CANCEL | UIMsgBox::STYLE_DARK);
+    box->InitTexts(nullptr, Word(word).c_str());
+    box->SetCallback(std::move(answer));
+    if (!box->Show()) return false;
+    box->setTag(tag);
+    return true;
 }
 
 }  // namespace scene_util

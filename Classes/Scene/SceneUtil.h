@@ -22,5 +22,9 @@ void BindButton(engine::ui::Widget* button, int tag, const engine::ui::Widget::c
 // Where a vertical list stands, for the slider beside it: 0 at the top, 100 at the bottom (also
 // when the list is exactly as high as its view).
 int ScrolledPercent(const engine::ui::ScrollView* view);
+// Asks a yes/no question of the shared message box (OK and Cancel on the dark cover, no caption,
+// the word as text) and marks the box with the asker's tag. False, with nothing shown, while the
+// box or the loading panel is already up or there is no box.
+bool ShowConfirm(int word, int tag, std::function<void(unsigned short)> answer);
 
 }  // namespace scene_util

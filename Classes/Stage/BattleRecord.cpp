@@ -15,6 +15,7 @@
 #include "Protocol/SaveRecordUtil.h"
 #include "Protocol/SaveRecords.h"
 #include "Record/GameRecord.h"
+#include "Scene/GameMenu.h"
 #include "Sound/SoundEnvelope.h"
 #include "Sound/SoundMixer.h"
 #include "Stage/CStageInfoMgr.h"
@@ -275,12 +276,19 @@ void BattleRecord::showDialog(VillagerBase* obj) {
 }
 
 void BattleRecord::setRollNoticeText(int32_t mode, int32_t word, int32_t frames) {
+    if (mode != 0 && mode != 1) return;
+    CityMgr* city = m_city ? m_city : CityMgr::m_sSingleton;
+    GameMenu* hud = city ? city->getGameMenu() : nullptr;
+    if (!hud) {
+        engine::log("BattleRecord: no HUD for the notice roll (mode %d)", int(mode));
+        return;
+    }
     if (mode == 0) {
-        GameMenu::stopPaperRolling();
-    } else if (mode == 1) {
+        hud->stopPaperRolling();
+    } else {
         CLanguageWord* words = CLanguageWord::m_sSingleton;
         const std::string text = words ? words->GetRelativeWord(word) : std::string();
-        GameMenu::showPaperRolling(text, frames < 0 ? -1.f : float(frames) / 60.f);
+        hud->showPaperRolling(text, frames < 0 ? -1.f : float(frames) / 60.f);
     }
 }
 

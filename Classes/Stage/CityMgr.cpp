@@ -25,6 +25,7 @@
 #include "Record/GameRecord.h"
 #include "Record/InstantSaveRoot.h"
 #include "Scene/GameClock.h"
+#include "Scene/GameMenu.h"
 #include "Sound/SoundEnvelope.h"
 #include "Stage/BuildingObjMgr.h"
 #include "Stage/CStageInfoMgr.h"

@@ -428,23 +428,23 @@ TEST_F(Clock, RestoredValues) {
 namespace hud_test {
 namespace {
 
-// The stand-in HUD steps one real clock from the stage model's codes; the hub's snapshot carries it.
+// The HUD steps its clock from the stage model's codes; the hub's snapshot carries it.
 TEST_F(Hud, HubSnapshotOfASteppedClockThroughTheHud) {
     stage->m_iStageId = GameClock::kStageRun;
     stage->m_nHourTicks = 360;
-    GameMenu hud;
-    ASSERT_TRUE(hud.initScene(scene));
-    city->setGameMenu(&hud);
+    GameMenu* hud = makeHud();
+    ASSERT_NE(hud, nullptr);
+    city->setGameMenu(hud);
     stage->m_nClockCountdown = 3;
     stage->setClockMove(7);            // code 24
     stage->gsChapterChange(1, false);  // code 25
-    hud.update(0.f);
-    EXPECT_EQ(hud.GetGameClock()->hour(), 3);
-    EXPECT_EQ(hud.GetGameClock()->weatherSpan(), 180);
-    for (int i = 0; i < 12 * 6; ++i) hud.update(1.f / 60.f);  // 12 game minutes
-    hud.paused(true);
-    for (int i = 0; i < 60; ++i) hud.update(1.f / 60.f);
-    EXPECT_EQ(hud.GetGameClock()->minute(), 12);
+    hud->update(0.f);
+    EXPECT_EQ(hud->GetGameClock()->hour(), 3);
+    EXPECT_EQ(hud->GetGameClock()->weatherSpan(), 180);
+    for (int i = 0; i < 12 * 6; ++i) hud->update(1.f / 60.f);  // 12 game minutes
+    hud->paused(true);
+    for (int i = 0; i < 60; ++i) hud->update(1.f / 60.f);
+    EXPECT_EQ(hud->GetGameClock()->minute(), 12);
 
     pelmobile::City_Serialize_Infos root{};
     root.construct();
@@ -456,16 +456,16 @@ TEST_F(Hud, HubSnapshotOfASteppedClockThroughTheHud) {
     EXPECT_EQ(root.stGameClock_infos.iM_timeCountAll, 180);
 
     // Restored into a new HUD: the restore's codes 24 and 25 bring the values back.
-    scene->removeAllChildren();
-    GameMenu again;
-    ASSERT_TRUE(again.initScene(scene));
-    city->setGameMenu(&again);
+    scene->removeChild(hud);
+    GameMenu* again = makeHud();
+    ASSERT_NE(again, nullptr);
+    city->setGameMenu(again);
     city->Deserialization(&root);
     stage->setClockMove(7);
     stage->gsChapterChange(2, false);
-    again.update(0.f);
-    EXPECT_EQ(again.GetGameClock()->minute(), 12);
-    EXPECT_EQ(again.GetGameClock()->weatherSpan(), 180);
+    again->update(0.f);
+    EXPECT_EQ(again->GetGameClock()->minute(), 12);
+    EXPECT_EQ(again->GetGameClock()->weatherSpan(), 180);
     city->setGameMenu(nullptr);
 }
 

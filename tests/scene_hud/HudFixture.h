@@ -18,6 +18,9 @@
 #include "GameRender/Map/Map45SpaceView.h"
 #include "GameRender/Map/MapObjArmature.h"
 #include "Record/GameRecord.h"
+#include "Scene/GameGallery.h"
+#include "Scene/GameGalleryTip.h"
+#include "Scene/GameMenu.h"
 #include "Sound/SoundEnvelope.h"
 #include "Stage/CStageInfoMgr.h"
 #include "Stream/LanguageWord.h"
@@ -99,6 +102,17 @@ protected:
         objects.actors[id] = raw;
         owned.push_back(std::move(o));
         return raw;
+    }
+    // A HUD on the scene, wired as the play scene wires it: its seven panels stay where the layout
+    // has them.
+    GameMenu* makeHud() {
+        GameMenu* hud = GameMenu::create();
+        EXPECT_NE(hud, nullptr);
+        if (!hud) return nullptr;
+        scene->addChild(hud);
+        hud->initScene(hud->getTaskLayout(), hud->getHeartLayout(), hud->getNoticeLayout(), hud->getPaperLayout(),
+                       hud->getBrokenLayout(), hud->getEyeLayout(), hud->getSkipLayout());
+        return hud;
     }
     int Count(const std::string& part) const {
         int n = 0;

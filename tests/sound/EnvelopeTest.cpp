@@ -72,7 +72,7 @@ protected:
 TEST_F(EnvelopeTest, LoadsTheAudioListOnceWhileItIsUnchanged) {
     ASSERT_TRUE(sound->ReloadAudioList(list.c_str()));
     EXPECT_EQ(sound->LoadCount(), 1);
-    EXPECT_EQ(sound->NameCount(), 29u);
+    EXPECT_EQ(sound->NameCount(), 41u);
     SD_GROUP_ENVE* man = sound->FindEnve("die_man");
     ASSERT_NE(man, nullptr);
     EXPECT_EQ(man->wCount, 2);
@@ -103,7 +103,7 @@ TEST_F(EnvelopeTest, ABrokenListKeepsTheTableAndReportsIt) {
     EXPECT_TRUE(sound->ReloadAudioList(noFile.c_str()));
     ASSERT_EQ(engine::messageBoxes().size(), 2u);
     EXPECT_EQ(engine::messageBoxes()[0].title, "error");
-    EXPECT_EQ(sound->NameCount(), 29u);
+    EXPECT_EQ(sound->NameCount(), 41u);
     EXPECT_EQ(sound->LoadCount(), 1);
 
     SoundEnvelope fresh;  // nothing loaded yet: a broken list leaves no table

@@ -56,8 +56,6 @@ protected:
         model->m_nTimeLimit = 12;
         model->m_nKillTarget = 10;
         city->setBattleRecord(nullptr);
-        GameMenu::rolling().clear();
-        GameMenu::rollingStops() = 0;
     }
     void TearDown() override {
         city->setBattleRecord(nullptr);

@@ -187,17 +187,6 @@ TEST_F(Controller, DialogPieceByIndexAndChapter) {
     EXPECT_EQ(BattleRecord::DialogPiece("", 0, 0), "");
 }
 
-TEST_F(Controller, RollingNoticeModes) {
-    controller->setRollNoticeText(1, 5, -1);
-    controller->setRollNoticeText(1, 5, 120);
-    controller->setRollNoticeText(2, 5, 120);
-    controller->setRollNoticeText(0, 0, 0);
-    ASSERT_EQ(GameMenu::rolling().size(), 2u);
-    EXPECT_EQ(GameMenu::rolling()[0].seconds, -1.f);
-    EXPECT_EQ(GameMenu::rolling()[1].seconds, 2.f);
-    EXPECT_EQ(GameMenu::rollingStops(), 1);
-}
-
 TEST_F(Controller, HeartsAndReplicaChains) {
     EXPECT_EQ(controller->RuinHpState(1, 0), 3);
     EXPECT_EQ(controller->RuinHpState(1, -1), 2);

@@ -43,6 +43,22 @@ const Picture kPictures[] = {
     {"game_field/ui/GameService_new/btn_net.png",   16, 16,   0,   0, 255,   0, RECT},
     {"game_field/ui/GameService_new/slider_bar.png", 8, 64, 120, 120, 120, 255, RECT},
     {"game_field/ui/GameService_new/slider_ball.png", 16, 16, 60, 60, 60, 255, DISC},
+    // The sheets of the HUD's armatures.
+    {"game_field/arma/effect/fx_broken_010.png",     64, 64, 220, 230, 240, 160, FRAME},
+    {"game_field/arma/effect/fx_broken_030.png",     64, 64, 240, 220, 200, 160, FRAME},
+    {"game_field/arma/effect/fx_angel_come_010.png", 64, 64, 250, 250, 255, 200, DISC},
+    {"game_field/arma/ui/ui_trophy010.png",          32, 32, 255, 217,   0, 255, DISC},
+    {"game_field/arma/ui/ui_life_010.png",           40, 40, 230,  60,  80, 255, DISC},
+    // The HUD's newspaper pages (by report) and the wanted heads of the sample stages.
+    {"game_field/img/newspaper/news_7001.png",       420, 300, 235, 230, 215, 255, FRAME},
+    {"game_field/img/newspaper/news_7002.png",       420, 300, 225, 225, 235, 255, FRAME},
+    {"game_field/img/newspaper/news_8800001.png",    420, 300, 215, 230, 245, 255, FRAME},
+    {"game_field/img/mutual/target/ui_target_s8_01_nor.png",  48, 48, 230, 190, 150, 255, DISC},
+    {"game_field/img/mutual/target/ui_target_s8_01_dead.png", 48, 48, 110,  90,  80, 255, DISC},
+    {"game_field/img/mutual/target/ui_target_s8_02_nor.png",  48, 48, 200, 170, 230, 255, DISC},
+    {"game_field/img/mutual/target/ui_target_s8_02_dead.png", 48, 48,  90,  80, 110, 255, DISC},
+    {"game_field/img/mutual/target/ui_target_s8_03_nor.png",  48, 48, 170, 220, 170, 255, DISC},
+    {"game_field/img/mutual/target/ui_target_s8_03_dead.png", 48, 48,  80, 100,  80, 255, DISC},
     // Achievement list.
     {"game_field/ui/GameAchievement/bg_frame.png",  64, 64,  36,  40,  60, 240, FRAME},
     {"game_field/ui/GameAchievement/img_tbg.png",  300, 56,  70,  60,  90, 255, RECT},
@@ -244,7 +260,30 @@ std::vector<Sheet> sheets() {
                 {"ui_ingame_bonus_heart.png", 32, 32, 230, 60, 80, DISC},
                 {"ui_ingame_bonus_gift.png", 32, 32, 200, 120, 240, RECT},
                 {"ui_ingame_bouns_btn_work_nor.png", 64, 48, 90, 170, 90, FRAME},
-                {"ui_ingame_bouns_btn_work_down.png", 64, 48, 60, 110, 60, FRAME}}};
+                {"ui_ingame_bouns_btn_work_down.png", 64, 48, 60, 110, 60, FRAME},
+                // The top bar, the wanted heads, the hearts, the notice roll and the buttons.
+                {"ui_btn_obj.png", 40, 40, 240, 200, 90, FRAME},
+                {"ui_ingame_heart.png", 40, 40, 230, 60, 80, DISC},
+                {"ui_ingame_score_bg.png", 160, 40, 30, 30, 45, FRAME},
+                {"ui_ingame_soul.png", 32, 32, 150, 230, 255, DISC},
+                {"ui_btn_stop.png", 44, 44, 200, 200, 210, FRAME},
+                {"ui_btn_replay.png", 44, 44, 90, 170, 240, FRAME},
+                {"ui_ingame_task_bar_bg.png", 200, 32, 30, 30, 40, RECT},
+                {"ui_ingame_task_bar.png", 200, 16, 220, 60, 60, RECT},
+                {"ui_ingame_topbar_star_bronze_line.png", 28, 28, 120, 80, 50, DISC},
+                {"ui_ingame_topbar_star_bronze.png", 28, 28, 238, 165, 100, DISC},
+                {"ui_ingame_topbar_star_silver_line.png", 28, 28, 80, 110, 130, DISC},
+                {"ui_ingame_topbar_star_silver.png", 28, 28, 164, 224, 255, DISC},
+                {"ui_ingame_topbar_star_gold_line.png", 28, 28, 130, 110, 0, DISC},
+                {"ui_ingame_topbar_star_gold.png", 28, 28, 255, 217, 0, DISC},
+                {"ui_ingame_topbar_spot.png", 28, 28, 255, 255, 255, DISC},
+                {"ui_ingame_combo.png", 180, 48, 240, 120, 40, FRAME},
+                {"ui_btn_target.png", 56, 56, 70, 60, 80, FRAME},
+                {"ui_target_killed.png", 56, 56, 230, 40, 40, TICK},
+                {"ui_target_guide.png", 24, 24, 255, 230, 90, DISC},
+                {"ui_btn_eye.png", 64, 64, 160, 120, 240, DISC},
+                {"ui_btn_skip.png", 140, 56, 200, 200, 210, FRAME},
+                {"ui_notice_bg.png", 64, 44, 20, 20, 30, FRAME}}};
     // The weather pictures: current ones bright, next ones dim.
     const struct {
         const char* name;
@@ -320,8 +359,14 @@ std::vector<Sheet> sheets() {
         select.frames.push_back(
             {"ui_image_stageselect_c0" + std::to_string(i) + "_sel.png", 132, 100, 255, 240, 120, FRAME, 140});
     }
-    return {main,     screen, lang,    service, achieve, score, rankList, rankBonus,
-            endScene, menu,   achvTip, tip,     pause,   title, select};
+    // The secrets panel, its object list and its tip: the sheets beside their layouts.
+    Sheet gallery{"game_field/ui/GameGallery/GameGallery0", {{"bg_gallery.png", 64, 64, 30, 26, 44, FRAME}}};
+    Sheet objList{
+        "game_field/ui/GameGallery/UiObjListPos_meadow0",
+        {{"obj_lantern.png", 140, 140, 230, 170, 60, FRAME}, {"obj_scarecrow.png", 140, 140, 170, 120, 70, FRAME}}};
+    Sheet secretTip{"game_field/ui/GameGalleryTip/GameSecretTip0", {{"bg_tip.png", 64, 60, 30, 30, 45, FRAME}}};
+    return {main, screen,  lang, service, achieve, score,  rankList, rankBonus, endScene,
+            menu, achvTip, tip,  pause,   title,   select, gallery,  objList,   secretTip};
 }
 
 bool inside(Shape s, int x, int y, int w, int h) {
