@@ -38,12 +38,11 @@ std::string generatedTable() {
         g.push_back({"=" + std::to_string(kind), "=" + std::to_string(id), "=0", "=" + std::to_string(type), "=0", "",
                      "", place, "", script, ""});
     };
-    for (int i = 0; i < kObjects - 2; ++i)
-        row(i % 2 ? 0 : 1, 1000 + i, i % 2 ? 2 : 1, at(i), i % 2 ? "fixture_trap" : "fixture_walker");
-    row(0, 90000001, 4, "", "fixture_soul");
-    row(0, 90000002, 4, "", "fixture_soul");
-    for (int i = 0; i < kAngels; ++i) row(3, 3000 + i, 3, at(i * 7), "fixture_angel");
-    for (int i = 0; i < kGenerators; ++i) row(4, 4000 + i, 0, "", "fixture_generator");
+    for (int i = 0; i < kObjects - 2; ++i) row(i % 2 ? 0 : 1, 1000 + i, i % 2 ? 2 : 1, at(i), "fixture_actor");
+    row(0, 90000001, 4, "", "fixture_actor");
+    row(0, 90000002, 4, "", "fixture_actor");
+    for (int i = 0; i < kAngels; ++i) row(3, 3000 + i, 3, at(i * 7), "fixture_actor");
+    for (int i = 0; i < kGenerators; ++i) row(4, 4000 + i, 0, "", "fixture_actor");
     return "UTF8" + sylk_text::fromGrid(g);
 }
 
@@ -58,12 +57,7 @@ struct Bench {
     Bench() {
         if (!std::getenv("GAME_SOURCE_DIR")) setenv("GAME_SOURCE_DIR", GAME_SOURCE_ROOT, 0);
         root = std::filesystem::temp_directory_path() / ("bench_stage_hub_" + std::to_string(getpid()));
-        test_support::prepareJavaFolders(root);
-        JNI_OnLoad(android::Vm::get().javaVm(), nullptr);
-        CFileManagerSkein::CreateInstance();
-        CFileManagerSkein::Instance()->OpenGlobalDark(false);
-        CFileManagerSkein::Instance()->InitDefFileSystem();
-        engine::FileUtils::setDelegate(new engine::FileUtilsFolder((root / "pkg").string(), (root / "files").string()));
+        openScriptPackage(root);
         engine::setLogSink([](const std::string&) {});
         fixture_stage::install(root / "pkg");
         test_support::putFile(root / "pkg", StageObjectTable::pathOf(fixture_stage::kStageName), generatedTable());
