@@ -85,10 +85,10 @@ void BM_VsyncRefillNineChannels(benchmark::State& state) {
 BENCHMARK(BM_VsyncRefillNineChannels)->Unit(benchmark::kMicrosecond);
 
 // A 20 ms tick and the main thread's refill of what it took, together, per tick.
-void BM_MixerTickWithFeed(benchmark::State& state) {
+void TickWithFeed(benchmark::State& state, bool longMusic) {
     SoundMixer mixer;
     NullTracks out;
-    StartNine(mixer);
+    StartNine(mixer, longMusic);
     for (int i = 0; i < 4; ++i) mixer.Vsync();
     for (auto _ : state) {
         mixer.MixTick(out);
@@ -97,21 +97,11 @@ void BM_MixerTickWithFeed(benchmark::State& state) {
     benchmark::DoNotOptimize(out.sum);
     state.counters["underruns"] = double(mixer.Underruns());
 }
+void BM_MixerTickWithFeed(benchmark::State& state) { TickWithFeed(state, false); }
 BENCHMARK(BM_MixerTickWithFeed)->Unit(benchmark::kMicrosecond);
 
 // The same with a 20 s music track, which is decoded all along.
-void BM_MixerTickWithFeedLongMusic(benchmark::State& state) {
-    SoundMixer mixer;
-    NullTracks out;
-    StartNine(mixer, true);
-    for (int i = 0; i < 4; ++i) mixer.Vsync();
-    for (auto _ : state) {
-        mixer.MixTick(out);
-        mixer.Vsync();
-    }
-    benchmark::DoNotOptimize(out.sum);
-    state.counters["underruns"] = double(mixer.Underruns());
-}
+void BM_MixerTickWithFeedLongMusic(benchmark::State& state) { TickWithFeed(state, true); }
 BENCHMARK(BM_MixerTickWithFeedLongMusic)->Unit(benchmark::kMicrosecond);
 
 // The same with a play-heavy mix: music and voice loop, and the seven effect channels play short
