@@ -5,19 +5,24 @@
 
 #include "Editor/MapBaseEditorView.h"
 #include "Editor/UtilEditor.h"
+#include "Frame/CCZanTaskManager.h"
 #include "GameLogic/MutualObjMgr.h"
 #include "GameRender/Effect/EffectPlayMgr.h"
 #include "GameRender/Map/Map45SpaceView.h"
 #include "GameRender/Map/MapCamera.h"
 #include "GameRender/Map/MapObjSprite.h"
 #include "GameRender/Map/MapStyleView.h"
+#include "Platform/Android/JniBridge.h"
 #include "Record/GameStageStatisMgr.h"
+#include "Sound/SoundEnvelope.h"
 #include "Stage/InputMoveCtrl.h"
 #include "Stage/RedCircle.h"
 #include "Stage/ScenePlayStage.h"
 #include "UI/NodesPropertyLoader.h"
 #include "UI/UiAdjRoot.h"
 #include "UI/UiTipLabel.h"
+#include "android/JavaSide.h"
+#include "android/JavaVm.h"
 #include "engine/EventDispatcher.h"
 #include "engine/Image.h"
 #include "engine/Scheduler.h"
@@ -40,6 +45,9 @@ class Scene : public FixtureStageTest {
 protected:
     void SetUp() override {
         FixtureStageTest::SetUp();
+        // The end of a play may report to the Java side.
+        android::JavaSide::get().reset();
+        JNI_OnLoad(android::Vm::get().javaVm(), nullptr);
         // The scene makes its own hub.
         delete city;
         city = nullptr;
@@ -60,8 +68,11 @@ protected:
         ScenePlayStage::setEditorViewFactory(nullptr);
         UtilEditor::editorConfig = UtilEditor::EditorConfig();
         engine::SpriteFrameCacheMerge::destroyInstance();
+        // The settings panel starts the sound engine and its mixer thread.
+        delete SoundEnvelope::m_sSingleton;
         statis.reset();
         FixtureStageTest::TearDown();
+        JNI_OnUnload(GetJavaVM(), nullptr);
     }
     // The scene's own set-up (what the task manager runs when it adds "ScenePlayStage").
     void start() {
@@ -290,6 +301,41 @@ TEST_F(Scene, RefusedStageDropsItsSnapshotAndGoesBack) {
     EXPECT_FALSE(engine::messageBoxes().empty());
     EXPECT_EQ(play->GetMap45SpaceView(), nullptr) << "nothing is set up after the refusal";
     EXPECT_EQ(play->getListeners().size(), 5u);
+}
+
+// The task manager runs the scene by name, frame by frame, until the stage ends.
+TEST_F(Scene, RunsAsATaskFromSetUpToTheEnd) {
+    CCZanTaskManager* manager = CCZanTaskManager::getInstance();
+    RegisterStartupTasks(manager);
+    engine::Director* d = engine::Director::getInstance();
+    d->runWithScene(manager);
+    auto frames = [d](int n) {
+        for (int i = 0; i < n; ++i) {
+            advance(16);
+            d->mainLoop(1.f / 60.f);
+        }
+    };
+    frames(1);
+    manager->Add(ScenePlayStage::kTaskName, nullptr, 0, nullptr, 0);
+    frames(3);
+    auto* scene = dynamic_cast<ScenePlayStage*>(manager->GetUniqueTaskByName(ScenePlayStage::kTaskName));
+    ASSERT_NE(scene, nullptr);
+    ASSERT_NE(hub(), nullptr);
+    EXPECT_EQ(hub()->getScene(), scene);
+    hub()->PauseGame(false, 1);
+    const uint32_t before = CityMgr::getGameTick();
+    frames(30);
+    EXPECT_GT(CityMgr::getGameTick(), before) << "the stage steps every frame";
+    // The stage is cleared and its end is due: the HUD opens the result screen, which reports the
+    // won life; the play pauses and ends.
+    record->setReplay(true);
+    model->m_nStageState = 10;
+    model->m_nEndScoreStep = 16;
+    frames(2);
+    EXPECT_TRUE(hub()->getPauseState());
+    EXPECT_FALSE(record->getReplay());
+    engine::Director::destroyInstance();
+    EXPECT_EQ(CityMgr::m_sSingleton, nullptr) << "the manager released the scene and its hub";
 }
 
 TEST(ScenePlayStageHelpers, SoundPan) {
