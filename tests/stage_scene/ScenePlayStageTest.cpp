@@ -296,11 +296,27 @@ TEST_F(Scene, EventsAndKeys) {
 
 TEST_F(Scene, RefusedStageDropsItsSnapshotAndGoesBack) {
     model->m_iMapId = 77;  // no map-info row: the hub refuses the stage
-    play = new ScenePlayStage();
-    ASSERT_TRUE(play->init());
-    EXPECT_FALSE(engine::messageBoxes().empty());
-    EXPECT_EQ(play->GetMap45SpaceView(), nullptr) << "nothing is set up after the refusal";
-    EXPECT_EQ(play->getListeners().size(), 5u);
+    // A snapshot of this stage waits; one of another stage would stay.
+    struct Case {
+        int snapshotStage;
+        int after;
+    };
+    const Case cases[] = {{kStageId, 0}, {kStageId + 1, kStageId + 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.snapshotStage);
+        uint64_t& flags = record->getSysSave()->sysFlags;
+        flags = sys_flags::withField(flags, sys_flags::kSnapshotStageShift, 4, uint64_t(c.snapshotStage));
+        engine::clearMessageBoxes();
+        if (play) {
+            play->Release();
+            play->release();
+        }
+        play = new ScenePlayStage();
+        ASSERT_TRUE(play->init());
+        EXPECT_FALSE(engine::messageBoxes().empty());
+        EXPECT_EQ(play->GetMap45SpaceView(), nullptr) << "nothing is set up after the refusal";
+        EXPECT_EQ(record->instantSnapStage(), c.after);
+    }
 }
 
 // The task manager runs the scene by name, frame by frame, until the stage ends.
@@ -334,8 +350,22 @@ TEST_F(Scene, RunsAsATaskFromSetUpToTheEnd) {
     frames(2);
     EXPECT_TRUE(hub()->getPauseState());
     EXPECT_FALSE(record->getReplay());
+    // The result screen's button back to the selection: a fade, the selection, the scene gone.
+    engine::RefPtr<engine::ui::Widget> hold(engine::ui::Widget::create());
+    engine::ui::Widget* button = hold.get();
+    button->setTag(20033);
+    scene->onClickUiW(button, ScenePlayStage::TouchType::ENDED);
+    button->setTag(20627);
+    scene->onClickUiW(button, ScenePlayStage::TouchType::BEGAN);
+    frames(60);
+    EXPECT_NE(manager->GetUniqueTaskByName(ScenePlayStage::kTaskName), nullptr)
+        << "other tags and touch types: nothing";
+    scene->onClickUiW(button, ScenePlayStage::TouchType::ENDED);
+    frames(60);
+    EXPECT_NE(manager->GetUniqueTaskByName("StageSelect"), nullptr);
+    EXPECT_EQ(manager->GetUniqueTaskByName(ScenePlayStage::kTaskName), nullptr);
+    EXPECT_EQ(CityMgr::m_sSingleton, nullptr) << "the scene's release deleted the hub";
     engine::Director::destroyInstance();
-    EXPECT_EQ(CityMgr::m_sSingleton, nullptr) << "the manager released the scene and its hub";
 }
 
 TEST(ScenePlayStageHelpers, SoundPan) {
