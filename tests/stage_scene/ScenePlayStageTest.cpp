@@ -8,6 +8,8 @@
 #include "Frame/CCZanTaskManager.h"
 #include "GameLogic/MutualObjMgr.h"
 #include "GameRender/Effect/EffectPlayMgr.h"
+#include "GameRender/Effect/TexturesSetting.h"
+#include "GameRender/Effect/UiEffectNoise1.h"
 #include "GameRender/Map/Map45SpaceView.h"
 #include "GameRender/Map/MapCamera.h"
 #include "GameRender/Map/MapObjSprite.h"
@@ -60,6 +62,8 @@ protected:
     void TearDown() override {
         if (play) {
             play->Release();
+            // What the task manager's removal does: the actions of the scene's nodes stop.
+            play->cleanup();
             play->release();
             play = nullptr;
         }
@@ -274,6 +278,50 @@ TEST_F(Scene, ZoomStepsMoveTheWindFactorOneWay) {
         EXPECT_FLOAT_EQ(play->getWindFactor(), c.wind) << c.gear;
     }
     EXPECT_TRUE(play->getGalleryTip()->getZoomedOut() == false);
+}
+
+TEST_F(Scene, CameraTraceMakesRoomAndFiltersByGear) {
+    start();
+    MapCameraTracer* tracer = play->getCameraTracer();
+    GameGalleryTip* tips = play->getGalleryTip();
+    engine::Director* d = engine::Director::getInstance();
+    d->cullingUpdate.master = true;
+    struct Case {
+        const char* name;
+        MapCameraTracer::eCameraTracerEventType event;
+        bool paused;
+        bool hintsPaused;
+    };
+    const Case cases[] = {
+        {"a trace starts: the hints pause, no close-up without its flag", MapCameraTracer::kEvent_TraceStart, false,
+         true},
+        {"it ends while the game is paused: the hints stay paused", MapCameraTracer::kEvent_Stopped, true, true},
+        {"it ends in play: the hints go on", MapCameraTracer::kEvent_Stopped, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        hub()->PauseGame(c.paused, 1);
+        play->onCameraTracerEventCallback(tracer, c.event);
+        EXPECT_EQ(tips->isEffectPaused(), c.hintsPaused);
+        EXPECT_FALSE(play->getNoise()->isVisible());
+    }
+    // The frame-skip rule and the filtering follow the gear at the end of a trace.
+    struct Gear {
+        float gear;
+        bool cull;
+        int level;
+        bool smooth;
+    };
+    const Gear gears[] = {{0.5f, false, 1, true}, {2.f, true, 2, false}};
+    for (const Gear& g : gears) {
+        SCOPED_TRACE(g.gear);
+        play->getMapCamera()->setScale(1.f / g.gear);
+        play->onCameraTracerEventCallback(tracer, MapCameraTracer::kEvent_Stopped);
+        EXPECT_EQ(d->cullingUpdate.cullDraw, g.cull);
+        EXPECT_EQ(d->cullingUpdate.skipUpdateWhenNotDrawn, g.cull);
+        EXPECT_EQ(d->frameSkip.level, g.level);
+        EXPECT_EQ(play->getTexturesSetting()->getIsEnableAntialias(), g.smooth);
+    }
 }
 
 TEST_F(Scene, EventsAndKeys) {
