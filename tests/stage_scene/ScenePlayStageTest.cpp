@@ -6,10 +6,12 @@
 #include "Editor/MapBaseEditorView.h"
 #include "Editor/UtilEditor.h"
 #include "Frame/CCZanTaskManager.h"
+#include "GameLogic/AngelMgr.h"
 #include "GameLogic/MutualObjMgr.h"
 #include "GameRender/Effect/EffectPlayMgr.h"
 #include "GameRender/Effect/TexturesSetting.h"
 #include "GameRender/Effect/UiEffectNoise1.h"
+#include "GameRender/Map/AttachComponent.h"
 #include "GameRender/Map/Map45SpaceView.h"
 #include "GameRender/Map/MapCamera.h"
 #include "GameRender/Map/MapObjSprite.h"
@@ -55,6 +57,7 @@ protected:
         city = nullptr;
         for (const char* name : {"fixture_house", "fixture_fence"})
             writePicture(root / "pkg" / "game_field/img/map/map_1" / (std::string(name) + ".png"), 32, 16);
+        writePicture(root / "pkg" / ScenePlayStage::kKillMarkImage, 8, 8);
         statis = std::make_unique<GameStageStatisMgr>();
         UtilEditor::editorConfig = UtilEditor::EditorConfig();
         listenersBefore = engine::Director::getInstance()->getEventDispatcher()->listenerCount();
@@ -151,6 +154,25 @@ TEST_F(Scene, SetsUpTheStageAndReleasesEverything) {
          {ScenePlayStage::kEventEffectAction, ScenePlayStage::kEventGmCommand, ScenePlayStage::kEventInputTextStart,
           ScenePlayStage::kEventInputTextEnd, ScenePlayStage::kEventCameraTraceStop})
         EXPECT_FALSE(d->hasEventListener(name)) << name;
+}
+
+TEST_F(Scene, ObjectNodesByKindAndTheKillMark) {
+    start();
+    // An angel's node goes to the angel layer and turns with its moves.
+    VillagerBase* angel = hub()->getAngelMgr()->FindVillByID(kAngel);
+    ASSERT_NE(angel, nullptr);
+    MapObjArmature* node = angel->getArma() ? angel->getArma() : play->createMapObjArmature(angel);
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(Map45SpaceView::getLayerIndex(node), Map45SpaceView::kLayer_Angel);
+    EXPECT_TRUE(node->getIdEnableUpdateAngle2D());
+    EXPECT_EQ(angel->getArma(), node);
+    // The kill mark hangs on the target's attach component.
+    MapObjArmature* walker = object(kWalker)->getArma();
+    play->showMapObjUpStar(walker);
+    ASSERT_NE(walker->getAttachComponent(), nullptr);
+    const AttachData* mark = walker->getAttachComponent()->find(kAttach_StarMark);
+    ASSERT_NE(mark, nullptr);
+    EXPECT_EQ(mark->offset, engine::Vec2(0.f, 32.f));
 }
 
 TEST_F(Scene, StepRunsTheStageSpeedSubSteps) {
