@@ -154,12 +154,12 @@ void ScenePlayStage::onEnter() {
 
 void ScenePlayStage::onEnterTransitionDidFinish() {
     CCZanScene::onEnterTransitionDidFinish();
-    m_pTextures->setIsEnableAntialias(false);
+    if (m_pTextures) m_pTextures->setIsEnableAntialias(false);
 }
 
 void ScenePlayStage::onExit() {
     CCZanScene::onExit();
-    m_pTextures->removeTextures_all();
+    if (m_pTextures) m_pTextures->removeTextures_all();
 }
 
 void ScenePlayStage::FrameProcess(float dt) { update(dt); }
@@ -305,6 +305,9 @@ void ScenePlayStage::Release() {
         m_pRedCircle->m_selected = nullptr;
         m_pRedCircle->m_placeholder.reset();
     }
+    // The editor's test object likewise (it takes its node with it).
+    m_pTestObject = nullptr;
+    m_pTestActor.reset();
     CityMgr::destoryInstance();
     m_pTalkCtrl.reset();
     m_pNodesVisible.reset();
