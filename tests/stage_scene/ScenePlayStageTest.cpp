@@ -412,6 +412,26 @@ TEST_F(Scene, RunsAsATaskFromSetUpToTheEnd) {
     const uint32_t before = CityMgr::getGameTick();
     frames(30);
     EXPECT_GT(CityMgr::getGameTick(), before) << "the stage steps every frame";
+    // Zoom steps by gear: in from 1 to 2 (a second step in the same frame is ignored), which
+    // lowers the wind; out to 1, with no visited gear below it, raises it again; the half gear
+    // is the last step out.
+    MapCamera* camera = scene->getMapCamera();
+    const engine::Vec2 centre(640.f, 360.f);
+    struct Step {
+        float dy;
+        int steps;
+        float gear;
+        float wind;
+    };
+    const Step zooms[] = {{-1.f, 2, 2.f, 0.5f}, {1.f, 1, 1.f, 1.f}, {1.f, 1, 0.5f, 1.f}, {1.f, 1, 0.5f, 1.f}};
+    for (const Step& z : zooms) {
+        SCOPED_TRACE(z.gear);
+        for (int i = 0; i < z.steps; ++i) scene->zoom_scroll_10(centre, engine::Vec2(0.f, z.dy));
+        frames(20);
+        EXPECT_FALSE(scene->getIsZoomStepRunning());
+        EXPECT_FLOAT_EQ(camera->getGearScale(), z.gear);
+        EXPECT_FLOAT_EQ(scene->getWindFactor(), z.wind);
+    }
     // The stage is cleared and its end is due: the HUD opens the result screen, which reports the
     // won life; the play pauses and ends.
     record->setReplay(true);
