@@ -484,6 +484,9 @@ TEST_F(Camera, TheSacrificeRisesTheSoulTalksRemovesItAndEndsTheTip) {
     TestActor* soul = placed(90000600);
     soul->deliver = false;
     soul->m_iStrategicChoice = 12;
+    scene = keep(new ScenePlayStage());  // bare: the close-up steps find none of its views
+    scene->release();
+    wire(*controller);
     EXPECT_FALSE(controller->StartSacrificeProcess());  // no actor waits for a tip
     city->JackarooTipProcess(soul, 52);
     souls.onSoulCreate(soul);
