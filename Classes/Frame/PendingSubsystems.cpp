@@ -259,24 +259,6 @@ void GameShare::setShareData_Score(std::string& name, int stageId, int rank, int
     engine::log("GameShare (not built yet): share data of stage %d not filled", stageId);
 }
 
-// ---- the stage controller's camera commands and guide sequences ----
-int BattleRecord::CameraControl(VillagerBase* obj, int type, float value, const float* point, int level,
-                                const char* name) {
-    engine::log("BattleRecord (not built yet): camera command %d not carried out", type);
-    return type == 5 || type == 6 ? -1 : 0;  // the queries: no control in force
-}
-void BattleRecord::ResetCameraState(const LocRf3& point) {}
-void BattleRecord::setAimGround(const LocRf3& point) {}
-void BattleRecord::setAimWhitelist(int32_t id, int32_t count) {}
-bool BattleRecord::IsAimControlList(int32_t id) const { return false; }
-float BattleRecord::CalcCameraAdaptScale(int32_t level) { return 1.f; }
-void BattleRecord::SetCricleTips(VillagerBase* obj) {}
-bool BattleRecord::StartAirCraft() { return false; }
-bool BattleRecord::StartSacrificeProcess() { return false; }
-bool BattleRecord::StartAngelDetect() { return false; }
-void BattleRecord::JackarooCallback(int16_t tip) {}
-void BattleRecord::CircleUpdate(float step) {}
-
 // ---- scene tasks ----
 std::string GameStartScene::s_tipText;
 bool GameStartScene::s_tipRed = false;

@@ -1,7 +1,6 @@
 #pragma once
 // Stand-ins of the areas the start-up, the boot task and the play scene call but that are not
-// built yet: the HUD, the secrets panel, the found-item tips and the share card, the stage
-// controller's camera commands and guide sequences (in PendingSubsystems.cpp), and the scene
+// built yet: the HUD, the secrets panel, the found-item tips and the share card, and the scene
 // tasks "GameStartScene" and "StageSelect".
 //
 // Each class holds only what the start-up and the boot task call of it, and does nothing beyond
