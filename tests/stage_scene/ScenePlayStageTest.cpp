@@ -211,6 +211,19 @@ TEST_F(Scene, StageLifeEndsThePlay) {
     }
 }
 
+TEST_F(Scene, TheHudTakesAFailedStageToItsEndScene) {
+    start();
+    hub()->PauseGame(false, 1);
+    model->m_nStageState = 11;
+    model->m_nEndScoreStep = 14;
+    play->getGameMenu()->update(0.f);
+    EXPECT_TRUE(hub()->getPauseState()) << "the failed end scene pauses the stage";
+    // It is started once: resumed, the stage stays resumed on the next frames.
+    hub()->PauseGame(false, 1);
+    play->getGameMenu()->update(0.f);
+    EXPECT_FALSE(hub()->getPauseState());
+}
+
 TEST_F(Scene, TapPicksByPriorityAndTheGuideAim) {
     start();
     MapObjArmature* walker = object(kWalker)->getArma();
