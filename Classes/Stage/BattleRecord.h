@@ -1,8 +1,8 @@
 #pragma once
 // The controller of one stage in play: books kills, hearts and newspaper events with the stage
 // model, pairs dead actors with their souls, starts and stops weather, shows an object's dialog
-// when it is tapped, rolls a notice on the HUD and saves its part of the stage snapshot. The
-// camera commands and the first-time guide sequences are declared here as well.
+// when it is tapped, rolls a notice on the HUD and saves its part of the stage snapshot; it also
+// carries out the scripts' camera commands and runs the first-time guide sequences.
 //
 // Made by the stage hub at the end of a stage's set-up and deleted when the stage is cleaned up.
 // The operations that the actors' scripts and managers call are virtual so that tests can record
@@ -24,6 +24,7 @@ class DeadSoulMgr;
 class Map45SpaceView;
 class MapCamera;
 class MapCameraTracer;
+class MapObjArmature;
 class MapStyleView;
 class RedCircle;
 class ScenePlayStage;
@@ -105,7 +106,33 @@ public:
     // A rectangle given around the grid's centre, in grid-corner coordinates.
     LocRect ConvLocAxis(const LocRect& rect) const;
 
-    // ---- camera and guide sequences (not built yet: PendingSubsystems.cpp) ----
+    // ---- camera and guide sequences (BattleRecordCamera.cpp) ----
+    // Camera commands. The control in force: -1 none, 0 a ground aim, 2 x id follows actor id,
+    // 2 x id + 1 the player steers actor id.
+    enum : int {
+        kCameraFollow = 1,
+        kCameraAimGround = 2,
+        kCameraThirdPerson = 3,
+        kCameraStop = 4,
+        kCameraQuery = 5,
+        kCameraThirdPersonQuery = 6,
+        kCameraRestrict = 7,
+        kCameraMaskCircle = 8,
+        kCameraMaskOval = 9,
+    };
+    // Guide sequences.
+    static constexpr int16_t kGuideNone = -1;
+    static constexpr int16_t kGuideClosing = 0;
+    static constexpr int16_t kGuideGreenTip = 2;
+    static constexpr int16_t kGuideGreyTip = 5;
+    static constexpr int16_t kGuideAirCraft = 51;
+    static constexpr int16_t kGuideSacrifice = 52;
+    static constexpr int16_t kGuideAngelDetect = 55;
+    // Types 1 to 3 start a trace (value: the gear, negative for 2; point: the ground x, y for 2);
+    // 4 stops obj's control (level: the restore level); 5 and 6 query; 7 restricts the camera to
+    // point[0] x point[1]; 8 opens a circular mask of radius value at the map location point (x, y,
+    // z), above 900 closes it; 9 an oval mask of scale (point[0], point[1]) on the scene node named
+    // name, point[0] above 900 closes it.
     virtual int CameraControl(VillagerBase* obj, int type, float value, const float* point, int level,
                               const char* name);
     void ResetCameraState(const LocRf3& point);
@@ -120,6 +147,13 @@ public:
     void JackarooCallback(int16_t tip);
     void CircleUpdate(float step);
     bool getCameraRestore() const { return m_cameraRestore; }
+    int32_t getLastCameraCtrlID() const { return m_lastCameraCtrlID; }
+    float getCameraScale() const { return m_cameraScale; }
+    int16_t getGuideSeq() const { return m_guideSeq; }
+    int16_t getGuideStep() const { return m_guideStep; }
+    float getGuideTime() const { return m_guideTime; }
+    int32_t getGuideObjId() const { return m_guideObj; }
+    const std::map<int32_t, int32_t>& aimWhiteLists() const { return m_aimWhiteLists; }
 
     // ---- snapshot ----
     void Serialization(pelmobile::City_Serialize_Infos* infos) const;
@@ -133,6 +167,25 @@ private:
     CStageInfoMgr* stageInfo() const;
     // Shows the soul at its dead actor (the soul protocol's reason code), counts its sound.
     void ShowSoul(VillagerBase* soul, VillagerBase* dead, int reason);
+    // ---- camera and guide sequences ----
+    // The actor of the running guide sequence, looked up by its id (null when it is gone).
+    VillagerBase* guideObject() const;
+    // The actor the player steers in third-person mode, -1 for none.
+    int32_t steeredId() const;
+    void startCameraTrace(VillagerBase* obj, int type, float value, const float* point);
+    void stopCameraControl(VillagerBase* obj, int level);
+    void playCircleMask(VillagerBase* obj, float value, const LocRf3& at);
+    void playCircleMaskAt(VillagerBase* obj, float value, const engine::Vec2& centre, int16_t state);
+    void playOvalMask(const float* point, const char* name);
+    // The centre (map pixels) and radius of the actor's selection circle; false without its node.
+    bool circleCentre(const VillagerBase* obj, engine::Vec2& centre, float& radius) const;
+    void startGuideSequence(int16_t seq, VillagerBase* obj);
+    // The object a scripted sequence starts on; null while another sequence runs or without the
+    // object, and then the pending tip ends.
+    VillagerBase* sequenceObject(VillagerBase* obj);
+    // The sequence ends and the pending tip with it.
+    void endGuideSequence();
+    void sacrificeStep(VillagerBase* obj, MapObjArmature* node);
 
     CityMgr* m_city = nullptr;
     CStageInfoMgr* m_stageInfo = nullptr;

@@ -32,6 +32,7 @@
 #include "engine/Log.h"
 #include "engine/Renderer.h"
 #include "engine/Scene.h"
+#include "tests/support/IdleScene.h"
 #include "tests/support/SampleEngine.h"
 
 namespace hud_test {
@@ -66,6 +67,7 @@ protected:
         city->setVillagerMgr(&objects);
         manager = CCZanTaskManager::getInstance();
         RegisterStartupTasks(manager);
+        test_support::InstallIdleScene(manager, "ScenePlayStage");  // the HUD's relays stop there
         d->runWithScene(manager);
         scene = manager;
         ASSERT_TRUE(engine::ArmatureDataManager::getInstance()->addArmatureFileInfo(

@@ -405,8 +405,8 @@ TEST_F(Title, TheStatusLineGoesToTheTitleElseToTheHud) {
     EXPECT_EQ(t->getTipLabel()->getString(), Word(12) + Word(46));
     EXPECT_EQ(t->getTipLabel()->getTextColor(), engine::Color4B(255, 0, 0, 255));
     ScenePlayStage::s_tipText.clear();
-    manager->Add("ScenePlayStage");
-    Frames(1);
+    // A play scene whose stage is set up makes its HUD the second target (no stage is played here).
+    GameLoginMgr::SetTipTarget(GameLoginMgr::eTipHud, &ScenePlayStage::setRightBottomTipText);
     GameLoginMgr::m_sSingleton->SetTipsLog();
     EXPECT_EQ(ScenePlayStage::s_tipText, "") << "the title wins while it exists";
     manager->Remove("GameStartScene");
@@ -417,8 +417,7 @@ TEST_F(Title, TheStatusLineGoesToTheTitleElseToTheHud) {
     engine::Device::state().versionId = 0;
     GameLoginMgr::m_sSingleton->SetTipsLog();
     EXPECT_FALSE(ScenePlayStage::s_tipRed);
-    manager->Remove("ScenePlayStage");
-    Frames(2);
+    GameLoginMgr::SetTipTarget(GameLoginMgr::eTipHud, nullptr);
 }
 
 }  // namespace

@@ -28,6 +28,7 @@
 #include "engine/VideoPlayer.h"
 #include "engine/ui/Helper.h"
 #include "engine/ui/Widgets.h"
+#include "tests/support/IdleScene.h"
 #include "tests/support/SampleEngine.h"
 
 // A boot task that only answers the video check: request bit 3 keeps the video jobs busy.
@@ -54,6 +55,7 @@ protected:
         manager = CCZanTaskManager::getInstance();
         RegisterStartupTasks(manager);
         RegisterSceneTasks(manager);
+        test_support::InstallIdleScene(manager, "ScenePlayStage");  // no stage is played here
         manager->SetTaskNameCreator("LowLevelTask", [](const char* name, const char* identity) -> CCZanTask* {
             auto* t = new IdleBoot();
             t->SetNameIdentity(name, identity);
