@@ -96,6 +96,8 @@ int CityMgr::GameStart(ScenePlayStage* scene) {
     if (!init_map()) return 0;
     const MapInfoData* row = stageMapInfo();
     if (!own(m_pSiteLinks, m_ownSiteLinks)->init()) return 0;
+    // The site table is the stage's own ("mapSiteLink_" + stage name).
+    if (CStageInfoMgr* stage = CStageInfoMgr::m_sSingleton) m_pSiteLinks->setStageName(stage->m_strStageName);
     m_pSiteLinks->setMapView(m_pMapView);
     m_pSiteLinks->loadSlk();
     m_pSiteAStar = std::make_unique<MapSiteLinkAStar>();
