@@ -305,6 +305,9 @@ void ScenePlayStage::Release() {
         m_pRedCircle->m_selected = nullptr;
         m_pRedCircle->m_placeholder.reset();
     }
+    // The editor's test object leaves the hub's collision grid while that still exists.
+    m_pTestObject = nullptr;
+    m_pTestActor.reset();
     CityMgr::destoryInstance();
     m_pTalkCtrl.reset();
     m_pNodesVisible.reset();
