@@ -178,7 +178,7 @@ bool ScenePlayStage::init_core() {
     ActionCoreMgr::getInstance()->init();
     m_pDeadSoul = std::make_unique<DeadSoulMgr>();
     CityMgr::destoryInstance();
-    CityMgr* city = CityMgr::getInstance();
+    CityMgr* city = new CityMgr();  // the hub's instance from now on
     const int started = city->GameStart(this);
     onStageLifeChange(kLife_Started);
     if (started) return true;

@@ -5,19 +5,28 @@
 
 #include "Editor/MapBaseEditorView.h"
 #include "Editor/UtilEditor.h"
+#include "Frame/CCZanTaskManager.h"
+#include "GameLogic/AngelMgr.h"
 #include "GameLogic/MutualObjMgr.h"
 #include "GameRender/Effect/EffectPlayMgr.h"
+#include "GameRender/Effect/TexturesSetting.h"
+#include "GameRender/Effect/UiEffectNoise1.h"
+#include "GameRender/Map/AttachComponent.h"
 #include "GameRender/Map/Map45SpaceView.h"
 #include "GameRender/Map/MapCamera.h"
 #include "GameRender/Map/MapObjSprite.h"
 #include "GameRender/Map/MapStyleView.h"
+#include "Platform/Android/JniBridge.h"
 #include "Record/GameStageStatisMgr.h"
+#include "Sound/SoundEnvelope.h"
 #include "Stage/InputMoveCtrl.h"
 #include "Stage/RedCircle.h"
 #include "Stage/ScenePlayStage.h"
 #include "UI/NodesPropertyLoader.h"
 #include "UI/UiAdjRoot.h"
 #include "UI/UiTipLabel.h"
+#include "android/JavaSide.h"
+#include "android/JavaVm.h"
 #include "engine/EventDispatcher.h"
 #include "engine/Image.h"
 #include "engine/Scheduler.h"
@@ -40,11 +49,15 @@ class Scene : public FixtureStageTest {
 protected:
     void SetUp() override {
         FixtureStageTest::SetUp();
+        // The end of a play may report to the Java side.
+        android::JavaSide::get().reset();
+        JNI_OnLoad(android::Vm::get().javaVm(), nullptr);
         // The scene makes its own hub.
         delete city;
         city = nullptr;
         for (const char* name : {"fixture_house", "fixture_fence"})
             writePicture(root / "pkg" / "game_field/img/map/map_1" / (std::string(name) + ".png"), 32, 16);
+        writePicture(root / "pkg" / ScenePlayStage::kKillMarkImage, 8, 8);
         statis = std::make_unique<GameStageStatisMgr>();
         UtilEditor::editorConfig = UtilEditor::EditorConfig();
         listenersBefore = engine::Director::getInstance()->getEventDispatcher()->listenerCount();
@@ -52,6 +65,8 @@ protected:
     void TearDown() override {
         if (play) {
             play->Release();
+            // What the task manager's removal does: the actions of the scene's nodes stop.
+            play->cleanup();
             play->release();
             play = nullptr;
         }
@@ -60,8 +75,11 @@ protected:
         ScenePlayStage::setEditorViewFactory(nullptr);
         UtilEditor::editorConfig = UtilEditor::EditorConfig();
         engine::SpriteFrameCacheMerge::destroyInstance();
+        // The settings panel starts the sound engine and its mixer thread.
+        delete SoundEnvelope::m_sSingleton;
         statis.reset();
         FixtureStageTest::TearDown();
+        JNI_OnUnload(GetJavaVM(), nullptr);
     }
     // The scene's own set-up (what the task manager runs when it adds "ScenePlayStage").
     void start() {
@@ -136,6 +154,25 @@ TEST_F(Scene, SetsUpTheStageAndReleasesEverything) {
          {ScenePlayStage::kEventEffectAction, ScenePlayStage::kEventGmCommand, ScenePlayStage::kEventInputTextStart,
           ScenePlayStage::kEventInputTextEnd, ScenePlayStage::kEventCameraTraceStop})
         EXPECT_FALSE(d->hasEventListener(name)) << name;
+}
+
+TEST_F(Scene, ObjectNodesByKindAndTheKillMark) {
+    start();
+    // An angel's node goes to the angel layer and turns with its moves.
+    VillagerBase* angel = hub()->getAngelMgr()->FindVillByID(kAngel);
+    ASSERT_NE(angel, nullptr);
+    MapObjArmature* node = angel->getArma() ? angel->getArma() : play->createMapObjArmature(angel);
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(Map45SpaceView::getLayerIndex(node), Map45SpaceView::kLayer_Angel);
+    EXPECT_TRUE(node->getIdEnableUpdateAngle2D());
+    EXPECT_EQ(angel->getArma(), node);
+    // The kill mark hangs on the target's attach component.
+    MapObjArmature* walker = object(kWalker)->getArma();
+    play->showMapObjUpStar(walker);
+    ASSERT_NE(walker->getAttachComponent(), nullptr);
+    const AttachData* mark = walker->getAttachComponent()->find(kAttach_StarMark);
+    ASSERT_NE(mark, nullptr);
+    EXPECT_EQ(mark->offset, engine::Vec2(0.f, 32.f));
 }
 
 TEST_F(Scene, StepRunsTheStageSpeedSubSteps) {
@@ -265,6 +302,50 @@ TEST_F(Scene, ZoomStepsMoveTheWindFactorOneWay) {
     EXPECT_TRUE(play->getGalleryTip()->getZoomedOut() == false);
 }
 
+TEST_F(Scene, CameraTraceMakesRoomAndFiltersByGear) {
+    start();
+    MapCameraTracer* tracer = play->getCameraTracer();
+    GameGalleryTip* tips = play->getGalleryTip();
+    engine::Director* d = engine::Director::getInstance();
+    d->cullingUpdate.master = true;
+    struct Case {
+        const char* name;
+        MapCameraTracer::eCameraTracerEventType event;
+        bool paused;
+        bool hintsPaused;
+    };
+    const Case cases[] = {
+        {"a trace starts: the hints pause, no close-up without its flag", MapCameraTracer::kEvent_TraceStart, false,
+         true},
+        {"it ends while the game is paused: the hints stay paused", MapCameraTracer::kEvent_Stopped, true, true},
+        {"it ends in play: the hints go on", MapCameraTracer::kEvent_Stopped, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        hub()->PauseGame(c.paused, 1);
+        play->onCameraTracerEventCallback(tracer, c.event);
+        EXPECT_EQ(tips->isEffectPaused(), c.hintsPaused);
+        EXPECT_FALSE(play->getNoise()->isVisible());
+    }
+    // The frame-skip rule and the filtering follow the gear at the end of a trace.
+    struct Gear {
+        float gear;
+        bool cull;
+        int level;
+        bool smooth;
+    };
+    const Gear gears[] = {{0.5f, false, 1, true}, {2.f, true, 2, false}};
+    for (const Gear& g : gears) {
+        SCOPED_TRACE(g.gear);
+        play->getMapCamera()->setScale(1.f / g.gear);
+        play->onCameraTracerEventCallback(tracer, MapCameraTracer::kEvent_Stopped);
+        EXPECT_EQ(d->cullingUpdate.cullDraw, g.cull);
+        EXPECT_EQ(d->cullingUpdate.skipUpdateWhenNotDrawn, g.cull);
+        EXPECT_EQ(d->frameSkip.level, g.level);
+        EXPECT_EQ(play->getTexturesSetting()->getIsEnableAntialias(), g.smooth);
+    }
+}
+
 TEST_F(Scene, EventsAndKeys) {
     start();
     engine::EventDispatcher* d = engine::Director::getInstance()->getEventDispatcher();
@@ -285,11 +366,76 @@ TEST_F(Scene, EventsAndKeys) {
 
 TEST_F(Scene, RefusedStageDropsItsSnapshotAndGoesBack) {
     model->m_iMapId = 77;  // no map-info row: the hub refuses the stage
-    play = new ScenePlayStage();
-    ASSERT_TRUE(play->init());
-    EXPECT_FALSE(engine::messageBoxes().empty());
-    EXPECT_EQ(play->GetMap45SpaceView(), nullptr) << "nothing is set up after the refusal";
-    EXPECT_EQ(play->getListeners().size(), 5u);
+    // A snapshot of this stage waits; one of another stage would stay.
+    struct Case {
+        int snapshotStage;
+        int after;
+    };
+    const Case cases[] = {{kStageId, 0}, {kStageId + 1, kStageId + 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.snapshotStage);
+        uint64_t& flags = record->getSysSave()->sysFlags;
+        flags = sys_flags::withField(flags, sys_flags::kSnapshotStageShift, 4, uint64_t(c.snapshotStage));
+        engine::clearMessageBoxes();
+        if (play) {
+            play->Release();
+            play->release();
+        }
+        play = new ScenePlayStage();
+        ASSERT_TRUE(play->init());
+        EXPECT_FALSE(engine::messageBoxes().empty());
+        EXPECT_EQ(play->GetMap45SpaceView(), nullptr) << "nothing is set up after the refusal";
+        EXPECT_EQ(record->instantSnapStage(), c.after);
+    }
+}
+
+// The task manager runs the scene by name, frame by frame, until the stage ends.
+TEST_F(Scene, RunsAsATaskFromSetUpToTheEnd) {
+    CCZanTaskManager* manager = CCZanTaskManager::getInstance();
+    RegisterStartupTasks(manager);
+    engine::Director* d = engine::Director::getInstance();
+    d->runWithScene(manager);
+    auto frames = [d](int n) {
+        for (int i = 0; i < n; ++i) {
+            advance(16);
+            d->mainLoop(1.f / 60.f);
+        }
+    };
+    frames(1);
+    manager->Add(ScenePlayStage::kTaskName, nullptr, 0, nullptr, 0);
+    frames(3);
+    auto* scene = dynamic_cast<ScenePlayStage*>(manager->GetUniqueTaskByName(ScenePlayStage::kTaskName));
+    ASSERT_NE(scene, nullptr);
+    ASSERT_NE(hub(), nullptr);
+    EXPECT_EQ(hub()->getScene(), scene);
+    hub()->PauseGame(false, 1);
+    const uint32_t before = CityMgr::getGameTick();
+    frames(30);
+    EXPECT_GT(CityMgr::getGameTick(), before) << "the stage steps every frame";
+    // The stage is cleared and its end is due: the HUD opens the result screen, which reports the
+    // won life; the play pauses and ends.
+    record->setReplay(true);
+    model->m_nStageState = 10;
+    model->m_nEndScoreStep = 16;
+    frames(2);
+    EXPECT_TRUE(hub()->getPauseState());
+    EXPECT_FALSE(record->getReplay());
+    // The result screen's button back to the selection: a fade, the selection, the scene gone.
+    engine::RefPtr<engine::ui::Widget> hold(engine::ui::Widget::create());
+    engine::ui::Widget* button = hold.get();
+    button->setTag(20033);
+    scene->onClickUiW(button, ScenePlayStage::TouchType::ENDED);
+    button->setTag(20627);
+    scene->onClickUiW(button, ScenePlayStage::TouchType::BEGAN);
+    frames(60);
+    EXPECT_NE(manager->GetUniqueTaskByName(ScenePlayStage::kTaskName), nullptr)
+        << "other tags and touch types: nothing";
+    scene->onClickUiW(button, ScenePlayStage::TouchType::ENDED);
+    frames(60);
+    EXPECT_NE(manager->GetUniqueTaskByName("StageSelect"), nullptr);
+    EXPECT_EQ(manager->GetUniqueTaskByName(ScenePlayStage::kTaskName), nullptr);
+    EXPECT_EQ(CityMgr::m_sSingleton, nullptr) << "the scene's release deleted the hub";
+    engine::Director::destroyInstance();
 }
 
 TEST(ScenePlayStageHelpers, SoundPan) {

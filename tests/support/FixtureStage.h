@@ -1,17 +1,19 @@
 #pragma once
 // The shared fixture stage: the package files in tests/fixture_stage (stage 4 "hamlet" on map 4,
 // a 16 x 16 walkable grid, three linked sites, two buildings in groups 1 and 2, the object types,
-// the stage's object table and the actors' scripts) and a test base that copies them into the
-// script runner's package folder and sets the stage up as the play scene does: the stage model on
-// stage 4, a bare player record, the hub's GameStart, VillObjStart and ArmaObjStart, then the
-// second restore pass. The play scene is the stand-in; its node maker gives every actor a
-// map-object node (armatures of "game_field/arma/fixture/fixture.ExportJson") wired to the hub's
-// grid, site graph and collision grid, with the move, site-walk and animation events handed to the
-// villager manager. Time is the simulated clock.
+// the stage's object table and the actors' scripts); StagePlay, which sets the stage up over them
+// as the play scene does (the stage model on stage 4, a new player record, the hub's GameStart,
+// VillObjStart and ArmaObjStart, then the second restore pass); and the test base
+// FixtureStageTest, which first copies the files into the script runner's package folder. The
+// player record's files go through the package's file manager, so a stage snapshot can be written
+// and read back. The play scene is the stand-in; its node maker gives every actor a map-object
+// node (armatures of "game_field/arma/fixture/fixture.ExportJson") wired to the hub's grid, site
+// graph and collision grid, with the move, site-walk and animation events handed to the villager
+// manager. Time is the simulated clock.
 //
 // The object table: walker 101 (type 1), trap 201 (type 2, selectable), angel 301 (type 3),
 // generator 401 and the soul templates 90000001 and 90000002 (type 4, off the map). Every actor
-// script counts its runs per phase in link variable 0 + phase; "_RecordStage" hands out and reads
+// runs "fixture_actor", which counts its runs per phase in link variable 0 + phase; "_RecordStage" hands out and reads
 // back the script global fixture_stage_state.
 #include <gtest/gtest.h>
 
@@ -58,11 +60,14 @@ inline void install(const std::filesystem::path& pkg) {
                           std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
 }
 
-class FixtureStageTest : public LuaRunnerTest {
-protected:
-    void SetUp() override {
-        LuaRunnerTest::SetUp();
-        install(root / "pkg");
+// The stage in play over the installed fixture, without the test framework (benchmarks use it
+// too). Needs the file utilities and the script runner over the package folder.
+struct StagePlay {
+    // The simulated clock, the engine's stand-ins, the stage model on stage 4, the player record
+    // and the hub with the play scene; false when the armatures cannot be read.
+    bool up() {
+        // The player record keeps its files (and the stage snapshot) through the file manager.
+        game_record_env::setFileManager(CFileManagerSkein::Instance());
         platform::clock::useSimulated();
         _PlatTickInit();
         engine::Director::destroyInstance();
@@ -70,35 +75,39 @@ protected:
         game_record_env::setStageView(nullptr);
         ActionCoreMgr::destoryInstance();
         ActionCoreMgr::getInstance()->init();
-        ASSERT_TRUE(engine::ArmatureDataManager::getInstance()->addArmatureFileInfo(kArmatureFile));
-        record = std::make_unique<CGameRecord>();
+        if (!engine::ArmatureDataManager::getInstance()->addArmatureFileInfo(kArmatureFile)) return false;
         model = std::make_unique<CStageInfoMgr>();
         model->m_iStageId = kStageId;
         model->WarmInit(50);
+        // The player record as the boot task starts it, over no saved files.
+        record = std::make_unique<CGameRecord>();
+        record->CloudLoad();
+        record->UpdateStageInfo(true);
         city = new CityMgr();
         scene = new ScenePlayStage();
         scene->setArmatureMaker([this](VillagerBase* a) { return makeNode(a); });
+        return true;
     }
-    void TearDown() override {
+    void down() {
         if (city) {
-            for (MapObjArmature* n : nodes) n->stopAllActions();
+            stopNodes();
             city->CleanGame();
             delete city;
             city = nullptr;
         }
-        for (MapObjArmature* n : nodes) n->release();
-        nodes.clear();
-        scene->release();
+        dropNodes();
+        if (scene) scene->release();
+        scene = nullptr;
         model.reset();
         record.reset();
         NewFileReadSLK::OptimizeReleaseAll();
         game_record_env::setStageView(nullptr);
+        game_record_env::setFileManager(nullptr);
         ActionCoreMgr::destoryInstance();
         engine::ArmatureDataManager::destroyInstance();
         engine::Director::destroyInstance();
         engine::clearMessageBoxes();
         platform::clock::useReal();
-        LuaRunnerTest::TearDown();
     }
 
     // The play scene's set-up of the hub, up to the second restore pass; true when every stage
@@ -112,23 +121,19 @@ protected:
     }
     // The stage left and entered again on the same hub (its nodes go with the first play).
     bool restartStage() {
-        for (MapObjArmature* n : nodes) n->stopAllActions();
+        stopNodes();
         city->CleanGame();
-        for (MapObjArmature* n : nodes) n->release();
-        nodes.clear();
+        dropNodes();
         return startStage();
     }
-
-    static void advance(uint32_t ms) { platform::clock::advanceMicros(uint64_t(ms) * 1000); }
-    // n hub steps of dt seconds each: the clock, the action core, then the hub.
-    void steps(int n, float dt = 1.f / 60.f) {
-        for (int i = 0; i < n; ++i) {
-            advance(uint32_t(dt * 1000.f + 0.5f));
-            ActionCoreMgr::getInstance()->update(dt);
-            city->UpdateStep(dt);
-        }
+    // Running moves hold their nodes.
+    void stopNodes() {
+        for (MapObjArmature* n : nodes) n->stopAllActions();
     }
-    VillagerBase* actor(int id) { return city->findItemByID(id); }
+    void dropNodes() {
+        for (MapObjArmature* n : nodes) n->release();
+        nodes.clear();
+    }
 
     // What the play scene does for a new actor's node.
     MapObjArmature* makeNode(VillagerBase* a) {
@@ -178,6 +183,30 @@ protected:
     CityMgr* city = nullptr;
     ScenePlayStage* scene = nullptr;
     std::vector<MapObjArmature*> nodes;
+};
+
+class FixtureStageTest : public LuaRunnerTest, protected StagePlay {
+protected:
+    void SetUp() override {
+        LuaRunnerTest::SetUp();
+        install(root / "pkg");
+        ASSERT_TRUE(up());
+    }
+    void TearDown() override {
+        down();
+        LuaRunnerTest::TearDown();
+    }
+
+    static void advance(uint32_t ms) { platform::clock::advanceMicros(uint64_t(ms) * 1000); }
+    // n hub steps of dt seconds each: the clock, the action core, then the hub.
+    void steps(int n, float dt = 1.f / 60.f) {
+        for (int i = 0; i < n; ++i) {
+            advance(uint32_t(dt * 1000.f + 0.5f));
+            ActionCoreMgr::getInstance()->update(dt);
+            city->UpdateStep(dt);
+        }
+    }
+    VillagerBase* actor(int id) { return city->findItemByID(id); }
 };
 
 }  // namespace fixture_stage
