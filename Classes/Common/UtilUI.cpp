@@ -387,7 +387,30 @@ bool UtilUI::readFileVector(const std::string& path, std::vector<std::string>& l
     return true;
 }
 
-bool UtilUI::readDebugFileMap(const std::string&, std::map<std::string, std::string>&) { return false; }
+namespace {
+
+UtilUI::DebugFileReader& debugFileReader() {
+    static UtilUI::DebugFileReader reader;
+    return reader;
+}
+
+UtilUI::Clipboard& clipboard() {
+    static UtilUI::Clipboard c;
+    return c;
+}
+
+}  // namespace
+
+bool UtilUI::readDebugFileMap(const std::string& path, std::map<std::string, std::string>& values) {
+    const DebugFileReader& reader = debugFileReader();
+    return reader ? reader(path, values) : false;
+}
+
+UtilUI::DebugFileReader UtilUI::setDebugFileReader(DebugFileReader reader) {
+    DebugFileReader old = std::move(debugFileReader());
+    debugFileReader() = std::move(reader);
+    return old;
+}
 
 std::string& UtilUI::replace_all_distinct(std::string& text, const std::string& pattern,
                                           const std::string& replacement) {
@@ -402,8 +425,17 @@ uint16_t UtilUI::getRand(uint16_t n) {
     return uint16_t(PlatRangeRand(short(n)));
 }
 
-void UtilUI::putStringToClipboard(const std::string&) {}
-std::string UtilUI::getStringFromClipboard() { return std::string(); }
+void UtilUI::putStringToClipboard(const std::string& text) {
+    if (clipboard().put) clipboard().put(text);
+}
+
+std::string UtilUI::getStringFromClipboard() { return clipboard().get ? clipboard().get() : std::string(); }
+
+UtilUI::Clipboard UtilUI::setClipboard(Clipboard c) {
+    Clipboard old = std::move(clipboard());
+    clipboard() = std::move(c);
+    return old;
+}
 
 // ---- debug aids ---------------------------------------------------------------------------------
 

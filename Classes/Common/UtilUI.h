@@ -152,8 +152,11 @@ public:
     // Lines of a text file (carriage returns dropped), appended without the empty ones and, when
     // asked, without those starting with '#'. False, with the list untouched, for a missing file.
     static bool readFileVector(const std::string& path, std::vector<std::string>& lines, bool skipComments);
-    // No debug file on this platform: false, the map untouched.
+    // No debug file on this platform: false, the map untouched. A test may install a reader in its
+    // place (null puts the platform's back); the previous reader is returned.
     static bool readDebugFileMap(const std::string& path, std::map<std::string, std::string>& values);
+    using DebugFileReader = std::function<bool(const std::string& path, std::map<std::string, std::string>& values)>;
+    static DebugFileReader setDebugFileReader(DebugFileReader reader);
 
     // Every occurrence, left to right, without overlap; an empty pattern changes nothing.
     static std::string& replace_all_distinct(std::string& text, const std::string& pattern,
@@ -163,6 +166,13 @@ public:
     static uint16_t getRand(uint16_t n);
     static void putStringToClipboard(const std::string& text);  // nothing here
     static std::string getStringFromClipboard();                // "" here
+    // A clipboard in place of the platform's (empty members: the platform's put or get); the
+    // previous one is returned.
+    struct Clipboard {
+        std::function<void(const std::string&)> put;
+        std::function<std::string()> get;
+    };
+    static Clipboard setClipboard(Clipboard clipboard);
 
     // ---- debug aids ----------------------------------------------------------------------------
     // Two markers ("common/ui/msgBox/bg_black.png") on `layer` at z: at the node's anchor and at

@@ -1,59 +1,195 @@
 #pragma once
-// The base of the in-game editor views that lie over the play map (grids, site links, points,
-// objects and buildings, debugging). The play scene makes a view only with the editor on, through
-// the factory the editor installs (ScenePlayStage::setEditorViewFactory); it wires the view to the
-// map and hands it every mouse event first.
+// The base of every in-game editor view: an engine node the play scene puts on the editor layer
+// (11) of the map view. It links the view to the play scene, the map view and the camera, builds
+// a panel of buttons and two title strips on the scene's UI layout, keeps a selection of map
+// nodes (marked by opacity), follow markers that carry panel widgets along with map nodes, a test
+// selection for the scene's developer tests, the two find dialogs and a command line that hands
+// commands written name(argument, label:argument, ...) to the derived view.
+//
+// Set-up by the host, in this order after create(): init_config(), setLayoutUi (builds the panel
+// through init_ui), setMapView (binds the pixel toucher, then onInitMapObj), setMapCamera,
+// setScene. The host hands every mouse event to the view before its own handling; key events are
+// not handed on, so the key handlers run only where a derived view calls them.
+//
+// The view keeps a reference to every node it has selected, marked for tests or follows (and to
+// each follow marker) until it lets go of it, so a map object removed from the map meanwhile does
+// not leave the view holding a freed node. Panel widgets belong to the UI layout.
 //
 // Main thread only.
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "Editor/RectToucher.h"
+#include "engine/Event.h"
 #include "engine/Node.h"
+#include "engine/ui/Widget.h"
 
 class Map45SpaceView;
 class MapCamera;
 class MapObjArmature;
+class MapObjBase;
 class MapStyleView;
 class ScenePlayStage;
-namespace engine {
-class EventMouse;
-}
+class UiTipLabel;
 
 class MapBaseEditorView : public engine::Node {
 public:
-    // What the view is for: it decides which of the setters below it uses.
+    using TouchType = engine::ui::Widget::TouchEventType;
+    using Nodes = std::vector<engine::Node*>;
+
+    // Panel tags.
+    static constexpr int kTagCopy = 10101;
+    static constexpr int kTagCopyAll = 10102;
+    static constexpr int kTagPaste = 10104;
+    static constexpr int kTagFind = 10105;
+    static constexpr int kTagFindLocRf3 = 10106;
+    static constexpr int kTagFindLoc = 10107;
+    static constexpr int kTagRunCmd = 10109;
+    static constexpr int kTagTitle = 10120;
+    static constexpr int kTagTitleSub = 10121;
+    static constexpr int kFirstUiTag = 1000000;
+    static constexpr int kTagFollow = 54545454;
+    static constexpr int kZButton = 10000;
+    static constexpr int kZTitle = 10010;
+    static constexpr int kZFollow = 1000;
+    static constexpr const char* kVersion = "v0.4.9.6";
+    static constexpr size_t kTextBufSize = 255;
+    static constexpr size_t kTextBigBufSize = 10485760;
+
+    ~MapBaseEditorView() override;
+    bool init() override { return Node::init(); }
+    void update(float dt) override { Node::update(dt); }
+
+    // What the view is for; the host hands the object views its map style layer.
     enum eKind { kKind_Obj = 1, kKind_Point = 2, kKind_Link = 3, kKind_Debug = 4 };
-
-    // False when the view cannot be set up (the scene then goes on without it).
-    virtual bool initView() { return true; }
-    virtual void init_config() {}
     virtual int getKind() const { return kKind_Debug; }
-    void setLayoutUi(engine::Node* root) { m_pLayoutUi = root; }
-    void setMapView(Map45SpaceView* view) { m_pMapView = view; }
-    void setMapCamera(MapCamera* camera) { m_pCamera = camera; }
-    void setScene(ScenePlayStage* scene) { m_pScene = scene; }
-    // The object view's map style layer.
-    void setMapStyleView(MapStyleView* layer) { m_pMapStyle = layer; }
-    // The developer test selection.
-    void select_test(MapObjArmature* node) { m_pSelectTest = node; }
-    MapObjArmature* getSelectOne_test() const { return m_pSelectTest; }
+    // False when the view cannot be set up after its creation (the host then goes on without it).
+    virtual bool initView() { return true; }
+    void setMapStyleView(MapStyleView* layer) { mapStyleView = layer; }
+    MapStyleView* getMapStyleView() const { return mapStyleView; }
 
+    // ---- hooks of the derived views --------------------------------------------------------
+    virtual bool init_config() { return true; }
     virtual void onMouseDown(engine::EventMouse* event) {}
     virtual void onMouseUp(engine::EventMouse* event) {}
     virtual void onMouseMove(engine::EventMouse* event) {}
     virtual void onMouseScroll(engine::EventMouse* event) {}
+    virtual void onKeyPressed(engine::KeyCode key, engine::Event* event) {}
+    virtual void onKeyReleased(engine::KeyCode key, engine::Event* event) {}
+    // Scales a pressed button to 1.1 and back to 1.0 at its release or cancel; at the release
+    // runs the base buttons "run cmd", "find_Loc" and "find_LocRf3". Derived views call it first.
+    virtual void onClickUiW(engine::ui::Widget* widget, TouchType type);
+    virtual void onInitMapObj() {}
+    virtual void onCreateMapObj(engine::Node* node) {}
+    virtual void onRemoveMapObj(engine::Node* node) {}
+    virtual void onCmdRun(const std::string& name, const std::vector<std::string>& arguments) {}
+    // The seven base buttons and the two title strips.
+    virtual void init_ui();
 
-    engine::Node* getLayoutUi() const { return m_pLayoutUi; }
-    Map45SpaceView* getMapView() const { return m_pMapView; }
-    MapCamera* getMapCamera() const { return m_pCamera; }
-    ScenePlayStage* getScene() const { return m_pScene; }
-    MapStyleView* getMapStyleView() const { return m_pMapStyle; }
+    // ---- set-up ----------------------------------------------------------------------------
+    void setLayoutUi(engine::ui::Widget* layout);
+    void setMapView(Map45SpaceView* view);
+    void setMapCamera(MapCamera* camera) { mapCamera = camera; }
+    void setScene(ScenePlayStage* s) { scene = s; }
+    engine::ui::Widget* getLayoutUi() const { return layoutUi; }
+    Map45SpaceView* getMapView() const { return mapView; }
+    MapCamera* getMapCamera() const { return mapCamera; }
+    ScenePlayStage* getScene() const { return scene; }
+
+    // ---- panel -----------------------------------------------------------------------------
+    // An 80 x 20 frame, anchored at its middle, white at opacity 128, swallowing touches, whose
+    // touch events reach onClickUiW.
+    engine::ui::Widget* createButton();
+    // The frame with a black text of size 12 at its centre.
+    engine::ui::Widget* createLabelButton(const std::string& text);
+    // Adds the node to the UI layout; a node with tag -1 gets the next free panel tag. The first
+    // node of a tag keeps the tag's entry.
+    void addChild_ui(engine::Node* node, int zOrder);
+    void removeFromParent_ui(engine::Node* node);
+    void release_ui();
+    engine::Node* getUiNode(int tag) const;
+    const std::unordered_map<int, engine::Node*>& getUiNodes() const { return uiNodes; }
+    // "v0.4.9.6 <name> stageId:<id> mpaId:<map>" on the title strip.
+    void setEditorTitle(const std::string& name);
+    void setEditorTitleSub(const std::string& text);
+
+    // ---- selection -------------------------------------------------------------------------
+    void select(engine::Node* node);
+    void select(const Nodes& nodes);
+    void select_add(const Nodes& nodes);
+    void select_reduce(const Nodes& nodes);
+    void select_cancel_all();
+    engine::Node* getSelectOne() const;
+    // The two nodes added last, in their order; false (outputs untouched) with fewer than two.
+    bool getSelectTwoOrder(engine::Node*& first, engine::Node*& second) const;
+    bool isSelect(engine::Node* node) const { return selectNodes.count(node) != 0; }
+    void bindSelectNode(engine::Node* node, bool selected);
+    MapObjBase* getSelectMapObj() const;
+    const std::unordered_set<engine::Node*>& getSelectNodes() const { return selectNodes; }
+    const Nodes& getSelectOrder() const { return selectOrder; }
+
+    // ---- follow markers --------------------------------------------------------------------
+    void createFollow(const Nodes& nodes);
+    void update_follow(float dt);
+    void attachFollowChild(const Nodes& nodes, const Nodes& children, int tag);
+    void dettachFollowChild(const Nodes& nodes, int tag);
+    void showFollowChild(const Nodes& nodes, bool visible, int tag);
+    void removeFollowAll();
+    // The marker of a map node, or null.
+    engine::Node* getFollow(engine::Node* node) const;
+
+    // ---- the rest --------------------------------------------------------------------------
+    const engine::Vec2& getMousePosW() const { return mousePosW; }
+    void setMousePosW(const engine::Vec2& p) { mousePosW = p; }
+    void select_test(engine::Node* node);
+    // The test armature, or null.
+    MapObjArmature* getSelectOne_test() const;
+    void focus_to_loc(const Loc& cell);
+    void focus_to_locRf3(const LocRf3& position);
+    // Asks for a cell, proposing the grid's centre, and centres the scene on it.
+    void find_loc();
+    // Asks for a 3-D map position, proposing [0.50,0.50,0.00], and centres the scene on it.
+    void find_locRf3();
+    // Asks for a command line; false when it was cancelled.
+    bool run_cmd(std::string& name, std::vector<std::string>& arguments);
+    void init_event() {}
+    const std::string& getCmdText() const { return cmdText; }
+    PosRectToucher& getPosRectToucher() { return posRectToucher; }
+
+    // A file name below the writable path, or "" for a name that is empty, absolute or climbs
+    // out with "..": the one way an editor view names a file it writes.
+    static std::string writablePathOf(const std::string& name);
 
 protected:
-    MapBaseEditorView() = default;
+    MapBaseEditorView();
 
-private:
-    engine::Node* m_pLayoutUi = nullptr;
-    Map45SpaceView* m_pMapView = nullptr;
-    MapCamera* m_pCamera = nullptr;
-    ScenePlayStage* m_pScene = nullptr;
-    MapStyleView* m_pMapStyle = nullptr;
-    MapObjArmature* m_pSelectTest = nullptr;
+    void deselectAll();
+    void hold(engine::Node* node);
+    void letGo(engine::Node* node);
+
+    int32_t selectOpacity = 224;
+    int32_t normalOpacity = 255;
+    char textBuf[kTextBufSize] = {};
+    char textBigBuf[kTextBigBufSize];
+    engine::ui::Widget* layoutUi = nullptr;
+    UiTipLabel* titleLabel = nullptr;
+    UiTipLabel* titleSubLabel = nullptr;
+    MapCamera* mapCamera = nullptr;
+    Map45SpaceView* mapView = nullptr;
+    ScenePlayStage* scene = nullptr;
+    MapStyleView* mapStyleView = nullptr;
+    std::unordered_map<int, engine::Node*> uiNodes;
+    std::unordered_set<engine::Node*> selectNodes;
+    Nodes selectOrder;
+    std::unordered_set<engine::Node*> selectTestNodes;
+    std::unordered_map<engine::Node*, engine::Node*> followNodes;
+    int32_t nextUiTag = kFirstUiTag;
+    PosRectToucher posRectToucher;
+    bool isCtrlDown = false;
+    bool isShiftDown = false;
+    bool isAltDown = false;
+    engine::Vec2 mousePosW;
+    std::string cmdText;
 };

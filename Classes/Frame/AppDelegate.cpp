@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "Common/PlatClock.h"
+#include "Editor/EditorLink.h"
 #include "Frame/CCZanTaskManager.h"
 #include "Frame/CommonFadeScene.h"
 #include "Frame/FrameTasks.h"
@@ -60,6 +61,7 @@ bool AppDelegate::applicationDidFinishLaunching() {
     manager->setPosition(director->getVisibleOrigin());
     manager->setAnchorPoint(engine::Vec2(0.f, 0.f));
     LinkFrameTasks();
+    LinkEditor();
     LinkUiTasks();
     LinkStageTasks();
     LinkSignInEntry();

@@ -1,0 +1,35 @@
+#include "Editor/EditorLink.h"
+
+#include <map>
+
+#include "Stage/ScenePlayStage.h"
+
+namespace {
+
+std::map<int, EditorViews::Creator>& creators() {
+    static std::map<int, EditorViews::Creator> c;
+    return c;
+}
+
+}  // namespace
+
+EditorViews::Creator EditorViews::setCreator(int mode, Creator creator) {
+    Creator old;
+    auto it = creators().find(mode);
+    if (it != creators().end()) {
+        old = std::move(it->second);
+        creators().erase(it);
+    }
+    if (creator) creators().emplace(mode, std::move(creator));
+    return old;
+}
+
+MapBaseEditorView* EditorViews::create(int mode) {
+    auto it = creators().find(mode);
+    return it == creators().end() ? nullptr : it->second();
+}
+
+size_t LinkEditor() {
+    ScenePlayStage::setEditorViewFactory(&EditorViews::create);
+    return creators().size();
+}

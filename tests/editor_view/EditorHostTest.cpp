@@ -1,0 +1,260 @@
+// The play scene hosting an editor view through the editor's link, on the shared fixture stage,
+// and the guard: with the shipped switch reader (no file) the editor stays out of the stage.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+
+#include "Common/UtilUI.h"
+#include "Editor/EditorLink.h"
+#include "Editor/MapBaseEditorView.h"
+#include "Editor/UtilEditor.h"
+#include "GameRender/Map/Map45SpaceView.h"
+#include "GameRender/Map/MapCamera.h"
+#include "Record/GameStageStatisMgr.h"
+#include "Stage/ScenePlayStage.h"
+#include "UI/UiAdjRoot.h"
+#include "UI/UiTipLabel.h"
+#include "engine/Image.h"
+#include "engine/SpriteFrameCacheMerge.h"
+#include "engine/ui/Widgets.h"
+#include "tests/editor_view/EditorTestSupport.h"
+#include "tests/support/FixtureStage.h"
+
+namespace editor_test {
+namespace {
+
+namespace fs = std::filesystem;
+using Keys = std::map<std::string, std::string>;
+
+// A view for mode 2 that notes, at each hook, how far the host's set-up has come.
+class HostedView : public RecordingView {
+public:
+    static HostedView* create() {
+        auto* v = new HostedView();
+        v->init();
+        v->autorelease();
+        return v;
+    }
+    bool init_config() override {
+        calls.push_back("init_config layer " + std::to_string(Map45SpaceView::getLayerIndex(this)) + state());
+        return true;
+    }
+    void init_ui() override {
+        calls.push_back("init_ui" + state());
+        MapBaseEditorView::init_ui();
+    }
+    void onInitMapObj() override { calls.push_back("onInitMapObj" + state()); }
+    void onMouseDown(engine::EventMouse* e) override {
+        calls.push_back("down");
+        sceneDownBefore = getScene()->getPosW_mouseDown();
+    }
+    void onMouseMove(engine::EventMouse* e) override {
+        calls.push_back("move");
+        mapInfoBefore = getMapView()->getDebugInfo();
+    }
+    // Which links are set: ui, map, camera, scene.
+    std::string state() const {
+        return std::string(" ") + (getLayoutUi() ? "u" : "-") + (getMapView() ? "m" : "-") +
+               (getMapCamera() ? "c" : "-") + (getScene() ? "s" : "-");
+    }
+    engine::Vec2 sceneDownBefore{-1.f, -1.f};
+    std::string mapInfoBefore;
+};
+
+void writePicture(const fs::path& path, int w, int h) {
+    fs::create_directories(path.parent_path());
+    std::vector<unsigned char> rgba(size_t(w) * size_t(h) * 4, 200);
+    engine::Image image;
+    ASSERT_TRUE(image.initWithRawData(rgba.data(), w, h));
+    ASSERT_TRUE(image.saveToFile(path.string()));
+}
+
+std::set<std::string> filesBelow(const fs::path& root) {
+    std::set<std::string> out;
+    for (const auto& e : fs::recursive_directory_iterator(root))
+        if (e.is_regular_file()) out.insert(fs::relative(e.path(), root).string());
+    return out;
+}
+
+class Host : public fixture_stage::FixtureStageTest {
+protected:
+    void SetUp() override {
+        FixtureStageTest::SetUp();
+        delete city;  // the scene makes its own hub
+        city = nullptr;
+        for (const char* name : {"fixture_house", "fixture_fence"})
+            writePicture(root / "pkg" / "game_field/img/map/map_1" / (std::string(name) + ".png"), 32, 16);
+        statis = std::make_unique<GameStageStatisMgr>();
+        UtilEditor::editorConfig = UtilEditor::EditorConfig();
+        LinkEditor();  // as the start-up does
+        UtilUI::setDebugFileReader([this](const std::string& path, Keys& values) {
+            asked.push_back(path);
+            if (!switchFile) return false;
+            values = *switchFile;
+            return true;
+        });
+    }
+    void TearDown() override {
+        stop();
+        engine::AutoreleasePool::getInstance()->clear();
+        UtilUI::setDebugFileReader(nullptr);
+        EditorViews::setCreator(UtilEditor::kModeBuilding, nullptr);
+        ScenePlayStage::setEditorViewFactory(nullptr);
+        UtilEditor::editorConfig = UtilEditor::EditorConfig();
+        engine::SpriteFrameCacheMerge::destroyInstance();
+        statis.reset();
+        FixtureStageTest::TearDown();
+    }
+    void start() {
+        stop();
+        play = new ScenePlayStage();
+        play->SetNameIdentity("ScenePlayStage", nullptr);
+        ASSERT_TRUE(play->init());
+        ASSERT_NE(CityMgr::m_sSingleton, nullptr);
+        ASSERT_TRUE(CityMgr::m_sSingleton->isStarted());
+    }
+    void stop() {
+        if (!play) return;
+        play->Release();
+        play->release();
+        play = nullptr;
+    }
+    // A left-button mouse event through the scene's handler of its kind.
+    void mouse(engine::EventMouse::MouseEventType type, engine::Vec2 at) {
+        using Type = engine::EventMouse::MouseEventType;
+        engine::EventMouse e(type);
+        e.setCursorPosition(at.x, at.y);
+        e.setMouseButton(engine::EventMouse::MouseButton::BUTTON_LEFT);
+        if (type == Type::MOUSE_DOWN) play->onMouseDown(&e);
+        if (type == Type::MOUSE_UP) play->onMouseUp(&e);
+        if (type == Type::MOUSE_MOVE) play->onMouseMove(&e);
+        if (type == Type::MOUSE_SCROLL) play->onMouseScroll(&e);
+    }
+
+    ScenePlayStage* play = nullptr;
+    std::unique_ptr<GameStageStatisMgr> statis;
+    std::unique_ptr<Keys> switchFile;  // null: the reader reports no file
+    std::vector<std::string> asked;
+};
+
+TEST_F(Host, ModeTwoViewIsSetUpOnTheEditorLayer) {
+    int made = 0;
+    HostedView* view = nullptr;
+    EditorViews::setCreator(UtilEditor::kModeBuilding, [&] {
+        ++made;
+        return view = HostedView::create();
+    });
+    switchFile = std::make_unique<Keys>(Keys{{"mode", "2"}});
+    start();
+    ASSERT_EQ(made, 1);
+    ASSERT_EQ(play->getEditorView(), view);
+    EXPECT_TRUE(UtilEditor::editorConfig.enabled);
+    EXPECT_EQ(UtilEditor::editorConfig.mapId, fixture_stage::kMapId);
+
+    // Set-up order: layer 11 before init_config, then the UI (its panel), the map (its objects),
+    // the camera and the scene, last the map's registration.
+    EXPECT_EQ(view->calls,
+              (std::vector<std::string>{"init_config layer 11 ----", "init_ui u---", "onInitMapObj um--"}));
+    Map45SpaceView* map = play->GetMap45SpaceView();
+    EXPECT_EQ(view->getParent(), map->getLayer(Map45SpaceView::kLayer_EditorView));
+    EXPECT_EQ(map->getMapBaseEditorView(), view);
+    EXPECT_EQ(view->getMapCamera(), play->getMapCamera());
+    EXPECT_EQ(view->getScene(), play);
+    EXPECT_EQ(view->getLayoutUi(), play->getAdjRoot());
+    EXPECT_EQ(view->getSelectOne_test(), play->getTestObject());
+
+    // The panel on the scene's UI root, and the title with the stage's ids.
+    for (int tag : {10105, 10101, 10102, 10104, 10106, 10107, 10109}) {
+        engine::Node* b = view->getUiNode(tag);
+        ASSERT_NE(b, nullptr) << tag;
+        EXPECT_EQ(b->getParent(), play->getAdjRoot()) << tag;
+        EXPECT_EQ(b->getPosition().x, 1240.f) << tag;
+    }
+    EXPECT_EQ(view->getUiNode(10107)->getPosition().y, 410.f);
+    auto* title = dynamic_cast<UiTipLabel*>(view->getUiNode(10120));
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->getLabel()->getString(), "v0.4.9.6 building stageId:4 mpaId:4");
+    EXPECT_EQ(title->getPosition(), engine::Vec2(10, 700));
+
+    // Every mouse event reaches the view, before the scene's own handling.
+    view->calls.clear();
+    const engine::Vec2 at = map->convertToWorldSpace(map->convert_Loc_to_PosL(Loc(5, 6))) + engine::Vec2(0, 4);
+    mouse(engine::EventMouse::MouseEventType::MOUSE_DOWN, at);
+    EXPECT_NE(view->sceneDownBefore, at) << "the scene has not yet taken the press";
+    EXPECT_EQ(play->getPosW_mouseDown(), at);
+    const std::string infoAfterDown = map->getDebugInfo();
+    mouse(engine::EventMouse::MouseEventType::MOUSE_MOVE, at + engine::Vec2(200, 0));
+    EXPECT_EQ(view->mapInfoBefore, infoAfterDown) << "the scene has not yet picked the moved cell";
+    EXPECT_NE(std::string(map->getDebugInfo()), infoAfterDown);
+    mouse(engine::EventMouse::MouseEventType::MOUSE_UP, at);
+    mouse(engine::EventMouse::MouseEventType::MOUSE_SCROLL, at);
+    EXPECT_EQ(view->calls, (std::vector<std::string>{"down", "move", "onMouseUp", "onMouseScroll"}));
+
+    // The find dialog centres the scene on the cell typed.
+    InputAnswers input;
+    input.answers = {"[3,5]"};
+    map->setIsShowGrid(false);
+    view->find_loc();
+    EXPECT_EQ(input.requests.at(0).text, "[8,8]");
+    EXPECT_TRUE(map->getIsShowGrid()) << "the scene's focus on a cell shows the grid";
+}
+
+TEST_F(Host, ModesOneAndThousandMakeNoView) {
+    int made = 0;
+    EditorViews::setCreator(UtilEditor::kModeBuilding, [&] {
+        ++made;
+        return HostedView::create();
+    });
+    // Mode 1 alone is the game; no "mode" key keeps 1000, which has no view either.
+    for (const Keys& keys : {Keys{{"mode", "1"}}, Keys{}, Keys{{"mode", "1000"}}}) {
+        SCOPED_TRACE(keys.empty() ? std::string("no mode") : keys.begin()->second);
+        UtilEditor::editorConfig = UtilEditor::EditorConfig();
+        switchFile = std::make_unique<Keys>(keys);
+        start();
+        EXPECT_EQ(play->getEditorView(), nullptr);
+        EXPECT_EQ(play->GetMap45SpaceView()->getMapBaseEditorView(), nullptr);
+        EXPECT_FALSE(UtilEditor::editorConfig.enabled) << "the stage runs as play";
+    }
+    EXPECT_EQ(made, 0);
+}
+
+// With the shipped defaults nothing of the editor reaches the stage. Each editor issue extends
+// this with its own parts.
+TEST_F(Host, GuardEditorStaysOutOfThePlay) {
+    const fs::path written = engine::FileUtils::getInstance()->getWritablePath();
+    fs::create_directories(written);
+    const std::set<std::string> before = filesBelow(written);
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE(round);
+        start();
+        EXPECT_EQ(asked, std::vector<std::string>(size_t(round), "editor/editor.txt"))
+            << "the switch file is asked for once per set-up";
+        const UtilEditor::EditorConfig& c = UtilEditor::editorConfig;
+        const UtilEditor::EditorConfig fresh;
+        EXPECT_EQ(c.enabled, fresh.enabled);
+        EXPECT_EQ(c.mode, fresh.mode);
+        EXPECT_EQ(c.mapId, fresh.mapId);
+        EXPECT_EQ(c.str, fresh.str);
+        EXPECT_EQ(c.debug, fresh.debug);
+        EXPECT_EQ(c.pixel, fresh.pixel);
+        Map45SpaceView* map = play->GetMap45SpaceView();
+        EXPECT_EQ(play->getEditorView(), nullptr);
+        EXPECT_EQ(map->getMapBaseEditorView(), nullptr);
+        EXPECT_EQ(map->getLayer(Map45SpaceView::kLayer_EditorView)->getChildrenCount(), 0u);
+        // The stage plays.
+        CityMgr::m_sSingleton->setStepTime(-1.f);
+        for (int i = 0; i < 120; ++i) {
+            advance(17);
+            play->update(1.f / 60.f);
+        }
+        EXPECT_NE(CityMgr::m_sSingleton->getStepTime(), -1.f);
+    }
+    EXPECT_EQ(filesBelow(written), before) << "the editor writes no file";
+}
+
+}  // namespace
+}  // namespace editor_test
