@@ -26,12 +26,12 @@ int s_ruleDepth = 0;
 VillagerBase::VillagerBase() {
     // The hub of the stage in play; an actor made without one (a test's, or after the stage
     // ended) reaches no manager and never makes an empty hub.
+    // The links are shared by every actor: without a hub they are cleared, so none keeps naming
+    // the managers of a hub that is gone.
     m_pCity = CityMgr::m_sSingleton;
-    if (m_pCity) {
-        m_pVM = m_pCity->getVillagerMgr();
-        m_MapGC = m_pCity->getMapGridCollideMgr();
-        m_MapSL = m_pCity->getMapSiteLinkMgr();
-    }
+    m_pVM = m_pCity ? m_pCity->getVillagerMgr() : nullptr;
+    m_MapGC = m_pCity ? m_pCity->getMapGridCollideMgr() : nullptr;
+    m_MapSL = m_pCity ? m_pCity->getMapSiteLinkMgr() : nullptr;
     m_serialize.construct();
 }
 

@@ -151,11 +151,7 @@ TEST_F(Tables, SavingWritesNothingAndBindingCopiesPlaces) {
     map->retain();
     Map45SpaceView::Config c{8, 8, 64.f, 32.f};
     ASSERT_TRUE(map->init_with_config(c));
-    // No hub here: the actors' shared links may still name the last stage's (already gone).
-    VillagerBase::m_pCity = nullptr;
-    VillagerBase::m_pVM = nullptr;
-    VillagerBase::m_MapGC = nullptr;
-    VillagerBase::m_MapSL = nullptr;
+    // No hub here (an earlier test's is gone): an actor made now reaches none of its managers.
     VillagerBase placed;
     placed.m_mutualObjID = 21;
     VillagerBase stranger;
