@@ -18,6 +18,7 @@
 #include "Record/GameRecord.h"
 #include "Record/GameStageStatisMgr.h"
 #include "Sound/SoundEnvelope.h"
+#include "Stage/ScenePlayStage.h"
 #include "Stream/LanguageWord.h"
 #include "UI/UIDebugText.h"
 #include "UI/VideoCaptionConfig.h"
@@ -240,6 +241,7 @@ TEST(LaunchTest, TheFirstFrameCreatesCoverBootTaskTitleThenMessageBox) {
     ASSERT_EQ(lines.size(), 1u);
     // The boot task queues the message box while it boots: it is created after the title scene.
     EXPECT_EQ(lines[0], "probe: tasks CommonFadeScene, LowLevelTask, GameStartScene, UiCommonMsgBox");
+    EXPECT_TRUE(ScenePlayStage::getEditorViewFactory()) << "the launch links the editor into the play scene";
 }
 
 TEST(LaunchTest, TheVisibleSizeFollowsTheScreenWithTheDesignWidthFixed) {
