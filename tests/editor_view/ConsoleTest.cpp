@@ -17,6 +17,7 @@
 #include "engine/ui/ScrollView.h"
 #include "engine/ui/Widgets.h"
 #include "tests/common_table/SylkText.h"
+#include "tests/editor_view/ScratchFiles.h"
 #include "tests/support/ScratchFolder.h"
 
 namespace editor_test {
@@ -54,15 +55,11 @@ void buildWidgets(GMCommand& console) {
     console.setWidgets(w);
 }
 
-class Console : public ::testing::Test {
+class Console : public ScratchFiles {
 protected:
+    Console() : ScratchFiles("editor_console") {}
     void SetUp() override {
-        root = test_support::scratchFolder("editor_console");
-        fs::remove_all(root);
-        fs::create_directories(root / "pkg");
-        fs::create_directories(root / "out");
-        engine::FileUtils::destroyInstance();
-        engine::FileUtils::setDelegate(new engine::FileUtilsFolder((root / "pkg").string(), (root / "out").string()));
+        ScratchFiles::SetUp();
         engine::EventDispatcher* d = engine::Director::getInstance()->getEventDispatcher();
         listeners.push_back(d->addCustomEventListener(GMCommand::kEventCommand, [this](engine::EventCustom* e) {
             const auto* r = static_cast<const int32_t*>(e->getUserData());
@@ -79,9 +76,7 @@ protected:
         if (console) console->release();
         GMCommand::setUiBuilder(nullptr);
         engine::AutoreleasePool::getInstance()->clear();
-        NewFileReadSLK::OptimizeReleaseAll();
-        engine::FileUtils::destroyInstance();
-        fs::remove_all(root);
+        ScratchFiles::TearDown();
     }
     GMCommand* make(bool widgets) {
         if (widgets) GMCommand::setUiBuilder(buildWidgets);
@@ -105,7 +100,6 @@ protected:
         return out;
     }
 
-    fs::path root;
     GMCommand* console = nullptr;
     std::vector<engine::EventListener*> listeners;
     Posted posted;

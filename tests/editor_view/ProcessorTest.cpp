@@ -13,6 +13,7 @@
 #include "engine/FileUtils.h"
 #include "engine/Image.h"
 #include "tests/common_table/SylkText.h"
+#include "tests/editor_view/ScratchFiles.h"
 #include "tests/support/ScratchFolder.h"
 
 namespace editor_test {
@@ -21,21 +22,12 @@ namespace {
 namespace fs = std::filesystem;
 using Info = ProcessorCutImage::ImageInfo;
 
-class Processors : public ::testing::Test {
+class Processors : public ScratchFiles {
 protected:
-    void SetUp() override {
-        root = test_support::scratchFolder("editor_processors");
-        fs::remove_all(root);
-        fs::create_directories(root / "pkg");
-        fs::create_directories(root / "out");
-        engine::FileUtils::destroyInstance();
-        engine::FileUtils::setDelegate(new engine::FileUtilsFolder((root / "pkg").string(), (root / "out/").string()));
-    }
+    Processors() : ScratchFiles("editor_processors") {}
     void TearDown() override {
         MapPointMgr::destoryInstance();
-        NewFileReadSLK::OptimizeReleaseAll();
-        engine::FileUtils::destroyInstance();
-        fs::remove_all(root);
+        ScratchFiles::TearDown();
     }
     std::vector<std::string> written() {
         std::vector<std::string> out;
@@ -43,7 +35,6 @@ protected:
             if (e.is_regular_file()) out.push_back(fs::relative(e.path(), root / "out").string());
         return out;
     }
-    fs::path root;
 };
 
 struct Tile {
