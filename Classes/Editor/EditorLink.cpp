@@ -2,7 +2,10 @@
 
 #include <map>
 
+#include "Editor/GMCommand.h"
+#include "Frame/CommonFadeScene.h"
 #include "Stage/ScenePlayStage.h"
+#include "UI/UIDebugText.h"
 
 namespace {
 
@@ -31,5 +34,8 @@ MapBaseEditorView* EditorViews::create(int mode) {
 
 size_t LinkEditor() {
     ScenePlayStage::setEditorViewFactory(&EditorViews::create);
+    // The fade cover hosts the command console and, as before, the debug text layer.
+    CommonFadeScene::SetDeveloperLayerFactories(&GMCommand::createForCover,
+                                                [] { return static_cast<engine::Node*>(UIDebugText::create()); });
     return creators().size();
 }

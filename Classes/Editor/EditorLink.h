@@ -2,7 +2,8 @@
 // How the editor plugs into the game. LinkEditor(), called once at start-up beside the frame's
 // own link list, installs the editor's view factory into the play scene: the scene asks it for
 // the view of the editor mode when the editor is on (never in play, where the switch file is
-// never present). Each editor view registers its creator for its modes here.
+// never present), and the command console into the fade cover (beside the debug text layer).
+// Each editor view registers its creator for its modes here.
 //
 // Main thread only.
 #include <cstddef>

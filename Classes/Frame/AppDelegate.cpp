@@ -15,7 +15,6 @@
 #include "Record/GameRecord.h"
 #include "Sound/SoundEnvelope.h"
 #include "Stream/FileUtilsPack.h"
-#include "UI/UIDebugText.h"
 #include "UI/UiCustomVideoPlayer.h"
 #include "UI/UiTasks.h"
 #include "engine/AppEntry.h"
@@ -61,15 +60,12 @@ bool AppDelegate::applicationDidFinishLaunching() {
     manager->setPosition(director->getVisibleOrigin());
     manager->setAnchorPoint(engine::Vec2(0.f, 0.f));
     LinkFrameTasks();
-    LinkEditor();
+    LinkEditor();  // also the fade cover's console and debug text layer
     LinkUiTasks();
     LinkStageTasks();
     LinkSignInEntry();
     manager->SetTaskNameCreator();
     RegisterStartupTasks(manager);
-    // The fade cover hosts the debug text layer; the command console comes with the editor.
-    CommonFadeScene::SetDeveloperLayerFactories(nullptr,
-                                                [] { return static_cast<engine::Node*>(UIDebugText::create()); });
     RegisterSceneTasks(manager);
     manager->SetFadeManager("CommonFadeScene");
     manager->Add("LowLevelTask", nullptr, LowLevelTask::kUpdatePriority, nullptr, LowLevelTask::kZOrder);

@@ -10,19 +10,25 @@
 
 #include "Common/UtilUI.h"
 #include "Editor/EditorLink.h"
+#include "Editor/GMCommand.h"
 #include "Editor/MapBaseEditorView.h"
 #include "Editor/UtilEditor.h"
+#include "Frame/CommonFadeScene.h"
 #include "GameRender/Map/Map45SpaceView.h"
 #include "GameRender/Map/MapCamera.h"
+#include "GameRender/Map/MapObjShader.h"
 #include "Record/GameStageStatisMgr.h"
 #include "Stage/ScenePlayStage.h"
+#include "UI/UIDebugText.h"
 #include "UI/UiAdjRoot.h"
 #include "UI/UiTipLabel.h"
 #include "engine/Image.h"
 #include "engine/SpriteFrameCacheMerge.h"
 #include "engine/ui/Widgets.h"
+#include "tests/common_table/SylkText.h"
 #include "tests/editor_view/EditorTestSupport.h"
 #include "tests/support/FixtureStage.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace editor_test {
 namespace {
@@ -104,6 +110,7 @@ protected:
         UtilUI::setDebugFileReader(nullptr);
         EditorViews::setCreator(UtilEditor::kModeBuilding, nullptr);
         ScenePlayStage::setEditorViewFactory(nullptr);
+        CommonFadeScene::SetDeveloperLayerFactories(nullptr, nullptr);
         UtilEditor::editorConfig = UtilEditor::EditorConfig();
         engine::SpriteFrameCacheMerge::destroyInstance();
         statis.reset();
@@ -228,6 +235,14 @@ TEST_F(Host, GuardEditorStaysOutOfThePlay) {
     const fs::path written = engine::FileUtils::getInstance()->getWritablePath();
     fs::create_directories(written);
     const std::set<std::string> before = filesBelow(written);
+    // The fade cover holds the console, which builds no widget, beside the debug text layer.
+    auto* cover = new CommonFadeScene();
+    ASSERT_TRUE(cover->Initialize());
+    engine::Node* console = cover->getChildByTag(CommonFadeScene::kConsoleTag);
+    ASSERT_NE(dynamic_cast<GMCommand*>(console), nullptr);
+    EXPECT_EQ(console->getChildrenCount(), 0u);
+    ASSERT_NE(UIDebugText::getInstance(), nullptr);
+    EXPECT_EQ(UIDebugText::getInstance()->getParent(), cover);
     for (int round = 1; round <= 2; ++round) {
         SCOPED_TRACE(round);
         start();
@@ -254,6 +269,39 @@ TEST_F(Host, GuardEditorStaysOutOfThePlay) {
         EXPECT_NE(CityMgr::m_sSingleton->getStepTime(), -1.f);
     }
     EXPECT_EQ(filesBelow(written), before) << "the editor writes no file";
+    EXPECT_EQ(console->getChildrenCount(), 0u);
+    cover->Release();
+    EXPECT_EQ(cover->getChildByTag(CommonFadeScene::kConsoleTag), nullptr);
+    cover->release();
+}
+
+TEST_F(Host, ConsoleCommandsReachThePlayScene) {
+    start();
+    auto* console = static_cast<GMCommand*>(GMCommand::createForCover());
+    console->retain();
+    console->send_gm_to_client("set stage speed 65538");
+    EXPECT_EQ(play->getStageSpeed(), 2) << "the value is passed on as 16 bits";
+    test_support::putFile(root / "pkg", MapObjShader::kTablePath,
+                          "UTF8" + sylk_text::fromGrid({{"building"}, {"lead row"}, {"1,1"}, {"2,2"}}));
+    MapObjShader* shader = CityMgr::m_sSingleton->getMapObjShader();
+    shader->loadSlkData();
+    EXPECT_GE(shader->getPresetCount(), 2u);
+    EXPECT_NE(shader->getPresetIndex(), 1);
+    console->send_gm_to_client("saturation preset 65537");
+    EXPECT_EQ(shader->getPresetIndex(), 1);
+    EXPECT_FALSE(play->getIsTouchLogEnable());
+    console->send_gm_to_client("touch log");
+    EXPECT_TRUE(play->getIsTouchLogEnable());
+    console->send_gm_to_client("touch log");
+    EXPECT_FALSE(play->getIsTouchLogEnable());
+    for (const char* other : {"open se log", "transfer save", "jump stage 3", "close guide", "erase achieve"})
+        console->send_gm_to_client(other);
+    EXPECT_EQ(play->getStageSpeed(), 2) << "commands of other screens leave the play alone";
+    console->onOpen();
+    EXPECT_FALSE(play->getIsInputTextClosed());
+    console->onClose();
+    EXPECT_TRUE(play->getIsInputTextClosed());
+    console->release();
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "BootFixture.h"
 #include "Common/GlobalInitConfig.h"
+#include "Editor/GMCommand.h"
 #include "Frame/AppDelegate.h"
 #include "Frame/CCZanTaskManager.h"
 #include "Frame/CommonFadeScene.h"
@@ -72,6 +73,7 @@ int BootProbe::s_cleanFrame = -10;
 struct Observed {
     bool singletons = false;  // every singleton of the boot, when the probe first ran
     bool coverHasDebugText = false;
+    bool coverHasEmptyConsole = false;
     bool soundThread = false;
     int basePauses = 0, baseResumes = 0, baseEffectPauses = 0, baseEffectResumes = 0;
     unsigned char music = 255;
@@ -94,6 +96,8 @@ public:
         CommonFadeScene* cover = CCZanTaskManager::getInstance()->GetFadeCover();
         g_seen.coverHasDebugText = cover && UIDebugText::getInstance() &&
                                    UIDebugText::getInstance()->getParent() == cover;
+        engine::Node* console = cover ? cover->getChildByTag(CommonFadeScene::kConsoleTag) : nullptr;
+        g_seen.coverHasEmptyConsole = dynamic_cast<GMCommand*>(console) && console->getChildrenCount() == 0;
         g_seen.soundThread = sound->IsTHStarted() && !sound->IsTHTerminated();
         g_seen.music = 0;
     }
@@ -314,6 +318,7 @@ TEST(LaunchTest, BackgroundOnTheTitlePausesSoundAndStopsFramesWithoutASnapshot) 
     ASSERT_EQ(run.rc, 0);
     EXPECT_TRUE(g_seen.singletons);
     EXPECT_TRUE(g_seen.coverHasDebugText);
+    EXPECT_TRUE(g_seen.coverHasEmptyConsole) << "the console sits under the cover and builds no widget";
     EXPECT_TRUE(g_seen.soundThread);
     ASSERT_NE(g_seen.music, 255);
     EXPECT_EQ(g_seen.musicInBackground, SD_STATE_PAUSE);

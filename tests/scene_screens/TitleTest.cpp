@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "Editor/GMCommand.h"
 #include "Frame/CCZanTaskManager.h"
 #include "Frame/PendingSubsystems.h"
 #include "Net/GameLoginMgr.h"
@@ -390,6 +391,22 @@ TEST_F(Title, ConsoleCodesSixAndSeven) {
     record->achieveErased = false;
     d->dispatchCustomEvent(GameStartScene::kGmEvent, erase);
     EXPECT_FALSE(record->achieveErased);
+}
+
+TEST_F(Title, ConsoleTextsReachTheTitle) {
+    stage = std::make_unique<CStageInfoMgr>();
+    ASSERT_NE(Open(), nullptr);
+    auto* console = static_cast<GMCommand*>(GMCommand::createForCover());
+    console->retain();
+    console->send_gm_to_client("close guide");
+    for (int16_t g : {0, 1, 2, 5, 6, 7, 9, 10, 11, 12})
+        EXPECT_FALSE(stage->gainFirstJackaroo(g, false)) << "guide " << g << " is marked shown";
+    EXPECT_TRUE(stage->gainFirstJackaroo(3, false));
+    console->send_gm_to_client("set stage speed 4");
+    EXPECT_FALSE(record->achieveErased);
+    console->send_gm_to_client("erase achieve");
+    EXPECT_TRUE(record->achieveErased);
+    console->release();
 }
 
 TEST_F(Title, TheStatusLineGoesToTheTitleElseToTheHud) {
