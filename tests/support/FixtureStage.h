@@ -31,6 +31,7 @@
 #include "GameRender/Map/MoveCollideComponent.h"
 #include "Record/GameRecord.h"
 #include "Record/GameRecordEnv.h"
+#include "Sound/SoundEnvelope.h"
 #include "Stage/CStageInfoMgr.h"
 #include "Stage/CityMgr.h"
 #include "clock/Clock.h"
@@ -193,6 +194,9 @@ protected:
         ASSERT_TRUE(up());
     }
     void TearDown() override {
+        // A screen of the play (its settings panel) may have started the sound engine's mixer
+        // thread, which must stop before the next test resets the Java side it plays to.
+        delete SoundEnvelope::m_sSingleton;
         down();
         LuaRunnerTest::TearDown();
     }
