@@ -84,7 +84,18 @@ void VillagerBase::DistribBoardCast() {
 bool VillagerBase::GridSearch(int kind) {
     if (!m_MapGC) return true;
     switch (kind) {
-        case 0: return m_MapGC->onMapObjStateInit_Move(this);
+        case 0: {
+            // A mover's box is its type's collision rectangle (1 x 1 without one) unless it was
+            // given one: a box never set would keep the actor off the grid for good.
+            MoveCollideData* box = getCollideData();
+            if (box && (box->boxSize[0] < 1 || box->boxSize[1] < 1)) {
+                const LocRect& r = m_pArmaData ? m_pArmaData->collideLocRect : LocRect::INVALID;
+                const bool sized = !(r == LocRect::INVALID) && r.w >= 1 && r.h >= 1;
+                box->boxSize[0] = sized ? r.w : 1;
+                box->boxSize[1] = sized ? r.h : 1;
+            }
+            return m_MapGC->onMapObjStateInit_Move(this);
+        }
         case 1: m_MapGC->onMapObjStateUpdate_Move(this); break;
         case 2: m_MapGC->onMapObjStateUpdate_Damage(this); break;
         case 3: m_MapGC->onMapObjStateRemove_Move(this); break;

@@ -1,0 +1,23 @@
+-- A soul: shown at its body, it flies to the soul icon and ends its life when it lands.
+-- Phases (CalcMode): 1 born, 2 next action, 3 interrupt, 4 loop, 6 state change.
+local function g(n) return cppZanExchange("g", n) end
+local function s(n, v) cppZanExchange("s", n, v) end
+local function call(op, sig, ...) return cppZanRemoteCall(op, sig, ...) end
+
+function main()
+  local mode = g("CalcMode")
+  if mode == 3 and g("iInterruptType") == 17 then
+    local step = g("linkSkillVar9")
+    if step == 1 or step == 3 or step == 4 then
+      -- Shown (at the body or on request) or touched: off to the icon.
+      s("iSubState", 10)
+      call("nPushSoulEffect", "I", 0)
+    elseif step == 2 then
+      -- Landed: the soul's life ends, which books the kill.
+      s("iSubState", 11)
+      call("iAsoState", "II", 0, 0xFFF)
+    end
+  end
+  return 1
+end
+return main()

@@ -1,0 +1,28 @@
+-- A villager walking between two sites of the stage, back and forth.
+-- Phases (CalcMode): 1 born, 2 next action, 3 interrupt, 4 loop, 6 state change.
+local function g(n) return cppZanExchange("g", n) end
+local function s(n, v) cppZanExchange("s", n, v) end
+local function call(op, sig, ...) return cppZanRemoteCall(op, sig, ...) end
+
+-- The two ends of each walker's route, by object id.
+local routes = {
+  [1001] = {110, 210},
+  [1002] = {120, 220},
+  [1003] = {310, 320},
+}
+
+function main()
+  local mode = g("CalcMode")
+  local route = routes[g("iSelfObjID")] or {110, 210}
+  if mode == 1 or mode == 2 then
+    local next = route[1]
+    if g("TargetSite") == route[1] then next = route[2] end
+    s("Action", 5)
+    s("TargetSite", next)
+  elseif mode == 3 then
+    -- A deadly hit (type 2) ends the walk by itself; the rest only startles.
+    s("linkSkillVar0", g("iInterruptType"))
+  end
+  return 1
+end
+return main()
