@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -31,6 +32,8 @@
 #include "Platform/Android/JniBridge.h"
 #include "Stage/CStageInfoMgr.h"
 #include "Stage/CityMgr.h"
+#include "Stage/DeadSoulMgr.h"
+#include "Stage/RedCircle.h"
 #include "Stream/FileManagerSkein.h"
 #include "android/JavaSide.h"
 #include "android/JavaVm.h"
@@ -70,6 +73,9 @@ protected:
     }
     void TearDown() override {
         for (MapObjArmature* n : nodes) n->stopAllActions();
+        // The circle's empty selection is an actor of the hub's grid: it goes first.
+        city->setCRedircle(nullptr);
+        if (circle) circle->release();
         delete city;
         engine::AutoreleasePool::getInstance()->clear();
         for (MapObjArmature* n : nodes) n->release();
@@ -95,7 +101,20 @@ protected:
         model->m_iStageId = stageId;
         model->WarmInit(50);
         if (city->GameStart(scene) != 1) return false;
+        // The scene's wiring of the soul manager (without the effect player a soul lands at once)
+        // and of the selection circle.
+        DeadSoulMgr::Param& param = souls.getParam();
+        param.mapView = city->getMapView();
+        param.takeInEnd = [this](VillagerBase* soul) {
+            if (BattleRecord* battle = city->getBattleRecord()) battle->PushSoul(soul, -1);
+        };
+        city->getBattleRecord()->setDialogUI(city->getMapView(), nullptr, nullptr, nullptr, nullptr, scene, nullptr,
+                                             nullptr, &souls);
         if (city->VillObjStart() != 1) return false;
+        circle = RedCircle::create();
+        circle->retain();
+        circle->setMapView(city->getMapView());
+        city->setCRedircle(circle);
         preloadArmatures();
         const bool placed = city->ArmaObjStart() == 1;
         engine::AutoreleasePool::getInstance()->clear();
@@ -157,14 +176,30 @@ protected:
         return n;
     }
 
+    // Taps an object as the play scene's tap handling does; true when the tap activated it.
+    bool tap(int id) {
+        bool activated = false, found = false;
+        city->getMutualObjMgr()->setObjState_whenClick(city->getMutualObjMgr()->find(id), activated, found);
+        return activated;
+    }
     // n sub-steps of one frame each, as the play scene runs them: the action core, then the hub.
     void steps(int n, float dt = 1.f / 60.f) {
         for (int i = 0; i < n; ++i) {
             platform::clock::advanceMicros(uint64_t(dt * 1e6f + 0.5f));
+            souls.update(dt);
             ActionCoreMgr::getInstance()->update(dt);
             city->UpdateStep(dt);
             engine::AutoreleasePool::getInstance()->clear();
         }
+    }
+    // Steps until pred holds (checked before each step); the steps taken, or -1 after `limit`.
+    template <class Pred>
+    int stepsUntil(Pred pred, int limit) {
+        for (int n = 0; n < limit; ++n) {
+            if (pred()) return n;
+            steps(1);
+        }
+        return pred() ? limit : -1;
     }
     // The "error" boxes shown so far, as "title: message" lines.
     static std::vector<std::string> errorBoxes() {
@@ -179,6 +214,8 @@ protected:
     std::unique_ptr<CStageInfoMgr> model;
     ScenePlayStage* scene = nullptr;
     CityMgr* city = nullptr;
+    DeadSoulMgr souls;
+    RedCircle* circle = nullptr;
     std::vector<MapObjArmature*> nodes;
 };
 
