@@ -1,9 +1,11 @@
 #include "Frame/PendingSubsystems.h"
 
+#include "Common/GlobalInitConfig.h"
 #include "Frame/CCZanTaskManager.h"
 #include "Frame/LowLevelTask.h"
 #include "Net/GameLoginMgr.h"
 #include "Protocol/SaveRecords.h"
+#include "Record/GameRecord.h"
 #include "Scene/GameClock.h"
 #include "Stage/CStageInfoMgr.h"
 #include "engine/Log.h"
@@ -105,6 +107,31 @@ bool GameStartScene::Initialize() {
     engine::log("GameStartScene (not built yet): initialised, runs the boot task's DelayInit");
     GameLoginMgr::SetTipTarget(GameLoginMgr::eTipTitle, &GameStartScene::setRightBottomTipText);
     if (auto* boot = dynamic_cast<LowLevelTask*>(GetUniqueTaskByName("LowLevelTask"))) boot->DelayInit();
+    Add("StageSelect");
+    return true;
+}
+
+int StageSelect::chooseStage() {
+    CGameRecord* record = CGameRecord::m_sSingleton;
+    if (const int snapped = record ? record->instantSnapStage() : 0; snapped > 0) return snapped;
+    GlobalInitConfig* config = GlobalInitConfig::m_sSingleton;
+    return config ? config->getInt32(kStageSetting, kDefaultStage) : kDefaultStage;
+}
+
+bool StageSelect::Initialize() {
+    const int stage = chooseStage();
+    CStageInfoMgr* model = CStageInfoMgr::m_sSingleton;
+    if (!model) {
+        engine::log("StageSelect: no stage model; no stage is started");
+        Terminate();
+        return true;
+    }
+    model->m_iStageId = stage;
+    model->WarmInit(50);
+    engine::log("StageSelect (not built yet): stage %d \"%s\" set, ScenePlayStage added", stage,
+                model->m_strStageName.c_str());
+    Add("ScenePlayStage");
+    Terminate();
     return true;
 }
 

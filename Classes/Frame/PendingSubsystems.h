@@ -106,7 +106,8 @@ public:
 };
 
 // ---- the scene tasks: NOT BUILT YET ------------------------------------------------------------
-// The title scene: its initialisation runs the boot task's second start-up stage (DelayInit).
+// The title scene: its initialisation runs the boot task's second start-up stage (DelayInit) and
+// then adds the stage selection "StageSelect" (the way into a stage until the front end exists).
 // It draws nothing yet and stays on screen.
 // While it exists it is the login manager's status-line target; its right-bottom tip only keeps
 // the last text and colour (readable for tests).
@@ -119,7 +120,18 @@ public:
     static bool s_tipRed;
 };
 
-class StageSelect : public CCZanScene {};
+// The stage selection: NOT BUILT YET. Until the front end exists it starts a stage at once: the
+// stage of a pending stage snapshot, else the stage named by the setting "startStageId" of
+// globalInitConfig.slk (kDefaultStage without it), sets it as the stage model's stage id, calls
+// WarmInit(50), adds "ScenePlayStage" and ends itself.
+class StageSelect : public CCZanScene {
+public:
+    static constexpr const char* kStageSetting = "startStageId";
+    static constexpr int kDefaultStage = 8;
+    bool Initialize() override;
+    // The stage the stand-in starts (see above).
+    static int chooseStage();
+};
 class MapObjArmature;
 // The play scene. Of its map-object nodes only what the villager manager calls:
 // createMapObjArmature (NOT BUILT YET) hands out the node made by the maker a test installs and
