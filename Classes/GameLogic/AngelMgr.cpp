@@ -51,7 +51,7 @@ AngelMgr::~AngelMgr() {
 
 int AngelMgr::Initialize(ScenePlayStage* scene) {
     m_pScene = scene;
-    m_pCity = CityMgr::getInstance();
+    m_pCity = CityMgr::m_sSingleton;
     loadSlkData();
     return 1;
 }
@@ -63,8 +63,8 @@ void AngelMgr::loadSlkData() {
 }
 
 void AngelMgr::loadRows(const std::vector<StageObjectRow>& rows) {
-    CityMgr* city = m_pCity ? m_pCity : CityMgr::getInstance();
-    ArmaDataMgr* types = city->getArmaDataMgr();
+    CityMgr* city = m_pCity ? m_pCity : CityMgr::m_sSingleton;
+    ArmaDataMgr* types = city ? city->getArmaDataMgr() : nullptr;
     for (const StageObjectRow& row : rows) {
         if (row.villType != VillagerBase::kVill_Angel) continue;
         if (m_angels.count(row.id)) {

@@ -29,7 +29,9 @@ AngelUnit::~AngelUnit() {
 }
 
 void AngelUnit::OptimizeInitBind() {
-    LuaBindNameTable& table = CityMgr::getInstance()->getBindNames();
+    CityMgr* city = CityMgr::m_sSingleton;
+    if (!city) return;
+    LuaBindNameTable& table = city->getBindNames();
     table.insertName("nCreateAngel", kCreateAngel);
     table.insertName("nResumeAngelCheck", kResumeAngelCheck);
 }

@@ -51,7 +51,9 @@ JetGenerator::JetGenerator(int32_t id, JetGeneratorMgr* manager) : m_pMgr(manage
 }
 
 void JetGenerator::OptimizeInitBind() {
-    LuaBindNameTable& table = CityMgr::getInstance()->getBindNames();
+    CityMgr* city = CityMgr::m_sSingleton;
+    if (!city) return;
+    LuaBindNameTable& table = city->getBindNames();
     for (const auto& n : kNames) table.insertName(n.name, n.id);
 }
 

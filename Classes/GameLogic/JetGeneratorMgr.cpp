@@ -22,7 +22,7 @@ JetGeneratorMgr::~JetGeneratorMgr() {
 // ---- loading ----
 
 int JetGeneratorMgr::Initialize() {
-    m_pCity = CityMgr::getInstance();
+    m_pCity = CityMgr::m_sSingleton;
     LoadSlkData();
     return 1;
 }

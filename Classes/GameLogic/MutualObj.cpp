@@ -46,7 +46,7 @@ bool MutualObj::stopSound(int handle) {
 
 void MutualObj::playPanned(const char* name) {
     const unsigned char handle = playSound(name, kEffectChannel, kEffectFlags);
-    if (handle != 255 && getArma()) m_pCity->setPanInScene(handle, getArma()->getLocRf3());
+    if (handle != 255 && getArma() && m_pCity) m_pCity->setPanInScene(handle, getArma()->getLocRf3());
 }
 
 void MutualObj::setEffectSound(const char* name, bool effectChannel) {
@@ -56,7 +56,7 @@ void MutualObj::setEffectSound(const char* name, bool effectChannel) {
                                                : playSound(name, kTrackChannel, kTrackFlags);
     if (handle == 255) m_soundHandle = -1;
     else m_soundHandle = sound ? sound->ConvMultiHandles(handle, true) : handle;
-    if (m_soundHandle >= 0 && getArma()) m_pCity->setPanInScene(m_soundHandle, getArma()->getLocRf3());
+    if (m_soundHandle >= 0 && getArma() && m_pCity) m_pCity->setPanInScene(m_soundHandle, getArma()->getLocRf3());
     if (sound) sound->CleanInstead();
 }
 
@@ -320,7 +320,8 @@ void MutualObj::AsoStateChanged() {
     if ((m_aoState & kField0Changed) && field(0) == 0) {
         CancelOwnClickWait();
         if (m_pComposite) m_pComposite->RemoveLink(m_mutualObjID, -1);
-        if (BattleRecord* battle = m_pCity->getBattleRecord()) battle->RuinObjDialog(this, 2, nullptr);
+        if (BattleRecord* battle = m_pCity ? m_pCity->getBattleRecord() : nullptr)
+            battle->RuinObjDialog(this, 2, nullptr);
         m_nMultiKills = 0;
         if (MapObjArmature* node = getArma()) node->stopActMov();
         if (m_pVM) m_pVM->PushInCloneList(this);
@@ -368,7 +369,7 @@ void MutualObj::Clone(int32_t newId, const VillagerBase* source, int32_t typeId)
         m_pArmaData = source->m_pArmaData;
     } else {
         m_iTypeID = typeId;
-        ArmaDataMgr* types = m_pCity->getArmaDataMgr();
+        ArmaDataMgr* types = m_pCity ? m_pCity->getArmaDataMgr() : nullptr;
         m_pArmaData = types ? types->getObjData_byID(typeId) : nullptr;
     }
     if (src) {

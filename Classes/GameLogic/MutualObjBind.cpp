@@ -99,7 +99,9 @@ const MapSiteNode* siteOf(MapSiteLinkMgr* links, int32_t id) { return links ? li
 }  // namespace
 
 void MutualObj::OptimizeInitBind() {
-    LuaBindNameTable& table = CityMgr::getInstance()->getBindNames();
+    CityMgr* city = CityMgr::m_sSingleton;
+    if (!city) return;
+    LuaBindNameTable& table = city->getBindNames();
     for (const NamedId& n : kNames) table.insertName(n.name, n.id);
 }
 

@@ -46,7 +46,7 @@ std::map<int, VillagerBase*> MutualObjMgr::actorsById() const {
 // ---- loading ----
 
 int MutualObjMgr::Initialize() {
-    m_pCity = CityMgr::getInstance();
+    m_pCity = CityMgr::m_sSingleton;
     loadSlkData();
     return 1;
 }
@@ -62,8 +62,8 @@ void MutualObjMgr::loadSlkData() {
 }
 
 void MutualObjMgr::loadRows(const std::vector<StageObjectRow>& rows) {
-    CityMgr* city = m_pCity ? m_pCity : CityMgr::getInstance();
-    ArmaDataMgr* types = city->getArmaDataMgr();
+    CityMgr* city = m_pCity ? m_pCity : CityMgr::m_sSingleton;
+    ArmaDataMgr* types = city ? city->getArmaDataMgr() : nullptr;
     GalleryTips* gallery = GalleryTips::m_sSingleton;
     for (const StageObjectRow& row : rows) {
         if (row.villType < VillagerBase::kVill_Prop || row.villType > VillagerBase::kVill_PlacedCharacter) continue;

@@ -24,10 +24,14 @@ int s_ruleDepth = 0;
 }  // namespace
 
 VillagerBase::VillagerBase() {
-    m_pCity = CityMgr::getInstance();
-    m_pVM = m_pCity->getVillagerMgr();
-    m_MapGC = m_pCity->getMapGridCollideMgr();
-    m_MapSL = m_pCity->getMapSiteLinkMgr();
+    // The hub of the stage in play; an actor made without one (a test's, or after the stage
+    // ended) reaches no manager and never makes an empty hub.
+    m_pCity = CityMgr::m_sSingleton;
+    if (m_pCity) {
+        m_pVM = m_pCity->getVillagerMgr();
+        m_MapGC = m_pCity->getMapGridCollideMgr();
+        m_MapSL = m_pCity->getMapSiteLinkMgr();
+    }
     m_serialize.construct();
 }
 
@@ -226,7 +230,7 @@ void VillagerBase::LuaScriptVarAssign() {
     if (wrote == kWroteTarget) m_iAction = 1;
     else if (wrote == kWroteAction) m_iTargetSite = -1;
     if (ph.shader >= 0 && m_pArma) m_pArma->changeStauration(ph.shader);
-    if (ph.preset != -1) m_pCity->ShaderRefresh(ph.preset);
+    if (ph.preset != -1 && m_pCity) m_pCity->ShaderRefresh(ph.preset);
     if (ph.rozuz) {
         CancelOwnClickWait();
         m_iTimeCounter = -1;
@@ -235,7 +239,7 @@ void VillagerBase::LuaScriptVarAssign() {
         if (m_iInterruptID == 0 && (m_gender == 1 || m_gender == 2)) {
             if (SoundEnvelope* sound = SoundEnvelope::m_sSingleton) {
                 const unsigned char handle = sound->PlayEnve(m_gender == 1 ? "die_man" : "die_woman", 10, 0x400);
-                if (handle != 255 && m_pArma) m_pCity->setPanInScene(handle, m_pArma->getLocRf3());
+                if (handle != 255 && m_pArma && m_pCity) m_pCity->setPanInScene(handle, m_pArma->getLocRf3());
             }
         }
     }
@@ -372,7 +376,7 @@ bool VillagerBase::UpdateAction() {
         LoopAI();
         FrameCheckState();
     } else if (m_iTimeCounter >= 1) {
-        m_dTimeMargin += m_pCity->getStepTime();
+        m_dTimeMargin += m_pCity ? m_pCity->getStepTime() : 1.f;
         const double whole = double(int64_t(m_dTimeMargin));
         m_dTimeMargin -= whole;
         const int64_t left = int64_t(m_iTimeCounter) - int64_t(whole);

@@ -150,7 +150,9 @@ void setInt(void*& result, int32_t v) { *static_cast<int32_t*>(result) = v; }
 }  // namespace
 
 void VillagerBase::OptimizeInitBind() {
-    LuaBindNameTable& table = CityMgr::getInstance()->getBindNames();
+    CityMgr* city = CityMgr::m_sSingleton;
+    if (!city) return;
+    LuaBindNameTable& table = city->getBindNames();
     for (const NamedId& n : kNames) table.insertName(n.name, n.id);
     table.insertStem(kLinkStem, kLinkSkillVar);
 }
@@ -306,7 +308,7 @@ bool VillagerBase::ConvRemoteCall(int16_t id, const char* name, void*& result, c
             return true;
         case kTriggerObj: {
             if (!args.Accepts("II")) return false;
-            if (VillagerBase* target = m_pCity->findItemByID(args.Int(0)))
+            if (VillagerBase* target = m_pCity ? m_pCity->findItemByID(args.Int(0)) : nullptr)
                 target->TriggerOccur(5, 1, m_mutualObjID, nullptr, args.Int(1));
             return true;
         }
@@ -314,11 +316,11 @@ bool VillagerBase::ConvRemoteCall(int16_t id, const char* name, void*& result, c
             if (!args.Accepts("III")) return false;
             const int32_t alarm = args.Int(0), targetId = args.Int(1), delay = args.Int(2);
             if (delay <= 0) {
-                JetGeneratorMgr* jet = m_pCity->getJetGeneratorMgr();
+                JetGeneratorMgr* jet = m_pCity ? m_pCity->getJetGeneratorMgr() : nullptr;
                 setInt(result, jet ? jet->eraseVillagerTrigger(alarm, 13) : -1);
                 return true;
             }
-            VillagerBase* target = targetId >= 1 ? m_pCity->findItemByID(targetId) : this;
+            VillagerBase* target = targetId < 1 ? this : m_pCity ? m_pCity->findItemByID(targetId) : nullptr;
             if (target) target->TriggerOccur(13, delay, alarm, nullptr, 0);
             setInt(result, target ? 1 : 0);
             return true;
@@ -333,7 +335,7 @@ bool VillagerBase::ConvRemoteCall(int16_t id, const char* name, void*& result, c
             return true;
         case kPlayPlotTalk:
             if (!args.Accepts("II")) return false;
-            m_pCity->plotTalk(args.Int(0) <= 0 ? m_mutualObjID : args.Int(0), args.Int(1));
+            if (m_pCity) m_pCity->plotTalk(args.Int(0) <= 0 ? m_mutualObjID : args.Int(0), args.Int(1));
             return true;
         case kCloneVill:
             if (!args.Accepts("III")) return false;
@@ -345,7 +347,7 @@ bool VillagerBase::ConvRemoteCall(int16_t id, const char* name, void*& result, c
             return true;
         case kBuildingGroup:
             if (!args.Accepts("II")) return false;
-            m_pCity->buildingGroupFresh(args.Int(0), args.Int(1));
+            if (m_pCity) m_pCity->buildingGroupFresh(args.Int(0), args.Int(1));
             return true;
         case kStageGameHP:
             if (!args.Accepts("I")) return false;
@@ -363,7 +365,7 @@ bool VillagerBase::ConvRemoteCall(int16_t id, const char* name, void*& result, c
             if (!args.Accepts("II")) return false;
             CStageInfoMgr* stage = CStageInfoMgr::m_sSingleton;
             const int16_t guide = clampShort(args.Int(0));
-            if (stage && stage->TriggerJackaroo(guide)) {
+            if (stage && m_pCity && stage->TriggerJackaroo(guide)) {
                 if (args.Int(1) == 1) m_pCity->PauseGame(true, -1);
                 m_pCity->JackarooTipProcess(this, guide);
                 setInt(result, 1);
@@ -438,11 +440,11 @@ int32_t VillagerBase::LockCameraControl(const LuaCallArgs& args) {
             battle->CameraControl(this, it->type, 0.f, point, 0, args.Str(1));
             return 0;
         case kFollowPID:
-            if (VillagerBase* other = m_pCity->findItemByID(args.Int(2)))
+            if (VillagerBase* other = m_pCity ? m_pCity->findItemByID(args.Int(2)) : nullptr)
                 battle->CameraControl(other, it->type, args.Float(1), nullptr, 0, nullptr);
             return 0;
         case kStopPID:
-            if (VillagerBase* other = m_pCity->findItemByID(args.Int(2)))
+            if (VillagerBase* other = m_pCity ? m_pCity->findItemByID(args.Int(2)) : nullptr)
                 battle->CameraControl(other, it->type, 0.f, nullptr, args.Int(1), nullptr);
             return 0;
     }

@@ -37,7 +37,8 @@ uint16_t DISTURB_GRID_ITEM::gridBit() const {
 
 void VillagerBase::loadDisturb(std::unique_ptr<DISTURB_GRID_ITEM> item) {
     if (!item) return;
-    if (BattleRecord* battle = m_pCity->getBattleRecord()) item->rect = battle->ConvLocAxis(item->rect);
+    if (BattleRecord* battle = m_pCity ? m_pCity->getBattleRecord() : nullptr)
+        item->rect = battle->ConvLocAxis(item->rect);
     m_gridDisturb.push_back(std::move(item));
 }
 
@@ -154,7 +155,7 @@ void VillagerBase::TriggerOccur(int32_t type, int32_t delay, int32_t fromId, con
         m_linkSkillVar[12] = scaledCoordinate(position->z);
     }
     if (delay != 0) {
-        if (JetGeneratorMgr* jet = m_pCity->getJetGeneratorMgr())
+        if (JetGeneratorMgr* jet = m_pCity ? m_pCity->getJetGeneratorMgr() : nullptr)
             jet->pushVillagerTrigger(m_mutualObjID, fromId, delay, type, para);
         else StageDebugText("vill trigger lost! f: %d, type: %d", m_mutualObjID, type);
         return;

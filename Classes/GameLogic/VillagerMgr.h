@@ -31,6 +31,9 @@ namespace engine {
 class Armature;
 class Node;
 }  // namespace engine
+namespace pelmobile {
+struct Villager_Mgr_Serialize_Infos;
+}
 class MapObjArmature;
 class MutualObj;
 class ScenePlayStage;
@@ -201,6 +204,18 @@ public:
     void CheckDeadTrigger(VillagerBase* actor);
     // Plays an effect at a map position (the effect player; tests listen here).
     virtual void playEffect(int32_t effectId, const LocRf3& at);
+
+    // ---- the stage snapshot (VillagerMgrSnapshot.cpp) ----
+    // Writes the two update lists, every actor of the object map (ascending id), the clone
+    // queue's keys and the clone types and parameters; each list up to its field's capacity
+    // (the first ones in ascending id).
+    void Serialization(pelmobile::Villager_Mgr_Serialize_Infos* infos) const;
+    // The first restore pass, after the stage's tables were loaded and before any step: the
+    // lists are emptied and refilled from the record, the object map's actors restore
+    // themselves and saved clones are made again (a clone whose template is gone is skipped).
+    void Deserialization(const pelmobile::Villager_Mgr_Serialize_Infos* infos);
+    // The second pass, once the render nodes exist: each saved actor's own second pass.
+    void Deserialization_Delay(const pelmobile::Villager_Mgr_Serialize_Infos* infos);
 
     // ---- what the lists hold ----
     const std::map<int, VillagerBase*>& getAceList() const { return m_vAceVillages; }

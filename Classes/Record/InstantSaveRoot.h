@@ -14,6 +14,7 @@
 // cleared and saved first), then the record is unpacked from byte 4 on into a root on the heap,
 // kept in the player record with the restore-pending flag until the second restore pass ends
 // (releaseRestore). A snapshot that does not unpack is dropped and the stage starts fresh.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -43,13 +44,15 @@ namespace instant_save {
 
 enum class TakeResult { NotDue, Refused, PackFailed, WriteFailed, Written };
 
-// The stage script's state text into the root; false (nothing changed) when it does not fit the
-// field's 3071 bytes, so that a snapshot never restores a cut text.
-inline bool setLuaData(pelmobile::City_Serialize_Infos& root, const char* text, size_t length) {
-    if (length >= sizeof root.szLua_data || (length && !text)) return false;
+// The stage script's state text into the root, cut to the field's 3071 bytes (the script reads
+// the cut text back on restore); the number of bytes kept. Nothing changes for a null text with a
+// length.
+inline size_t setLuaData(pelmobile::City_Serialize_Infos& root, const char* text, size_t length) {
+    if (length && !text) return 0;
+    length = std::min(length, sizeof root.szLua_data - 1);
     if (length) std::memcpy(root.szLua_data, text, length);
     root.szLua_data[length] = 0;
-    return true;
+    return length;
 }
 
 // Packs the root behind the prefix of a buffer of kBufferSize bytes; the file's length, 0 when

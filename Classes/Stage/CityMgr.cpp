@@ -21,6 +21,7 @@
 #include "GameRender/Map/Path/MapGridData.h"
 #include "GameRender/Map/Path/MapSiteLinkAStar.h"
 #include "GameRender/Map/Path/MapSiteLinkMgr.h"
+#include "Net/TcpProtocolMgr.h"
 #include "Protocol/SaveRecords.h"
 #include "Record/GameRecord.h"
 #include "Record/InstantSaveRoot.h"
@@ -44,6 +45,7 @@ constexpr float kCellH = 6.363961f;
 CityMgr::CityMgr() { m_sSingleton = this; }
 
 CityMgr::~CityMgr() {
+    if (TcpProtocolMgr* net = TcpProtocolMgr::m_sSingleton) net->UnRegisterTasks(this);
     CleanGame();
     if (m_sSingleton == this) m_sSingleton = nullptr;
 }
@@ -96,6 +98,8 @@ int CityMgr::GameStart(ScenePlayStage* scene) {
     if (!init_map()) return 0;
     const MapInfoData* row = stageMapInfo();
     if (!own(m_pSiteLinks, m_ownSiteLinks)->init()) return 0;
+    // The site table is the stage's own ("mapSiteLink_" + stage name).
+    if (CStageInfoMgr* stage = CStageInfoMgr::m_sSingleton) m_pSiteLinks->setStageName(stage->m_strStageName);
     m_pSiteLinks->setMapView(m_pMapView);
     // The site graph is the stage's: "mapSiteLink_" + its stage name.
     if (CStageInfoMgr* stage = CStageInfoMgr::m_sSingleton) m_pSiteLinks->setStageName(stage->m_strStageName);
@@ -458,11 +462,9 @@ static std::string runRecordStage(int32_t from, const char* input) {
 }
 
 bool CityMgr::Serialization(pelmobile::City_Serialize_Infos* root) {
-    if (!root) return false;
-    // The clock lives on the HUD, which can exist before the stage has started.
-    if (GameClock* clock = m_pMenu ? m_pMenu->GetGameClock() : nullptr) clock->Serialization(&root->stGameClock_infos);
-    if (!m_bStarted) return false;
+    if (!root || !m_bStarted) return false;
     pelmobile::Villager_Mgr_Serialize_Infos* actors = &root->stVillager_mgr_infos;
+    if (m_pVillagerMgr) m_pVillagerMgr->Serialization(actors);
     if (m_pMutual) m_pMutual->Serialization(actors);
     if (m_pJet) m_pJet->Serialization(actors);
     if (CStageInfoMgr* stage = CStageInfoMgr::m_sSingleton) stage->Serialization(root->stStage_mgr_infos);
@@ -489,21 +491,29 @@ bool CityMgr::Serialization(pelmobile::City_Serialize_Infos* root) {
     root->nHeartTime = m_nHeartTime;
     root->fHeart_tick = m_fHeartTick;
     root->nHeart_phase = m_nHeartPhase;
+    // The HUD's clock; without a HUD a clock's starting values.
+    if (const GameClock* clock = m_pMenu ? m_pMenu->GetGameClock() : nullptr) {
+        clock->Serialization(&root->stGameClock_infos);
+    } else {
+        const GameClock fresh;
+        fresh.Serialization(&root->stGameClock_infos);
+    }
     if (EffectPlayMgr* effects = EffectPlayMgr::m_sSingleton) effects->serialize(root->stEffectPlay_mgr_infos);
     if (MutualCompositeMgr* binds = m_pMutual ? m_pMutual->getCompositeMgr() : nullptr)
         binds->Serialization(&root->stMutualComposite_mgr_infos);
     // A longer state is cut to the field (the script gets the cut text back on restore).
     const std::string state = runRecordStage(0, nullptr);
-    instant_save::setLuaData(*root, state.data(), std::min(state.size(), sizeof root->szLua_data - 1));
+    if (instant_save::setLuaData(*root, state.data(), state.size()) < state.size())
+        engine::log("CityMgr: the stage script's state of %zu bytes is cut to %zu", state.size(),
+                    sizeof root->szLua_data - 1);
     return true;
 }
 
 void CityMgr::Deserialization(const pelmobile::City_Serialize_Infos* root) {
     if (!root) return;
-    if (GameClock* clock = m_pMenu ? m_pMenu->GetGameClock() : nullptr)
-        clock->Deserialization(&root->stGameClock_infos);
     const pelmobile::Villager_Mgr_Serialize_Infos* actors = &root->stVillager_mgr_infos;
     if (m_pJet) m_pJet->Deserialization(actors);
+    if (m_pVillagerMgr) m_pVillagerMgr->Deserialization(actors);
     if (m_pMutual) m_pMutual->Deserialization(actors);
     const pelmobile::Angel_Mgr_Infos& angels = root->stAngel_mgr_infos;
     const int32_t count = std::clamp<int32_t>(angels.iM_vAngels_size, 0, int32_t(std::size(angels.astM_vAngels)));
@@ -523,6 +533,8 @@ void CityMgr::Deserialization(const pelmobile::City_Serialize_Infos* root) {
     m_nHeartTime = root->nHeartTime;
     m_nHeartPhase = root->nHeart_phase;
     m_fHeartTick = m_nHeartPhase > 4 ? -1.f : root->fHeart_tick;
+    if (GameClock* clock = m_pMenu ? m_pMenu->GetGameClock() : nullptr)
+        clock->Deserialization(&root->stGameClock_infos);
     if (MutualCompositeMgr* binds = m_pMutual ? m_pMutual->getCompositeMgr() : nullptr)
         binds->Deserialization(&root->stMutualComposite_mgr_infos);
     runRecordStage(1, root->szLua_data);
@@ -533,6 +545,7 @@ void CityMgr::Deserialization_Delay() {
     if (record && record->instantRestorePending()) {
         std::shared_ptr<pelmobile::City_Serialize_Infos> root = record->instantRestoreRoot();
         if (root) {
+            if (m_pVillagerMgr) m_pVillagerMgr->Deserialization_Delay(&root->stVillager_mgr_infos);
             m_mBuildingGroups.clear();
             const int32_t count = std::clamp<int32_t>(root->iMvBuildingStates_size, 0,
                                                       int32_t(std::size(root->astMvBuildingStates)));

@@ -448,10 +448,8 @@ TEST_F(Hud, HubSnapshotOfASteppedClockThroughTheHud) {
 
     pelmobile::City_Serialize_Infos root{};
     root.construct();
-    city->Serialization(&root);
-    // This hub has no started stage, so it wrote the clock only; a started one writes the stage
-    // model's part beside it, which the restore below reads back.
-    stage->Serialization(root.stStage_mgr_infos);
+    city->setStarted(true);  // nothing is written before the stage's actors are in place
+    ASSERT_TRUE(city->Serialization(&root));
     EXPECT_EQ(root.stGameClock_infos.nM_curMin, 12);
     EXPECT_EQ(root.stGameClock_infos.iM_timeCountAll, 180);
 

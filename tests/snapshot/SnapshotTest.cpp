@@ -238,21 +238,30 @@ TEST_F(SnapshotTest, AKillBetweenTheFileAndTheRecordRestoresNothingWrong) {
     EXPECT_FALSE(snapExists());
 }
 
-TEST_F(SnapshotTest, AStateThatDoesNotFitWritesNothing) {
+TEST_F(SnapshotTest, AStateLongerThanTheFieldIsCut) {
     std::string lua(3071, 'x');
     auto r = std::make_unique<City_Serialize_Infos>();
     r->construct();
-    EXPECT_TRUE(instant_save::setLuaData(*r, lua.data(), lua.size()));
+    EXPECT_EQ(instant_save::setLuaData(*r, lua.data(), lua.size()), 3071u);
     EXPECT_EQ(std::strlen(r->szLua_data), 3071u);
     lua.push_back('y');
-    EXPECT_FALSE(instant_save::setLuaData(*r, lua.data(), lua.size()));
-    EXPECT_EQ(std::strlen(r->szLua_data), 3071u);  // unchanged, not cut
+    EXPECT_EQ(instant_save::setLuaData(*r, lua.data(), lua.size()), 3071u);
+    EXPECT_EQ(std::string(r->szLua_data), lua.substr(0, 3071));  // cut, the end dropped
+    EXPECT_EQ(instant_save::setLuaData(*r, nullptr, 5), 0u);
+    EXPECT_EQ(std::strlen(r->szLua_data), 3071u);  // unchanged
 
     play(3, 30);
-    hub.fill = [&](City_Serialize_Infos& root) { return instant_save::setLuaData(root, lua.data(), lua.size()); };
-    EXPECT_EQ(instant_save::take(*record, hub), TakeResult::Refused);
-    EXPECT_FALSE(snapExists());
+    hub.fill = [&](City_Serialize_Infos& root) { return instant_save::setLuaData(root, lua.data(), lua.size()) > 0; };
+    EXPECT_EQ(instant_save::take(*record, hub), TakeResult::Written);
+    boot();
+    model.id = 3;
+    auto back = instant_save::restore(*record);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(std::string(back->szLua_data), lua.substr(0, 3071));
+}
 
+TEST_F(SnapshotTest, AListOverItsCapFailsThePack) {
+    play(3, 30);
     hub.fill = [](City_Serialize_Infos& root) {
         root.iMvBuildingStates_size = 301;  // over the list's cap
         return true;

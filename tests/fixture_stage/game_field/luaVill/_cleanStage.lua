@@ -1,0 +1,2 @@
+-- The fixture stage's clean-up: nothing to undo.
+return 1
