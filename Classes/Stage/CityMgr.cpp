@@ -101,8 +101,6 @@ int CityMgr::GameStart(ScenePlayStage* scene) {
     // The site table is the stage's own ("mapSiteLink_" + stage name).
     if (CStageInfoMgr* stage = CStageInfoMgr::m_sSingleton) m_pSiteLinks->setStageName(stage->m_strStageName);
     m_pSiteLinks->setMapView(m_pMapView);
-    // The site graph is the stage's: "mapSiteLink_" + its stage name.
-    if (CStageInfoMgr* stage = CStageInfoMgr::m_sSingleton) m_pSiteLinks->setStageName(stage->m_strStageName);
     m_pSiteLinks->loadSlk();
     m_pSiteAStar = std::make_unique<MapSiteLinkAStar>();
     m_pSiteAStar->init({m_pSiteLinks});
