@@ -59,8 +59,20 @@ protected:
 
     // The stage selection's part (stage id, then WarmInit) and the play scene's set-up of the hub
     // up to the second restore pass. True when every step answered 1.
-    bool start(int stageId) {
-        if (!up(stageId, nullptr)) return false;
+    bool start(int stageId) { return up(stageId, nullptr) && setUp(); }
+    // The stage left and entered again on the same hub, as the play scene's reload does: the stage
+    // model starts again and a stored snapshot is restored.
+    bool reenter() {
+        city->setCRedircle(nullptr);
+        circle->release();
+        circle = nullptr;
+        stopNodes();
+        city->CleanGame();
+        dropNodes();
+        model->WarmInit(50);
+        return setUp();
+    }
+    bool setUp() {
         if (city->GameStart(scene) != 1) return false;
         DeadSoulMgr::Param& param = souls.getParam();
         param.mapView = city->getMapView();
