@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
 """Writes the sample stages of data/: stage 1 "prologue" (map 1) and the main-line stage 8
-"meadow" (map 8), with their tables, grid art, scripts, armatures and pictures. Run from the
+"meadow" (map 8), with their tables, grid art, armatures and pictures. The actors' scripts are
+written by hand in data/game_field/luaVill/ (villager_walk, trap_rake, prop_still, soul,
+angel_watch, clock_hours, _RecordStage, _cleanStage). Run from the
 repository root; the output is committed. The grids are made from the art by tools/gridart:
 
     python3 tools/stagedata/make_sample_stages.py --gridart build/asan/tools/gridart/gridart
@@ -235,141 +237,6 @@ ART = {
         (18, 6, 22, 10), (42, 6, 46, 10), (27, 39, 29, 41)])),
 }
 
-# ---- scripts -----------------------------------------------------------------------------------
-
-SCRIPT_HEAD = """-- {what}
--- Phases (CalcMode): 1 born, 2 next action, 3 interrupt, 4 loop, 6 state change.
-local function g(n) return cppZanExchange("g", n) end
-local function s(n, v) cppZanExchange("s", n, v) end
-local function call(op, sig, ...) return cppZanRemoteCall(op, sig, ...) end
-"""
-
-SCRIPTS = {
-    "villager_walk": SCRIPT_HEAD.format(what="A villager walking between two sites of the stage, back and forth.") + """
--- The two ends of each walker's route, by object id.
-local routes = {
-  [1001] = {110, 210},
-  [1002] = {120, 220},
-  [1003] = {310, 320},
-}
-
-function main()
-  local mode = g("CalcMode")
-  local route = routes[g("iSelfObjID")] or {110, 210}
-  if mode == 1 or mode == 2 then
-    local next = route[1]
-    if g("TargetSite") == route[1] then next = route[2] end
-    s("Action", 5)
-    s("TargetSite", next)
-  elseif mode == 3 then
-    -- A deadly hit (type 2) ends the walk by itself; the rest only startles.
-    s("linkSkillVar0", g("iInterruptType"))
-  end
-  return 1
-end
-return main()
-""",
-    "trap_rake": SCRIPT_HEAD.format(what="A rake in the grass: a tap selects it, a second tap arms it; "
-                                    "it is deadly for a while, then it lies broken.") + """
-local kArmed = 1
-local kBroken = 2
-local kDeadlySteps = 600
-
-function main()
-  local mode = g("CalcMode")
-  local state = call("iAsoState", "II", -1, 0)
-  if mode == 6 then
-    local waiting = math.floor(state / 4) % 4
-    if waiting == 0 and g("iSubState") == 0 and state % 4 == 1 then
-      -- Armed by the tap: started (field 2) with its damage area (field 3).
-      s("iSubState", kArmed)
-      call("iAsoState", "II", 0x50, 0)
-      s("TimeCounter", kDeadlySteps)
-    end
-  elseif mode == 4 then
-    if g("iSubState") == kArmed then
-      s("iSubState", kBroken)
-      call("iAsoState", "II", 0, 0x40)
-    end
-  end
-  return 1
-end
-return main()
-""",
-    "prop_still": SCRIPT_HEAD.format(what="A prop that stands where it was put.") + """
-function main()
-  s("iSubState", g("iSubState"))
-  return 1
-end
-return main()
-""",
-    "soul": SCRIPT_HEAD.format(what="A soul: shown at its body, it flies to the soul icon and ends its life when it lands.") + """
-function main()
-  local mode = g("CalcMode")
-  if mode == 3 and g("iInterruptType") == 17 then
-    local step = g("linkSkillVar9")
-    if step == 1 or step == 3 then
-      -- Shown at the body (its place came with the interrupt, in ten-thousandths of a cell): it
-      -- appears there and waits its turn to fly to the icon.
-      call("nSetLocRF", "FFF", g("linkSkillVar10") / 10000, g("linkSkillVar11") / 10000, g("linkSkillVar12") / 10000)
-      call("iAsoState", "II", 1, 0)
-      s("iSubState", 10)
-      call("nPushSoulEffect", "I", 0)
-    elseif step == 4 then
-      -- Touched by the pointer: it flies at once.
-      call("nPushSoulEffect", "I", 1)
-    elseif step == 2 then
-      -- Landed: the soul's life ends, which books the kill.
-      s("iSubState", 11)
-      call("iAsoState", "II", 0, 0xFFF)
-    end
-  end
-  return 1
-end
-return main()
-""",
-    "angel_watch": SCRIPT_HEAD.format(what="An angel standing watch at its post.") + """
-function main()
-  local mode = g("CalcMode")
-  if mode == 1 then
-    call("nCreateAngel", "")
-    s("TimeCounter", 120)
-  elseif mode == 4 then
-    s("TimeCounter", 120)
-  end
-  return 1
-end
-return main()
-""",
-    "clock_hours": SCRIPT_HEAD.format(what="The stage clock: one game hour every hourTicks seconds.") + """
-function main()
-  local mode = g("CalcMode")
-  if mode == 1 then
-    call("nClockDisc", "I", 8)
-  elseif mode == 4 then
-    call("nClockDisc", "I", -1)
-  end
-  return 1
-end
-return main()
-""",
-    "_RecordStage": SCRIPT_HEAD.format(what="The stage-wide script state kept in the stage snapshot.") + """
-function main()
-  local kept = call("sLuaGlobalSerial", "S", "sample-stage-state:1")
-  s("linkSkillVar0", #kept)
-  return 1
-end
-return main()
-""",
-    "_cleanStage": SCRIPT_HEAD.format(what="Runs once when a stage is torn down.") + """
-function main()
-  s("linkSkillVar0", 1)
-  return 1
-end
-return main()
-""",
-}
-
 # ---- armatures and pictures ----------------------------------------------------------------------
 
 WALK_MOVES = ["walk", "stand", "run", "idle", "surprise", "rozuz", "lie", "cry", "fall", "land", "flight",
@@ -576,21 +443,12 @@ def write_grids(gridart):
             subprocess.run([gridart, str(map_id), art, "%s/grids/grids_map%d.bin" % (CONFIG, map_id)], check=True)
 
 
-def write_scripts():
-    folder = DATA + "/luaVill"
-    os.makedirs(folder, exist_ok=True)
-    for name, text in SCRIPTS.items():
-        with open("%s/%s.lua" % (folder, name), "w", encoding="utf-8", newline="\n") as f:
-            f.write(text)
-
-
 def main():
     p = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     p.add_argument("--gridart", help="the gridart tool; without it the grid files are left as they are")
     a = p.parse_args()
     write_tables()
     write_grids(a.gridart)
-    write_scripts()
     make_armatures()
     make_stage_pictures()
 
