@@ -13,6 +13,7 @@
 #include "GameRender/Map/Path/MapSiteLinkMgr.h"
 #include "Protocol/SaveRecordUtil.h"
 #include "Stage/StageDebugText.h"
+#include "engine/Log.h"
 
 using pelmobile::SaveRecordUtil;
 
@@ -141,6 +142,8 @@ void VillagerBase::findInterruptRepeat(MapGridCollideActor* other, int hitType) 
     const int code = hitType == 1 && m_iVisionDetect == 1 ? 2 : hitType - 1;
     const int32_t key = int32_t(uint32_t(found->m_mutualObjID) * 4u + uint32_t(code));
     if (!m_interruptRepeat.hit(key)) return;
+    if (hitType == MapGridCollideMgr::kHitDamage)
+        engine::log("danger: object %d is in the damage cells of %d", int(found->m_mutualObjID), int(m_mutualObjID));
     if (code == 2) TriggerOccur(hitType, 0, 0, nullptr, found->m_mutualObjID);
     else found->TriggerOccur(hitType, 0, m_mutualObjID, nullptr, m_iRozuzType + 1);
 }
@@ -161,6 +164,8 @@ void VillagerBase::TriggerOccur(int32_t type, int32_t delay, int32_t fromId, con
         return;
     }
     m_linkSkillVar[9] = para;
+    if (type == MapGridCollideMgr::kHitDamage)
+        engine::log("interrupt: object %d gets a deadly hit (type 2) from %d", int(m_mutualObjID), int(fromId));
     NextAction(true, fromId, type);
 }
 

@@ -3,6 +3,7 @@
 // the sample data; the file layer behind the Java stand-ins reads the scripts from data/ too.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,7 +22,10 @@ namespace sample_stage {
 class SampleStage : public ::testing::Test, protected SampleStagePlay {
 protected:
     void SetUp() override {
-        eng.up("sample_stage");
+        // One folder a test, also for the parameterised ones (whose names hold a '/').
+        std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::replace(name.begin(), name.end(), '/', '_');
+        eng.up("sample_stage", name);
         eng.record.reset();  // the stage play makes the player record
         android::JavaSide::get().reset();
         android::JavaSide::get().with([&](android::JavaState& s) {
