@@ -76,6 +76,8 @@ uint32_t _PlatTickCount() {
 
 int64_t _PlatDayTick() { return platform::clock::wallSeconds(); }
 
+int64_t _PlatWallMillis() { return platform::clock::wallMicros() / 1000; }
+
 int32_t _PlatGameDayTick() {
     int64_t v = static_cast<int64_t>(static_cast<uint32_t>(platform::clock::wallSeconds())) - 1300000000;
     return v < 1 ? 1 : static_cast<int32_t>(v);

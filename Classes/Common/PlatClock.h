@@ -23,6 +23,8 @@ struct _SYSTEMTIME {
 void _PlatTickInit();
 uint32_t _PlatTickCount();
 int64_t _PlatDayTick();
+// Wall-clock milliseconds since 1970 (seconds x 1000 + microseconds / 1000).
+int64_t _PlatWallMillis();
 int32_t _PlatGameDayTick();
 // The second recorded by _PlatTickInit (0 before it).
 int64_t _PlatBootSecond();

@@ -61,6 +61,7 @@ bool AppDelegate::applicationDidFinishLaunching() {
     manager->setAnchorPoint(engine::Vec2(0.f, 0.f));
     LinkFrameTasks();
     LinkUiTasks();
+    LinkStageTasks();
     LinkSignInEntry();
     manager->SetTaskNameCreator();
     RegisterStartupTasks(manager);

@@ -7,14 +7,38 @@
 #include "Protocol/SaveRecords.h"
 #include "Record/GameRecord.h"
 #include "Scene/GameClock.h"
+#include "Scene/GameEndScene.h"
+#include "Scene/GamePause.h"
+#include "Scene/GameScore.h"
 #include "Stage/CStageInfoMgr.h"
+#include "engine/Director.h"
 #include "engine/Log.h"
 #include "engine/ui/Helper.h"
 #include "engine/ui/LayoutReader.h"
 
-// ---- the HUD's clock ----
+// ---- the HUD ----
+GameMenu* GameMenu::create() {
+    auto* menu = new GameMenu();
+    if (!menu->init()) {
+        delete menu;
+        return nullptr;
+    }
+    menu->autorelease();
+    return menu;
+}
+
+GameMenu::GameMenu() {
+    for (engine::Node*& layout : m_layouts) {
+        layout = engine::ui::Layout::create();
+        layout->retain();
+    }
+}
+
 GameMenu::~GameMenu() {
     if (m_pClock) m_pClock->release();
+    for (engine::Node* layout : m_layouts) layout->release();
+    for (engine::ui::Widget* head : m_heads) head->release();
+    if (m_pSpecial) m_pSpecial->release();
 }
 
 bool GameMenu::initScene(engine::Node* parent) {
@@ -31,23 +55,217 @@ bool GameMenu::initScene(engine::Node* parent) {
     return true;
 }
 
+void GameMenu::initScene(engine::Node* task, engine::Node* heart, engine::Node* notice, engine::Node* paper,
+                         engine::Node* broken, engine::Node* eye, engine::Node* skip) {
+    engine::log("GameMenu (not built yet): layouts placed; the HUD layout and its clock on the heart layout");
+    if (!m_pLayout && !initScene(heart)) engine::log("GameMenu (not built yet): no HUD layout, no clock");
+}
+
+void GameMenu::onEnter() {
+    engine::Node::onEnter();
+    scheduleUpdate();
+}
+
 void GameMenu::update(float dt) {
-    if (!m_pClock) return;
-    if (CStageInfoMgr* stage = CStageInfoMgr::m_sSingleton) {
-        int32_t value = 0;
-        for (int16_t code; (code = stage->getRefreshState(value, false)) != CStageInfoMgr::kRefreshNone;) {
-            if (code == CStageInfoMgr::kRefreshClock) m_pClock->resetCurHour();
-            if (code == CStageInfoMgr::kRefreshChapter) m_pClock->showChapterChange(value);
-        }
+    drainCodes();
+    runEndSteps();
+    if (m_pClock && !m_bPaused) m_pClock->updateClockTime(dt);
+}
+
+void GameMenu::drainCodes() {
+    CStageInfoMgr* stage = CStageInfoMgr::m_sSingleton;
+    if (!stage) return;
+    int32_t value = 0;
+    for (int16_t code; (code = stage->getRefreshState(value, false)) != CStageInfoMgr::kRefreshNone;) {
+        if (code == CStageInfoMgr::kRefreshClock && m_pClock) m_pClock->resetCurHour();
+        if (code == CStageInfoMgr::kRefreshChapter && m_pClock) m_pClock->showChapterChange(value);
+        if (code == CStageInfoMgr::kRefreshGuideTip) startGuideTip(int(value));
     }
-    if (!m_bPaused) m_pClock->updateClockTime(dt);
+    // The newspaper: no page is shown, each report takes effect at once.
+    CityMgr* city = CityMgr::m_sSingleton;
+    TABLOID_INFO* report = nullptr;
+    while (city && !city->getPauseState() &&
+           stage->getRefreshTabloid(report, false) == CStageInfoMgr::kRefreshTabloid && report) {
+        const int32_t id = report->newsID;
+        stage->getRefreshTabloid(report, true);
+        engine::log("GameMenu (not built yet): newspaper report %d not shown, it takes effect", int(id));
+        city->newsMoveon(id);
+        report = nullptr;
+    }
+}
+
+void GameMenu::startGuideTip(int tip) {
+    CityMgr* city = CityMgr::m_sSingleton;
+    if (m_pEndScene) {
+        m_pEndScene->showGuideTalk(tip);
+        return;
+    }
+    BattleRecord* battle = city ? city->getBattleRecord() : nullptr;
+    if (battle && tip == 51) battle->StartAirCraft();
+    if (battle && tip == 52) battle->StartSacrificeProcess();
+    if (battle && tip == 55) battle->StartAngelDetect();
+    if (tip == 51 || tip == 52 || tip == 55) return;
+    engine::log("GameMenu (not built yet): guide tip %d not shown, ended at once", tip);
+    if (city) city->JackarooTipProcess(nullptr, -1);
+}
+
+void GameMenu::runEndSteps() {
+    CStageInfoMgr* stage = CStageInfoMgr::m_sSingleton;
+    if (!stage) return;
+    const int16_t step = stage->m_nEndScoreStep, state = stage->m_nStageState;
+    if (step == 14 && state == 10) {
+        engine::log("GameMenu (not built yet): the stage is cleared, the won end scene starts");
+        stage->m_nStageState = 12;
+        stage->m_nEndScoreStep = 13;
+        if (stage->m_iStageId == 11) stage->gsChapterChange(1, false);
+        if (m_pPause) m_pPause->resetSceneSize(false);
+        if (m_pEndScene) m_pEndScene->showEndScene(true, true);
+        else showScoreScene(true);
+    } else if ((step == 14 || step == 16) && state == 11 && !m_bEndShown) {
+        engine::log("GameMenu (not built yet): the stage failed, the failed end scene starts");
+        m_bEndShown = true;
+        if (CityMgr* city = CityMgr::m_sSingleton) city->PauseGame(true, 0);
+        if (m_pPause) m_pPause->resetSceneSize(false);
+        if (m_pEndScene) m_pEndScene->showEndScene(true, false);
+        else showScoreScene(false);
+    } else if (step == 16 && (state == 10 || state == 12) && !m_bEndShown) {
+        m_bEndShown = true;
+        if (m_pPause) m_pPause->resetSceneSize(false);
+        showScoreScene(true);
+    }
+}
+
+void GameMenu::showScoreScene(bool win) {
+    m_bEndShown = true;
+    engine::log("GameMenu (not built yet): the result screen opens (%s)", win ? "won" : "failed");
+    if (m_pScore) {
+        m_pScore->showScoreScene(true, win);
+        return;
+    }
+    if (CityMgr* city = CityMgr::m_sSingleton) city->getBattleRecord()->GatherSouls();
+    if (m_onLife) m_onLife(win ? 4 : 2);
+}
+
+void GameMenu::setEndScene(GameEndScene* end, GameScore* score, GamePause* pause) {
+    m_pEndScene = end;
+    m_pScore = score;
+    m_pPause = pause;
+    if (m_pEndScene) m_pEndScene->setScoreCallback([this](bool win) { showScoreScene(win); });
+    if (m_pPause) m_pPause->setScoreBtnCallback([this](bool win) { showScoreScene(win); });
+}
+
+void GameMenu::setGalleryUI(GameGalleryTip* tip, GameGallery* gallery) {
+    m_pGalleryTip = tip;
+    m_pGallery = gallery;
+}
+
+void GameMenu::bindWantedKill() {
+    CStageInfoMgr* stage = CStageInfoMgr::m_sSingleton;
+    CityMgr* city = CityMgr::m_sSingleton;
+    for (engine::ui::Widget* head : m_heads) head->release();
+    m_heads.clear();
+    if (!stage) return;
+    for (size_t i = 0; i < stage->m_vKillWanted.size() && i <= size_t(20510 - 20500); ++i) {
+        engine::ui::Widget* head = engine::ui::Widget::create();
+        head->retain();
+        head->setTag(20500 + int(i));
+        head->setUserData(city ? city->findItemByID(stage->m_vKillWanted[i]) : nullptr);
+        m_heads.push_back(head);
+    }
+    if (!m_pSpecial) {
+        m_pSpecial = engine::ui::Widget::create();
+        m_pSpecial->retain();
+        m_pSpecial->setTag(20023);
+    }
+    m_pSpecial->setUserData(city && stage->m_iMenuControlObj ? city->findItemByID(stage->m_iMenuControlObj) : nullptr);
+    engine::log("GameMenu (not built yet): %zu wanted heads bound", m_heads.size());
+}
+
+engine::ui::Widget* GameMenu::getWantedHead(int index) const {
+    return index >= 0 && size_t(index) < m_heads.size() ? m_heads[size_t(index)] : nullptr;
+}
+
+void GameMenu::resetGalleryTipTimer() { engine::log("GameMenu (not built yet): gallery hint timer restarted"); }
+void GameMenu::showSoulAnime() { engine::log("GameMenu (not built yet): soul icon animation not shown"); }
+
+void GameMenu::getSoulIconPosW(engine::Vec2& out) const {
+    engine::Director* d = engine::Director::getInstance();
+    const engine::Vec2 origin = d->getVisibleOrigin();
+    const engine::Size size = d->getVisibleSize();
+    out = engine::Vec2(origin.x + size.width, origin.y + size.height);
+}
+
+void GameMenu::WantedNotCreate(engine::ui::Widget* head) {
+    engine::log("GameMenu (not built yet): wanted head %d not flashed", head ? head->getTag() : 0);
+}
+
+void GameMenu::resetWantedClickState(bool enabled) {
+    m_bWantedClick = enabled;
+    for (engine::ui::Widget* head : m_heads) head->setTouchEnabled(enabled);
+}
+
+void GameMenu::skipStageCutin() { engine::log("GameMenu (not built yet): no stage cut-in to skip"); }
+
+// ---- the secrets panel, the found-item tips and the share card ----
+template <class T>
+static T* createNode() {
+    T* node = new T();
+    if (!node->init()) {
+        delete node;
+        return nullptr;
+    }
+    node->autorelease();
+    return node;
+}
+
+GameGallery* GameGallery::create() { return createNode<GameGallery>(); }
+void GameGallery::loadObjJson(std::string& stageName) {
+    engine::log("GameGallery (not built yet): object list of %s not loaded", stageName.c_str());
+}
+void GameGallery::setGalleryVisible(bool show) {
+    engine::log("GameGallery (not built yet): panel %s", show ? "not shown" : "hidden");
+    setVisible(false);
+}
+
+GameGalleryTip* GameGalleryTip::create() { return createNode<GameGalleryTip>(); }
+void GameGalleryTip::initCurCount() {
+    engine::log("GameGalleryTip (not built yet): found count not read");
+    if (m_onCount) m_onCount(0);
+}
+void GameGalleryTip::addGalleryTip(VillagerBase* object) {
+    ++m_nShown;
+    engine::log("GameGalleryTip (not built yet): found-item notice of %d not shown",
+                object ? int(object->m_mutualObjID) : 0);
+}
+void GameGalleryTip::onObjCreate(VillagerBase* object) {
+    if (object) m_tracked.emplace(object->m_mutualObjID, object);
+}
+void GameGalleryTip::onObjRemove(VillagerBase* object) {
+    if (object) m_tracked.erase(object->m_mutualObjID);
+}
+
+GameShare* GameShare::create() { return createNode<GameShare>(); }
+bool GameShare::init() {
+    if (!engine::Node::init()) return false;
+    m_pButtons = engine::ui::Layout::create();
+    addChild(m_pButtons);
+    setVisible(false);
+    m_pButtons->setVisible(false);
+    return true;
+}
+void GameShare::ResetUIState() { engine::log("GameShare (not built yet): backdrop not sized"); }
+void GameShare::ShowShareScene(bool show) {
+    engine::log("GameShare (not built yet): share card %s", show ? "not shown" : "hidden");
+}
+void GameShare::setShareData_Score(std::string& name, int stageId, int rank, int kills, int score) {
+    engine::log("GameShare (not built yet): share data of stage %d not filled", stageId);
 }
 
 // ---- the stage controller's camera commands and guide sequences ----
 int BattleRecord::CameraControl(VillagerBase* obj, int type, float value, const float* point, int level,
                                 const char* name) {
     engine::log("BattleRecord (not built yet): camera command %d not carried out", type);
-    return 0;
+    return type == 5 || type == 6 ? -1 : 0;  // the queries: no control in force
 }
 void BattleRecord::ResetCameraState(const LocRf3& point) {}
 void BattleRecord::setAimGround(const LocRf3& point) {}
@@ -61,47 +279,16 @@ bool BattleRecord::StartAngelDetect() { return false; }
 void BattleRecord::JackarooCallback(int16_t tip) {}
 void BattleRecord::CircleUpdate(float step) {}
 
-// ---- play scene ----
-MapObjArmature* ScenePlayStage::createMapObjArmature(VillagerBase* object) {
-    MapObjArmature* node = m_armatureMaker && object ? m_armatureMaker(object) : nullptr;
-    if (!node) {
-        engine::log("ScenePlayStage (not built yet): no render node made for %d",
-                    object ? int(object->m_mutualObjID) : 0);
-        return nullptr;
-    }
-    if (object->getArma() != node) object->setArma(node);
-    return node;
-}
-
-void ScenePlayStage::showTalk(VillagerBase* actor, int talk) {
-    hub("showTalk " + std::to_string(actor ? int(actor->m_mutualObjID) : 0) + " " + std::to_string(talk));
-}
-void ScenePlayStage::onMapObjRemove(VillagerBase* actor, bool keep) {
-    hub("onMapObjRemove " + std::to_string(actor ? int(actor->m_mutualObjID) : 0) + " " + (keep ? "1" : "0"));
-}
-
 // ---- scene tasks ----
 std::string GameStartScene::s_tipText;
 bool GameStartScene::s_tipRed = false;
-std::string ScenePlayStage::s_tipText;
-bool ScenePlayStage::s_tipRed = false;
 
 void GameStartScene::setRightBottomTipText(const std::string& text, bool red) {
     s_tipText = text;
     s_tipRed = red;
 }
-void ScenePlayStage::setRightBottomTipText(const std::string& text, bool red) {
-    s_tipText = text;
-    s_tipRed = red;
-}
 
 GameStartScene::~GameStartScene() { GameLoginMgr::SetTipTarget(GameLoginMgr::eTipTitle, nullptr); }
-ScenePlayStage::~ScenePlayStage() { GameLoginMgr::SetTipTarget(GameLoginMgr::eTipHud, nullptr); }
-
-bool ScenePlayStage::Initialize() {
-    GameLoginMgr::SetTipTarget(GameLoginMgr::eTipHud, &ScenePlayStage::setRightBottomTipText);
-    return true;
-}
 
 bool GameStartScene::Initialize() {
     engine::log("GameStartScene (not built yet): initialised, runs the boot task's DelayInit");
@@ -136,10 +323,10 @@ bool StageSelect::Initialize() {
 }
 
 // The registrations, in the order the task classes register.
-ZAN_TASK_REGISTER(ScenePlayStage, "ScenePlayStage");
 ZAN_TASK_REGISTER(StageSelect, "StageSelect");
 ZAN_TASK_REGISTER(GameStartScene, "GameStartScene");
 
+CCZanTask* create_ScenePlayStage(const char* name, const char* identity);
 CCZanTask* create_LowLevelTask(const char* name, const char* identity);
 CCZanTask* create_CommonFadeScene(const char* name, const char* identity);
 CCZanTask* create_TaskAddiTest(const char* name, const char* identity);

@@ -1,8 +1,8 @@
 #pragma once
-// Stand-ins of the areas the start-up and the boot task call but that are not built yet: the
-// HUD's rolling notice, the stage controller's camera commands and guide sequences (in
-// PendingSubsystems.cpp), the map-object nodes' user object, and the scene tasks
-// "GameStartScene", "StageSelect" and "ScenePlayStage" (with the services the stage hub calls).
+// Stand-ins of the areas the start-up, the boot task and the play scene call but that are not
+// built yet: the HUD, the secrets panel, the found-item tips and the share card, the stage
+// controller's camera commands and guide sequences (in PendingSubsystems.cpp), and the scene
+// tasks "GameStartScene" and "StageSelect".
 //
 // Each class holds only what the start-up and the boot task call of it, and does nothing beyond
 // what is said beside it: NOT BUILT YET. The area that builds a class replaces it here (and moves
@@ -38,10 +38,13 @@
 #include "Scene/SceneFlow.h"
 #include "Stage/BattleRecord.h"
 #include "Stage/CityMgr.h"
+#include "Stage/MapObjUserObject.h"
 #include "Stage/RedCircle.h"
+#include "Stage/ScenePlayStage.h"
 #include "Stage/TabloidMgr.h"
 #include "engine/Log.h"
 #include "engine/Ref.h"
+#include "engine/ui/Widget.h"
 
 namespace pelmobile {
 struct City_Serialize_Infos;
@@ -49,27 +52,77 @@ struct City_Serialize_Infos;
 class VillagerBase;
 
 // ---- the HUD: NOT BUILT YET -------------------------------------------------------------------
-// The rolling notice: only recorded (the text, the seconds, -1 without end; stopped calls count).
-// The one part of the HUD that exists is the stage clock: the stand-in holds it on the HUD
-// layout's weather panel and steps it as the HUD will (minutes while not paused, code 24
-// refreshes the clock, code 25 shows the chapter), draining the other refresh codes unused.
+// The least a stage needs to end. Its seven layouts are plain panels (the heart panel also holds
+// the HUD layout with the stage clock). Each frame (update) it drains the refresh codes 18 to 28
+// (code 24 refreshes the clock, 25 shows the chapter, 27 starts the guide tip: the end scene's
+// guide talk when there is an end scene, else tips 51, 52 and 55 on the stage controller and any
+// other ended at once), pops the newspaper queue and lets each report take effect
+// (CityMgr::newsMoveon), and runs the end steps: step 14 with state 10 starts the won end scene
+// (state 12, step 13), step 14 or 16 with state 11 the failed one (the hub paused), step 16 with
+// state 10 or 12 the result screen; the end scene's score callback opens the result screen.
+// The clock runs in minutes while not paused. The rolling notice is only recorded. The other
+// operations log what they are asked.
 class GameClock;
+class GameEndScene;
+class GamePause;
+class GameScore;
+class GameAchieveEffect;
+class GameGallery;
+class GameGalleryTip;
 namespace engine::ui {
 class Widget;
 }
-class GameMenu {
+class GameMenu : public engine::Node {
 public:
     static constexpr const char* kLayout = "game_field/ui/GameMenu/RozuzGameMenu.ExportJson";
-    GameMenu() = default;
+    using TouchType = engine::ui::Widget::TouchEventType;
+    using ClickFunc = std::function<void(engine::Ref*, TouchType)>;
+    using LifeFunc = std::function<void(int)>;
+
+    static GameMenu* create();
+    GameMenu();
     GameMenu(const GameMenu&) = delete;
     GameMenu& operator=(const GameMenu&) = delete;
-    ~GameMenu();
+    ~GameMenu() override;
     // Loads the layout under the parent and puts the clock on "pn_hearts"; false without the layout.
     bool initScene(engine::Node* parent);
-    void update(float dt);
+    // The placed layouts; the HUD layout and its clock go on the heart layout.
+    void initScene(engine::Node* task, engine::Node* heart, engine::Node* notice, engine::Node* paper,
+                   engine::Node* broken, engine::Node* eye, engine::Node* skip);
+    void onEnter() override;
+    void update(float dt) override;
     void paused(bool pause) { m_bPaused = pause; }
+    bool isPaused() const { return m_bPaused; }
     GameClock* GetGameClock() const { return m_pClock; }
     engine::ui::Widget* getLayout() const { return m_pLayout; }
+
+    void setOnClickWCallback(ClickFunc f) { m_onClick = std::move(f); }
+    void setStageLifeCallback(LifeFunc f) { m_onLife = std::move(f); }
+    engine::Node* getTaskLayout() const { return m_layouts[0]; }
+    engine::Node* getHeartLayout() const { return m_layouts[1]; }
+    engine::Node* getNoticeLayout() const { return m_layouts[2]; }
+    engine::Node* getPaperLayout() const { return m_layouts[3]; }
+    engine::Node* getBrokenLayout() const { return m_layouts[4]; }
+    engine::Node* getEyeLayout() const { return m_layouts[5]; }
+    engine::Node* getSkipLayout() const { return m_layouts[6]; }
+    void setachieveEffect(GameAchieveEffect* popup) { m_pAchieve = popup; }
+    void setEndScene(GameEndScene* end, GameScore* score, GamePause* pause);
+    void setGalleryUI(GameGalleryTip* tip, GameGallery* gallery);
+    // Gives each wanted-target head (tags 20500 on) and the special object button (20023) its
+    // target as user data; the heads are plain widgets kept here.
+    void bindWantedKill();
+    engine::ui::Widget* getWantedHead(int index) const;
+    engine::ui::Widget* getSpecialButton() const { return m_pSpecial; }
+    void resetGalleryTipTimer();
+    void showSoulAnime();
+    // The top-right of the visible area.
+    void getSoulIconPosW(engine::Vec2& out) const;
+    void WantedNotCreate(engine::ui::Widget* head);
+    void resetWantedClickState(bool enabled);
+    bool getWantedClickState() const { return m_bWantedClick; }
+    void skipStageCutin();
+    // The result screen: shown, it reports the stage life.
+    void showScoreScene(bool win);
 
     static void showPaperRolling(const std::string& text, float seconds) { rolling().push_back({text, seconds}); }
     static void stopPaperRolling() { ++rollingStops(); }
@@ -87,22 +140,88 @@ public:
     }
 
 private:
+    void drainCodes();
+    void runEndSteps();
+    void startGuideTip(int tip);
+
     engine::ui::Widget* m_pLayout = nullptr;
     GameClock* m_pClock = nullptr;
     bool m_bPaused = false;
+    ClickFunc m_onClick;
+    LifeFunc m_onLife;
+    engine::Node* m_layouts[7] = {};
+    GameAchieveEffect* m_pAchieve = nullptr;
+    GameEndScene* m_pEndScene = nullptr;
+    GameScore* m_pScore = nullptr;
+    GamePause* m_pPause = nullptr;
+    GameGalleryTip* m_pGalleryTip = nullptr;
+    GameGallery* m_pGallery = nullptr;
+    std::vector<engine::ui::Widget*> m_heads;
+    engine::ui::Widget* m_pSpecial = nullptr;
+    bool m_bWantedClick = true;
+    bool m_bEndShown = false;
 };
 
-// ---- the map-object nodes' user object: NOT BUILT YET --------------------------------------------
-class ArmaDataMgr;
-
-// The user object of a map-object node: its actor (not owned), or its building.
-class MapObjUserObject : public engine::Ref, public MapObjCollideActorHolder {
+// ---- the secrets panel, the found-item tips and the share card: NOT BUILT YET ----------------------
+// Plain nodes; each operation logs what it is asked and keeps the least a caller reads back.
+class VillagerBase;
+class GameGallery : public engine::Node {
 public:
-    VillagerBase* villager = nullptr;
-    void* building = nullptr;
-    int32_t kind = 4;
-    int32_t id = -1;
-    MapObjCollideActor* getHeldCollideActor() const override { return villager; }
+    using LockFunc = std::function<void(engine::Node*, int)>;
+    static GameGallery* create();
+    void setScreenLockCallback_gallery(LockFunc f) { m_onLock = std::move(f); }
+    void loadObjJson(std::string& stageName);
+    void setGalleryVisible(bool show);
+    int getMaxCount() const { return 0; }
+    bool TryToCloseGallery() { return false; }
+
+    GameGallery() = default;
+
+private:
+    LockFunc m_onLock;
+};
+
+class GameGalleryTip : public engine::Node {
+public:
+    static GameGalleryTip* create();
+    void initCurCount();
+    void setGalleryBtnCallback(std::function<void(int)> f) { m_onCount = std::move(f); }
+    void addGalleryTip(VillagerBase* object);
+    void pauseEffect(bool paused) { m_bPaused = paused; }
+    bool isEffectPaused() const { return m_bPaused; }
+    void onObjCreate(VillagerBase* object);
+    void onObjRemove(VillagerBase* object);
+    // The per-frame step (the play scene calls it).
+    void update(float dt) override {}
+    // The play scene's zoom: whether the camera is zoomed in past the stage's first gear.
+    void setZoomedOut(bool zoomed) { m_bZoomed = zoomed; }
+    bool getZoomedOut() const { return m_bZoomed; }
+    size_t trackedCount() const { return m_tracked.size(); }
+    int foundShown() const { return m_nShown; }
+
+    GameGalleryTip() = default;
+
+private:
+    std::map<int32_t, VillagerBase*> m_tracked;
+    std::function<void(int)> m_onCount;
+    bool m_bPaused = false;
+    bool m_bZoomed = false;
+    int m_nShown = 0;
+};
+
+class GameShare : public engine::Node {
+public:
+    static GameShare* create();
+    bool init() override;
+    engine::Node* getBtnLayout() const { return m_pButtons; }
+    void ResetUIState();
+    void ShowShareScene(bool show);
+    void setShareData_Score(std::string& name, int stageId, int rank, int kills, int score);
+
+    GameShare() = default;
+
+private:
+    engine::Node* m_pButtons = nullptr;
 };
 
 // ---- the scene tasks: NOT BUILT YET ------------------------------------------------------------
@@ -132,47 +251,6 @@ public:
     // The stage the stand-in starts (see above).
     static int chooseStage();
 };
-class MapObjArmature;
-// The play scene. Of its map-object nodes only what the villager manager calls:
-// createMapObjArmature (NOT BUILT YET) hands out the node made by the maker a test installs and
-// binds it to the object as its render node; without a maker no node is made (a log line says so).
-class ScenePlayStage : public CCZanScene {
-public:
-    ~ScenePlayStage() override;
-    bool Initialize() override;
-    // While it exists its HUD is the login manager's status-line target; the HUD's right-bottom
-    // tip only keeps the last text and colour (readable for tests).
-    static void setRightBottomTipText(const std::string& text, bool red);
-    static std::string s_tipText;
-    static bool s_tipRed;
-    using ArmatureMaker = std::function<MapObjArmature*(VillagerBase*)>;
-    MapObjArmature* createMapObjArmature(VillagerBase* object);
-    // The hook at the start of a rozuz: nothing.
-    void onDeadActStart(VillagerBase* victim, VillagerBase* killer) {}
-    // What the stage hub calls of the scene: NOT BUILT YET. Each call is only appended to
-    // hubCalls() ("setStageSpeed 2", "game_pause", "showTalk 7 266", ...), for tests.
-    void setStageSpeed(int16_t n) { hub("setStageSpeed " + std::to_string(n)); }
-    void game_pause() { hub("game_pause"); }
-    void game_resume() { hub("game_resume"); }
-    void onStyleRefresh(int32_t chapter) { hub("onStyleRefresh " + std::to_string(chapter)); }
-    void onSaturationRefresh() { hub("onSaturationRefresh"); }
-    void showBuildingGroupByManualOpt(int option, int group) {
-        hub("showBuildingGroupByManualOpt " + std::to_string(option) + " " + std::to_string(group));
-    }
-    void showTalk(VillagerBase* actor, int talk);
-    void onMapObjRemove(VillagerBase* actor, bool keep);
-    // Centre of the screen: 0 (no camera yet).
-    float calcSoundPanValue(const LocRf3& position) { return 0.f; }
-    bool getIsEdiorMode() const { return false; }
-    std::vector<std::string>& hubCalls() { return m_hubCalls; }
-    void setArmatureMaker(ArmatureMaker maker) { m_armatureMaker = std::move(maker); }
-
-private:
-    void hub(std::string call) { m_hubCalls.push_back(std::move(call)); }
-    ArmatureMaker m_armatureMaker;
-    std::vector<std::string> m_hubCalls;
-};
-
 class CCZanTaskManager;
 // The start-up's tasks by name (the tasks above, the boot task, the fade cover, the developer
 // test tasks and the shared message box), registered directly after the replay of the static registrations: the replay

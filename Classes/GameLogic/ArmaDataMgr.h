@@ -73,6 +73,8 @@ public:
     void ScaleTouchRect();
 
     size_t size() const { return m_mapData.size(); }
+    // Every row, by type.
+    const std::map<int32_t, std::unique_ptr<ArmaData>>& datas() const { return m_mapData; }
     bool isPrunable(int objType) const { return m_setPrunable.count(objType) != 0; }
 
 private:

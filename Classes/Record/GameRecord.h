@@ -186,6 +186,11 @@ public:
     void iDataRelease();
     bool CheckIDataPlaying() const;
     void StageOver();
+    // The replay flag (not saved): while set, the stage start screen restarts the stage kept in
+    // the record. Set by the stage selection and the result screen's replay, cleared when a stage
+    // is won or left from the pause menu.
+    void setReplay(bool on) { m_bReplay = on; }
+    bool getReplay() const { return m_bReplay; }
     // Appends a ready-made entry to the history, refreshes the flags and saves; nothing when the
     // history is full.
     void iDataException(const _STAGE_PLAY& entry, bool sync);
@@ -316,4 +321,5 @@ private:
     std::shared_ptr<pelmobile::City_Serialize_Infos> m_restoreRoot;
     bool m_openIdMade = false;
     char m_openId[33] = {};
+    bool m_bReplay = false;
 };

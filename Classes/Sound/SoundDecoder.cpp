@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <memory>
 
 namespace {
 
@@ -102,6 +103,80 @@ int MemClose(void*) { return 0; }  // the bytes belong to the decoder's shared b
 
 long MemTell(void* source) { return long(static_cast<MemoryFile*>(source)->pos); }
 
+// Decoded frames of short Ogg sounds, kept for their next plays: a sound decoded once from its
+// first frame to its end without a break plays again (and loops) from these frames, without a
+// Vorbis decoder. Keyed by the bytes object (preloaded sounds keep theirs); an entry whose bytes
+// are gone is dropped when met. Main thread only, like every decoder (the fills run in the main
+// thread's mixer pass); the oldest entries go when the frames kept exceed the budget.
+struct DecodedPcm {
+    std::vector<int16_t> samples;  // interleaved, channels a frame
+    int channels = 0;
+    int rate = 0;
+};
+constexpr size_t kPcmSoundSeconds = 6;                // one sound: at most 6 s
+constexpr size_t kPcmBudgetSamples = 44100 * 2 * 48;  // all sounds: about 8 MB
+
+struct PcmEntry {
+    std::weak_ptr<const std::vector<uint8_t>> bytes;
+    std::shared_ptr<const DecodedPcm> pcm;
+};
+
+std::vector<PcmEntry>& pcmEntries() {
+    static std::vector<PcmEntry> entries;
+    return entries;
+}
+
+std::shared_ptr<const DecodedPcm> keptPcm(const SoundBytes& bytes) {
+    auto& entries = pcmEntries();
+    std::shared_ptr<const DecodedPcm> found;
+    entries.erase(std::remove_if(entries.begin(), entries.end(),
+                                 [&](const PcmEntry& e) {
+                                     const SoundBytes owner = e.bytes.lock();
+                                     if (!owner) return true;
+                                     if (owner == bytes) found = e.pcm;
+                                     return false;
+                                 }),
+                  entries.end());
+    return found;
+}
+
+void keepPcm(const SoundBytes& bytes, std::shared_ptr<const DecodedPcm> pcm) {
+    if (keptPcm(bytes)) return;
+    auto& entries = pcmEntries();
+    entries.push_back({bytes, std::move(pcm)});
+    size_t total = 0;
+    for (const PcmEntry& e : entries) total += e.pcm->samples.size();
+    while (total > kPcmBudgetSamples && entries.size() > 1) {
+        total -= entries.front().pcm->samples.size();
+        entries.erase(entries.begin());
+    }
+}
+
+// Plays kept frames.
+class PcmDecoder final : public SoundDecoder {
+public:
+    explicit PcmDecoder(std::shared_ptr<const DecodedPcm> pcm) : m_pcm(std::move(pcm)) {
+        m_channels = m_pcm->channels;
+        m_rate = m_pcm->rate;
+    }
+    int Read(int16_t* out, int maxFrames) override {
+        if (maxFrames <= 0) return 0;
+        const size_t frames = m_pcm->samples.size() / size_t(m_channels);
+        const size_t n = std::min<size_t>(size_t(maxFrames), frames - m_next);
+        std::memcpy(out, m_pcm->samples.data() + m_next * size_t(m_channels), n * size_t(m_channels) * 2);
+        m_next += n;
+        return int(n);
+    }
+    bool Rewind() override {
+        m_next = 0;
+        return true;
+    }
+
+private:
+    std::shared_ptr<const DecodedPcm> m_pcm;
+    size_t m_next = 0;
+};
+
 class OggDecoder final : public SoundDecoder {
 public:
     explicit OggDecoder(SoundBytes bytes) : m_bytes(std::move(bytes)) {
@@ -135,12 +210,74 @@ public:
         }
         m_channels = vi->channels;
         m_rate = int(vi->rate);
+        m_pcm->channels = m_channels;
+        m_pcm->rate = m_rate;
         return true;
     }
 
     int Read(int16_t* out, int maxFrames) override {
+        if (m_played) return m_played->Read(out, maxFrames);
         if (m_failed) return -1;
         if (m_ended || maxFrames <= 0) return 0;
+        const int got = Decode(out, maxFrames);
+        if (m_recording) Record(out, got);
+        return got;
+    }
+
+    bool Rewind() override {
+        if (m_played) return m_played->Rewind();
+        if (m_failed) return false;
+        if (m_kept) {
+            // Played to its end once: the next rounds come from the kept frames.
+            m_played = std::make_unique<PcmDecoder>(m_kept);
+            return true;
+        }
+        if (ov_raw_seek(&m_vf, 0) != 0) return false;
+        m_ended = false;
+        m_cleanEnd = false;
+        // The decode starts again at the first frame: so does the recording (a sound too long
+        // to keep is not recorded again).
+        m_recording = !m_tooLong;
+        if (m_recording) {
+            m_pcm = std::make_shared<DecodedPcm>();
+            m_pcm->channels = m_channels;
+            m_pcm->rate = m_rate;
+        }
+        return true;
+    }
+
+    bool Failed() const { return m_failed; }
+    bool Plays(const SoundBytes& bytes) const { return m_bytes == bytes; }
+
+private:
+    // Frames are kept while the decode runs from the first frame on; the whole sound, decoded to
+    // a clean end within the size limit, becomes the bytes' kept frames.
+    void Record(const int16_t* out, int got) {
+        if (got < 0 || !m_pcm) {
+            m_recording = false;
+            m_pcm.reset();
+            return;
+        }
+        const size_t samples = size_t(got) * size_t(m_channels);
+        if (m_pcm->samples.size() + samples > kPcmSoundSeconds * size_t(m_rate) * size_t(m_channels)) {
+            m_recording = false;
+            m_tooLong = true;
+            m_pcm.reset();
+            return;
+        }
+        m_pcm->samples.insert(m_pcm->samples.end(), out, out + samples);
+        if (!m_ended) return;
+        m_recording = false;
+        if (!m_cleanEnd) {
+            m_pcm.reset();
+            return;
+        }
+        m_pcm->samples.shrink_to_fit();
+        m_kept = std::move(m_pcm);
+        keepPcm(m_bytes, m_kept);
+    }
+
+    int Decode(int16_t* out, int maxFrames) {
         const int frameBytes = 2 * m_channels;
         int got = 0;
         int holes = 0;
@@ -156,6 +293,7 @@ public:
             if (rc < 0) return Fail(got);
             if (rc == 0) {
                 m_ended = true;
+                m_cleanEnd = true;
                 break;
             }
             vorbis_info* vi = ov_info(&m_vf, section);
@@ -169,17 +307,6 @@ public:
         return got;
     }
 
-    bool Rewind() override {
-        if (m_failed) return false;
-        if (ov_raw_seek(&m_vf, 0) != 0) return false;
-        m_ended = false;
-        return true;
-    }
-
-    bool Failed() const { return m_failed; }
-    bool Plays(const SoundBytes& bytes) const { return m_bytes == bytes; }
-
-private:
     int Fail(int got) {
         m_failed = true;
         return got > 0 ? got : -1;
@@ -190,7 +317,13 @@ private:
     OggVorbis_File m_vf{};
     bool m_open = false;
     bool m_ended = false;
+    bool m_cleanEnd = false;
     bool m_failed = false;
+    bool m_recording = true;
+    bool m_tooLong = false;
+    std::shared_ptr<DecodedPcm> m_pcm = std::make_shared<DecodedPcm>();
+    std::shared_ptr<const DecodedPcm> m_kept;  // the whole sound, once decoded to its end
+    std::unique_ptr<PcmDecoder> m_played;      // plays m_kept after the first round
 };
 
 // Ogg decoders of sounds that have ended, kept for the next play of the same bytes: opening a
@@ -321,6 +454,7 @@ std::unique_ptr<SoundDecoder> OpenOggDecoder(const SoundBytes& bytes, std::strin
         SetError(error, "Ogg file too short");
         return nullptr;
     }
+    if (std::shared_ptr<const DecodedPcm> pcm = keptPcm(bytes)) return std::make_unique<PcmDecoder>(std::move(pcm));
     if (auto reused = reusedOggDecoder(bytes)) return reused;
     auto decoder = std::make_unique<OggDecoder>(bytes);
     if (!decoder->Open(error)) return nullptr;

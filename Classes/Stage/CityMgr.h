@@ -44,6 +44,9 @@ public:
     virtual ~CityMgr();
     CityMgr(const CityMgr&) = delete;
     CityMgr& operator=(const CityMgr&) = delete;
+    // The hub is made by the play scene's set-up, never on first use: reach it through
+    // m_sSingleton, which is null outside a play.
+    static CityMgr* getInstance() = delete;
 
     // ---- set-up, in this order ----
     // Builds the map and the managers that need no actors; 1, or 0 when a loader fails or the

@@ -27,9 +27,17 @@ SoundPlayRequest Req(SoundBytes bytes, int volume) {
     return r;
 }
 
-// Nine looping sounds: stereo music, a voice that ducks the music, seven panned effects.
-void StartNine(SoundMixer& mixer) {
-    static SoundBytes music = Bytes(EncodeOgg(Sine(220, 44100, 44100 * 2, 2), 2, 44100));
+// A music track longer than the decoded frames a sound may keep: decoded on every round.
+const SoundBytes& LongMusic() {
+    static SoundBytes music = Bytes(EncodeOgg(Sine(220, 44100, 44100 * 20, 2), 2, 44100));
+    return music;
+}
+
+// Nine looping sounds: stereo music (2 s, or the long track), a voice that ducks the music, seven
+// panned effects.
+void StartNine(SoundMixer& mixer, bool longMusic = false) {
+    static SoundBytes shortMusic = Bytes(EncodeOgg(Sine(220, 44100, 44100 * 2, 2), 2, 44100));
+    const SoundBytes& music = longMusic ? LongMusic() : shortMusic;
     static SoundBytes voice = Bytes(EncodeOgg(Sine(180, 22050, 22050, 1), 1, 22050));
     static SoundBytes effect = Bytes(MakeWav16(ToPcm16(Sine(880, 44100, 20000, 2)), 2, 44100));
     mixer.Play(Req(music, 160), SD_CH_MUSIC, SD_LOOP);
@@ -90,6 +98,21 @@ void BM_MixerTickWithFeed(benchmark::State& state) {
     state.counters["underruns"] = double(mixer.Underruns());
 }
 BENCHMARK(BM_MixerTickWithFeed)->Unit(benchmark::kMicrosecond);
+
+// The same with a 20 s music track, which is decoded all along.
+void BM_MixerTickWithFeedLongMusic(benchmark::State& state) {
+    SoundMixer mixer;
+    NullTracks out;
+    StartNine(mixer, true);
+    for (int i = 0; i < 4; ++i) mixer.Vsync();
+    for (auto _ : state) {
+        mixer.MixTick(out);
+        mixer.Vsync();
+    }
+    benchmark::DoNotOptimize(out.sum);
+    state.counters["underruns"] = double(mixer.Underruns());
+}
+BENCHMARK(BM_MixerTickWithFeedLongMusic)->Unit(benchmark::kMicrosecond);
 
 // The same with a play-heavy mix: music and voice loop, and the seven effect channels play short
 // Ogg effects, one new play every other tick, each taking over the oldest effect.

@@ -18,6 +18,8 @@ Director* Director::getInstance() {
     return g_director;
 }
 
+bool Director::hasInstance() { return g_director != nullptr; }
+
 void Director::destroyInstance() {
     if (!g_director) return;
     Director* d = g_director;

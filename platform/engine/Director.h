@@ -36,6 +36,8 @@ public:
     // Tears the director down (scenes exit, everything it holds is released, the pool drained).
     // The next getInstance() builds a fresh one. Tests call it between cases.
     static void destroyInstance();
+    // Whether a director exists now (getInstance() would not make one).
+    static bool hasInstance();
 
     GLView* getOpenGLView() const { return _view; }
     void setOpenGLView(GLView* view);

@@ -69,8 +69,11 @@ public:
     size_t removeUnusedSpriteFrames();
     void removeSpriteFrames();
     size_t size() const { return _frames.size(); }
+    // The frame of that name, null (no log line) when there is none.
+    SpriteFrame* findSpriteFrame(const std::string& name) const;
 
 private:
+    friend class SpriteFrameCacheMerge;
     SpriteFrameCache() = default;
     ~SpriteFrameCache();
     bool load(const std::string& sheetPath, const std::string* textureFile);

@@ -96,16 +96,22 @@ private:
     }
 };
 
+// The file layer the scripts are read through, over root/pkg (emptied) and root/files: the Java
+// side's folders, the library loaded, the game's file manager and the engine's file utilities.
+inline void openScriptPackage(const std::filesystem::path& root) {
+    test_support::prepareJavaFolders(root);
+    JNI_OnLoad(android::Vm::get().javaVm(), nullptr);
+    CFileManagerSkein::CreateInstance();
+    CFileManagerSkein::Instance()->OpenGlobalDark(false);
+    CFileManagerSkein::Instance()->InitDefFileSystem();
+    engine::FileUtils::setDelegate(new engine::FileUtilsFolder((root / "pkg").string(), (root / "files").string()));
+}
+
 class LuaRunnerTest : public ::testing::Test {
 protected:
     void SetUp() override {
         root = test_support::scratchFolder("lua");
-        test_support::prepareJavaFolders(root);
-        JNI_OnLoad(android::Vm::get().javaVm(), nullptr);
-        CFileManagerSkein::CreateInstance();
-        CFileManagerSkein::Instance()->OpenGlobalDark(false);
-        CFileManagerSkein::Instance()->InitDefFileSystem();
-        engine::FileUtils::setDelegate(new engine::FileUtilsFolder((root / "pkg").string(), (root / "files").string()));
+        openScriptPackage(root);
         oldSink = engine::setLogSink([this](const std::string& line) { logLines.push_back(line); });
         engine::LuaEngine::destroyInstance();
         mgr = new LuaExecuteMgr();

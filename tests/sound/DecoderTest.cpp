@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <vorbis/vorbisfile.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -257,5 +258,40 @@ TEST(SoundSource, APlayAgainOfTheSameOggGivesTheSameFrames) {
         auto otherFrames = ProduceAll(second, 100000);
         EXPECT_EQ(otherFrames.size(), first.size());
         EXPECT_NE(otherFrames, first);
+    }
+}
+
+// A short Ogg sound decoded to its end keeps its frames: its loop goes round from them and its
+// next plays read them without a Vorbis decoder (shown by spoiling its encoded bytes after the
+// first play), giving the same frames; a sound longer than 6 s is decoded every time.
+TEST(SoundSource, AShortOggPlaysAgainFromItsKeptFrames) {
+    SoundBytes effect = Bytes(EncodeOgg(Sine(660, 44100, 20000, 2), 2, 44100));
+    auto exactly = [](SoundSource& s, int frames) {
+        std::vector<int16_t> out(size_t(2 * frames));
+        for (int got = 0; got < frames;) got += s.Produce(out.data() + 2 * got, std::min(777, frames - got));
+        return out;
+    };
+    std::vector<int16_t> first;
+    {
+        SoundSource looping(OpenSoundDecoder(effect), true);
+        first = exactly(looping, 20000);
+        for (int round = 1; round <= 2; ++round) EXPECT_EQ(exactly(looping, 20000), first) << "round " << round;
+    }
+    auto& encoded = const_cast<std::vector<uint8_t>&>(*effect);
+    std::fill(encoded.begin() + 4, encoded.end(), uint8_t(0));
+    SoundSource again(OpenSoundDecoder(effect), false);
+    EXPECT_EQ(ProduceAll(again, 100000), first);
+    EXPECT_TRUE(again.Finished());
+
+    SoundBytes music = Bytes(EncodeOgg(Sine(220, 22050, 22050 * 7, 1), 1, 22050));
+    {
+        SoundSource s(OpenSoundDecoder(music), false);
+        EXPECT_GT(ProduceAll(s, 44100 * 8).size(), size_t(2 * 44100 * 6));
+    }
+    auto& spoiled = const_cast<std::vector<uint8_t>&>(*music);
+    std::fill(spoiled.begin() + 4, spoiled.end(), uint8_t(0));
+    if (auto decoder = OpenSoundDecoder(music)) {
+        SoundSource s(std::move(decoder), false);
+        EXPECT_LT(ProduceAll(s, 44100 * 8).size(), size_t(2 * 44100)) << "decoded again from the spoiled bytes";
     }
 }

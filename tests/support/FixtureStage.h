@@ -13,7 +13,7 @@
 //
 // The object table: walker 101 (type 1), trap 201 (type 2, selectable), angel 301 (type 3),
 // generator 401 and the soul templates 90000001 and 90000002 (type 4, off the map). Every actor
-// script counts its runs per phase in link variable 0 + phase; "_RecordStage" hands out and reads
+// runs "fixture_actor", which counts its runs per phase in link variable 0 + phase; "_RecordStage" hands out and reads
 // back the script global fixture_stage_state.
 #include <gtest/gtest.h>
 
