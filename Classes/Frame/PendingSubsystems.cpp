@@ -294,6 +294,7 @@ bool GameStartScene::Initialize() {
     engine::log("GameStartScene (not built yet): initialised, runs the boot task's DelayInit");
     GameLoginMgr::SetTipTarget(GameLoginMgr::eTipTitle, &GameStartScene::setRightBottomTipText);
     if (auto* boot = dynamic_cast<LowLevelTask*>(GetUniqueTaskByName("LowLevelTask"))) boot->DelayInit();
+    StageSelect::s_wayIn = true;
     Add("StageSelect");
     return true;
 }
@@ -305,7 +306,14 @@ int StageSelect::chooseStage() {
     return config ? config->getInt32(kStageSetting, kDefaultStage) : kDefaultStage;
 }
 
+bool StageSelect::s_wayIn = false;
+
 bool StageSelect::Initialize() {
+    if (!s_wayIn) {
+        engine::log("StageSelect (not built yet): entered again; no stage is started");
+        return true;
+    }
+    s_wayIn = false;
     const int stage = chooseStage();
     CStageInfoMgr* model = CStageInfoMgr::m_sSingleton;
     if (!model) {

@@ -239,15 +239,18 @@ public:
     static bool s_tipRed;
 };
 
-// The stage selection: NOT BUILT YET. Until the front end exists it starts a stage at once: the
-// stage of a pending stage snapshot, else the stage named by the setting "startStageId" of
-// globalInitConfig.slk (kDefaultStage without it), sets it as the stage model's stage id, calls
-// WarmInit(50), adds "ScenePlayStage" and ends itself.
+// The stage selection: NOT BUILT YET. Entered from the title (the way in), it starts a stage at
+// once: the stage of a pending stage snapshot, else the stage named by the setting "startStageId"
+// of globalInitConfig.slk (kDefaultStage without it), sets it as the stage model's stage id,
+// calls WarmInit(50), adds "ScenePlayStage" and ends itself. Entered again (from a stage's end)
+// it stays and shows nothing.
 class StageSelect : public CCZanScene {
 public:
     static constexpr const char* kStageSetting = "startStageId";
     static constexpr int kDefaultStage = 8;
     bool Initialize() override;
+    // Set by the title before it adds the selection: the next entry is the way in.
+    static bool s_wayIn;
     // The stage the stand-in starts (see above).
     static int chooseStage();
 };

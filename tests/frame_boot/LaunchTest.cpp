@@ -94,7 +94,8 @@ public:
         g_seen.coverHasDebugText = cover && UIDebugText::getInstance() &&
                                    UIDebugText::getInstance()->getParent() == cover;
         g_seen.soundThread = sound->IsTHStarted() && !sound->IsTHTerminated();
-        g_seen.music = sound->PlayEnve("BGM_MainCity", 0, SD_LOOP);
+        // Over the stage music the way in has started by then.
+        g_seen.music = sound->PlayEnve("BGM_MainCity", 0, SD_LOOP | SD_TAKE_OVER);
     }
 };
 
