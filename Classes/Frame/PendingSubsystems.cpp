@@ -318,15 +318,15 @@ bool StageSelect::Initialize() {
     CStageInfoMgr* model = CStageInfoMgr::m_sSingleton;
     if (!model) {
         engine::log("StageSelect: no stage model; no stage is started");
-        Terminate();
         return true;
     }
     model->m_iStageId = stage;
     model->WarmInit(50);
     engine::log("StageSelect (not built yet): stage %d \"%s\" set, ScenePlayStage added", stage,
                 model->m_strStageName.c_str());
+    // It stays (under the play scene): the removal of a screen drops the armature files no node
+    // uses, among them the soul templates' that the play scene has just preloaded.
     Add("ScenePlayStage");
-    Terminate();
     return true;
 }
 

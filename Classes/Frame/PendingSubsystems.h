@@ -242,8 +242,8 @@ public:
 // The stage selection: NOT BUILT YET. Entered from the title (the way in), it starts a stage at
 // once: the stage of a pending stage snapshot, else the stage named by the setting "startStageId"
 // of globalInitConfig.slk (kDefaultStage without it), sets it as the stage model's stage id,
-// calls WarmInit(50), adds "ScenePlayStage" and ends itself. Entered again (from a stage's end)
-// it stays and shows nothing.
+// calls WarmInit(50) and adds "ScenePlayStage" (it stays below it). Entered again (from a stage's
+// end) it shows nothing.
 class StageSelect : public CCZanScene {
 public:
     static constexpr const char* kStageSetting = "startStageId";

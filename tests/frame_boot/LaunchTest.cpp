@@ -240,8 +240,10 @@ TEST(LaunchTest, TheFirstFrameCreatesCoverBootTaskTitleThenMessageBox) {
     auto lines = LinesWith(run.trace(), "probe: tasks ");
     ASSERT_EQ(lines.size(), 1u);
     // The boot task queues the message box while it boots: it is created after the title scene.
-    // The title adds the stage selection, which starts the play scene and ends itself.
-    EXPECT_EQ(lines[0], "probe: tasks CommonFadeScene, LowLevelTask, GameStartScene, UiCommonMsgBox, ScenePlayStage");
+    // The title adds the stage selection, which starts the play scene and stays below it.
+    EXPECT_EQ(
+        lines[0],
+        "probe: tasks CommonFadeScene, LowLevelTask, GameStartScene, UiCommonMsgBox, StageSelect, ScenePlayStage");
     // The stage is the one the sample settings name ("startStageId"): the main-line sample stage.
     EXPECT_EQ(CountLines(run.trace(), "StageSelect (not built yet): stage 8 \"meadow\" set, ScenePlayStage added"), 1);
 }
@@ -404,6 +406,10 @@ TEST(LaunchTest, AMandatoryCleanIsRebuiltByTheNextDelayInit) {
     EXPECT_EQ(CountLines(t, "copy job starts"), 1);
     auto lists = LinesWith(t, "probe: tasks ");
     ASSERT_EQ(lists.size(), 2u);
-    EXPECT_EQ(lists[0], "probe: tasks CommonFadeScene, LowLevelTask, GameStartScene, UiCommonMsgBox, ScenePlayStage");
-    EXPECT_EQ(lists[1], "probe: tasks CommonFadeScene, LowLevelTask, GameStartScene, ScenePlayStage, UiCommonMsgBox");
+    EXPECT_EQ(
+        lists[0],
+        "probe: tasks CommonFadeScene, LowLevelTask, GameStartScene, UiCommonMsgBox, StageSelect, ScenePlayStage");
+    EXPECT_EQ(
+        lists[1],
+        "probe: tasks CommonFadeScene, LowLevelTask, GameStartScene, StageSelect, ScenePlayStage, UiCommonMsgBox");
 }
