@@ -15,14 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "GameLogic/LuaExecuteMgr.h"
 #include "GameRender/Map/Path/MapGridData.h"
 #include "GridArt.h"
-#include "Platform/Android/JniBridge.h"
-#include "Stream/FileManagerSkein.h"
-#include "android/JavaSide.h"
-#include "android/JavaVm.h"
-#include "engine/LuaEngine.h"
 #include "tests/common_table/SylkText.h"
 #include "tests/support/SampleEngine.h"
 #include "tests/support/SampleStagePlay.h"
@@ -67,28 +61,13 @@ struct Bench : sample_stage::SampleStagePlay {
         if (wide) widen();
         engine::FileUtils::destroyInstance();
         engine::FileUtils::setDelegate(new engine::FileUtilsFolder(pkg.string(), (eng.scratch / "files").string()));
-        android::JavaSide::get().reset();
-        android::JavaSide::get().with([&](android::JavaState& s) {
-            s.packageDir = pkg.string();
-            s.filesDir = (eng.scratch / "files").string();
-        });
-        JNI_OnLoad(android::Vm::get().javaVm(), nullptr);
-        CFileManagerSkein::CreateInstance();
-        CFileManagerSkein::Instance()->OpenGlobalDark(false);
-        CFileManagerSkein::Instance()->InitDefFileSystem();
-        engine::LuaEngine::destroyInstance();
-        lua = std::make_unique<LuaExecuteMgr>();
+        files.up(pkg.string(), (eng.scratch / "files").string());
         ok = start(8);
     }
     ~Bench() {
         dropCircle();
         down();
-        engine::AutoreleasePool::getInstance()->clear();
-        lua.reset();
-        engine::LuaEngine::destroyInstance();
-        engine::ScriptEngineManager::destroyInstance();
-        CFileManagerSkein::DestoryInstance();
-        JNI_OnUnload(GetJavaVM(), nullptr);
+        files.down();
         eng.down();
     }
     // Map 8 as a walkable field of 120 x 90 cells (the sites stay where they are).
@@ -117,7 +96,7 @@ struct Bench : sample_stage::SampleStagePlay {
     }
     test_support::SampleEngine eng;
     fs::path pkg;
-    std::unique_ptr<LuaExecuteMgr> lua;
+    sample_stage::SampleFiles files;
     bool ok = false;
 };
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tests/frame_boot/BootFixture.h"
+#include "tests/support/SampleStagePlay.h"
 
 namespace boot_test {
 namespace {
@@ -18,16 +19,8 @@ TEST(SampleStageRun, ATapPairOnTheRakeKillsTheWantedFarmerAndHisSoulIsCollected)
     HostRun run(kKillScript);
     ASSERT_EQ(run.rc, 0);
     const auto& t = run.trace();
-    const std::vector<std::string> road = {
-        "StageSelect (not built yet): stage 8 \"meadow\" set, ScenePlayStage added",
-        "tap: object 2001 selected",
-        "tap: object 2001 activated",
-        "danger: object 1001 is in the damage cells of 2001",
-        "interrupt: object 1001 gets a deadly hit (type 2) from 2001",
-        "stage model: rozuz of object 1001 booked (Ruin type 0)",
-        "souls: object 90000003 is the soul of 1001",
-        "stage model: soul worth 1300 collected (Ruin type 8)",
-    };
+    std::vector<std::string> road = {"StageSelect (not built yet): stage 8 \"meadow\" set, ScenePlayStage added"};
+    road.insert(road.end(), sample_stage::roadOfOneKill().begin(), sample_stage::roadOfOneKill().end());
     long at = -1;
     for (const std::string& step : road) {
         const long found = FindLine(t, step, size_t(at + 1));

@@ -40,17 +40,8 @@ TEST_F(Meadow, ARakeKillsTheWantedFarmerAndTheKillCountsWhenHisSoulIsCollected) 
     EXPECT_EQ(city->getMutualObjMgr()->getObjects().count(90000003), 0u) << "the soul ended its life";
 
     // The road in the log, in order.
-    const std::vector<std::string> road = {
-        "tap: object 2001 selected",
-        "tap: object 2001 activated",
-        "danger: object 1001 is in the damage cells of 2001",
-        "interrupt: object 1001 gets a deadly hit (type 2) from 2001",
-        "stage model: rozuz of object 1001 booked (Ruin type 0)",
-        "souls: object 90000003 is the soul of 1001",
-        "stage model: soul worth 1300 collected (Ruin type 8)",
-    };
     size_t at = 0;
-    for (const std::string& line : road) {
+    for (const std::string& line : roadOfOneKill()) {
         while (at < eng.log.size() && eng.log[at].find(line) == std::string::npos) ++at;
         EXPECT_LT(at, eng.log.size()) << "missing, or out of order: " << line;
     }

@@ -1,6 +1,6 @@
 #pragma once
 // One sample stage of data/ in play through the stage hub (SampleStagePlay), over the engine on
-// the sample data; the file layer behind the Java stand-ins reads the scripts from data/ too.
+// the sample data; the file layer (SampleFiles) reads the scripts from data/ too.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,12 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "GameLogic/LuaExecuteMgr.h"
-#include "Platform/Android/JniBridge.h"
-#include "Stream/FileManagerSkein.h"
-#include "android/JavaSide.h"
-#include "android/JavaVm.h"
-#include "engine/LuaEngine.h"
 #include "tests/support/SampleEngine.h"
 #include "tests/support/SampleStagePlay.h"
 
@@ -27,27 +21,12 @@ protected:
         std::replace(name.begin(), name.end(), '/', '_');
         eng.up("sample_stage", name);
         eng.record.reset();  // the stage play makes the player record
-        android::JavaSide::get().reset();
-        android::JavaSide::get().with([&](android::JavaState& s) {
-            s.packageDir = (test_support::sourceDir() / "data").string();
-            s.filesDir = (eng.scratch / "files").string();
-        });
-        JNI_OnLoad(android::Vm::get().javaVm(), nullptr);
-        CFileManagerSkein::CreateInstance();
-        CFileManagerSkein::Instance()->OpenGlobalDark(false);
-        CFileManagerSkein::Instance()->InitDefFileSystem();
-        engine::LuaEngine::destroyInstance();
-        lua = std::make_unique<LuaExecuteMgr>();
+        files.up((test_support::sourceDir() / "data").string(), (eng.scratch / "files").string());
     }
     void TearDown() override {
         dropCircle();
         down();
-        engine::AutoreleasePool::getInstance()->clear();
-        lua.reset();
-        engine::LuaEngine::destroyInstance();
-        engine::ScriptEngineManager::destroyInstance();
-        CFileManagerSkein::DestoryInstance();
-        JNI_OnUnload(GetJavaVM(), nullptr);
+        files.down();
         eng.down();
     }
     // The "error" boxes shown so far, as "title: message" lines.
@@ -59,7 +38,7 @@ protected:
     }
 
     test_support::SampleEngine eng;
-    std::unique_ptr<LuaExecuteMgr> lua;
+    SampleFiles files;
 };
 
 }  // namespace sample_stage

@@ -5,18 +5,68 @@
 // actors' object types, the soul manager (without the effect player a soul lands at once) and the
 // selection circle; taps as the scene's tap handling gives them; and the frame loop. Needs the
 // file utilities and the script runner over the package.
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "GameLogic/AngelUnit.h"
+#include "GameLogic/LuaExecuteMgr.h"
 #include "GameLogic/MutualObj.h"
+#include "Platform/Android/JniBridge.h"
 #include "Stage/DeadSoulMgr.h"
 #include "Stage/RedCircle.h"
+#include "Stream/FileManagerSkein.h"
+#include "android/JavaSide.h"
+#include "android/JavaVm.h"
 #include "engine/Log.h"
+#include "engine/LuaEngine.h"
 #include "engine/Ref.h"
 #include "tests/support/FixtureStage.h"
 
 namespace sample_stage {
+
+// The file layer behind the Java stand-ins over a package folder (scripts are read through it)
+// and the script runner, for a stage play; the file utilities are the caller's.
+struct SampleFiles {
+    void up(const std::string& packageDir, const std::string& filesDir) {
+        android::JavaSide::get().reset();
+        android::JavaSide::get().with([&](android::JavaState& s) {
+            s.packageDir = packageDir;
+            s.filesDir = filesDir;
+        });
+        JNI_OnLoad(android::Vm::get().javaVm(), nullptr);
+        CFileManagerSkein::CreateInstance();
+        CFileManagerSkein::Instance()->OpenGlobalDark(false);
+        CFileManagerSkein::Instance()->InitDefFileSystem();
+        engine::LuaEngine::destroyInstance();
+        lua = std::make_unique<LuaExecuteMgr>();
+    }
+    // After the stage play's own teardown.
+    void down() {
+        engine::AutoreleasePool::getInstance()->clear();
+        lua.reset();
+        engine::LuaEngine::destroyInstance();
+        engine::ScriptEngineManager::destroyInstance();
+        CFileManagerSkein::DestoryInstance();
+        JNI_OnUnload(GetJavaVM(), nullptr);
+    }
+    std::unique_ptr<LuaExecuteMgr> lua;
+};
+
+// What the road of one kill on the main-line sample stage logs, in order, when the rake 2001 kills
+// the wanted farmer 1001 and his soul is collected.
+inline const std::vector<std::string>& roadOfOneKill() {
+    static const std::vector<std::string> road = {
+        "tap: object 2001 selected",
+        "tap: object 2001 activated",
+        "danger: object 1001 is in the damage cells of 2001",
+        "interrupt: object 1001 gets a deadly hit (type 2) from 2001",
+        "stage model: rozuz of object 1001 booked (Ruin type 0)",
+        "souls: object 90000003 is the soul of 1001",
+        "stage model: soul worth 1300 collected (Ruin type 8)",
+    };
+    return road;
+}
 
 struct SampleStagePlay : fixture_stage::StagePlay {
     // The stage selection's part (stage id, then WarmInit) and the play scene's set-up of the hub
