@@ -1,8 +1,5 @@
 -- The stage-wide script state kept in the stage snapshot.
--- Phases (CalcMode): 1 born, 2 next action, 3 interrupt, 4 loop, 6 state change.
-local function g(n) return cppZanExchange("g", n) end
-local function s(n, v) cppZanExchange("s", n, v) end
-local function call(op, sig, ...) return cppZanRemoteCall(op, sig, ...) end
+--#common/stage.lua#
 
 function main()
   local kept = call("sLuaGlobalSerial", "S", "sample-stage-state:1")

@@ -1,8 +1,5 @@
 -- An angel standing watch at its post.
--- Phases (CalcMode): 1 born, 2 next action, 3 interrupt, 4 loop, 6 state change.
-local function g(n) return cppZanExchange("g", n) end
-local function s(n, v) cppZanExchange("s", n, v) end
-local function call(op, sig, ...) return cppZanRemoteCall(op, sig, ...) end
+--#common/stage.lua#
 
 function main()
   local mode = g("CalcMode")

@@ -1,8 +1,5 @@
 -- A rake in the grass: a tap selects it, a second tap arms it; it is deadly for a while, then it lies broken.
--- Phases (CalcMode): 1 born, 2 next action, 3 interrupt, 4 loop, 6 state change.
-local function g(n) return cppZanExchange("g", n) end
-local function s(n, v) cppZanExchange("s", n, v) end
-local function call(op, sig, ...) return cppZanRemoteCall(op, sig, ...) end
+--#common/stage.lua#
 
 local kArmed = 1
 local kBroken = 2
