@@ -2,7 +2,7 @@
 """Writes the sample stages of data/: stage 1 "prologue" (map 1) and the main-line stage 8
 "meadow" (map 8), with their tables, grid art, armatures and pictures. The actors' scripts are
 written by hand in data/game_field/luaVill/ (villager_walk, trap_rake, prop_still, soul,
-angel_watch, clock_hours, _RecordStage, _cleanStage). Run from the
+angel_watch, clock_hours, _RecordStage, _cleanStage; their helpers in common/stage.lua). Run from the
 repository root; the output is committed. The grids are made from the art by tools/gridart:
 
     python3 tools/stagedata/make_sample_stages.py --gridart build/asan/tools/gridart/gridart
