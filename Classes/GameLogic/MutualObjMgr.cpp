@@ -256,6 +256,7 @@ void MutualObjMgr::tapFlow(MutualObj* obj, bool& activated, bool& galleryFound) 
     const int32_t mode = obj->m_iSelectCircle;
     if (circle->m_selected == obj && selects) {
         if (mode == 0 || mode == 3) {
+            engine::log("tap: object %d activated", int(obj->m_mutualObjID));
             activated = true;
             obj->aoState(0, 4, 2);
             obj->applyPreset(MapObjShader::kCol_Building);
@@ -269,6 +270,7 @@ void MutualObjMgr::tapFlow(MutualObj* obj, bool& activated, bool& galleryFound) 
     resetPreSelectArma(obj);
     MapObjArmature* node = obj->getArma();
     if (selects) {
+        engine::log("tap: object %d selected", int(obj->m_mutualObjID));
         engine::Vec2 centre;
         const float radius = obj->calcRedCircleRadius(centre);
         circle->setCircleVisible(true, radius, centre, mode);

@@ -13,6 +13,7 @@
 #include "GameRender/Map/Path/MapSiteLinkMgr.h"
 #include "Protocol/SaveRecordUtil.h"
 #include "Stage/StageDebugText.h"
+#include "engine/Log.h"
 
 using pelmobile::SaveRecordUtil;
 
@@ -85,7 +86,18 @@ void VillagerBase::DistribBoardCast() {
 bool VillagerBase::GridSearch(int kind) {
     if (!m_MapGC) return true;
     switch (kind) {
-        case 0: return m_MapGC->onMapObjStateInit_Move(this);
+        case 0: {
+            // A mover's box is its type's collision rectangle (1 x 1 without one) unless it was
+            // given one: a box never set would keep the actor off the grid for good.
+            MoveCollideData* box = getCollideData();
+            if (box && (box->boxSize[0] < 1 || box->boxSize[1] < 1)) {
+                const LocRect& r = m_pArmaData ? m_pArmaData->collideLocRect : LocRect::INVALID;
+                const bool sized = !(r == LocRect::INVALID) && r.w >= 1 && r.h >= 1;
+                box->boxSize[0] = sized ? r.w : 1;
+                box->boxSize[1] = sized ? r.h : 1;
+            }
+            return m_MapGC->onMapObjStateInit_Move(this);
+        }
         case 1: m_MapGC->onMapObjStateUpdate_Move(this); break;
         case 2: m_MapGC->onMapObjStateUpdate_Damage(this); break;
         case 3: m_MapGC->onMapObjStateRemove_Move(this); break;
@@ -130,6 +142,8 @@ void VillagerBase::findInterruptRepeat(MapGridCollideActor* other, int hitType) 
     const int code = hitType == 1 && m_iVisionDetect == 1 ? 2 : hitType - 1;
     const int32_t key = int32_t(uint32_t(found->m_mutualObjID) * 4u + uint32_t(code));
     if (!m_interruptRepeat.hit(key)) return;
+    if (hitType == MapGridCollideMgr::kHitDamage)
+        engine::log("danger: object %d is in the damage cells of %d", int(found->m_mutualObjID), int(m_mutualObjID));
     if (code == 2) TriggerOccur(hitType, 0, 0, nullptr, found->m_mutualObjID);
     else found->TriggerOccur(hitType, 0, m_mutualObjID, nullptr, m_iRozuzType + 1);
 }
@@ -150,6 +164,8 @@ void VillagerBase::TriggerOccur(int32_t type, int32_t delay, int32_t fromId, con
         return;
     }
     m_linkSkillVar[9] = para;
+    if (type == MapGridCollideMgr::kHitDamage)
+        engine::log("interrupt: object %d gets a deadly hit (type 2) from %d", int(m_mutualObjID), int(fromId));
     NextAction(true, fromId, type);
 }
 

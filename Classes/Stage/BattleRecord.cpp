@@ -114,6 +114,7 @@ void BattleRecord::SoulMatch(int32_t deadId, int32_t soulId) {
         if (stage) stage->Ruin(0, CStageInfoMgr::kRuinSoul, &score);
         return;
     }
+    engine::log("souls: object %d is the soul of %d", int(soulId), int(deadId));
     m_soulCaches.emplace(deadId, soulId);
     m_soulCaches.emplace(soulId, -int32_t(last));
 }

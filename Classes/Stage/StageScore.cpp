@@ -44,6 +44,9 @@ void CStageInfoMgr::HeartsChanged() {
 // Booking
 
 void CStageInfoMgr::Ruin(int32_t id, int16_t type, int16_t* value) {
+    if (type == kRuinRozuz) engine::log("stage model: rozuz of object %d booked (Ruin type 0)", int(id));
+    else if (type == kRuinSoul)
+        engine::log("stage model: soul worth %d collected (Ruin type 8)", value ? int(*value) : 0);
     if (m_nStageState == 11) {
         if (type == kRuinSoul && value && *value >= 1) {
             ++m_nCompleteKill;

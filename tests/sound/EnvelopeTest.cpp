@@ -72,7 +72,7 @@ protected:
 TEST_F(EnvelopeTest, LoadsTheAudioListOnceWhileItIsUnchanged) {
     ASSERT_TRUE(sound->ReloadAudioList(list.c_str()));
     EXPECT_EQ(sound->LoadCount(), 1);
-    EXPECT_EQ(sound->NameCount(), 41u);
+    EXPECT_EQ(sound->NameCount(), 44u);
     SD_GROUP_ENVE* man = sound->FindEnve("die_man");
     ASSERT_NE(man, nullptr);
     EXPECT_EQ(man->wCount, 2);
@@ -103,7 +103,7 @@ TEST_F(EnvelopeTest, ABrokenListKeepsTheTableAndReportsIt) {
     EXPECT_TRUE(sound->ReloadAudioList(noFile.c_str()));
     ASSERT_EQ(engine::messageBoxes().size(), 2u);
     EXPECT_EQ(engine::messageBoxes()[0].title, "error");
-    EXPECT_EQ(sound->NameCount(), 41u);
+    EXPECT_EQ(sound->NameCount(), 44u);
     EXPECT_EQ(sound->LoadCount(), 1);
 
     SoundEnvelope fresh;  // nothing loaded yet: a broken list leaves no table
@@ -166,7 +166,7 @@ TEST_F(EnvelopeTest, PlaysByNameAndPreloadsByGroup) {
     unsigned char wav = sound->PlayEnve("nom_button_click", 10, 1024);  // the 8-bit WAV
     EXPECT_NE(wav, SD_HANDLE_NONE);
 
-    EXPECT_EQ(sound->MemPreload(1), 11);
+    EXPECT_EQ(sound->MemPreload(1), 12);  // group 1 of the sample list, the rake's knock among them
     EXPECT_NE(sound->FindEnve("ghost_vanish")->preload, nullptr);
     EXPECT_EQ(sound->FindEnve("ghost_vanish")->preload, sound->FindEnve("ghost_born_group")->preload);
     EXPECT_EQ(sound->FindEnve("mission_fail")->preload, nullptr);

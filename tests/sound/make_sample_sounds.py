@@ -68,6 +68,18 @@ def main():
         tone(w, length, 22050, 1, parts)
         to_ogg(w, os.path.join(AUDIO, name + ".ogg"), serial)
         serial += 1
+    # The sample stages' music and the rake's knock, with serials of their own so that the sounds
+    # above keep their bytes: the prologue a fifth on 110 Hz, the meadow a major chord on 220 Hz.
+    stage_music = {"bgm_prologue": [(110.0, 0, 4), (165.0, 0, 4)],
+                   "bgm_meadow": [(220.0, 0, 4), (275.0, 0, 4), (330.0, 0, 4)]}
+    for i, (name, parts) in enumerate(stage_music.items()):
+        w = os.path.join(tmp, name + ".wav")
+        tone(w, 4.0, 44100, 2, parts, envelope="loop", amp=0.4)
+        to_ogg(w, os.path.join(AUDIO, name + ".ogg"), 50 + i)
+    w = os.path.join(tmp, "rake_hit.wav")
+    tone(w, 0.35, 22050, 1, [(196, 0, 0.12), (880, 0.05, 0.3)])
+    to_ogg(w, os.path.join(AUDIO, "rake_hit.ogg"), 60)
+
     # One sound stays a WAV (8-bit mono) so both decoders run in the sample game.
     w = os.path.join(AUDIO, "button.wav")
     tone(w, 0.06, 22050, 1, [(1200, 0, 0.06)])

@@ -64,9 +64,10 @@ inline void install(const std::filesystem::path& pkg) {
 // The stage in play over the installed fixture, without the test framework (benchmarks use it
 // too). Needs the file utilities and the script runner over the package folder.
 struct StagePlay {
-    // The simulated clock, the engine's stand-ins, the stage model on stage 4, the player record
-    // and the hub with the play scene; false when the armatures cannot be read.
-    bool up() {
+    // The simulated clock, the engine's stand-ins, the stage model on the stage (4, the fixture's,
+    // unless told), the player record and the hub with the play scene; false when the armature
+    // file (none when null) cannot be read.
+    bool up(int stageId = kStageId, const char* armatureFile = kArmatureFile) {
         // The player record keeps its files (and the stage snapshot) through the file manager.
         game_record_env::setFileManager(CFileManagerSkein::Instance());
         platform::clock::useSimulated();
@@ -76,9 +77,10 @@ struct StagePlay {
         game_record_env::setStageView(nullptr);
         ActionCoreMgr::destoryInstance();
         ActionCoreMgr::getInstance()->init();
-        if (!engine::ArmatureDataManager::getInstance()->addArmatureFileInfo(kArmatureFile)) return false;
+        if (armatureFile && !engine::ArmatureDataManager::getInstance()->addArmatureFileInfo(armatureFile))
+            return false;
         model = std::make_unique<CStageInfoMgr>();
-        model->m_iStageId = kStageId;
+        model->m_iStageId = stageId;
         model->WarmInit(50);
         // The player record as the boot task starts it, over no saved files.
         record = std::make_unique<CGameRecord>();

@@ -32,13 +32,13 @@ struct SampleEngine {
     std::unique_ptr<CLanguageWord> words;
     std::unique_ptr<CGameRecord> record;
 
-    // prefix names the scratch folder.
-    void up(const std::string& prefix) {
+    // prefix names the scratch folder, with name (default: the test's name; benchmarks give one).
+    void up(const std::string& prefix, const std::string& name = "") {
         oldSink = engine::setLogSink([this](const std::string& l) { log.push_back(l); });
         engine::Director::destroyInstance();
         engine::Device::reset();
         engine::FileUtils::destroyInstance();
-        scratch = scratchFolder(prefix);
+        scratch = scratchFolder(prefix, name);
         std::filesystem::create_directories(scratch);
         engine::FileUtils::setDelegate(new engine::FileUtilsFolder((sourceDir() / "data").string(), scratch.string()));
         engine::GLView* v = engine::GLView::createWithRect("test", engine::Rect(0, 0, 1280, 720));

@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "engine/FileUtils.h"
 #include "engine/Log.h"
@@ -11,6 +13,36 @@
 #include "engine/Sprite.h"
 #include "engine/ui/ScrollView.h"
 #include "engine/ui/Widgets.h"
+
+namespace {
+// A file a layout names, relative to the layout's folder: "." and ".." steps are taken here (the
+// file layer looks names up as they are), so "../MultiLanguageText/a.png" beside
+// "game_field/ui/GameSelect/" is "game_field/ui/MultiLanguageText/a.png". A ".." above the
+// folder's root stays in the name, which then names no file of the package.
+std::string besideLayout(const std::string& folder, const std::string& file) {
+    std::vector<std::string> parts;
+    auto walk = [&parts](const std::string& path) {
+        size_t from = 0;
+        while (from <= path.size()) {
+            size_t slash = path.find('/', from);
+            if (slash == std::string::npos) slash = path.size();
+            const std::string part = path.substr(from, slash - from);
+            if (part == "..") {
+                if (!parts.empty() && parts.back() != "..") parts.pop_back();
+                else parts.push_back(part);
+            } else if (!part.empty() && part != ".") {
+                parts.push_back(part);
+            }
+            from = slash + 1;
+        }
+    };
+    walk(folder);
+    walk(file);
+    std::string out = !folder.empty() && folder[0] == '/' ? "/" : "";
+    for (size_t i = 0; i < parts.size(); ++i) out += (i ? "/" : "") + parts[i];
+    return out;
+}
+}  // namespace
 
 namespace engine {
 namespace ui {
@@ -133,7 +165,7 @@ private:
             bad();
         }
         if (t.file.empty()) return t;
-        if (t.type == TextureResType::LOCAL) t.file = _folder + t.file;
+        if (t.type == TextureResType::LOCAL) t.file = besideLayout(_folder, t.file);
         t.present = true;
         return t;
     }
@@ -220,7 +252,7 @@ void Builder::applyKind(Widget* w, const Value& v) {
         if (has(v, "text")) t->setString(string(v, "text"));
     } else if (auto* bm = dynamic_cast<TextBMFont*>(w)) {
         std::string fnt = string(v, "fntFile");
-        if (!fnt.empty()) bm->setFntFile(_folder + fnt);
+        if (!fnt.empty()) bm->setFntFile(besideLayout(_folder, fnt));
         if (has(v, "fontSize")) bm->setFontSize(number(v, "fontSize", 0.f, true));
         if (has(v, "text")) bm->setString(string(v, "text"));
     } else if (auto* tf = dynamic_cast<TextField*>(w)) {

@@ -1,0 +1,157 @@
+// The stage sub-step (the action core and CityMgr::UpdateStep) on a generated stage of 450
+// walking villagers, 20 angels and 100 interactive objects on a 120 x 90 field in place of the
+// main-line sample stage's map,
+// and the headless speed of the main-line sample stage itself (no pictures), in simulated seconds
+// per wall second. The package is a scratch copy of data/; the generated stage replaces the
+// stage's object table in the copy.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "GameRender/Map/Path/MapGridData.h"
+#include "GridArt.h"
+#include "tests/common_table/SylkText.h"
+#include "tests/support/SampleEngine.h"
+#include "tests/support/SampleStagePlay.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Place i of a lattice of 37 x 13 places three cells apart (walkers and their sites), moved by
+// (dx, dy) for the props and angels between them.
+std::string place(int i, int dx, int dy) {
+    return std::to_string(-55 + (i % 37) * 3 + dx) + "," + std::to_string(-40 + (i / 37) % 13 * 3 + dy) + ",0";
+}
+
+// The stage's object table with the walkers, angels and props, the clock generator and the soul
+// templates.
+std::string generatedTable(int walkers, int angels, int props) {
+    std::vector<std::vector<std::string>> g{
+        {"mutualObjID", "villType", "customBorn", "objType", "faceAngle", "locRf_start", "luaName"}, {"=0"}};
+    for (int i = 0; i < walkers; ++i)
+        g.push_back({"=" + std::to_string(10000 + i), "=1", "=1", i % 2 ? "=802" : "=801", "=0", place(i, 0, 0),
+                     "villager_walk"});
+    for (int i = 0; i < angels; ++i)
+        g.push_back({"=" + std::to_string(30000 + i), "=3", "=1", "=831", "=0", place(i * 7, 1, 1), "angel_watch"});
+    for (int i = 0; i < props; ++i)
+        g.push_back({"=" + std::to_string(20000 + i), "=0", "=0", "=811", "=0", place(i * 4, 1, 1), "trap_rake"});
+    g.push_back({"=4001", "=4", "=1", "=0", "=0", "", "clock_hours"});
+    g.push_back({"=90000001", "=0", "=0", "=841", "=0", "", "soul"});
+    g.push_back({"=90000002", "=0", "=0", "=842", "=0", "", "soul"});
+    return sylk_text::fromGrid(g);
+}
+
+// The engine, the file layer and the script runner over a scratch copy of data/, and the stage.
+struct Bench : sample_stage::SampleStagePlay {
+    // table: the stage's object table (the sample's when empty); wide: the map made 120 x 90 cells.
+    explicit Bench(const std::string& table, bool wide = false) {
+        eng.up("bench_sample_stage", "run");
+        eng.record.reset();
+        pkg = eng.scratch / "pkg";
+        fs::copy(test_support::sourceDir() / "data", pkg, fs::copy_options::recursive);
+        if (!table.empty()) std::ofstream(pkg / "game_field/config/mutualObj_meadow.slk") << table;
+        if (wide) widen();
+        engine::FileUtils::destroyInstance();
+        engine::FileUtils::setDelegate(new engine::FileUtilsFolder(pkg.string(), (eng.scratch / "files").string()));
+        files.up(pkg.string(), (eng.scratch / "files").string());
+        ok = start(8);
+    }
+    ~Bench() {
+        dropCircle();
+        down();
+        files.down();
+        eng.down();
+    }
+    // Map 8 as a walkable field of 120 x 90 cells (the sites stay where they are).
+    void widen() {
+        std::ofstream(pkg / "game_field/config/mapInfo.slk") << sylk_text::fromGrid(
+            {{"mapId", "name", "canvas_size", "grid_size"}, {"=0"}, {"=8", "meadow", "2400,1600", "120,90"}});
+        std::string art;
+        for (int y = 0; y < 90; ++y) art += std::string(120, '.') + "\n";
+        MapGridData grid;
+        std::string error;
+        if (!gridart::parse(art, 8, grid, &error)) return;
+        const std::vector<uint8_t> bytes = grid.saveToBytes();
+        // The walkers' sites: rows of 37 on the walkers' lattice (a hub at the head of each row,
+        // one block a row), each linked to its neighbours in the row (see villager_walk.lua).
+        std::vector<std::vector<std::string>> sites{{"id", "type", "locRf3", "blockId", "links"}, {"=0"}};
+        for (int k = 0; k < 481; ++k) {
+            std::string links;
+            if (k % 37 != 0) links += std::to_string(20000 + k - 1);
+            if (k % 37 != 36) links += (links.empty() ? "" : ",") + std::to_string(20000 + k + 1);
+            sites.push_back({"=" + std::to_string(20000 + k), k % 37 == 0 ? "Act_hub" : "Act_move", place(k, 0, 0),
+                             "=" + std::to_string(k / 37 + 1), links});
+        }
+        std::ofstream(pkg / "game_field/config/mapSiteLink_meadow.slk") << sylk_text::fromGrid(sites);
+        std::ofstream(pkg / "game_field/config/grids/grids_map8.bin", std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    }
+    test_support::SampleEngine eng;
+    fs::path pkg;
+    sample_stage::SampleFiles files;
+    bool ok = false;
+};
+
+double percentile(std::vector<double> v, double p) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0.0 : v[std::min(v.size() - 1, size_t(p * double(v.size())))];
+}
+
+// Each iteration times 600 sub-steps (10 s of play) one by one; the counters are the median and
+// the 99th percentile of one sub-step in milliseconds.
+void BM_StageSubStep(benchmark::State& state) {
+    Bench b(generatedTable(450, 20, 100), true);
+    if (!b.ok) {
+        state.SkipWithError("the generated stage does not set up");
+        return;
+    }
+    b.steps(60);  // everyone born and walking
+    std::vector<double> ms;
+    for (auto _ : state) {
+        for (int i = 0; i < 600; ++i) {
+            const auto t0 = std::chrono::steady_clock::now();
+            b.frame();
+            ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+        }
+    }
+    state.counters["median_ms"] = percentile(ms, 0.5);
+    state.counters["p99_ms"] = percentile(ms, 0.99);
+    state.counters["actors"] = double(b.city->getMutualObjMgr()->getObjects().size());
+    int walking = 0;
+    for (const auto& [id, obj] : b.city->getMutualObjMgr()->getObjects())
+        walking += obj->m_villType == VillagerBase::kVill_Walker && obj->m_iAction != 0 && obj->getArma() &&
+                   obj->getArma()->getIsActiveCollide();
+    state.counters["walking"] = walking;
+}
+BENCHMARK(BM_StageSubStep)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Two minutes of the main-line sample stage (the clock runs out), without pictures.
+void BM_HeadlessSpeed(benchmark::State& state) {
+    double simulated = 0.0, wall = 0.0;
+    for (auto _ : state) {
+        Bench b("");
+        if (!b.ok) {
+            state.SkipWithError("the sample stage does not set up");
+            return;
+        }
+        b.steps(60);
+        b.tap(2001);
+        b.tap(2001);
+        const auto t0 = std::chrono::steady_clock::now();
+        b.steps(60 * 120);
+        wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        simulated += 120.0;
+    }
+    state.counters["x_real_time"] = wall > 0 ? simulated / wall : 0.0;
+}
+BENCHMARK(BM_HeadlessSpeed)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+}  // namespace

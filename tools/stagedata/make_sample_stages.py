@@ -1,0 +1,460 @@
+#!/usr/bin/env python3
+"""Writes the sample stages of data/: stage 1 "prologue" (map 1) and the main-line stage 8
+"meadow" (map 8), with their tables, grid art, armatures and pictures. The actors' scripts are
+written by hand in data/game_field/luaVill/ (villager_walk, trap_rake, prop_still, soul,
+angel_watch, clock_hours, _RecordStage, _cleanStage; their helpers in common/stage.lua). Run from the
+repository root; the output is committed. The grids are made from the art by tools/gridart:
+
+    python3 tools/stagedata/make_sample_stages.py --gridart build/asan/tools/gridart/gridart
+
+Object ids: walkers 1000s, traps 2000s, props 2100s, angels 3000s, generators 4000s; the soul
+templates are 90000001 (ordinary) and 90000002 (sacrifice). Positions are in cells from the
+grid's centre."""
+import argparse
+import json
+import os
+import subprocess
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import pictures  # noqa: E402
+import sylk  # noqa: E402
+
+DATA = "data/game_field"
+CONFIG = DATA + "/config"
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+# ---- the stages ----------------------------------------------------------------------------
+
+STAGE_COLUMNS = [
+    ("stageID", "stage id"), ("descPic", "description picture"), ("descAnime", "description animation"),
+    ("BGMctrl", "stage music"), ("mapID", "map"), ("stageName", "stage name"),
+    ("killCount", "kills to clear, then milestones"), ("killWanted", "wanted targets"),
+    ("sacrificeVills", "sacrifice villagers"), ("sacrificeSoulArmaTalk", "sacrifice soul parameters"),
+    ("areaLimit", "camera rectangle"), ("hourTicks", "seconds per game hour"), ("timeLimit", "game hours"),
+    ("menuControlObj", "clock and weather object"), ("airCraft", "air craft"),
+    ("shaderPreset", "shader preset per chapter"),
+]
+
+STAGES = [
+    {"stageID": 1, "descPic": "desc_prologue",
+     "descAnime": "desc_prologue", "BGMctrl": "BGM_Prologue", "mapID": 1,
+     "stageName": "prologue", "killCount": "1", "areaLimit": "-400,-300,400,300", "hourTicks": 10,
+     "timeLimit": 12, "menuControlObj": 0, "airCraft": 0, "shaderPreset": "0"},
+    # The stage-2 row as it stood, with pictures that data/ now has.
+    {"stageID": 2, "descPic": "desc_town", "descAnime": "desc_town",
+     "BGMctrl": "BGM_MainCity", "mapID": 1, "stageName": "town", "killCount": "8,12,16,20",
+     "killWanted": "1001,1002", "areaLimit": "-600,-400,600,400", "hourTicks": 30, "timeLimit": 12,
+     "menuControlObj": 0, "airCraft": 0, "shaderPreset": "0"},
+    {"stageID": 8, "descPic": "desc_meadow",
+     "descAnime": "desc_meadow", "BGMctrl": "BGM_Meadow", "mapID": 8,
+     "stageName": "meadow", "killCount": "2", "killWanted": "1001", "areaLimit": "-600,-400,600,400",
+     "hourTicks": 10, "timeLimit": 12, "menuControlObj": 4001, "airCraft": 0, "shaderPreset": "0,1"},
+]
+
+MAPS = [
+    {"mapId": 1, "name": "prologue", "canvas_size": "1024,640", "grid_size": "48,48"},
+    {"mapId": 8, "name": "meadow", "canvas_size": "1280,800", "grid_size": "64,48"},
+]
+
+# Sites: id, type, location, block, links, points (slot sites), stay values.
+SITES = {
+    "prologue": [
+        (110, "Act_hub", (-14, -2, 0), 1, [111], None, None),
+        (111, "Act_move", (-6, -2, 0), 1, [110, 210], None, None),
+        (210, "Act_hub", (14, -2, 0), 2, [211, 111], None, None),
+        (211, "Act_idle", (14, 6, 0), 2, [210], [(13, 6, 0), (15, 6, 0)], None),
+    ],
+    "meadow": [
+        (110, "Act_hub", (-24, -4, 0), 1, [111, 120], None, None),
+        (111, "Act_move", (-10, -4, 0), 1, [110, 210], None, None),
+        (120, "Act_hub", (-24, 8, 0), 1, [110, 121], None, None),
+        (121, "Act_move", (-10, 8, 0), 1, [120, 220], None, None),
+        (210, "Act_hub", (24, -4, 0), 2, [111, 220], None, None),
+        (220, "Act_hub", (24, 8, 0), 2, [121, 210, 310], None, None),
+        (310, "Act_hub", (16, 16, 0), 3, [220, 320], None, None),
+        (320, "Act_idle", (4, 18, 0), 3, [310], [(3, 18, 0), (5, 18, 0)], None),
+    ],
+}
+
+# Object types: shared by both stages where UseStage names both.
+TYPE_COLUMNS = [
+    ("objType", "type id"), ("UseStage", "stages"), ("armaName", "armature"), ("interact", "interact bits"),
+    ("redR", "circle radius"), ("movInit", "default movement"), ("movSelect", "select movement"),
+    ("movTrigger", "started movement"), ("rozuz", "rozuz type of victims"), ("defaultAI", "kept"),
+    ("gender", "1 male 2 female"), ("zOrderOffset", "depth offset"), ("clickSound", "tap sound"),
+    ("dmgSound", "damage sound number"), ("collideLocRect", "collision cells x,y,w,h"),
+    ("effectLocRect", "effect cells x,y,w,h"), ("touchZone", "touch rectangle l,b,r,t"),
+]
+BOTH = "prologue,meadow"
+TYPES = [
+    {"objType": 801, "UseStage": BOTH, "armaName": "npc_farmer", "movInit": "stand", "gender": 1,
+     "collideLocRect": "0,0,1,1", "touchZone": "-12,0,12,40", "defaultAI": "walker"},
+    {"objType": 802, "UseStage": BOTH, "armaName": "npc_maid", "movInit": "stand", "gender": 2,
+     "collideLocRect": "0,0,1,1", "touchZone": "-12,0,12,40", "defaultAI": "walker"},
+    {"objType": 811, "UseStage": BOTH, "armaName": "obj_rake", "interact": "2,6", "redR": 30, "movInit": "idle",
+     "movSelect": "pick", "movTrigger": "trigger", "rozuz": 0, "clickSound": "rake_hit",
+     "collideLocRect": "-2,-2,5,5", "effectLocRect": "-3,-3,7,7", "touchZone": "-20,-8,20,24", "defaultAI": "trap"},
+    {"objType": 821, "UseStage": "meadow", "armaName": "hid_lantern", "interact": "3", "movInit": "idle",
+     "touchZone": "-10,0,10,30", "defaultAI": "hidden"},
+    {"objType": 822, "UseStage": "meadow", "armaName": "hid_scarecrow", "interact": "3", "movInit": "idle",
+     "touchZone": "-14,0,14,44", "defaultAI": "hidden"},
+    {"objType": 831, "UseStage": BOTH, "armaName": "npc_angel", "movInit": "stand", "collideLocRect": "0,0,1,1",
+     "effectLocRect": "-3,-3,7,7", "touchZone": "-12,0,12,44", "defaultAI": "angel"},
+    {"objType": 841, "UseStage": BOTH, "armaName": "obj_soul", "movInit": "idle", "touchZone": "-12,0,12,28",
+     "defaultAI": "soul"},
+    {"objType": 842, "UseStage": BOTH, "armaName": "obj_soul", "movInit": "idle", "touchZone": "-12,0,12,28",
+     "defaultAI": "sacrifice soul"},
+]
+
+OBJECT_COLUMNS = [
+    ("mutualObjID", "object id"), ("villType", "0 prop 1 walker 2 character 3 angel 4 generator"),
+    ("customBorn", "runs its born phase"), ("objType", "object type"), ("faceAngle", "facing"),
+    ("delayTime", "witness delays"), ("personID", "witnesses"), ("locRf_start", "start x,y,z"),
+    ("LocRf_end", "end x,y,z"), ("luaName", "script"), ("luaParam", "second script"),
+    ("disturbSite", "site disturbances"), ("disturbGrid", "grid disturbances"), ("lang_idx", "dialog words"),
+    ("dialog", "dialog"), ("tipsTitle", "tips title"), ("talks", "talks"), ("galleryGroup", "gallery group"),
+]
+
+
+def walker(i, t, at, face=0, person=None):
+    return {"mutualObjID": i, "villType": 1, "customBorn": 1, "objType": t, "faceAngle": face,
+            "locRf_start": "%g,%g,%g" % at, "luaName": "villager_walk", "personID": person or ""}
+
+
+def trap(i, at, dialog):
+    return {"mutualObjID": i, "villType": 0, "customBorn": 0, "objType": 811, "faceAngle": 0,
+            "locRf_start": "%g,%g,%g" % at, "luaName": "trap_rake", "dialog": dialog}
+
+
+def souls():
+    return [
+        {"mutualObjID": 90000001, "villType": 0, "customBorn": 0, "objType": 841, "faceAngle": 0,
+         "luaName": "soul"},
+        {"mutualObjID": 90000002, "villType": 0, "customBorn": 0, "objType": 842, "faceAngle": 0,
+         "luaName": "soul"},
+    ]
+
+
+def angel(i, at):
+    return {"mutualObjID": i, "villType": 3, "customBorn": 1, "objType": 831, "faceAngle": 0,
+            "locRf_start": "%g,%g,%g" % at, "luaName": "angel_watch"}
+
+
+def clock(i):
+    return {"mutualObjID": i, "villType": 4, "customBorn": 1, "objType": 0, "luaName": "clock_hours"}
+
+
+OBJECTS = {
+    "prologue": [
+        walker(1001, 801, (-14, -2, 0)),
+        trap(2001, (0, -2, 0), "A rake lies in the grass."),
+        angel(3001, (14, 10, 0)),
+        clock(4001),
+    ] + souls(),
+    "meadow": [
+        walker(1001, 801, (-24, -4, 0), person=[1002]),
+        walker(1002, 802, (-24, 8, 0), person=[1001]),
+        walker(1003, 801, (16, 16, 0)),
+        trap(2001, (0, -4, 0), "A rake lies in the grass, teeth up."),
+        trap(2002, (0, 8, 0), "Another rake, half hidden."),
+        {"mutualObjID": 2101, "villType": 0, "customBorn": 0, "objType": 821, "faceAngle": 0,
+         "locRf_start": "-28,18,0", "luaName": "prop_still", "dialog": "An old lantern.", "galleryGroup": 1},
+        {"mutualObjID": 2102, "villType": 0, "customBorn": 0, "objType": 822, "faceAngle": 0,
+         "locRf_start": "28,-18,0", "luaName": "prop_still", "dialog": "A scarecrow.", "galleryGroup": 1},
+        angel(3001, (26, 18, 0)),
+        clock(4001),
+    ] + souls(),
+}
+
+NEWS_COLUMNS = [
+    ("newsID", "report id"), ("UseStage", "stages"), ("limitKill", "kills needed"), ("limitTime", "seconds"),
+    ("paperPic", "newspaper picture"), ("effectTime", "seconds shown"), ("cooldown", "seconds"),
+    ("lang_idx", "word"), ("boardcast", "text"), ("limitMutual", "object"), ("noticeMutual", "objects told"),
+]
+NEWS = [
+    {"newsID": 7001, "UseStage": "meadow", "limitKill": 1, "limitTime": 0, "paperPic": "news_7001", "effectTime": 5,
+     "cooldown": 30, "boardcast": "Rake accident at the meadow!", "limitMutual": 0, "noticeMutual": "1003"},
+    {"newsID": 7002, "UseStage": "prologue", "limitKill": 1, "limitTime": 0, "paperPic": "news_7002", "effectTime": 5,
+     "cooldown": 30, "boardcast": "A farmer stepped on a rake.", "limitMutual": 0, "noticeMutual": ""},
+]
+
+TALK_COLUMNS = [("talkID", "talk id"), ("UseStage", "stages"), ("priority", "priority"), ("lang_idx", "word"),
+                ("content", "text")]
+TALKS = [
+    {"talkID": 8001, "UseStage": "meadow", "priority": 1, "content": "What a fine day for a walk."},
+    {"talkID": 8002, "UseStage": "meadow", "priority": 1, "content": "Mind the rakes!"},
+    {"talkID": 8003, "UseStage": "prologue", "priority": 1, "content": "Morning, everyone."},
+]
+
+BUILDING_COLUMNS = [
+    ("buildingID", "building id"), ("name", "picture"), ("faceAngle", "facing"), ("ap", "anchor"),
+    ("locRf3", "x,y,z"), ("csize", "content size"), ("zOrderOffset", "depth offset"), ("funcBits", "bits"),
+    ("groupId", "group"), ("action", "argument"), ("lockEdit", "editor lock"), ("desc", "editor text"),
+    ("style_0", "style 0"), ("style_1", "style 1"), ("style_2", "style 2"), ("style_3", "style 3"),
+    ("style_4", "style 4"),
+]
+BUILDINGS = {
+    1: [
+        {"buildingID": 100001, "name": "barn_red", "faceAngle": 0, "ap": "0.5,0.1", "locRf3": "-8,-12,0",
+         "csize": "96,96", "groupId": 1, "lockEdit": 0, "style_0": 0},
+        {"buildingID": 100002, "name": "well", "faceAngle": 0, "ap": "0.5,0.2", "locRf3": "8,8,0",
+         "csize": "40,48", "groupId": 0, "lockEdit": 0},
+    ],
+    8: [
+        {"buildingID": 800001, "name": "barn_red", "faceAngle": 0, "ap": "0.5,0.1", "locRf3": "-12,-16,0",
+         "csize": "96,96", "groupId": 1, "lockEdit": 0, "style_0": 0},
+        {"buildingID": 800002, "name": "cottage_blue", "faceAngle": 0, "ap": "0.5,0.1", "locRf3": "12,-16,0",
+         "csize": "80,80", "groupId": 1, "lockEdit": 0, "style_0": 0},
+        {"buildingID": 800003, "name": "well", "faceAngle": 0, "ap": "0.5,0.2", "locRf3": "-4,16,0",
+         "csize": "40,48", "groupId": 2, "lockEdit": 0},
+    ],
+}
+
+# ---- grid art ----------------------------------------------------------------------------------
+
+
+def grid_art(w, h, blocks):
+    """A field of walkable cells with a border outside the map and obstacle rectangles
+    (x0, y0, x1, y1) in cells from the top-left corner."""
+    rows = []
+    for y in range(h):
+        line = ""
+        for x in range(w):
+            if x == 0 or y == 0 or x == w - 1 or y == h - 1:
+                line += " "
+            elif any(x0 <= x < x1 and y0 <= y < y1 for x0, y0, x1, y1 in blocks):
+                line += "#"
+            else:
+                line += "."
+        rows.append(line)
+    return rows
+
+
+ART = {
+    1: ("; prologue: a field with a barn (north-west) and a well", grid_art(48, 48, [(14, 10, 18, 14), (31, 31, 33, 33)])),
+    8: ("; meadow: the barn and the cottage to the north, the well to the south", grid_art(64, 48, [
+        (18, 6, 22, 10), (42, 6, 46, 10), (27, 39, 29, 41)])),
+}
+
+# ---- armatures and pictures ----------------------------------------------------------------------
+
+WALK_MOVES = ["walk", "stand", "run", "idle", "surprise", "rozuz", "lie", "cry", "fall", "land", "flight",
+              "dropout", "shin", "peep", "happy_red", "warm", "sit"]
+
+
+def armature(name, sheet, parts, moves, frames=12):
+    """One armature with one bone per part (name, rect on the sheet, anchor) and movements at
+    angle 0, variants 0 and 1."""
+    bones = [{"name": p[0], "displays": [{"type": "sprite", "name": p[0], "texture": 0, "rect": p[1],
+                                          "anchor": p[2]}]} for p in parts]
+    movements = []
+    for m in moves:
+        for v in (0, 1):
+            movements.append({"name": "%s#0#%d" % (m, v), "frames": frames,
+                              "loop": m in ("walk", "stand", "idle", "run", "lie", "trigger")})
+    return {"format": "isogame-armature", "version": 1, "textures": [sheet],
+            "armatures": [{"name": name, "bones": bones}],
+            "animations": [{"name": name, "movements": movements}]}
+
+
+def person_sheet(path, shirt, hair):
+    c = pictures.Canvas(32, 48)
+    c.rect(10, 18, 22, 40, shirt)
+    c.rect(11, 40, 15, 48, (60, 50, 40))
+    c.rect(17, 40, 21, 48, (60, 50, 40))
+    c.ellipse(16, 10, 7, 8, (240, 200, 170))
+    c.rect(9, 2, 23, 6, hair)
+    c.save(path)
+
+
+def write_json(path, value):
+    with open(path, "w", encoding="utf-8", newline="\n") as f:
+        json.dump(value, f, indent=1)
+        f.write("\n")
+
+
+def make_armatures():
+    obj = DATA + "/arma/obj"
+    os.makedirs(obj, exist_ok=True)
+    person = [("body", [0, 0, 32, 48], [0.5, 0.0])]
+    for name, shirt, hair in (("npc_farmer", (200, 60, 40), (90, 60, 30)), ("npc_maid", (60, 90, 200), (230, 200, 80)),
+                              ("npc_angel", (250, 250, 250), (250, 220, 90))):
+        person_sheet("%s/%s0.png" % (obj, name), shirt, hair)
+        write_json("%s/%s.ExportJson" % (obj, name), armature(name, name + "0.png", person, WALK_MOVES))
+    # The rake: teeth and handle; broken it lies flat.
+    c = pictures.Canvas(48, 32)
+    c.rect(4, 22, 44, 26, (150, 110, 60))
+    for x in range(6, 44, 6):
+        c.rect(x, 26, x + 2, 31, (170, 170, 180))
+    c.rect(22, 0, 26, 22, (150, 110, 60))
+    c.save(obj + "/obj_rake0.png")
+    write_json(obj + "/obj_rake.ExportJson",
+               armature("obj_rake", "obj_rake0.png", [("rake", [0, 0, 48, 32], [0.5, 0.1])],
+                        ["idle", "pick", "trigger", "broken", "stand"]))
+    # The hidden objects of the secrets panel.
+    c = pictures.Canvas(24, 36)
+    c.rect(10, 0, 14, 6, (60, 60, 60))
+    c.rect(4, 6, 20, 30, (240, 200, 60))
+    c.rect(6, 30, 18, 36, (60, 60, 60))
+    c.save(obj + "/hid_lantern0.png")
+    write_json(obj + "/hid_lantern.ExportJson",
+               armature("hid_lantern", "hid_lantern0.png", [("lantern", [0, 0, 24, 36], [0.5, 0.0])],
+                        ["idle", "pick", "stand"]))
+    c = pictures.Canvas(32, 48)
+    c.rect(14, 10, 18, 48, (120, 90, 50))
+    c.rect(2, 16, 30, 20, (120, 90, 50))
+    c.ellipse(16, 8, 7, 7, (230, 190, 90))
+    c.rect(8, 18, 24, 34, (100, 140, 60))
+    c.save(obj + "/hid_scarecrow0.png")
+    write_json(obj + "/hid_scarecrow.ExportJson",
+               armature("hid_scarecrow", "hid_scarecrow0.png", [("scarecrow", [0, 0, 32, 48], [0.5, 0.0])],
+                        ["idle", "pick", "stand"]))
+    # The soul: a pale wisp.
+    c = pictures.Canvas(24, 32)
+    c.ellipse(12, 12, 10, 11, (170, 230, 255, 220))
+    c.rect(8, 20, 16, 32, (170, 230, 255, 160))
+    c.ellipse(8, 10, 2, 3, (20, 40, 80))
+    c.ellipse(16, 10, 2, 3, (20, 40, 80))
+    c.save(obj + "/obj_soul0.png")
+    write_json(obj + "/obj_soul.ExportJson",
+               armature("obj_soul", "obj_soul0.png", [("wisp", [0, 0, 24, 32], [0.5, 0.0])],
+                        ["idle", "appear", "disappear", "fly", "stand"], frames=20))
+    # The surprise mark over startled villagers.
+    eff = DATA + "/arma/effect"
+    c = pictures.Canvas(12, 24)
+    c.rect(4, 0, 8, 16, (250, 220, 40))
+    c.rect(4, 19, 8, 23, (250, 220, 40))
+    c.save(eff + "/fx_expression0.png")
+    write_json(eff + "/fx_expression.ExportJson",
+               armature("fx_expression", "fx_expression0.png", [("mark", [0, 0, 12, 24], [0.5, 0.0])],
+                        ["exclamation"], frames=24))
+
+
+def make_stage_pictures():
+    """The description picture and animation of the stage-2 row (the start screen adds the folders
+    "game_field/img/sceneInfo/" and "game_field/arma/ui/" and the extensions to the row's bare
+    names; stages 1 and 8 have theirs from tools/uiart), and the buildings (whose pictures the play
+    scene reads from the map_1 folder)."""
+    ui = DATA + "/img/sceneInfo"
+    arma = DATA + "/arma/ui"
+    os.makedirs(ui, exist_ok=True)
+    os.makedirs(arma, exist_ok=True)
+    for name, sky, grass in (("town", (170, 190, 220), (140, 150, 140)),):
+        c = pictures.Canvas(160, 96, (*sky, 255))
+        c.rect(0, 60, 160, 96, grass)
+        c.rect(20, 36, 60, 60, (190, 70, 50))
+        c.rect(100, 44, 130, 60, (70, 100, 190))
+        c.save("%s/desc_%s.png" % (ui, name))
+        c.save("%s/desc_%s0.png" % (arma, name))
+        write_json("%s/desc_%s.ExportJson" % (arma, name),
+                   armature("desc_" + name, "desc_%s0.png" % name, [("card", [0, 0, 160, 96], [0.5, 0.5])],
+                            ["idle"], frames=60))
+    # What the play scene shows of its own: the selection ring, the kill mark, the noise overlay and
+    # the sample texture of the map's post-processing.
+    stage_ui = DATA + "/img/ui/stage"
+    os.makedirs(stage_ui, exist_ok=True)
+    c = pictures.Canvas(64, 32)
+    c.ellipse(32, 16, 31, 15, (230, 40, 40, 255))
+    c.ellipse(32, 16, 27, 12, (0, 0, 0, 0))
+    c.save(stage_ui + "/ui_quan.png")
+    c = pictures.Canvas(24, 24, (0, 0, 0, 255))  # the frame around a close-up (nine-sliced)
+    c.save(stage_ui + "/ui_black_sp9.png")
+    c = pictures.Canvas(24, 24)
+    c.rect(2, 10, 22, 14, (230, 30, 30))
+    c.rect(10, 2, 14, 22, (230, 30, 30))
+    c.save(stage_ui + "/ui_killmark.png")
+    c = pictures.Canvas(64, 64, (128, 128, 128, 40))
+    for i in range(0, 64 * 64, 7):
+        x, y = (i * 37) % 64, (i * 11) % 64
+        c.rect(x, y, x + 1, y + 1, (255, 255, 255, 90))
+    c.save(stage_ui + "/effect_noise_0.png")
+    shader = DATA + "/img/shader/grayDark"
+    os.makedirs(shader, exist_ok=True)
+    c = pictures.Canvas(32, 32, (90, 90, 110, 255))
+    c.ellipse(16, 16, 12, 12, (200, 200, 220))
+    c.save(shader + "/sample_merge.png")
+    maps = DATA + "/img/map/map_1"
+    os.makedirs(maps, exist_ok=True)
+    c = pictures.Canvas(96, 96)
+    c.rect(8, 30, 88, 96, (180, 50, 40))
+    for i in range(30):
+        c.rect(i * 48 // 30, i, 96 - i * 48 // 30, i + 1, (90, 60, 50))
+    c.rect(38, 60, 58, 96, (80, 50, 30))
+    c.save(maps + "/barn_red.png")
+    c = pictures.Canvas(80, 80)
+    c.rect(8, 28, 72, 80, (90, 120, 200))
+    for i in range(28):
+        c.rect(i * 40 // 28, i, 80 - i * 40 // 28, i + 1, (60, 60, 80))
+    c.rect(34, 52, 46, 80, (240, 230, 150))
+    c.save(maps + "/cottage_blue.png")
+    c = pictures.Canvas(40, 48)
+    c.ellipse(20, 36, 18, 10, (120, 120, 130))
+    c.ellipse(20, 34, 12, 6, (40, 70, 140))
+    c.rect(4, 6, 8, 34, (110, 80, 50))
+    c.rect(32, 6, 36, 34, (110, 80, 50))
+    c.rect(2, 2, 38, 8, (150, 60, 40))
+    c.save(maps + "/well.png")
+
+
+# ---- writing ---------------------------------------------------------------------------------
+
+
+def write_tables():
+    sylk.write(CONFIG + "/stageInfo.slk", STAGE_COLUMNS, STAGES)
+    sylk.write(CONFIG + "/mapInfo.slk", [("mapId", "map id"), ("name", "name"), ("canvas_size", "pixels w,h"),
+                                         ("grid_size", "cells w,h")], MAPS)
+    site_columns = [("id", "site id"), ("desc", "text"), ("type", "action"), ("locRf3", "x,y,z"),
+                    ("locSizeEnd", "w,h"), ("blockId", "block"), ("links", "linked sites"),
+                    ("points", "slot points"), ("angles", "slot facings"), ("arg1", "stay values"),
+                    ("arg2", "text"), ("editGroupId", "editor group")]
+    for stage, sites in SITES.items():
+        rows = []
+        for sid, kind, at, block, links, points, stay in sites:
+            r = {"id": sid, "type": kind, "locRf3": "%g,%g,%g" % at, "blockId": block,
+                 "links": ",".join(str(i) for i in links), "editGroupId": 0}
+            if points:
+                r["points"] = ",".join("%g,%g,%g" % p for p in points)
+                r["angles"] = ",".join("0" for _ in points)
+            if stay:
+                r["arg1"] = stay
+            rows.append(r)
+        sylk.write("%s/mapSiteLink_%s.slk" % (CONFIG, stage), site_columns, rows)
+    sylk.write(CONFIG + "/objTypeData.slk", TYPE_COLUMNS, TYPES)
+    for stage, objects in OBJECTS.items():
+        rows = []
+        for o in objects:
+            o = dict(o)
+            if isinstance(o.get("personID"), list):
+                o["personID"] = ",".join(str(i) for i in o["personID"])
+                o["delayTime"] = ",".join("30" for _ in o["personID"].split(","))
+            rows.append(o)
+        sylk.write("%s/mutualObj_%s.slk" % (CONFIG, stage), OBJECT_COLUMNS, rows)
+    sylk.write(CONFIG + "/tabloid.slk", NEWS_COLUMNS, NEWS)
+    sylk.write(CONFIG + "/plotTalks.slk", TALK_COLUMNS, TALKS)
+    for map_id, rows in BUILDINGS.items():
+        sylk.write("%s/buildingObj_map%d.slk" % (CONFIG, map_id), BUILDING_COLUMNS, rows)
+
+
+def write_grids(gridart):
+    os.makedirs(CONFIG + "/grids", exist_ok=True)
+    for map_id, (comment, rows) in ART.items():
+        art = os.path.join(HERE, "grids_map%d.txt" % map_id)
+        with open(art, "w", encoding="utf-8", newline="\n") as f:
+            f.write(comment + "\n" + "\n".join(rows) + "\n")
+        if gridart:
+            subprocess.run([gridart, str(map_id), art, "%s/grids/grids_map%d.bin" % (CONFIG, map_id)], check=True)
+
+
+def main():
+    p = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    p.add_argument("--gridart", help="the gridart tool; without it the grid files are left as they are")
+    a = p.parse_args()
+    write_tables()
+    write_grids(a.gridart)
+    make_armatures()
+    make_stage_pictures()
+
+
+if __name__ == "__main__":
+    main()
