@@ -122,24 +122,30 @@ inline bool threeEqualPairs16(const unsigned char* p) {
 }
 
 // b[j] ^= b[j - 1] from the last byte down to the second, then the key bytes over all (k1 on the
-// even places, k2 on the odd ones), in one pass: every byte takes the old value of the one before
-// it, so the bytes go eight at a time, each word with the last old byte before it.
+// even places, k2 on the odd ones), in one pass. Every byte takes the old value of the one before
+// it, so the pass runs from the end down, 32 bytes at a time: the bytes below a block are still
+// the old ones when it is done, and no block waits for the one before.
 void xorWithPrevious(unsigned char* b, unsigned long n, unsigned char k1 = 0, unsigned char k2 = 0) {
     if (n == 0) return;
-    unsigned char before = b[0];
+    typedef unsigned char Bytes32 __attribute__((vector_size(32)));
+    Bytes32 evenFirst, oddFirst;  // the key bytes of a block that starts on an even (odd) place
+    for (int k = 0; k < 32; ++k) {
+        evenFirst[k] = k % 2 == 0 ? k1 : k2;
+        oddFirst[k] = k % 2 == 0 ? k2 : k1;
+    }
+    unsigned long j = n;  // bytes from j on are done
+    while (j >= 33) {
+        const unsigned long s = j - 32;
+        Bytes32 v, before;
+        std::memcpy(&v, b + s, 32);
+        std::memcpy(&before, b + s - 1, 32);
+        v ^= before ^ ((s & 1) ? oddFirst : evenFirst);
+        std::memcpy(b + s, &v, 32);
+        j = s;
+    }
+    for (unsigned long i = j - 1; i >= 1; --i)
+        b[i] = static_cast<unsigned char>(b[i] ^ b[i - 1] ^ (i % 2 == 0 ? k1 : k2));
     b[0] ^= k1;
-    const uint64_t oddFirst = 0x0001000100010001ull * (unsigned(k2) | unsigned(k1) << 8);  // k2, k1, k2, ...
-    unsigned long j = 1;
-    for (; j + 8 <= n; j += 8) {
-        const uint64_t v = load64le(b + j);
-        store64le(b + j, v ^ ((v << 8) | before) ^ oddFirst);
-        before = static_cast<unsigned char>(v >> 56);
-    }
-    for (; j < n; ++j) {
-        const unsigned char v = b[j];
-        b[j] = static_cast<unsigned char>(v ^ before ^ (j % 2 == 0 ? k1 : k2));
-        before = v;
-    }
 }
 
 void pileUpExchanges(unsigned char* b, unsigned long n, unsigned long key, unsigned long limit) {
