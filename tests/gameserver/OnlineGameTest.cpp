@@ -1,9 +1,12 @@
 // The online game played against our own server: a new player's first login and every job, with
-// the server's state afterwards.
+// the server's state afterwards; then the same under the server's faults.
 #include "OnlineFixture.h"
 
 namespace gameserver_test {
 namespace {
+
+using gameserver::Faults;
+using gameserver::ServerState;
 
 TEST_F(OnlineTest, ANewPlayersFirstLoginAndTheWholeJobCycle) {
     Config config;
@@ -11,41 +14,100 @@ TEST_F(OnlineTest, ANewPlayersFirstLoginAndTheWholeJobCycle) {
     StartServer(config);
     NewPlayer("Mine");
     ASSERT_TRUE(record->nameDue && record->scoreDue && record->achieveDue && record->historyDue);
-    Frame();
-    ASSERT_TRUE(SignInResult(0, "token-new"));
-    const int frames = RunUntil([&] { return !AnyJobDue() && login->GetLoginState() == GameLoginMgr::eLoginDone; },
-                                3000);
-    ASSERT_GE(frames, 0) << "operation " << login->GetOperation();
-    const _SAVE_INFO* save = record->getSysSave();
-    EXPECT_FALSE(save->sysFlags & (sys_flags::kNameToSend | sys_flags::kScoresToSend | sys_flags::kAchieveToSend));
-    EXPECT_EQ(save->reportPending, 0);
-    EXPECT_EQ(record->historyPending(), 0);
-
+    const Played run = Play(3000);
+    ASSERT_GE(run.frames, 0) << "operation " << login->GetOperation();
+    EXPECT_EQ(run.stops, 0);
     // The server's state, as read back from its file.
-    gameserver::ServerState state;
+    ServerState state;
     std::string error;
     ASSERT_TRUE(state.Load(config.statePath, &error)) << error;
-    ASSERT_EQ(state.accounts.size(), 1u);
-    const gameserver::Account& a = state.accounts[0];
-    EXPECT_EQ(a.token, "token-new");
-    EXPECT_EQ(a.character, 1);
-    EXPECT_EQ(a.name, "Mine");
-    EXPECT_EQ(a.scores, (std::map<uint32_t, uint32_t>{{203, 4100}, {200, 9000}}));
-    ASSERT_FALSE(a.cloud.empty());  // the achievement blob
-    ASSERT_EQ(state.reports.size(), 1u);
-    EXPECT_EQ(state.reports[0].table, "stage_play_info");
-    EXPECT_EQ(state.reports[0].log, "3|2|1|4|80|12|1700000000");
+    ExpectEverythingArrived(state);
+    EXPECT_EQ(state.reports.size(), 1u);
     ASSERT_EQ(state.hotPoints.size(), 1u);
-    EXPECT_EQ(state.hotPoints[0].stageId, 3);
     EXPECT_FALSE(state.hotPoints[0].cells.empty());
-
-    // The refresh that ran after the uploads brought the server's rows back into the tables.
-    EXPECT_STREQ(save->evalutions[3].rankNames[0], "Mine");
-    EXPECT_EQ(int(save->evalutions[3].rankScores[0]), 4100);
-    EXPECT_EQ(int(save->evalutions[3].playerRank), 1);
     EXPECT_EQ(server->GetStats().malformedIn, 0);
+    EXPECT_EQ(server->GetStats().repeats, 0);
     EXPECT_EQ(server->GetStats().saveFailures, 0);
+
+    // A restarted server reads its state back and knows the player.
+    GameServer again(config);
+    ASSERT_TRUE(again.LoadedOk()) << again.LoadError();
+    EXPECT_EQ(again.State().ToJson(), state.ToJson());
 }
+
+struct FaultCase {
+    const char* name;
+    Faults faults;
+    bool stream = true;  // faults a stream connection can produce: everything must finish
+    friend void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name << " seed " << c.faults.seed; }
+};
+
+Faults Loss(int perMille, uint64_t seed) {
+    Faults f;
+    f.seed = seed;
+    f.lossPerMille = perMille;
+    return f;
+}
+
+std::vector<FaultCase> FaultCases() {
+    std::vector<FaultCase> cases;
+    for (uint64_t seed : {1, 2, 3, 4}) {
+        cases.push_back({"loss5", Loss(50, seed)});
+        cases.push_back({"loss20", Loss(200, seed)});
+    }
+    Faults dup;
+    dup.duplicatePerMille = 300;
+    cases.push_back({"duplicates", dup});
+    Faults delay;
+    delay.delayPerMille = 300;
+    delay.delayPolls = 5;
+    cases.push_back({"delays", delay});
+    Faults close;
+    close.closeAfterRequests = 4;
+    cases.push_back({"closeMidJob", close});
+    Faults forget;
+    forget.closeAfterRequests = 4;
+    forget.forgetOnClose = true;
+    cases.push_back({"forgottenSession", forget});
+    Faults mixed = Loss(100, 9);
+    mixed.duplicatePerMille = 100;
+    mixed.delayPerMille = 100;
+    cases.push_back({"mixed", mixed});
+    Faults reorder;
+    reorder.reorderPerMille = 200;
+    cases.push_back({"reorder", reorder, false});
+    Faults silent = Loss(50, 5);
+    silent.lossBreaks = false;
+    cases.push_back({"silentLoss", silent, false});
+    return cases;
+}
+
+class UnderFaults : public OnlineTest, public ::testing::WithParamInterface<FaultCase> {};
+
+TEST_P(UnderFaults, LoginAndEveryUploadFinishAndNothingIsLost) {
+    Config config;
+    config.faults = GetParam().faults;
+    config.trace = [this](const std::string& line) { log.push_back("server: " + line); };
+    StartServer(config);
+    NewPlayer("Mine");
+    const Played run = Play(18000);
+    SCOPED_TRACE(::testing::Message() << "stops " << run.stops << ", lost " << server->GetStats().lost);
+    if (GetParam().stream) {
+        if (run.frames < 0)
+            for (size_t i = log.size() > 150 ? log.size() - 150 : 0; i < log.size(); ++i)
+                std::printf("%s\n", log[i].c_str());
+        ASSERT_GE(run.frames, 0) << "operation " << int(login->GetOperation()) << ", login "
+                                 << int(login->GetLoginState());
+        ExpectEverythingArrived(server->State());
+    } else if (run.frames >= 0) {
+        ExpectEverythingArrived(server->State());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, UnderFaults, ::testing::ValuesIn(FaultCases()),
+                         [](const ::testing::TestParamInfo<FaultCase>& info) {
+                             return std::string(info.param.name) + "_" + std::to_string(info.index);
+                         });
 
 }  // namespace
 }  // namespace gameserver_test

@@ -1,6 +1,7 @@
 #include "GameServer.h"
 
 #include <algorithm>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
@@ -19,6 +20,7 @@ constexpr int32_t kNotifyHotPoints = 5379;  // the hot points arrived
 constexpr size_t kKeptSent = 512;           // numbered packets kept per session for a resend
 constexpr size_t kClientMaxFrame = 32767;   // what the client takes in one frame
 constexpr int32_t kFarFuture = 1'000'000;
+constexpr int kPollsBeforeClose = 30;
 
 // Server error codes (the client's login manager acts on them).
 constexpr int32_t kErrUnknownToken = 5121;
@@ -91,6 +93,16 @@ GameServer::GameServer(Config config) : config_(std::move(config)), rng_(config_
 
 GameServer::~GameServer() = default;
 
+void GameServer::Trace(const char* format, ...) {
+    if (!config_.trace) return;
+    char line[256];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(line, sizeof line, format, args);
+    va_end(args);
+    config_.trace(line);
+}
+
 uint32_t GameServer::Draw() {
     // splitmix64: the same seed, the same faults.
     uint64_t z = (rng_ += 0x9E3779B97F4A7C15ull);
@@ -128,6 +140,7 @@ void GameServer::OnHello(int conn, Connection& link, const NVesper::wire::Hello&
         return;
     }
     link.Answer(NVesper::wire::kAnswerAccept);
+    Trace("conn %d: hello (%s)", conn, hello.reconnect ? "reconnect" : "connect");
     Conn& c = conns_[conn];
     c = Conn{};
     c.device = hello.deviceId;
@@ -146,19 +159,41 @@ void GameServer::OnClosed(int conn) {
     if (config_.faults.forgetOnClose) sessions_.clear();
 }
 
+void GameServer::StopConnections(int32_t reason) {
+    for (auto& [id, c] : conns_)
+        if (!c.closed) c.stopReason = reason;
+}
+
 void GameServer::Poll(int conn, Connection& link) {
     auto it = conns_.find(conn);
     if (it == conns_.end() || it->second.closed) return;
-    std::deque<Pending> keep;
-    for (Pending& p : it->second.held) {
-        if (--p.polls > 0) {
-            keep.push_back(std::move(p));
-            continue;
+    Conn& c = it->second;
+    // Held frames keep their order: a frame behind a delayed one waits for it.
+    while (!c.held.empty()) {
+        for (Pending& p : c.held) --p.polls;
+        if (c.held.front().polls > 0) break;
+        while (!c.held.empty() && c.held.front().polls <= 0) {
+            const Pending& p = c.held.front();
+            if (p.raw) link.SendRaw(p.bytes.data(), p.bytes.size());
+            else link.Send(p.bytes.data(), p.bytes.size());
+            c.held.pop_front();
         }
-        if (p.raw) link.SendRaw(p.bytes.data(), p.bytes.size());
-        else link.Send(p.bytes.data(), p.bytes.size());
+        break;
     }
-    it->second.held = std::move(keep);
+    if (c.stopReason >= 0) {
+        auto stop = NewPkg(Cmd::s2CStop);
+        stop->body.s2CStop.reason = c.stopReason;
+        c.stopReason = -1;
+        c.closeIn = kPollsBeforeClose;
+        const std::string bytes = Pack(*stop);
+        link.Send(bytes.data(), bytes.size());
+        Trace("conn %d: stop %d", conn, int(stop->body.s2CStop.reason));
+    } else if (c.closeIn > 0 && --c.closeIn == 0) {
+        link.Close(0);
+        c.closed = true;
+        ++stats_.closes;
+        Trace("conn %d: closed after the stop", conn);
+    }
 }
 
 void GameServer::OnFrame(int conn, Connection& link, const unsigned char* data, size_t size) {
@@ -180,8 +215,10 @@ void GameServer::OnFrame(int conn, Connection& link, const unsigned char* data, 
         s->lastClientSeq = seq;
     }
     Conn& c = conns_[conn];
-    ++stats_.requests;
+    if (in->head.cmd == Cmd::c2SPing) ++stats_.pings;
+    else ++stats_.requests;
     ++c.requests;
+    Trace("conn %d: seq %d cmd %d", conn, seq, in->head.cmd);
     Handle(conn, link, *s, *in);
     Faults& f = config_.faults;
     if (f.closeAfterRequests > 0 && c.requests >= f.closeAfterRequests && !c.closed) {
@@ -196,7 +233,10 @@ void GameServer::Handle(int conn, Connection& link, Session& s, CsPkg& in) {
     const int32_t cmd = in.head.cmd;
     if (cmd == Cmd::c2SPing) return;
     if (cmd == Cmd::c2SProofSeq) {
-        // Everything numbered above what the client proves it holds goes out again, in order.
+        // What the client proves it holds is done with; everything numbered above goes out again,
+        // in order.
+        while (!s.sent.empty() && s.sent.front().first <= in.body.c2SProofSeq.seq) s.sent.pop_front();
+        Trace("conn %d: proof %d, %zu to send again", conn, in.body.c2SProofSeq.seq, s.sent.size());
         for (const auto& [seq, bytes] : s.sent)
             if (seq > in.body.c2SProofSeq.seq) Emit(conn, link, bytes);
         return;
@@ -246,6 +286,7 @@ void GameServer::Handle(int conn, Connection& link, Session& s, CsPkg& in) {
             }
             s.validated = true;
             s.token = token;
+            s.sent.clear();  // a new login: the replies of the one before are wanted no more
             auto init = NewPkg(Cmd::s2CInitPkg);
             init->body.s2CInitPkg.seq = account->character;
             CopyChars(init->body.s2CInitPkg.name, sizeof init->body.s2CInitPkg.name, account->name);
@@ -398,6 +439,7 @@ void GameServer::Reply(int conn, Connection& link, Session& s, CsPkg& out, bool 
     }
     const std::string bytes = Pack(out);
     if (bytes.empty()) return;
+    Trace("conn %d: sends seq %d cmd %d", conn, out.head.seq, out.head.cmd);
     if (numbered) {
         s.sent.emplace_back(out.head.seq, bytes);
         if (s.sent.size() > kKeptSent) s.sent.pop_front();
@@ -427,6 +469,7 @@ void GameServer::Emit(int conn, Connection& link, const std::string& bytes) {
     if (Chance(f.malformedPerMille)) InjectMalformed(link);
     if (Chance(f.lossPerMille)) {
         ++stats_.lost;
+        Trace("conn %d: frame lost%s", conn, f.lossBreaks ? ", connection broken" : "");
         if (f.lossBreaks) {
             c.closed = true;
             link.Close(0);
@@ -440,9 +483,11 @@ void GameServer::Emit(int conn, Connection& link, const std::string& bytes) {
             ++stats_.delayed;
             c.held.push_back({f.delayPolls, bytes, false});
         } else if (Chance(f.reorderPerMille)) {
-            // Goes out at the next poll, after whatever this round still sends.
+            // Overtaken by whatever this round still sends.
             ++stats_.reordered;
-            c.held.push_back({1, bytes, false});
+            c.held.push_front({1, bytes, false});
+        } else if (!c.held.empty()) {
+            c.held.push_back({c.held.back().polls, bytes, false});  // a stream keeps its order
         } else {
             link.Send(bytes.data(), bytes.size());
         }

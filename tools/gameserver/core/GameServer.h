@@ -10,6 +10,7 @@
 // check before anything else (error 5123).
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -77,10 +78,11 @@ struct Config {
     uint32_t scoreLimit = 10'000'000;  // a reported score above it gets 6144
     std::string pageUrl;               // the community page the init package carries
     Faults faults;
+    std::function<void(const std::string&)> trace;  // one line per event, when set
 };
 
 struct Stats {
-    int hellos = 0, requests = 0, repeats = 0, malformedIn = 0, framesOut = 0;
+    int hellos = 0, requests = 0, pings = 0, repeats = 0, malformedIn = 0, framesOut = 0;
     int lost = 0, duplicated = 0, delayed = 0, reordered = 0, malformedOut = 0, closes = 0;
     int saves = 0, saveFailures = 0;
 };
@@ -106,6 +108,9 @@ public:
     void SaveState();
     const Stats& GetStats() const { return stats_; }
     Faults& MutableFaults() { return config_.faults; }
+    // At the next poll of each open connection: an s2CStop with this reason, and a close a few
+    // polls later (after the client has taken the stop).
+    void StopConnections(int32_t reason);
     // Forgets every session (the server "restarted" without its sessions).
     void ForgetSessions() { sessions_.clear(); }
     size_t SessionCount() const { return sessions_.size(); }
@@ -128,6 +133,8 @@ private:
         std::deque<Pending> held;  // delayed or reordered frames
         int requests = 0;
         bool closed = false;
+        int32_t stopReason = -1;  // >= 0: stop at the next poll
+        int closeIn = 0;          // >0: polls left before the close that follows a stop
     };
 
     uint32_t Draw();
@@ -141,6 +148,7 @@ private:
     void Emit(int conn, Connection& link, const std::string& bytes);
     void InjectMalformed(Connection& link);
     std::string Pack(const pelmobile::CsPkg& pkg) const;
+    void Trace(const char* format, ...);
 
     Config config_;
     ServerState state_;
