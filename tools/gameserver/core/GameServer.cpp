@@ -243,10 +243,9 @@ void GameServer::Handle(int conn, Connection& link, Session& s, CsPkg& in) {
     }
     Faults& f = config_.faults;
     if (f.stopOnCmd == cmd) {
+        // No answer: a stop with the reason, and the close a few polls later.
         f.stopOnCmd = 0;
-        auto stop = NewPkg(Cmd::s2CStop);
-        stop->body.s2CStop.reason = f.stopReason;
-        Reply(conn, link, s, *stop, false);
+        conns_[conn].stopReason = f.stopReason;
         return;
     }
     if (f.errorOnCmd == cmd && f.errorCode != 0) {

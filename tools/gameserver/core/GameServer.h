@@ -64,7 +64,7 @@ struct Faults {
     int32_t errorOnCmd = 0;
     int32_t errorCode = 0;
     bool errorAlways = false;
-    int32_t stopOnCmd = 0;  // s2CStop with stopReason before the answer to that command, once
+    int32_t stopOnCmd = 0;  // no answer to that command but an s2CStop with stopReason and a close, once
     int32_t stopReason = 0;
     int malformedPerMille = 0;  // a malformed frame beside a server frame, kinds in turn
     std::vector<Malformed> malformedKinds;
