@@ -94,7 +94,7 @@ protected:
         int frames = -1;  // -1: not finished within max
         int stops = 0;    // login failures the run brought
     };
-    Played Play(int max, int stallFrames = 60) {
+    Played Play(int max, int stallFrames = 60, const std::function<void()>& eachFrame = {}) {
         Played out;
         int quiet = 0, answered = 0;
         auto mark = Progress();
@@ -104,6 +104,7 @@ protected:
                 return out;
             }
             Frame();
+            if (eachFrame) eachFrame();
             // The platform answers every sign-in the login asks for, at the next frame.
             if (SignInCalls() > answered) {
                 answered = SignInCalls();
