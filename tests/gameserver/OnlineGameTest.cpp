@@ -99,6 +99,12 @@ TEST_P(UnderFaults, LoginAndEveryUploadFinishAndNothingIsLost) {
         ASSERT_GE(run.frames, 0) << "operation " << int(login->GetOperation()) << ", login "
                                  << int(login->GetLoginState());
         ExpectEverythingArrived(server->State());
+        if (GetParam().faults.forgetOnClose) {
+            EXPECT_GT(server->GetStats().unknownReconnects, 0);
+        }
+        if (GetParam().faults.closeAfterRequests > 0) {
+            EXPECT_GT(server->GetStats().closes, 0);
+        }
     } else if (run.frames >= 0) {
         ExpectEverythingArrived(server->State());
     }

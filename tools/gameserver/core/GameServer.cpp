@@ -147,11 +147,29 @@ void GameServer::OnHello(int conn, Connection& link, const NVesper::wire::Hello&
     auto known = sessions_.find(hello.deviceId);
     if (hello.reconnect && known != sessions_.end()) {
         Notify(conn, link, known->second, kNotifyRelay, known->second.lastClientSeq, false);
+        ForgetIfDue();
         return;
     }
+    if (hello.reconnect) ++stats_.unknownReconnects;  // a session the server forgot
     Session& s = sessions_[hello.deviceId];
     s = Session{};
     Notify(conn, link, s, kNotifyConnected, 0, false);
+    ForgetIfDue();
+}
+
+void GameServer::CloseConn(int conn, Conn& c, Connection& link) {
+    c.closed = true;
+    c.held.clear();
+    ++stats_.closes;
+    link.Close(0);
+    // Forgotten once the call that closed it is done: its session may still be in use.
+    if (config_.faults.forgetOnClose) forgetPending_ = true;
+}
+
+void GameServer::ForgetIfDue() {
+    if (!forgetPending_) return;
+    forgetPending_ = false;
+    sessions_.clear();
 }
 
 void GameServer::OnClosed(int conn) {
@@ -189,11 +207,10 @@ void GameServer::Poll(int conn, Connection& link) {
         link.Send(bytes.data(), bytes.size());
         Trace("conn %d: stop %d", conn, int(stop->body.s2CStop.reason));
     } else if (c.closeIn > 0 && --c.closeIn == 0) {
-        link.Close(0);
-        c.closed = true;
-        ++stats_.closes;
+        CloseConn(conn, c, link);
         Trace("conn %d: closed after the stop", conn);
     }
+    ForgetIfDue();
 }
 
 void GameServer::OnFrame(int conn, Connection& link, const unsigned char* data, size_t size) {
@@ -223,10 +240,10 @@ void GameServer::OnFrame(int conn, Connection& link, const unsigned char* data, 
     Faults& f = config_.faults;
     if (f.closeAfterRequests > 0 && c.requests >= f.closeAfterRequests && !c.closed) {
         f.closeAfterRequests = 0;
-        ++stats_.closes;
-        c.closed = true;
-        link.Close(0);
+        CloseConn(conn, c, link);
+        Trace("conn %d: closed mid-job", conn);
     }
+    ForgetIfDue();
 }
 
 void GameServer::Handle(int conn, Connection& link, Session& s, CsPkg& in) {
@@ -469,10 +486,7 @@ void GameServer::Emit(int conn, Connection& link, const std::string& bytes) {
     if (Chance(f.lossPerMille)) {
         ++stats_.lost;
         Trace("conn %d: frame lost%s", conn, f.lossBreaks ? ", connection broken" : "");
-        if (f.lossBreaks) {
-            c.closed = true;
-            link.Close(0);
-        }
+        if (f.lossBreaks) CloseConn(conn, c, link);
         return;
     }
     const int copies = Chance(f.duplicatePerMille) ? 2 : 1;

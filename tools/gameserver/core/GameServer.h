@@ -84,7 +84,7 @@ struct Config {
 struct Stats {
     int hellos = 0, requests = 0, pings = 0, repeats = 0, malformedIn = 0, framesOut = 0;
     int lost = 0, duplicated = 0, delayed = 0, reordered = 0, malformedOut = 0, closes = 0;
-    int saves = 0, saveFailures = 0;
+    int saves = 0, saveFailures = 0, unknownReconnects = 0;
 };
 
 class GameServer {
@@ -140,6 +140,9 @@ private:
     uint32_t Draw();
     bool Chance(int perMille);
     Session* SessionOf(int conn);
+    // The server ends a connection (a fault or a stop): nothing more goes out on it.
+    void CloseConn(int conn, Conn& c, Connection& link);
+    void ForgetIfDue();
     void Handle(int conn, Connection& link, Session& s, pelmobile::CsPkg& in);
     // Numbers (unless seq is 0), packs and sends one packet through the faults.
     void Reply(int conn, Connection& link, Session& s, pelmobile::CsPkg& out, bool numbered = true);
@@ -159,6 +162,7 @@ private:
     uint64_t rng_;
     size_t malformedTurn_ = 0;
     bool farFuturePending_ = false;
+    bool forgetPending_ = false;
 };
 
 }  // namespace gameserver
