@@ -74,7 +74,7 @@ TEST_F(OnlineTest, RetryableErrorsAndStopsEndInARetryThatSucceeds) {
 TEST_F(OnlineTest, ATakenNameGetsAConfirmedRolledName) {
     StartServer();
     gameserver::Account other;
-    other.token = "someone-else";
+    other.tokenDigest = gameserver::ServerState::TokenDigest("someone-else");
     other.character = 1;
     other.name = "Mine";
     server->MutableState().accounts.push_back(other);

@@ -154,7 +154,8 @@ protected:
         EXPECT_STREQ(save->evalutions[3].rankNames[1], "");
         ASSERT_EQ(state.accounts.size(), 1u);
         const gameserver::Account& a = state.accounts[0];
-        EXPECT_EQ(a.token, token);
+        EXPECT_EQ(a.tokenDigest, gameserver::ServerState::TokenDigest(token));
+        EXPECT_EQ(state.ToJson().find(token), std::string::npos);  // no token in the clear
         EXPECT_EQ(a.character, 1);
         EXPECT_EQ(a.name, name);
         EXPECT_EQ(a.scores, (std::map<uint32_t, uint32_t>{{203, 4100}, {200, 9000}}));

@@ -118,7 +118,7 @@ TEST_F(Core, SessionsNumberingRepeatsAndTheCheckFirst) {
 
 TEST_F(Core, ABrokenStateFileIsReportedAndNeverWrittenOver) {
     const std::string path = (std::filesystem::temp_directory_path() / "gameserver_core_broken.json").string();
-    { std::ofstream(path) << "{\"accounts\": [{\"token\": \"\"}]}"; }
+    { std::ofstream(path) << "{\"accounts\": [{\"tokenDigest\": \"\"}]}"; }
     gameserver::Config config;
     config.statePath = path;
     GameServer broken(config);
@@ -127,13 +127,14 @@ TEST_F(Core, ABrokenStateFileIsReportedAndNeverWrittenOver) {
     broken.SaveState();
     std::ifstream in(path);
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(text, "{\"accounts\": [{\"token\": \"\"}]}");
+    EXPECT_EQ(text, "{\"accounts\": [{\"tokenDigest\": \"\"}]}");
     std::filesystem::remove(path);
     // No file at all is an empty state that is written on the first change, with no temporary
     // file left behind.
     GameServer fresh(config);
     EXPECT_TRUE(fresh.LoadedOk());
-    fresh.MutableState().accounts.push_back(gameserver::Account{"t", 1, "n", {{203, 5}}, std::string("\0\1", 2)});
+    fresh.MutableState().accounts.push_back(
+        gameserver::Account{gameserver::ServerState::TokenDigest("t"), 1, "n", {{203, 5}}, std::string("\0\1", 2)});
     fresh.SaveState();
     EXPECT_FALSE(std::filesystem::exists(path + ".tmp"));
     gameserver::ServerState back;

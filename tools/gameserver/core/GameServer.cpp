@@ -295,7 +295,7 @@ void GameServer::Handle(int conn, Connection& link, Session& s, CsPkg& in) {
                     return;
                 }
                 Account fresh;
-                fresh.token = token;
+                fresh.tokenDigest = ServerState::TokenDigest(token);
                 state_.accounts.push_back(std::move(fresh));
                 account = &state_.accounts.back();
                 SaveState();

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include <openssl/evp.h>
 #include <rapidjson/document.h>
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
@@ -85,9 +86,18 @@ bool GetInts(const Value& o, const char* name, std::vector<int32_t>* out) {
 
 }  // namespace
 
+std::string ServerState::TokenDigest(const std::string& token) {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int size = 0;
+    if (EVP_Digest(token.data(), token.size(), digest, &size, EVP_sha256(), nullptr) != 1) return {};
+    return Hex(std::string(reinterpret_cast<const char*>(digest), size));
+}
+
 Account* ServerState::FindToken(const std::string& token) {
+    const std::string digest = TokenDigest(token);
+    if (digest.empty()) return nullptr;
     for (Account& a : accounts)
-        if (a.token == token) return &a;
+        if (a.tokenDigest == digest) return &a;
     return nullptr;
 }
 
@@ -125,7 +135,7 @@ std::string ServerState::ToJson() const {
     w.StartArray();
     for (const Account& a : accounts) {
         w.StartObject();
-        Str(w, "token", a.token);
+        Str(w, "tokenDigest", a.tokenDigest);
         Int(w, "character", a.character);
         Str(w, "name", a.name);
         Key(w, "scores");
@@ -187,7 +197,8 @@ bool ServerState::FromJson(const std::string& text, std::string* error) {
             if (!v.IsObject()) return fail("an account is not an object");
             Account a;
             std::string cloud;
-            if (!GetStr(v, "token", &a.token) || a.token.empty()) return fail("an account without token");
+            if (!GetStr(v, "tokenDigest", &a.tokenDigest) || a.tokenDigest.size() != 64)
+                return fail("an account without a token digest");
             GetInt(v, "character", &a.character);
             GetStr(v, "name", &a.name);
             if (GetStr(v, "cloud", &cloud) && !Unhex(cloud, &a.cloud)) return fail("a cloud record is not hex");

@@ -1,5 +1,6 @@
 #pragma once
-// What the game server keeps between runs: accounts by sign-in token, each with its character,
+// What the game server keeps between runs: accounts by sign-in token (kept only as its SHA-256
+// digest, so the file holds no token a reader could sign in with), each with its character,
 // its best score per ranking type and its cloud record, and the reports the clients sent. Kept in
 // one JSON file, written whole to a temporary file and renamed over the old one on each change,
 // and read at start.
@@ -11,8 +12,8 @@
 namespace gameserver {
 
 struct Account {
-    std::string token;
-    int32_t character = 0;  // 0: no character yet
+    std::string tokenDigest;  // TokenDigest of the sign-in token
+    int32_t character = 0;    // 0: no character yet
     std::string name;
     std::map<uint32_t, uint32_t> scores;  // ranking type -> best score
     std::string cloud;                    // the cloud record's bytes
@@ -43,6 +44,8 @@ public:
     std::vector<HotPoints> hotPoints;
     int32_t nextCharacter = 1;
 
+    // The lower-case hexadecimal SHA-256 of a sign-in token.
+    static std::string TokenDigest(const std::string& token);
     Account* FindToken(const std::string& token);
     Account* FindCharacter(int32_t character);
     // The character that holds this name, 0 for none.
