@@ -12,13 +12,14 @@ TEST_F(OnlineTest, MalformedPacketsAreDroppedAndTheJobsStillFinish) {
     struct Case {
         const char* what;
         Malformed kind;
-        bool unreadable;  // the packet manager cannot unpack it and counts it
+        bool unreadable;  // the packet manager cannot unpack it and counts it; the two frame sizes
+                          // never reach it (the connection drops the one, breaks on the other)
     };
     for (const Case& c :
          {Case{"bad magic", Malformed::BadMagic, true}, Case{"lying length", Malformed::LyingLength, true},
-          Case{"truncated", Malformed::Truncated, true}, Case{"unknown body", Malformed::UnknownBody, false},
+          Case{"truncated", Malformed::Truncated, true}, Case{"unknown body", Malformed::UnknownBody, true},
           Case{"over-long string", Malformed::LongString, true},
-          Case{"count above capacity", Malformed::CountAboveCapacity, false},
+          Case{"count above capacity", Malformed::CountAboveCapacity, true},
           Case{"frame of 32768", Malformed::Frame32768, false}, Case{"frame of 51201", Malformed::Frame51201, false}}) {
         SCOPED_TRACE(c.what);
         TearDown();
@@ -33,9 +34,7 @@ TEST_F(OnlineTest, MalformedPacketsAreDroppedAndTheJobsStillFinish) {
         ASSERT_GE(run.frames, 0) << "login " << int(login->GetLoginState()) << " op " << int(login->GetOperation());
         const int injected = server->GetStats().malformedOut;
         EXPECT_GT(injected, 0);
-        if (c.unreadable) {
-            EXPECT_EQ(int(net->GetDroppedReceived()), injected);
-        }
+        EXPECT_EQ(int(net->GetDroppedReceived()), c.unreadable ? injected : 0);
         ExpectEverythingArrived(server->State());
     }
 }

@@ -72,6 +72,10 @@ std::string RawPacket(int32_t cmd, const std::string& memberFields) {
     Zigzag(head, 0);  // seq
     Varint(head, 3 * 16 + 0);
     Zigzag(head, cmd);
+    for (int id = 4; id <= 6; ++id) {  // len, headl, bodyl
+        Varint(head, uint64_t(id) * 16 + 0);
+        Zigzag(head, 0);
+    }
     std::string body;
     LengthField(body, uint64_t(cmd) * 16 + 5, memberFields);
     std::string fields;
