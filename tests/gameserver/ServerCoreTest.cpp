@@ -1,0 +1,151 @@
+// The server core on its own, through a recording connection: sessions, numbering, repeats, the
+// validity check first, the proof's resend, and the state file.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+#include "Protocol/CsPkg.h"
+#include "tools/gameserver/core/GameServer.h"
+
+namespace gameserver_test {
+namespace {
+
+namespace Cmd = pelmobile::CsCmd;
+using gameserver::GameServer;
+
+struct Recorder : gameserver::Connection {
+    std::vector<int32_t> answers;
+    std::vector<std::unique_ptr<pelmobile::CsPkg>> got;
+    int raw = 0;
+    bool closed = false;
+    void Answer(int32_t code) override { answers.push_back(code); }
+    void Send(const void* data, size_t size) override {
+        auto pkg = std::make_unique<pelmobile::CsPkg>();
+        std::memset(static_cast<void*>(pkg.get()), 0, sizeof *pkg);
+        uint64_t used = 0;
+        ASSERT_EQ(pkg->unpackTLV(data, size, &used), 0);
+        got.push_back(std::move(pkg));
+    }
+    void SendRaw(const void*, size_t) override { ++raw; }
+    void Close(int) override { closed = true; }
+};
+
+std::string Packed(int32_t cmd, int32_t seq, const std::function<void(pelmobile::CsPkg&)>& fill = {}) {
+    auto pkg = std::make_unique<pelmobile::CsPkg>();
+    std::memset(static_cast<void*>(pkg.get()), 0, sizeof *pkg);
+    pkg->head.cmd = cmd;
+    pkg->head.seq = seq;
+    if (fill) fill(*pkg);
+    std::string bytes(32767, '\0');
+    uint64_t used = 0;
+    EXPECT_EQ(pkg->packTLV(bytes.data(), bytes.size(), &used, true), 0);
+    bytes.resize(used);
+    return bytes;
+}
+
+class Core : public ::testing::Test {
+protected:
+    void Hello(int conn, bool reconnect) {
+        NVesper::wire::Hello h;
+        h.reconnect = reconnect;
+        h.deviceId = "0ABC";
+        server.OnHello(conn, link, h);
+    }
+    void Frame(int conn, const std::string& bytes) {
+        server.OnFrame(conn, link, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+    }
+    void Check(int conn, int32_t seq) {
+        Frame(conn, Packed(Cmd::c2SCheckValidity, seq,
+                           [](pelmobile::CsPkg& p) { std::strcpy(p.body.c2SCheckValidity.token, "tok"); }));
+    }
+    const pelmobile::CsPkg& Last() const { return *link.got.back(); }
+
+    GameServer server{gameserver::Config{}};
+    Recorder link;
+};
+
+TEST_F(Core, SessionsNumberingRepeatsAndTheCheckFirst) {
+    Hello(1, false);
+    EXPECT_EQ(link.answers, std::vector<int32_t>{0});
+    ASSERT_EQ(link.got.size(), 1u);
+    EXPECT_EQ(Last().head.cmd, Cmd::s2CNotify);
+    EXPECT_EQ(Last().body.s2CNotify.notify, 4864);
+    EXPECT_EQ(Last().head.seq, 0);
+    // Anything before the check gets 5123.
+    Frame(1, Packed(Cmd::c2SGetRecord, 1));
+    EXPECT_EQ(Last().head.cmd, Cmd::s2CErr);
+    EXPECT_EQ(Last().body.s2CErr.err, 5123);
+    EXPECT_EQ(Last().head.seq, 1);
+    Check(1, 2);
+    EXPECT_EQ(Last().head.cmd, Cmd::s2CInitPkg);
+    EXPECT_EQ(Last().head.seq, 2);
+    EXPECT_EQ(Last().body.s2CInitPkg.seq, 0);  // no character yet
+    const size_t before = link.got.size();
+    Check(1, 2);  // a repeat
+    Check(1, 1);
+    EXPECT_EQ(link.got.size(), before);
+    EXPECT_EQ(server.GetStats().repeats, 2);
+    Frame(1, "\x01\x02\x03");
+    EXPECT_EQ(server.GetStats().malformedIn, 1);
+
+    // A reconnect of the known session resumes it with the last client number; a proof brings
+    // back everything numbered above it.
+    Hello(2, true);
+    EXPECT_EQ(Last().body.s2CNotify.notify, 4865);
+    EXPECT_EQ(Last().body.s2CNotify.arg1, 2);
+    Frame(2, Packed(Cmd::c2SProofSeq, 0, [](pelmobile::CsPkg& p) { p.body.c2SProofSeq.seq = 1; }));
+    EXPECT_EQ(Last().head.cmd, Cmd::s2CInitPkg);
+    EXPECT_EQ(Last().head.seq, 2);
+    Frame(2, Packed(Cmd::c2SGetRecord, 3));
+    EXPECT_EQ(Last().head.cmd, Cmd::s2CGetRecord);
+    EXPECT_EQ(Last().head.seq, 3);
+    // A connect hello starts again: numbering from 1, the check wanted again.
+    Hello(3, false);
+    EXPECT_EQ(Last().body.s2CNotify.notify, 4864);
+    Frame(3, Packed(Cmd::c2SGetRecord, 1));
+    EXPECT_EQ(Last().body.s2CErr.err, 5123);
+    EXPECT_EQ(Last().head.seq, 1);
+    // Refused and redirected hellos.
+    server.MutableFaults().refuseHellos = 1;
+    server.MutableFaults().otherEndpointHellos = 1;
+    Hello(4, false);
+    Hello(5, false);
+    EXPECT_EQ(link.answers, (std::vector<int32_t>{0, 0, 0, 16, 103}));
+}
+
+TEST_F(Core, ABrokenStateFileIsReportedAndNeverWrittenOver) {
+    const std::string path = (std::filesystem::temp_directory_path() / "gameserver_core_broken.json").string();
+    { std::ofstream(path) << "{\"accounts\": [{\"tokenDigest\": \"\"}]}"; }
+    gameserver::Config config;
+    config.statePath = path;
+    GameServer broken(config);
+    EXPECT_FALSE(broken.LoadedOk());
+    EXPECT_TRUE(broken.State().accounts.empty());
+    broken.SaveState();
+    std::ifstream in(path);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, "{\"accounts\": [{\"tokenDigest\": \"\"}]}");
+    std::filesystem::remove(path);
+    // No file at all is an empty state that is written on the first change, with no temporary
+    // file left behind.
+    GameServer fresh(config);
+    EXPECT_TRUE(fresh.LoadedOk());
+    fresh.MutableState().accounts.push_back(
+        gameserver::Account{gameserver::ServerState::TokenDigest("t"), 1, "n", {{203, 5}}, std::string("\0\1", 2)});
+    fresh.SaveState();
+    EXPECT_FALSE(std::filesystem::exists(path + ".tmp"));
+    gameserver::ServerState back;
+    std::string error;
+    ASSERT_TRUE(back.Load(path, &error)) << error;
+    ASSERT_EQ(back.accounts.size(), 1u);
+    EXPECT_EQ(back.accounts[0].cloud, std::string("\0\1", 2));
+    EXPECT_EQ(back.accounts[0].scores.at(203), 5u);
+    EXPECT_EQ(back.nextCharacter, 2);
+    std::filesystem::remove(path);
+}
+
+}  // namespace
+}  // namespace gameserver_test

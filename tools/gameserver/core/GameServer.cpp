@@ -1,0 +1,569 @@
+#include "GameServer.h"
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include "Protocol/CsPkg.h"
+
+namespace gameserver {
+namespace {
+
+namespace Cmd = pelmobile::CsCmd;
+using pelmobile::CsPkg;
+
+constexpr int32_t kNotifyConnected = 4864;
+constexpr int32_t kNotifyRelay = 4865;
+constexpr int32_t kNotifyReport = 5377;     // a report arrived
+constexpr int32_t kNotifyHotPoints = 5379;  // the hot points arrived
+constexpr size_t kKeptSent = 512;           // numbered packets kept per session for a resend
+constexpr size_t kClientMaxFrame = 32767;   // what the client takes in one frame
+constexpr int32_t kFarFuture = 1'000'000;
+constexpr int kPollsBeforeClose = 30;
+
+// Server error codes (the client's login manager acts on them).
+constexpr int32_t kErrUnknownToken = 5121;
+constexpr int32_t kErrVersion = 5122;
+constexpr int32_t kErrNotValidated = 5123;
+constexpr int32_t kErrNameInvalid = 5129;
+constexpr int32_t kErrNameTaken = 5130;
+constexpr int32_t kErrScoreVerify = 6144;
+
+std::unique_ptr<CsPkg> NewPkg(int32_t cmd) {
+    auto pkg = std::make_unique<CsPkg>();
+    std::memset(static_cast<void*>(pkg.get()), 0, sizeof *pkg);
+    pkg->head.cmd = cmd;
+    pkg->head.len = pelmobile::kPkgHeadLen;
+    return pkg;
+}
+
+std::string Chars(const char* text, size_t capacity) { return std::string(text, strnlen(text, capacity)); }
+
+void CopyChars(char* out, size_t capacity, const std::string& text) {
+    const size_t n = std::min(text.size(), capacity - 1);
+    std::memcpy(out, text.data(), n);
+    out[n] = '\0';
+}
+
+// Raw codec pieces for the malformed packets (the record codec refuses to write them).
+void Be32(std::string& out, uint32_t v) {
+    for (int shift = 24; shift >= 0; shift -= 8) out += char((v >> shift) & 0xFF);
+}
+void Varint(std::string& out, uint64_t v) {
+    while (v >= 0x80) {
+        out += char((v & 0x7F) | 0x80);
+        v >>= 7;
+    }
+    out += char(v);
+}
+void Zigzag(std::string& out, int32_t v) { Varint(out, (uint32_t(v) << 1) ^ uint32_t(v >> 31)); }
+void LengthField(std::string& out, uint64_t tag, const std::string& inner) {
+    Varint(out, tag);
+    Be32(out, uint32_t(inner.size()));
+    out += inner;
+}
+// A packet of cmd (head seq 0) whose body member holds the given field bytes as they stand.
+std::string RawPacket(int32_t cmd, const std::string& memberFields) {
+    std::string head;
+    Varint(head, 1 * 16 + 0);
+    Zigzag(head, 0);  // version
+    Varint(head, 2 * 16 + 0);
+    Zigzag(head, 0);  // seq
+    Varint(head, 3 * 16 + 0);
+    Zigzag(head, cmd);
+    for (int id = 4; id <= 6; ++id) {  // len, headl, bodyl
+        Varint(head, uint64_t(id) * 16 + 0);
+        Zigzag(head, 0);
+    }
+    std::string body;
+    LengthField(body, uint64_t(cmd) * 16 + 5, memberFields);
+    std::string fields;
+    LengthField(fields, 1 * 16 + 5, head);
+    LengthField(fields, 2 * 16 + 5, body);
+    std::string out(1, char(0xAA));
+    Be32(out, uint32_t(fields.size()));
+    return out + fields;
+}
+
+}  // namespace
+
+GameServer::GameServer(Config config) : config_(std::move(config)), rng_(config_.faults.seed) {
+    if (!config_.statePath.empty()) {
+        std::string error;
+        if (!state_.Load(config_.statePath, &error)) loadError_ = error.empty() ? "unreadable" : error;
+    }
+}
+
+GameServer::~GameServer() = default;
+
+void GameServer::Trace(const char* format, ...) {
+    if (!config_.trace) return;
+    char line[256];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(line, sizeof line, format, args);
+    va_end(args);
+    config_.trace(line);
+}
+
+uint32_t GameServer::Draw() {
+    // splitmix64: the same seed, the same faults.
+    uint64_t z = (rng_ += 0x9E3779B97F4A7C15ull);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return uint32_t((z ^ (z >> 31)) >> 32);
+}
+
+bool GameServer::Chance(int perMille) { return perMille > 0 && int(Draw() % 1000) < perMille; }
+
+void GameServer::SaveState() {
+    if (config_.statePath.empty() || !loadError_.empty()) return;
+    if (state_.Save(config_.statePath)) ++stats_.saves;
+    else ++stats_.saveFailures;
+}
+
+GameServer::Session* GameServer::SessionOf(int conn) {
+    auto c = conns_.find(conn);
+    if (c == conns_.end() || c->second.closed) return nullptr;
+    auto s = sessions_.find(c->second.device);
+    return s == sessions_.end() ? nullptr : &s->second;
+}
+
+void GameServer::OnHello(int conn, Connection& link, const NVesper::wire::Hello& hello) {
+    ++stats_.hellos;
+    Faults& f = config_.faults;
+    if (f.refuseHellos > 0) {
+        --f.refuseHellos;
+        link.Answer(NVesper::wire::kAnswerRefuse);
+        return;
+    }
+    if (f.otherEndpointHellos > 0) {
+        --f.otherEndpointHellos;
+        link.Answer(NVesper::wire::kAnswerOtherEndpoint);
+        return;
+    }
+    link.Answer(NVesper::wire::kAnswerAccept);
+    Trace("conn %d: hello (%s)", conn, hello.reconnect ? "reconnect" : "connect");
+    Conn& c = conns_[conn];
+    c = Conn{};
+    c.device = hello.deviceId;
+    auto known = sessions_.find(hello.deviceId);
+    if (hello.reconnect && known != sessions_.end()) {
+        Notify(conn, link, known->second, kNotifyRelay, known->second.lastClientSeq, false);
+        ForgetIfDue();
+        return;
+    }
+    if (hello.reconnect) ++stats_.unknownReconnects;  // a session the server forgot
+    Session& s = sessions_[hello.deviceId];
+    s = Session{};
+    Notify(conn, link, s, kNotifyConnected, 0, false);
+    ForgetIfDue();
+}
+
+void GameServer::CloseConn(int conn, Conn& c, Connection& link) {
+    c.closed = true;
+    c.held.clear();
+    ++stats_.closes;
+    link.Close(0);
+    // Forgotten once the call that closed it is done: its session may still be in use.
+    if (config_.faults.forgetOnClose) forgetPending_ = true;
+}
+
+void GameServer::ForgetIfDue() {
+    if (!forgetPending_) return;
+    forgetPending_ = false;
+    sessions_.clear();
+}
+
+void GameServer::OnClosed(int conn) {
+    conns_.erase(conn);
+    if (config_.faults.forgetOnClose) sessions_.clear();
+}
+
+void GameServer::StopConnections(int32_t reason) {
+    for (auto& [id, c] : conns_)
+        if (!c.closed) c.stopReason = reason;
+}
+
+void GameServer::Poll(int conn, Connection& link) {
+    auto it = conns_.find(conn);
+    if (it == conns_.end() || it->second.closed) return;
+    Conn& c = it->second;
+    // Held frames keep their order: a frame behind a delayed one waits for it.
+    while (!c.held.empty()) {
+        for (Pending& p : c.held) --p.polls;
+        if (c.held.front().polls > 0) break;
+        while (!c.held.empty() && c.held.front().polls <= 0) {
+            const Pending& p = c.held.front();
+            if (p.raw) link.SendRaw(p.bytes.data(), p.bytes.size());
+            else link.Send(p.bytes.data(), p.bytes.size());
+            c.held.pop_front();
+        }
+        break;
+    }
+    if (c.stopReason >= 0) {
+        auto stop = NewPkg(Cmd::s2CStop);
+        stop->body.s2CStop.reason = c.stopReason;
+        c.stopReason = -1;
+        c.closeIn = kPollsBeforeClose;
+        const std::string bytes = Pack(*stop);
+        link.Send(bytes.data(), bytes.size());
+        Trace("conn %d: stop %d", conn, int(stop->body.s2CStop.reason));
+    } else if (c.closeIn > 0 && --c.closeIn == 0) {
+        CloseConn(conn, c, link);
+        Trace("conn %d: closed after the stop", conn);
+    }
+    ForgetIfDue();
+}
+
+void GameServer::OnFrame(int conn, Connection& link, const unsigned char* data, size_t size) {
+    Session* s = SessionOf(conn);
+    if (!s) return;
+    auto in = NewPkg(0);
+    uint64_t used = 0;
+    if (size > kClientMaxFrame || in->unpackTLV(data, size, &used) != 0 || !pelmobile::CsCmdName(in->head.cmd) ||
+        in->head.cmd <= Cmd::localConnectorStop) {
+        ++stats_.malformedIn;
+        return;
+    }
+    const int32_t seq = in->head.seq;
+    if (seq != 0) {
+        if (seq <= s->lastClientSeq) {
+            ++stats_.repeats;
+            return;
+        }
+        s->lastClientSeq = seq;
+    }
+    Conn& c = conns_[conn];
+    if (in->head.cmd == Cmd::c2SPing) ++stats_.pings;
+    else ++stats_.requests;
+    ++c.requests;
+    Trace("conn %d: seq %d cmd %d", conn, seq, in->head.cmd);
+    Handle(conn, link, *s, *in);
+    Faults& f = config_.faults;
+    if (f.closeAfterRequests > 0 && c.requests >= f.closeAfterRequests && !c.closed) {
+        f.closeAfterRequests = 0;
+        CloseConn(conn, c, link);
+        Trace("conn %d: closed mid-job", conn);
+    }
+    ForgetIfDue();
+}
+
+void GameServer::Handle(int conn, Connection& link, Session& s, CsPkg& in) {
+    const int32_t cmd = in.head.cmd;
+    if (cmd == Cmd::c2SPing) return;
+    if (cmd == Cmd::c2SProofSeq) {
+        // What the client proves it holds is done with; everything numbered above goes out again,
+        // in order.
+        while (!s.sent.empty() && s.sent.front().first <= in.body.c2SProofSeq.seq) s.sent.pop_front();
+        Trace("conn %d: proof %d, %zu to send again", conn, in.body.c2SProofSeq.seq, s.sent.size());
+        for (const auto& [seq, bytes] : s.sent)
+            if (seq > in.body.c2SProofSeq.seq) Emit(conn, link, bytes);
+        return;
+    }
+    Faults& f = config_.faults;
+    if (f.stopOnCmd == cmd) {
+        // No answer: a stop with the reason, and the close a few polls later.
+        f.stopOnCmd = 0;
+        conns_[conn].stopReason = f.stopReason;
+        return;
+    }
+    if (f.errorOnCmd == cmd && f.errorCode != 0) {
+        const int32_t code = f.errorCode;
+        if (!f.errorAlways) f.errorOnCmd = f.errorCode = 0;
+        Error(conn, link, s, cmd, code);
+        return;
+    }
+    if (f.farFutureOnCmd == cmd) {
+        f.farFutureOnCmd = 0;
+        farFuturePending_ = true;
+    }
+    if (!s.validated && cmd != Cmd::c2SCheckValidity) {
+        Error(conn, link, s, cmd, kErrNotValidated);
+        return;
+    }
+    Account* account = s.validated ? state_.FindToken(s.token) : nullptr;
+    switch (cmd) {
+        case Cmd::c2SCheckValidity: {
+            const auto& q = in.body.c2SCheckValidity;
+            const std::string token = Chars(q.token, sizeof q.token);
+            if (config_.gameVer != 0 && q.gameVer != config_.gameVer) {
+                Error(conn, link, s, cmd, kErrVersion);
+                return;
+            }
+            account = token.empty() ? nullptr : state_.FindToken(token);
+            if (!account) {
+                if (token.empty() || config_.closedList) {
+                    Error(conn, link, s, cmd, kErrUnknownToken);
+                    return;
+                }
+                Account fresh;
+                fresh.tokenDigest = ServerState::TokenDigest(token);
+                state_.accounts.push_back(std::move(fresh));
+                account = &state_.accounts.back();
+                SaveState();
+            }
+            s.validated = true;
+            s.token = token;
+            s.sent.clear();  // a new login: the replies of the one before are wanted no more
+            auto init = NewPkg(Cmd::s2CInitPkg);
+            init->body.s2CInitPkg.seq = account->character;
+            CopyChars(init->body.s2CInitPkg.name, sizeof init->body.s2CInitPkg.name, account->name);
+            CopyChars(init->body.s2CInitPkg.bBSURl, sizeof init->body.s2CInitPkg.bBSURl, config_.pageUrl);
+            Reply(conn, link, s, *init);
+            return;
+        }
+        case Cmd::c2SInitChar:
+        case Cmd::c2SRename: {
+            const std::string name = cmd == Cmd::c2SInitChar ? Chars(in.body.c2SInitChar.name, 32)
+                                                             : Chars(in.body.c2SRename.name, 32);
+            if (name.empty()) {
+                Error(conn, link, s, cmd, kErrNameInvalid);
+                return;
+            }
+            const int32_t owner = state_.NameOwner(name);
+            if (owner != 0 && owner != account->character) {
+                Error(conn, link, s, cmd, kErrNameTaken);
+                return;
+            }
+            if (account->character == 0) account->character = state_.nextCharacter++;
+            account->name = name;
+            SaveState();
+            if (cmd == Cmd::c2SInitChar) {
+                auto rsp = NewPkg(Cmd::s2CInitChar);
+                CopyChars(rsp->body.s2CInitChar.name, 32, name);
+                rsp->body.s2CInitChar.seq = account->character;
+                Reply(conn, link, s, *rsp);
+            } else {
+                auto rsp = NewPkg(Cmd::s2CRename);
+                CopyChars(rsp->body.s2CRename.name, 32, name);
+                Reply(conn, link, s, *rsp);
+            }
+            return;
+        }
+        case Cmd::c2SRankReq: {
+            const auto& q = in.body.c2SRankReq;
+            const std::vector<RankRow> rows = state_.Ranking(q.type);
+            auto rsp = NewPkg(Cmd::s2CRankRsp);
+            auto& p = rsp->body.s2CRankRsp;
+            p.rankType = q.type;
+            const uint32_t first = std::max<uint32_t>(q.begin, 1);
+            const uint32_t last = std::min<uint32_t>(
+                {q.end, uint32_t(pelmobile::kRankPageRows), uint32_t(rows.size())});
+            p.posStart = int32_t(first - 1);
+            p.count = 0;
+            for (uint32_t r = first; r <= last; ++r) {
+                auto& e = p.rankPage[r - 1];
+                e.userInfo.uid = uint64_t(rows[r - 1].character);
+                CopyChars(e.userInfo.name, sizeof e.userInfo.name, rows[r - 1].name);
+                e.score = rows[r - 1].score;
+                e.rankNo = int32_t(r);
+                p.count = int32_t(r);
+            }
+            if (p.count == 0) p.posStart = 0;
+            p.selfRank.posType = 1;
+            for (size_t i = 0; i < rows.size(); ++i) {
+                if (rows[i].character != account->character) continue;
+                p.selfRank.score = int32_t(rows[i].score);
+                if (i < size_t(pelmobile::kRankPageRows)) {
+                    p.selfRank.posType = 0;
+                    p.selfRank.posIndex = int32_t(i + 1);
+                } else {
+                    p.selfRank.posPercent = float(i + 1) / float(rows.size());
+                }
+            }
+            Reply(conn, link, s, *rsp);
+            return;
+        }
+        case Cmd::c2SReportScore: {
+            const auto& q = in.body.c2SReportScore;
+            if (q.score > config_.scoreLimit) {
+                Error(conn, link, s, cmd, kErrScoreVerify);
+                return;
+            }
+            uint32_t& best = account->scores[uint32_t(q.type)];
+            if (q.score > best) best = q.score;
+            SaveState();
+            auto rsp = NewPkg(Cmd::s2CReportRsp);
+            rsp->body.s2CReportRsp.type = q.type;
+            rsp->body.s2CReportRsp.score = best;
+            Reply(conn, link, s, *rsp);
+            return;
+        }
+        case Cmd::c2SGetRecord: {
+            auto rsp = NewPkg(Cmd::s2CGetRecord);
+            auto& r = rsp->body.s2CGetRecord;
+            r.seq = account->character;
+            CopyChars(r.name, sizeof r.name, account->name);
+            r.record.len = int32_t(std::min(account->cloud.size(), sizeof r.record.buf));
+            std::memcpy(r.record.buf, account->cloud.data(), size_t(r.record.len));
+            Reply(conn, link, s, *rsp);
+            return;
+        }
+        case Cmd::c2SSetRecord: {
+            const auto& q = in.body.c2SSetRecord.record;
+            account->cloud.assign(q.buf, size_t(std::clamp<int32_t>(q.len, 0, int32_t(sizeof q.buf))));
+            SaveState();
+            auto rsp = NewPkg(Cmd::s2CSetRecord);
+            rsp->body.s2CSetRecord.ret = 1;
+            rsp->body.s2CSetRecord.seq = account->character;
+            Reply(conn, link, s, *rsp);
+            return;
+        }
+        case Cmd::c2SOSSReportReq: {
+            const auto& q = in.body.c2SOSSReportReq;
+            state_.reports.push_back(
+                Report{account->character, Chars(q.table, sizeof q.table),
+                       std::string(q.logData.buf, size_t(std::clamp<int32_t>(q.logData.len, 0, 8192)))});
+            SaveState();
+            Notify(conn, link, s, kNotifyReport);
+            return;
+        }
+        case Cmd::c2SOSSHotPointReq: {
+            const auto& q = in.body.c2SOSSHotPointReq;
+            HotPoints h;
+            h.character = account->character;
+            h.stageId = q.stageID;
+            h.endReason = q.endReason;
+            h.duration = q.playDuration;
+            h.scale = q.pointScale;
+            const int n = std::clamp<int>(q.statCnt, 0, pelmobile::kHotPointMaxCells);
+            h.cells.assign(q.pointIndex, q.pointIndex + n);
+            h.hits.assign(q.pointSuccCnt, q.pointSuccCnt + n);
+            h.misses.assign(q.pointFailCnt, q.pointFailCnt + n);
+            state_.hotPoints.push_back(std::move(h));
+            SaveState();
+            Notify(conn, link, s, kNotifyHotPoints);
+            return;
+        }
+        default: return;  // nothing the server answers
+    }
+}
+
+std::string GameServer::Pack(const CsPkg& pkg) const {
+    std::string bytes(kClientMaxFrame, '\0');
+    uint64_t used = 0;
+    if (pkg.packTLV(bytes.data(), bytes.size(), &used, true) != 0) return {};
+    bytes.resize(used);
+    return bytes;
+}
+
+void GameServer::Reply(int conn, Connection& link, Session& s, CsPkg& out, bool numbered) {
+    if (numbered) {
+        out.head.seq = ++s.nextSeq;
+        if (farFuturePending_) {
+            farFuturePending_ = false;
+            out.head.seq = s.nextSeq + kFarFuture;
+        }
+    }
+    const std::string bytes = Pack(out);
+    if (bytes.empty()) return;
+    Trace("conn %d: sends seq %d cmd %d", conn, out.head.seq, out.head.cmd);
+    if (numbered) {
+        s.sent.emplace_back(out.head.seq, bytes);
+        if (s.sent.size() > kKeptSent) s.sent.pop_front();
+    }
+    Emit(conn, link, bytes);
+}
+
+void GameServer::Error(int conn, Connection& link, Session& s, int32_t op, int32_t err) {
+    auto pkg = NewPkg(Cmd::s2CErr);
+    pkg->body.s2CErr.op = op;
+    pkg->body.s2CErr.err = err;
+    Reply(conn, link, s, *pkg);
+}
+
+void GameServer::Notify(int conn, Connection& link, Session& s, int32_t code, int32_t arg1, bool numbered) {
+    auto pkg = NewPkg(Cmd::s2CNotify);
+    pkg->body.s2CNotify.notify = code;
+    pkg->body.s2CNotify.arg1 = arg1;
+    Reply(conn, link, s, *pkg, numbered);
+}
+
+void GameServer::Emit(int conn, Connection& link, const std::string& bytes) {
+    Conn& c = conns_[conn];
+    if (c.closed) return;
+    const Faults& f = config_.faults;
+    ++stats_.framesOut;
+    if (Chance(f.malformedPerMille)) InjectMalformed(link);
+    if (Chance(f.lossPerMille)) {
+        ++stats_.lost;
+        Trace("conn %d: frame lost%s", conn, f.lossBreaks ? ", connection broken" : "");
+        if (f.lossBreaks) CloseConn(conn, c, link);
+        return;
+    }
+    const int copies = Chance(f.duplicatePerMille) ? 2 : 1;
+    if (copies == 2) ++stats_.duplicated;
+    for (int i = 0; i < copies; ++i) {
+        if (Chance(f.delayPerMille)) {
+            ++stats_.delayed;
+            c.held.push_back({f.delayPolls, bytes, false});
+        } else if (Chance(f.reorderPerMille)) {
+            // Overtaken by whatever this round still sends.
+            ++stats_.reordered;
+            c.held.push_front({1, bytes, false});
+        } else if (!c.held.empty()) {
+            c.held.push_back({c.held.back().polls, bytes, false});  // a stream keeps its order
+        } else {
+            link.Send(bytes.data(), bytes.size());
+        }
+    }
+}
+
+void GameServer::InjectMalformed(Connection& link) {
+    const std::vector<Malformed>& kinds = config_.faults.malformedKinds;
+    if (kinds.empty()) return;
+    const Malformed kind = kinds[malformedTurn_++ % kinds.size()];
+    ++stats_.malformedOut;
+    auto notify = NewPkg(Cmd::s2CNotify);
+    notify->body.s2CNotify.notify = 1;
+    std::string good = Pack(*notify);
+    std::string bad;
+    switch (kind) {
+        case Malformed::BadMagic:
+            bad = good;
+            bad[0] = char(0x55);
+            break;
+        case Malformed::LyingLength: {
+            bad = good;
+            const uint32_t lie = uint32_t(good.size()) + 100;
+            for (int i = 0; i < 4; ++i) bad[size_t(1 + i)] = char((lie >> (24 - 8 * i)) & 0xFF);
+            break;
+        }
+        case Malformed::Truncated: bad = good.substr(0, good.size() / 2); break;
+        case Malformed::UnknownBody: {
+            std::string fields;
+            Varint(fields, 1 * 16 + 0);
+            Zigzag(fields, 1);
+            bad = RawPacket(1000, fields);
+            break;
+        }
+        case Malformed::LongString: {
+            std::string fields;
+            LengthField(fields, 1 * 16 + 5, std::string(40, 'x'));  // a name of 40 in 32 bytes
+            bad = RawPacket(Cmd::s2CRename, fields);
+            break;
+        }
+        case Malformed::CountAboveCapacity: {
+            // A page of a type that maps to no table, whose count says 150 and holds no row.
+            std::string fields;
+            Varint(fields, 1 * 16 + 0);
+            Varint(fields, 210);
+            Varint(fields, 4 * 16 + 0);
+            Zigzag(fields, 150);
+            bad = RawPacket(Cmd::s2CRankRsp, fields);
+            break;
+        }
+        case Malformed::Frame32768: bad.assign(32768, '\0'); break;
+        case Malformed::Frame51201: {
+            std::string prefix;
+            Be32(prefix, 51201);
+            link.SendRaw(prefix.data(), prefix.size());
+            return;
+        }
+    }
+    link.Send(bad.data(), bad.size());
+}
+
+}  // namespace gameserver

@@ -1,0 +1,168 @@
+#pragma once
+// The game server's core. It knows nothing of sockets: a front end hands it each connection's
+// hello, frames and close, and gives it a Connection to answer on; the caller steps it (Poll) once
+// per round, which sends what was held back. The same seed and the same calls give the same run.
+//
+// Sessions are kept by device id. A connect hello starts a new session (notify 4864); a reconnect
+// hello of a known session resumes it (notify 4865 with the last client number it holds), and the
+// client's sequence proof makes the server send again its packets above the number proved. The
+// server numbers its packets from 1 per session, drops client repeats, and wants the validity
+// check before anything else (error 5123).
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ServerState.h"
+#include "sdk/VesperWire.h"
+
+namespace pelmobile {
+struct CsPkg;
+}
+
+namespace gameserver {
+
+// One connection as the front end gives it to the core.
+class Connection {
+public:
+    virtual ~Connection() = default;
+    virtual void Answer(int32_t code) = 0;
+    virtual void Send(const void* data, size_t size) = 0;
+    virtual void SendRaw(const void* data, size_t size) = 0;
+    virtual void Close(int detail = 0) = 0;
+};
+
+// Malformed packets the fault knobs can inject beside the server's own.
+enum class Malformed {
+    BadMagic,
+    LyingLength,  // the packet's own total length says more than the frame holds
+    Truncated,
+    UnknownBody,
+    LongString,
+    CountAboveCapacity,
+    Frame32768,  // a frame of 32768 bytes (one more than the client takes)
+    Frame51201,  // a length prefix of 51201 (above what the connector reads)
+};
+
+// Seeded faults. Rates are per mille of the server's frames (the hello answer is not a frame).
+struct Faults {
+    uint64_t seed = 1;
+    int lossPerMille = 0;
+    bool lossBreaks = true;  // a lost frame breaks the connection, as on a phone; else it vanishes
+    int delayPerMille = 0;
+    int delayPolls = 3;
+    int duplicatePerMille = 0;
+    int reorderPerMille = 0;      // held and sent after the next frame
+    int closeAfterRequests = 0;   // >0: close the connection once after that many client requests
+    bool forgetOnClose = false;   // every session is forgotten when a connection ends
+    int refuseHellos = 0;         // the next n hellos are answered 16
+    int otherEndpointHellos = 0;  // the next n hellos are answered 103
+    // An error sent in place of the answer to a command: once (then cleared) or always.
+    int32_t errorOnCmd = 0;
+    int32_t errorCode = 0;
+    bool errorAlways = false;
+    int32_t stopOnCmd = 0;  // no answer to that command but an s2CStop with stopReason and a close, once
+    int32_t stopReason = 0;
+    int malformedPerMille = 0;  // a malformed frame beside a server frame, kinds in turn
+    std::vector<Malformed> malformedKinds;
+    int32_t farFutureOnCmd = 0;  // the answer to that command goes out with a far-future number, once
+};
+
+struct Config {
+    std::string statePath;             // empty: the state lives in memory only
+    uint64_t gameVer = 0;              // 0: any version is accepted
+    bool closedList = false;           // unknown tokens get 5121 instead of a new account
+    uint32_t scoreLimit = 10'000'000;  // a reported score above it gets 6144
+    std::string pageUrl;               // the community page the init package carries
+    Faults faults;
+    std::function<void(const std::string&)> trace;  // one line per event, when set
+};
+
+struct Stats {
+    int hellos = 0, requests = 0, pings = 0, repeats = 0, malformedIn = 0, framesOut = 0;
+    int lost = 0, duplicated = 0, delayed = 0, reordered = 0, malformedOut = 0, closes = 0;
+    int saves = 0, saveFailures = 0, unknownReconnects = 0;
+};
+
+class GameServer {
+public:
+    explicit GameServer(Config config);
+    ~GameServer();
+
+    // The state file was read (or there was none); false with the reason when it is broken, and the
+    // server then starts empty and does not write over it.
+    bool LoadedOk() const { return loadError_.empty(); }
+    const std::string& LoadError() const { return loadError_; }
+
+    void OnHello(int conn, Connection& link, const NVesper::wire::Hello& hello);
+    void OnFrame(int conn, Connection& link, const unsigned char* data, size_t size);
+    void OnClosed(int conn);
+    // Once per round for each open connection: sends what was held back.
+    void Poll(int conn, Connection& link);
+
+    const ServerState& State() const { return state_; }
+    ServerState& MutableState() { return state_; }
+    void SaveState();
+    const Stats& GetStats() const { return stats_; }
+    Faults& MutableFaults() { return config_.faults; }
+    // At the next poll of each open connection: an s2CStop with this reason, and a close a few
+    // polls later (after the client has taken the stop).
+    void StopConnections(int32_t reason);
+    // Forgets every session (the server "restarted" without its sessions).
+    void ForgetSessions() { sessions_.clear(); }
+    size_t SessionCount() const { return sessions_.size(); }
+
+private:
+    struct Session {
+        int32_t lastClientSeq = 0;
+        int32_t nextSeq = 0;
+        bool validated = false;
+        std::string token;
+        std::deque<std::pair<int32_t, std::string>> sent;  // numbered packets, for a proof's resend
+    };
+    struct Pending {
+        int polls = 0;
+        std::string bytes;
+        bool raw = false;
+    };
+    struct Conn {
+        std::string device;
+        std::deque<Pending> held;  // delayed or reordered frames
+        int requests = 0;
+        bool closed = false;
+        int32_t stopReason = -1;  // >= 0: stop at the next poll
+        int closeIn = 0;          // >0: polls left before the close that follows a stop
+    };
+
+    uint32_t Draw();
+    bool Chance(int perMille);
+    Session* SessionOf(int conn);
+    // The server ends a connection (a fault or a stop): nothing more goes out on it.
+    void CloseConn(int conn, Conn& c, Connection& link);
+    void ForgetIfDue();
+    void Handle(int conn, Connection& link, Session& s, pelmobile::CsPkg& in);
+    // Numbers (unless seq is 0), packs and sends one packet through the faults.
+    void Reply(int conn, Connection& link, Session& s, pelmobile::CsPkg& out, bool numbered = true);
+    void Error(int conn, Connection& link, Session& s, int32_t op, int32_t err);
+    void Notify(int conn, Connection& link, Session& s, int32_t code, int32_t arg1 = 0, bool numbered = true);
+    void Emit(int conn, Connection& link, const std::string& bytes);
+    void InjectMalformed(Connection& link);
+    std::string Pack(const pelmobile::CsPkg& pkg) const;
+    void Trace(const char* format, ...);
+
+    Config config_;
+    ServerState state_;
+    std::string loadError_;
+    std::map<std::string, Session> sessions_;
+    std::map<int, Conn> conns_;
+    Stats stats_;
+    uint64_t rng_;
+    size_t malformedTurn_ = 0;
+    bool farFuturePending_ = false;
+    bool forgetPending_ = false;
+};
+
+}  // namespace gameserver

@@ -1,0 +1,66 @@
+#pragma once
+// What the game server keeps between runs: accounts by sign-in token (kept only as its SHA-256
+// digest, so the file holds no token a reader could sign in with), each with its character,
+// its best score per ranking type and its cloud record, and the reports the clients sent. Kept in
+// one JSON file, written whole to a temporary file and renamed over the old one on each change,
+// and read at start.
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace gameserver {
+
+struct Account {
+    std::string tokenDigest;  // TokenDigest of the sign-in token
+    int32_t character = 0;    // 0: no character yet
+    std::string name;
+    std::map<uint32_t, uint32_t> scores;  // ranking type -> best score
+    std::string cloud;                    // the cloud record's bytes
+};
+
+struct Report {
+    int32_t character = 0;
+    std::string table;
+    std::string log;
+};
+
+struct HotPoints {
+    int32_t character = 0;
+    int32_t stageId = 0, endReason = 0, duration = 0, scale = 0;
+    std::vector<int32_t> cells, hits, misses;
+};
+
+struct RankRow {
+    int32_t character = 0;
+    std::string name;
+    uint32_t score = 0;
+};
+
+class ServerState {
+public:
+    std::vector<Account> accounts;
+    std::vector<Report> reports;
+    std::vector<HotPoints> hotPoints;
+    int32_t nextCharacter = 1;
+
+    // The lower-case hexadecimal SHA-256 of a sign-in token.
+    static std::string TokenDigest(const std::string& token);
+    Account* FindToken(const std::string& token);
+    Account* FindCharacter(int32_t character);
+    // The character that holds this name, 0 for none.
+    int32_t NameOwner(const std::string& name) const;
+    // The ranking list of a type: every character with a score of that type, best first (ties by
+    // the older character).
+    std::vector<RankRow> Ranking(uint32_t type) const;
+
+    std::string ToJson() const;
+    // False with a reason for text that is not a state (the state is then left empty).
+    bool FromJson(const std::string& text, std::string* error);
+    // Reads the file; a missing file is an empty state (true), a broken one false with a reason.
+    bool Load(const std::string& path, std::string* error);
+    // Writes path + ".tmp", then renames it over path: a reader sees the old file or the new one.
+    bool Save(const std::string& path) const;
+};
+
+}  // namespace gameserver
