@@ -20,6 +20,7 @@
 #include "Net/GameLoginMgr.h"
 #include "Record/GameRecord.h"
 #include "Record/GameStageStatisMgr.h"
+#include "Scene/GameMenu.h"
 #include "Scene/GameScore.h"
 #include "Scene/SceneFlow.h"
 #include "Sound/SoundEnvelope.h"
@@ -55,6 +56,9 @@ ScenePlayStage::EditorViewFactory ScenePlayStage::getEditorViewFactory() { retur
 void ScenePlayStage::setRightBottomTipText(const std::string& text, bool red) {
     s_tipText = text;
     s_tipRed = red;
+    // The line is drawn by the HUD of the stage in play.
+    if (CityMgr* city = CityMgr::m_sSingleton)
+        if (GameMenu* hud = city->getGameMenu()) hud->setRightBottomTipText(text, red);
 }
 
 // ---- construction ----

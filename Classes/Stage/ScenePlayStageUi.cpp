@@ -104,10 +104,10 @@ void ScenePlayStage::init_ui() {
         };
         for (const Place& pl : places)
             if (pl.node) m_pAdjRoot->setRelativePosition(pl.node, pl.z, pl.offset, pl.layer, pl.align);
-        // The layouts are the HUD's own panels (widgets), placed above.
-        m_pGameMenu->initScene(m_pGameMenu->getTaskLayout(), m_pGameMenu->getHeartLayout(),
-                               m_pGameMenu->getNoticeLayout(), m_pGameMenu->getPaperLayout(), broken,
-                               m_pGameMenu->getEyeLayout(), m_pGameMenu->getSkipLayout());
+        // The layouts are the HUD's own panels (widgets), placed above (out of the HUD's layout).
+        auto widget = [](engine::Node* n) { return static_cast<engine::ui::Widget*>(n); };
+        m_pGameMenu->initScene(widget(m_pTaskLayout), widget(m_pHeartLayout), widget(m_pNoticeLayout),
+                               widget(m_pPaperLayout), broken, widget(m_pEyeLayout), widget(m_pSkipLayout));
         if (CityMgr* city = CityMgr::m_sSingleton) city->setGameMenu(m_pGameMenu);
 
         GamePause* pause = GamePause::create();

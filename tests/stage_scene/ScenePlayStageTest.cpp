@@ -31,6 +31,8 @@
 #include "engine/Image.h"
 #include "engine/Scheduler.h"
 #include "engine/SpriteFrameCacheMerge.h"
+#include "engine/ui/Helper.h"
+#include "engine/ui/Widgets.h"
 #include "tests/support/FixtureStage.h"
 #include "tests/support/IdleScene.h"
 
@@ -148,12 +150,20 @@ TEST_F(Scene, SetsUpTheStageAndReleasesEverything) {
     EXPECT_EQ(play->getHudLayout(3)->getLocalZOrder(), 2001);
     EXPECT_EQ(play->getNodesVisible()->size(), 7u) << "task, heart, notice, paper, broken, eye and the end scene";
     EXPECT_FALSE(play->getDebugLabel()->isVisible());
+    // The login manager's status line, while the stage plays, is the HUD's.
+    ScenePlayStage::setRightBottomTipText("signed in", true);
+    auto* line = dynamic_cast<engine::ui::Text*>(
+        engine::ui::Helper::seekWidgetByName(dynamic_cast<engine::ui::Widget*>(play->getHudLayout(4)), "lb_notice"));
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->getString(), "signed in");
+    EXPECT_EQ(line->getTextColor(), engine::Color4B(255, 0, 0, 255));
 
     play->setStageSpeed(3);
     play->Release();
     EXPECT_EQ(CityMgr::m_sSingleton, nullptr);
     EXPECT_EQ(EffectPlayMgr::m_sSingleton, nullptr);
     EXPECT_EQ(play->getListeners().size(), 5u) << "a custom event still reaches the released scene";
+    play->cleanup();  // as the task manager's removal does: the HUD's actions stop
     play->release();
     play = nullptr;
     EXPECT_EQ(engine::Director::getInstance()->getScheduler()->getTimeScale(), 1.f);
@@ -400,6 +410,7 @@ TEST_F(Scene, RefusedStageDropsItsSnapshotAndGoesBack) {
         engine::clearMessageBoxes();
         if (play) {
             play->Release();
+            play->cleanup();
             play->release();
         }
         play = new ScenePlayStage();
@@ -560,6 +571,7 @@ TEST_F(Scene, EditorModesOneAndSixtyFour) {
         EXPECT_EQ(UtilEditor::getEditorMode(), c.mode);
         if (play) {
             play->Release();
+            play->cleanup();
             play->release();
         }
         start();
