@@ -503,7 +503,8 @@ void StageSelect::OnClickBack_onAndroid() {
 void StageSelect::onGmMsgEvent(engine::EventCustom* event) {
     const auto* args = event ? static_cast<const int32_t*>(event->getUserData()) : nullptr;
     if (!args) return;
-    const int32_t code = args[0], value = args[1];
+    // The console's value goes on as a 16-bit number (a stage id), as the play scene takes it.
+    const int32_t code = args[0], value = int16_t(args[1]);
     if (code == 7) {
         if (m_pRecord) m_pRecord->GM_EraseAchieve();
     } else if (code == 6) {

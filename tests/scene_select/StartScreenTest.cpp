@@ -339,6 +339,11 @@ TEST_F(StartScreen, ConsoleCommandsFromTheHostsLine) {
     EXPECT_TRUE(s->startScreenShown());
     EXPECT_EQ(Errors("not in the stage table"), 0);
 
+    // The value is taken as a 16-bit number: 65536 + 8 is stage 8.
+    console.console(1, 65536 + 8);
+    EXPECT_EQ(s->selectedStage(), 8);
+    EXPECT_EQ(stage->GetCurStageId(), 8);
+
     // GMSetStage moves the chapter progress on.
     console.console(1, 6);
     EXPECT_EQ(record->getSysSave()->chapterProgress, 6);
