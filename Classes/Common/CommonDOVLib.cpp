@@ -94,11 +94,6 @@ inline uint64_t load64le(const unsigned char* p) {
     return v;
 }
 
-inline void store64le(unsigned char* p, uint64_t v) {
-    if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap64(v);
-    std::memcpy(p, &v, 8);
-}
-
 // The high bit of every byte where a and b agree (exact for every byte: nothing carries across).
 inline uint64_t equalBytes(uint64_t a, uint64_t b) {
     const uint64_t x = a ^ b;
