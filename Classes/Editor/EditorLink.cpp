@@ -3,6 +3,7 @@
 #include <map>
 
 #include "Editor/GMCommand.h"
+#include "Editor/MapPointEditorView.h"
 #include "Frame/CommonFadeScene.h"
 #include "Stage/ScenePlayStage.h"
 #include "UI/UIDebugText.h"
@@ -34,6 +35,7 @@ MapBaseEditorView* EditorViews::create(int mode) {
 
 size_t LinkEditor() {
     ScenePlayStage::setEditorViewFactory(&EditorViews::create);
+    EditorViews::setCreator(4, [] { return static_cast<MapBaseEditorView*>(MapPointEditorView::create()); });
     // The fade cover hosts the command console and, as before, the debug text layer.
     CommonFadeScene::SetDeveloperLayerFactories(&GMCommand::createForCover,
                                                 [] { return static_cast<engine::Node*>(UIDebugText::create()); });

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <set>
@@ -12,17 +14,25 @@
 #include "Editor/EditorLink.h"
 #include "Editor/GMCommand.h"
 #include "Editor/MapBaseEditorView.h"
+#include "Editor/MapGridView.h"
+#include "Editor/MapPointEditorView.h"
+#include "Editor/MapSiteLinkView.h"
 #include "Editor/UtilEditor.h"
 #include "Frame/CommonFadeScene.h"
 #include "GameRender/Map/Map45SpaceView.h"
 #include "GameRender/Map/MapCamera.h"
+#include "GameRender/Map/MapObjArmature.h"
+#include "GameRender/Map/MapObjBase.h"
 #include "GameRender/Map/MapObjShader.h"
+#include "GameRender/Map/Path/MapGridData.h"
+#include "GameRender/Map/Path/MapSiteLinkMgr.h"
 #include "Record/GameStageStatisMgr.h"
 #include "Stage/ScenePlayStage.h"
 #include "UI/UIDebugText.h"
 #include "UI/UiAdjRoot.h"
 #include "UI/UiTipLabel.h"
 #include "engine/Image.h"
+#include "engine/MessageBox.h"
 #include "engine/SpriteFrameCacheMerge.h"
 #include "engine/ui/Widgets.h"
 #include "tests/common_table/SylkText.h"
@@ -260,6 +270,7 @@ TEST_F(Host, GuardEditorStaysOutOfThePlay) {
         EXPECT_EQ(play->getEditorView(), nullptr);
         EXPECT_EQ(map->getMapBaseEditorView(), nullptr);
         EXPECT_EQ(map->getLayer(Map45SpaceView::kLayer_EditorView)->getChildrenCount(), 0u);
+        EXPECT_EQ(MapPointEditorView::liveCount(), 0) << "no point editor";
         // The stage plays.
         CityMgr::m_sSingleton->setStepTime(-1.f);
         for (int i = 0; i < 120; ++i) {
@@ -302,6 +313,217 @@ TEST_F(Host, ConsoleCommandsReachThePlayScene) {
     console->onClose();
     EXPECT_TRUE(play->getIsInputTextClosed());
     console->release();
+}
+
+// The point editor, mode 4, on the fixture stage (a 16 x 16 grid of cells holding 3).
+class PointEditor : public Host {
+protected:
+    void SetUp() override {
+        Host::SetUp();
+        switchFile = std::make_unique<Keys>(Keys{{"mode", "4"}});
+        start();
+        view = dynamic_cast<MapPointEditorView*>(play->getEditorView());
+        ASSERT_NE(view, nullptr);
+        grid = CityMgr::m_sSingleton->getMapGridData();
+        engine::clearMessageBoxes();
+    }
+    void click(int tag) {
+        auto* w = dynamic_cast<engine::ui::Widget*>(view->getUiNode(tag));
+        ASSERT_NE(w, nullptr) << tag;
+        view->onClickUiW(w, engine::ui::Widget::TouchEventType::ENDED);
+    }
+    void key(engine::KeyCode k) {
+        view->onKeyPressed(k, nullptr);
+        view->onKeyReleased(k, nullptr);
+    }
+    void ctrlKey(engine::KeyCode k) {
+        view->onKeyPressed(engine::KeyCode::KEY_CTRL, nullptr);
+        key(k);
+        view->onKeyReleased(engine::KeyCode::KEY_CTRL, nullptr);
+    }
+    void writeConfig(const std::string& json) {
+        const fs::path file = root / "pkg" / MapPointEditorView::kTestConfigFile;
+        fs::create_directories(file.parent_path());
+        std::ofstream(file) << json;
+    }
+    int cellsHolding(uint16_t value) const {
+        int n = 0;
+        for (int y = 0; y < grid->getHeight(); ++y)
+            for (int x = 0; x < grid->getWidth(); ++x) n += grid->findLoc(x, y) == value ? 1 : 0;
+        return n;
+    }
+    std::string titleSub() const {
+        auto* l = dynamic_cast<UiTipLabel*>(view->getUiNode(MapBaseEditorView::kTagTitleSub));
+        return l ? l->getLabel()->getString() : "";
+    }
+
+    MapPointEditorView* view = nullptr;
+    MapGridData* grid = nullptr;
+};
+
+TEST_F(PointEditor, EnteringEmptiesTheGridAndTheButtonsActOnTheActiveLayer) {
+    EXPECT_EQ(MapPointEditorView::liveCount(), 1);
+    EXPECT_EQ(view->getMode(), 1);
+    EXPECT_EQ(titleSub(), "mode: SITE");
+    EXPECT_EQ(cellsHolding(0), 256) << "entering empties the stage's grid";
+    EXPECT_EQ(view->getSiteGraph()->getNodes().size(), 3u);
+    EXPECT_NE(view->getSiteGraph(), CityMgr::m_sSingleton->getMapSiteLinkMgr()) << "a graph of its own";
+    for (int tag : {10111, 10112, 10113, 10119}) EXPECT_NE(view->getUiNode(tag), nullptr) << tag;
+
+    // Site layer: "Id?" without a selection asks nothing, "load" is not offered.
+    InputAnswers input;
+    click(MapPointEditorView::kTagId);
+    EXPECT_TRUE(input.requests.empty());
+    click(MapPointEditorView::kTagLoad);
+    ASSERT_EQ(engine::messageBoxes().size(), 1u);
+    EXPECT_EQ(engine::messageBoxes()[0].message, "unimplement!");
+    EXPECT_EQ(cellsHolding(0), 256);
+
+    // The brush keys idle on the site layer; keypad + raises the selected site.
+    MapSiteNode* site = view->getSiteGraph()->getNodes().begin()->second;
+    ASSERT_NE(site->edit, nullptr);
+    view->getSiteView()->set_select_site_nodes({site}, false);
+    const float z = site->locRf3.z;
+    key(engine::KeyCode::KEY_3);
+    key(engine::KeyCode::KEY_E);
+    EXPECT_EQ(view->getGridView()->getBrush(), 1);
+    key(engine::KeyCode::KEY_KP_PLUS);
+    EXPECT_EQ(site->locRf3.z, z + 1.f);
+
+    // Ctrl+F1 in mode 1 changes nothing; the forced reset clears the layers' marks.
+    ctrlKey(engine::KeyCode::KEY_F1);
+    EXPECT_EQ(view->getMode(), 1);
+    ctrlKey(engine::KeyCode::KEY_F4);
+    EXPECT_EQ(view->getMode(), 4);
+    EXPECT_EQ(view->getActiveLayer(), MapPointEditorView::kLayer_Grid);
+    EXPECT_EQ(titleSub(), "mode: site+GRID");
+    EXPECT_TRUE(view->getGridView()->isVisible());
+    EXPECT_TRUE(view->getSiteView()->isVisible());
+    key(engine::KeyCode::KEY_3);
+    EXPECT_EQ(view->getGridView()->getBrush(), 3);
+    key(engine::KeyCode::KEY_5);
+    EXPECT_EQ(view->getGridView()->getBrush(), 8);
+    view->setMode(1, true);
+    EXPECT_EQ(titleSub(), "mode: SITE");
+    EXPECT_FALSE(view->getGridView()->isVisible());
+
+    // Grid layer: "load" brings the stage's grid back.
+    ctrlKey(engine::KeyCode::KEY_F2);
+    click(MapPointEditorView::kTagLoad);
+    EXPECT_EQ(cellsHolding(3), 256);
+    EXPECT_EQ(engine::messageBoxes().size(), 1u);
+}
+
+TEST_F(PointEditor, PathTests) {
+    ctrlKey(engine::KeyCode::KEY_F2);
+    struct Case {
+        const char* name;
+        const char* json;  // null: no configuration file
+        bool runs;
+        Loc lastMin, lastMax;  // the cell the path ends on lies in this range
+    } cases[] = {
+        {"unconfigured: the end (63, 63) lies outside", nullptr, false, {}, {}},
+        {"plain", R"({"loc_start":[1,1],"loc_end":[8,5]})", true, {8, 5}, {8, 5}},
+        {"dynamic end",
+         R"({"is_dynamic_loc_end":1,"loc_start":[1,1],"loc_end_min":[10,10],"loc_end_max":[13,15]})",
+         true,
+         {10, 10},
+         {13, 15}},
+        {"multiple ends with the approach",
+         R"({"is_mutiple_loc_end":1,"is_try_close_to_loc_end":1,"loc_start":[1,1],"loc_end":[12,12],)"
+         R"("loc_end_min":[10,10],"loc_end_max":[14,14]})",
+         true,
+         {10, 10},
+         {14, 14}},
+        {"start outside", R"({"loc_start":[-1,3],"loc_end":[8,5]})", false, {}, {}},
+        {"obstacle outside", R"({"loc_start":[1,1],"loc_end":[8,5],"locs_obstacle":[[16,2]]})", false, {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        view->getGridView()->load();
+        grid->setLoc(11, 11, 0x403);  // the end-zone bit is gone afterwards
+        fs::remove(root / "pkg" / MapPointEditorView::kTestConfigFile);
+        if (c.json) writeConfig(c.json);
+        engine::clearMessageBoxes();
+        EXPECT_EQ(view->test_search_path_1(), c.runs);
+        if (!c.runs) {
+            ASSERT_EQ(engine::messageBoxes().size(), 1u);
+            EXPECT_EQ(engine::messageBoxes()[0].title, "error");
+            EXPECT_TRUE(view->getLastPath().empty());
+            continue;
+        }
+        ASSERT_FALSE(view->getLastPath().empty());
+        const Locf last = view->getLastPath().back();
+        EXPECT_GE(int(last.x), c.lastMin.x);
+        EXPECT_LE(int(last.x), c.lastMax.x);
+        EXPECT_GE(int(last.y), c.lastMin.y);
+        EXPECT_LE(int(last.y), c.lastMax.y);
+        EXPECT_EQ(view->getLastPath().front(), Locf(1.5f, 1.5f));
+        if (std::string(c.json).find("loc_end_min") != std::string::npos) {
+            EXPECT_EQ(grid->findLoc(11, 11), 3) << "0x400 is gone from the end area";
+        }
+        EXPECT_TRUE(engine::messageBoxes().empty());
+    }
+    EXPECT_EQ(view->getTestConfig().loc_end_max, Loc(14, 14)) << "kept from the last file read";
+
+    // A wall at x = 5: the search fails, the nearest cell's path stays; obstacles 0, path 4.
+    view->getGridView()->load();
+    std::string wall;
+    for (int y = 0; y < 16; ++y) wall += (y ? "," : "") + std::string("[5,") + std::to_string(y) + "]";
+    writeConfig(R"({"is_draw_path":1,"loc_start":[1,1],"loc_end":[10,3],"locs_obstacle":[)" + wall + "]}");
+    ctrlKey(engine::KeyCode::KEY_F);
+    ASSERT_FALSE(view->getLastPath().empty());
+    EXPECT_EQ(int(view->getLastPath().back().x), 4);
+    EXPECT_EQ(cellsHolding(0), 16);
+    for (const Locf& p : view->getLastPath()) EXPECT_EQ(grid->findLoc(int(p.x), int(p.y)), 4);
+
+    // Ctrl+G walks it: the selected object starts at the path's first point.
+    engine::Node* node = nullptr;
+    MapObjBase* obj = nullptr;
+    for (engine::Node* child : play->GetMap45SpaceView()->getLayer(4)->getChildren())
+        if ((obj = dynamic_cast<MapObjBase*>(child))) {
+            node = child;
+            break;
+        }
+    ASSERT_NE(obj, nullptr);
+    const LocRf3 before = obj->getLocRf3();
+    ctrlKey(engine::KeyCode::KEY_G);  // nothing selected: nothing moves
+    EXPECT_EQ(obj->getLocRf3(), before);
+    view->select(node);
+    ctrlKey(engine::KeyCode::KEY_G);
+    EXPECT_NEAR(obj->getLocRf3().x, 1.5f - 8.f, 0.01f);
+    EXPECT_NEAR(obj->getLocRf3().y, 1.5f - 8.f, 0.01f);
+}
+
+TEST_F(PointEditor, CollisionTestAndTheGridsFile) {
+    ctrlKey(engine::KeyCode::KEY_F2);
+    ctrlKey(engine::KeyCode::KEY_P);  // shows (2, 2) to (8, 8) and keeps no result
+    Loc minP, maxP;
+    MapGridData::find_locs_minP_maxP_byAp(5, 5, 7, 7, minP, maxP);
+    EXPECT_EQ(minP, Loc(2, 2));
+    EXPECT_EQ(maxP, Loc(8, 8));
+
+    ASSERT_TRUE(view->save_brush_grids());
+    const fs::path file = fs::path(engine::FileUtils::getInstance()->getWritablePath()) / "grids.bin";
+    ASSERT_TRUE(fs::exists(file));
+    EXPECT_EQ(fs::file_size(file), 230400u);
+    std::ifstream in(file, std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // Every map object of layer 4 (custom tag 0, not locked) marks its cell.
+    int expected = 0;
+    std::set<int> cells;
+    for (engine::Node* child : play->GetMap45SpaceView()->getLayer(4)->getChildren()) {
+        auto* obj = dynamic_cast<MapObjBase*>(child);
+        if (!obj || child->getCustomTag() != 0 || obj->getLockEdit() == 2) continue;
+        const int index = MapPointEditorView::convert_locR_to_grids_index(int(obj->getLocRf3().x),
+                                                                          int(obj->getLocRf3().y));
+        cells.insert(index);
+        EXPECT_EQ(bytes[size_t(index)], 1) << index;
+    }
+    for (char b : bytes) expected += b;
+    EXPECT_EQ(expected, int(cells.size()));
+    EXPECT_EQ(MapPointEditorView::convert_locR_to_grids_index(-239, -239), 0);
+    EXPECT_EQ(MapPointEditorView::convert_locR_to_grids_index(239, 239), 229440);
 }
 
 }  // namespace

@@ -65,7 +65,10 @@ TEST(MapGridData, SetByMinMaxClampsAndExcludesTheUpperBound) {
     EXPECT_EQ(g.findLoc(1, 1), 0x40);
     EXPECT_EQ(g.findLoc(2, 1), 0x3);
     EXPECT_EQ(g.findLoc(0, 0), 0x3);
-    EXPECT_EQ(g.findLoc(0, 2), 0x3);  // the upper bound, clamped to H - 1, is excluded
+    EXPECT_EQ(g.findLoc(0, 2), 0x40);  // the upper bound clamps to H: the last row is set
+    g.set_locs_bit_byMinPMaxP(Loc(2, 0), Loc(9, 1), 0x8);
+    EXPECT_EQ(g.findLoc(3, 0), 0x8);  // and the last column
+    EXPECT_EQ(g.findLoc(2, 1), 0x3);
 }
 
 TEST(MapGridData, RectangleCornersByAnchor) {

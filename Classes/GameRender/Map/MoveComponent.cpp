@@ -18,6 +18,21 @@ int distanceSquared(const Loc& a, const Loc& b) {
 }
 }  // namespace
 
+const Loc* MoveComponent::TryCloseToLocEndData::approach(const MapGridData& grid, MapGridAStar& astar, const Loc& c) {
+    if (!grid.checkIsMatchHas_loc_bit(c.x, c.y, MapGridData::kBit_LocEnd)) return nullptr;
+    if (!entered) {
+        entered = true;
+        astar.onEnter_LocEnd(c);
+    }
+    const int d = distanceSquared(c, center);
+    if (d < nearestDistance) {
+        setNearestPos(c.x, c.y);
+        return nullptr;
+    }
+    if (d == nearestDistance) return nullptr;
+    return &nearest;
+}
+
 MoveComponent::MoveComponent()
     : _searchParam(std::make_unique<MapGridAStar::SearchParam>()),
       _tracker(std::make_unique<TryCloseToLocEndData>()),
@@ -335,20 +350,7 @@ bool MoveComponent::find_path(const LocRf3& from, const LocRf3& to, bool avoid, 
         tracker->setLocEndCenter(goal.x, goal.y);
         tracker->setNearestPos(start.x, start.y);
         MapGridAStar* astar = _astar;
-        sp.goalCondition = [grid, tracker, astar](const Loc& c) -> const Loc* {
-            if (!grid->checkIsMatchHas_loc_bit(c.x, c.y, MapGridData::kBit_LocEnd)) return nullptr;
-            if (!tracker->entered) {
-                tracker->entered = true;
-                astar->onEnter_LocEnd(c);
-            }
-            int d = distanceSquared(c, tracker->center);
-            if (d < tracker->nearestDistance) {
-                tracker->setNearestPos(c.x, c.y);
-                return nullptr;
-            }
-            if (d == tracker->nearestDistance) return nullptr;
-            return &tracker->nearest;
-        };
+        sp.goalCondition = [grid, tracker, astar](const Loc& c) { return tracker->approach(*grid, *astar, c); };
         sp.fallback = [tracker]() -> const Loc* { return tracker->entered ? &tracker->nearest : nullptr; };
     }
 

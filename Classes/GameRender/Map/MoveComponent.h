@@ -64,6 +64,11 @@ public:
             int dy = int(y) - int(center.y);
             nearestDistance = dx * dx + dy * dy;
         }
+        // The end test of a search that, once inside the end zone (cells with the end-zone bit),
+        // walks in it as close to the centre as it gets: the first zone cell empties the search's
+        // open list; a nearer cell is recorded and the search goes on; a farther one ends it at
+        // the recorded cell.
+        const Loc* approach(const MapGridData& grid, MapGridAStar& astar, const Loc& cell);
     };
 
     MoveComponent();

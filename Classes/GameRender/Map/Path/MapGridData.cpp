@@ -161,8 +161,9 @@ void MapGridData::remove_loc_bit(int x, int y, uint16_t bit) {
 
 void MapGridData::set_locs_bit_byMinPMaxP(const Loc& min, const Loc& max, uint16_t value) {
     if (!isLoaded()) return;
-    auto clampX = [&](int v) { return std::clamp(v, 0, _width - 1); };
-    auto clampY = [&](int v) { return std::clamp(v, 0, _height - 1); };
+    // The upper bound is exclusive, so it may reach W and H: the last row and column can be set.
+    auto clampX = [&](int v) { return std::clamp(v, 0, _width); };
+    auto clampY = [&](int v) { return std::clamp(v, 0, _height); };
     const int x0 = clampX(min.x), x1 = clampX(max.x), y0 = clampY(min.y), y1 = clampY(max.y);
     for (int y = y0; y < y1; ++y)
         for (int x = x0; x < x1; ++x) _cells[size_t(y) * size_t(_width) + size_t(x)] = value;

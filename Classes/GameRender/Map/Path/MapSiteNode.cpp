@@ -29,3 +29,21 @@ int32_t MapSiteNode::cellOf(float v) {
     if (f > 1e9) return 1000000000;
     return int32_t(f);
 }
+
+void MapSiteNode::move_node(const LocRf3& offset, bool fromOrigin) {
+    if (!edit) return;
+    locRf3 = (fromOrigin ? edit->locRf3 : locRf3) + offset;
+    for (size_t i = 0; i < points.size(); ++i) {
+        if (!fromOrigin) points[i] = points[i] + offset;
+        else if (i < edit->points.size()) points[i] = edit->points[i] + offset;
+    }
+}
+
+void MapSiteNode::move_points(const std::set<int>& indices, const LocRf3& offset, bool fromOrigin) {
+    if (!edit) return;
+    for (int i : indices) {
+        if (i < 0 || size_t(i) >= points.size()) continue;
+        if (!fromOrigin) points[size_t(i)] = points[size_t(i)] + offset;
+        else if (size_t(i) < edit->points.size()) points[size_t(i)] = edit->points[size_t(i)] + offset;
+    }
+}

@@ -3,6 +3,7 @@
 // its block, the points and facings of its slots, who holds the slots, and the sites it links to.
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,10 @@ struct MapSiteNode {
     bool addLink(int32_t other);
     // Takes the id out; false when it was not there.
     bool removeLink(int32_t other);
+    // The editor's moves; a site without an edit record stays. From origin: the edit record's copy
+    // plus the offset; else the current place plus the offset.
+    void move_node(const LocRf3& offset, bool fromOrigin);
+    void move_points(const std::set<int>& indices, const LocRf3& offset, bool fromOrigin);
 
     // Whether the action kind keeps slots (one per point, at least one).
     static bool typeHasSlots(int32_t type);
