@@ -8,6 +8,7 @@
 #include "Common/UtilStr.h"
 #include "Common/UtilUI.h"
 #include "Editor/AccessMutualObj.h"
+#include "Editor/ProcessorCutImage.h"
 #include "Editor/UtilEditor.h"
 #include "GameLogic/VillagerBase.h"
 #include "GameRender/Map/Map45SpaceView.h"
@@ -899,6 +900,43 @@ void MapObjEditorView::save_image_mapView() {
 
 void MapObjEditorView::start_cut_image() {
     if (mode() == UtilEditor::kModeMutual) return unimplemented();
+    if (mode() != UtilEditor::kModeBuilding || !mapView) return;
+    Node* node = getSelectOne();
+    auto* obj = dynamic_cast<MapObjBase*>(node);
+    BuildingData* record = getBuildingData(node);
+    if (!obj || !record) return;
+    ProcessorCutImage cutter;
+    cutter.init();
+    auto* param = static_cast<ProcessorCutImage::Param*>(cutter.getParam());
+    if (!param) return;
+    param->clean();
+    if (!param->image) param->image = new ProcessorCutImage::ImageInfo();
+    std::snprintf(textBuf, sizeof textBuf, "game_field/img/map/map_1/%s.png", record->name.c_str());
+    ProcessorCutImage::ImageInfo& source = *param->image;
+    source.name = textBuf;
+    source.anchor = node->getAnchorPoint();
+    source.position = node->getPosition();
+    source.locRf3 = mapView->convert_PosL_to_LocRf3(source.position);
+    Map45SpaceView* view = mapView;
+    param->locRf3ToPosition = [view](const LocRf3& p) { return view->convert_LocRf3_to_PosL(p); };
+    param->positionToLocRf3 = [view](const Vec2& p) { return view->convert_PosL_to_LocRf3(p); };
+    cutter.setParam(param);
+    cutter.start();
+    const int32_t funcBits = record->funcBits;
+    Nodes made;
+    for (const ProcessorCutImage::ImageInfo* tile : param->tiles) {
+        std::string name = tile->name;
+        const size_t slash = name.find_last_of("/\\");
+        if (slash != std::string::npos) name = name.substr(slash + 1);
+        const size_t dot = name.rfind('.');
+        if (dot != std::string::npos) name = name.substr(0, dot);
+        if (Node* n = createNewNode(name, tile->locRf3, tile->anchor, funcBits)) made.push_back(n);
+    }
+    if (!made.empty()) {
+        deleteSelectNodes();
+        select(made);
+    }
+    engine::MessageBox("cut image success!", "info");
 }
 
 // ---- commands ----------------------------------------------------------------------------------

@@ -27,6 +27,7 @@
 #include "engine/ActionManager.h"
 #include "engine/Director.h"
 #include "engine/DrawNode.h"
+#include "engine/FileUtils.h"
 #include "engine/Image.h"
 #include "engine/MessageBox.h"
 #include "engine/Renderer.h"
@@ -505,6 +506,41 @@ TEST_F(ObjView, ScreenshotOfTheWholeMap) {
     EXPECT_EQ(view->getLastScreenshot(), path);
     EXPECT_TRUE(fs::exists(path));
     EXPECT_EQ(engine::Renderer::getInstance()->getVisibilityCheckMode(), 0) << "restored";
+}
+
+TEST_F(ObjView, CuttingAWidePictureReplacesTheBuildingByItsTiles) {
+    writePicture(root / "pkg" / "game_field/img/map/map_1/wide.png", 2049, 10);
+    // The tiles are written below the writable folder; the file layer looks there too.
+    engine::FileUtils* files = engine::FileUtils::getInstance();
+    const std::vector<std::string> paths = files->getSearchPaths();
+    std::vector<std::string> withWritable = paths.empty() ? std::vector<std::string>{""} : paths;
+    withWritable.push_back(files->getWritablePath());
+    files->setSearchPaths(withWritable);
+    ASSERT_NE(start(2), nullptr);
+    engine::Node* wide = addBuilding(100007, LocRf3(0.4f, 0.4f, 0.f), "wide");
+    ASSERT_NE(wide, nullptr);
+    MapNodeEditing::getBuildingData(wide)->funcBits = 6;
+    view->select(wide);
+    click(10115);
+    EXPECT_EQ(lastBox(), "cut image success! / info");
+    EXPECT_EQ(view->findNode_Tag(100007), nullptr) << "the cut building goes";
+    EXPECT_EQ(buildings()->findDataById(100007), nullptr);
+    std::vector<std::string> names;
+    for (engine::Node* n : view->getSelectOrder()) {
+        names.push_back(MapNodeEditing::getBuildingData(n)->name);
+        EXPECT_EQ(MapNodeEditing::getBuildingData(n)->funcBits, 6);
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"wide_cut0", "wide_cut1"}));
+    files->setSearchPaths(paths);
+
+    // Nothing selected: no cut, no message; mode 3 has none.
+    engine::clearMessageBoxes();
+    view->select_cancel_all();
+    click(10115);
+    EXPECT_TRUE(lastBox().empty());
+    ASSERT_NE(start(3), nullptr);
+    click(10115);
+    EXPECT_EQ(lastBox(), "unimplement! / info");
 }
 
 TEST_F(ObjView, CommandsMoveTheTestObject) {

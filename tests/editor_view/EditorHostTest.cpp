@@ -12,6 +12,7 @@
 #include "Editor/EditorLink.h"
 #include "Editor/GMCommand.h"
 #include "Editor/MapBaseEditorView.h"
+#include "Editor/MapObjEditorView.h"
 #include "Editor/UtilEditor.h"
 #include "Frame/CommonFadeScene.h"
 #include "GameRender/Map/Map45SpaceView.h"
@@ -260,6 +261,7 @@ TEST_F(Host, GuardEditorStaysOutOfThePlay) {
         EXPECT_EQ(play->getEditorView(), nullptr);
         EXPECT_EQ(map->getMapBaseEditorView(), nullptr);
         EXPECT_EQ(map->getLayer(Map45SpaceView::kLayer_EditorView)->getChildrenCount(), 0u);
+        EXPECT_EQ(dynamic_cast<MapObjEditorView*>(play->getEditorView()), nullptr) << "no object editor view";
         // The stage plays.
         CityMgr::m_sSingleton->setStepTime(-1.f);
         for (int i = 0; i < 120; ++i) {
