@@ -42,15 +42,8 @@ namespace fs = std::filesystem;
 using Keys = std::map<std::string, std::string>;
 using K = engine::KeyCode;
 using editor_test::InputAnswers;
+using editor_test::writePicture;
 using Nodes = MapBaseEditorView::Nodes;
-
-void writePicture(const fs::path& path, int w, int h) {
-    fs::create_directories(path.parent_path());
-    std::vector<unsigned char> rgba(size_t(w) * size_t(h) * 4, 200);
-    engine::Image image;
-    ASSERT_TRUE(image.initWithRawData(rgba.data(), w, h));
-    ASSERT_TRUE(image.saveToFile(path.string()));
-}
 
 class ObjView : public fixture_stage::FixtureStageTest {
 protected:
@@ -411,10 +404,18 @@ TEST_F(ObjView, IdsAndFindByTag) {
     std::string clip;
     UtilUI::setClipboard({[&](const std::string& t) { clip = t; }, [] { return std::string("2"); }});
     view->select(house);
-    view->onKeyPressed(K::KEY_X, nullptr);
-    click(MapBaseEditorView::kTagCopy);
-    EXPECT_EQ(clip, "[-5.00,5.00,0.00]");
-    view->onKeyReleased(K::KEY_X, nullptr);
+    const struct {
+        K key;
+        const char* text;  // "" leaves the clipboard alone
+    } copies[] = {
+        {K::KEY_X, "[-5.00,5.00,0.00]"}, {K::KEY_Z, "[-5.00,5.00,0.00]"}, {K::KEY_A, "[0.50,0.00]"}, {K::KEY_NONE, ""}};
+    for (const auto& c : copies) {
+        clip.clear();
+        view->onKeyPressed(c.key, nullptr);
+        click(MapBaseEditorView::kTagCopy);
+        EXPECT_EQ(clip, c.text) << int(c.key);
+        view->onKeyReleased(c.key, nullptr);
+    }
     click(MapBaseEditorView::kTagFind);
     EXPECT_EQ(play->getMapCamera()->getPosition(), fence->getPosition());
 
@@ -482,6 +483,20 @@ TEST_F(ObjView, GroupsSaveAndOffsets) {
     engine::clearMessageBoxes();
     click(10116);
     EXPECT_EQ(lastBox(), "unimplement / info");
+
+    // D plays a movement with a face and a variant, F faces every selected armature.
+    view->select(walker);
+    input.answers = {"walk,2,1"};
+    key(K::KEY_D);
+    EXPECT_EQ(obj(walker)->getFaceAngleFix(), MapObjBase::calcFaceAngle(2, 2.f).angleFix);
+    input.answers = {"list"};
+    key(K::KEY_D);  // fewer than three parts: the movement list goes to the text area
+    view->select(Nodes{walker, trap});
+    input.answers = {"3"};
+    key(K::KEY_F);
+    for (engine::Node* n : {walker, trap})
+        EXPECT_EQ(obj(n)->getFaceAngleFix(), MapObjBase::calcFaceAngle(3, 3.f).angleFix);
+    EXPECT_EQ(input.requests.back().title, "input faceAngle: (int)");
 
     input.answers = {"[1,nan,inf]"};
     key(K::KEY_O);

@@ -72,14 +72,6 @@ public:
     std::string mapInfoBefore;
 };
 
-void writePicture(const fs::path& path, int w, int h) {
-    fs::create_directories(path.parent_path());
-    std::vector<unsigned char> rgba(size_t(w) * size_t(h) * 4, 200);
-    engine::Image image;
-    ASSERT_TRUE(image.initWithRawData(rgba.data(), w, h));
-    ASSERT_TRUE(image.saveToFile(path.string()));
-}
-
 std::set<std::string> filesBelow(const fs::path& root) {
     std::set<std::string> out;
     for (const auto& e : fs::recursive_directory_iterator(root))
