@@ -3,7 +3,9 @@
 #include <map>
 
 #include "Editor/GMCommand.h"
+#include "Editor/MapObjEditorView.h"
 #include "Editor/MapPointEditorView.h"
+#include "Editor/UtilEditor.h"
 #include "Frame/CommonFadeScene.h"
 #include "Stage/ScenePlayStage.h"
 #include "UI/UIDebugText.h"
@@ -36,6 +38,8 @@ MapBaseEditorView* EditorViews::create(int mode) {
 size_t LinkEditor() {
     ScenePlayStage::setEditorViewFactory(&EditorViews::create);
     EditorViews::setCreator(4, [] { return static_cast<MapBaseEditorView*>(MapPointEditorView::create()); });
+    for (int mode : {UtilEditor::kModeBuilding, UtilEditor::kModeMutual})
+        EditorViews::setCreator(mode, [] { return static_cast<MapBaseEditorView*>(MapObjEditorView::create()); });
     // The fade cover hosts the command console and, as before, the debug text layer.
     CommonFadeScene::SetDeveloperLayerFactories(&GMCommand::createForCover,
                                                 [] { return static_cast<engine::Node*>(UIDebugText::create()); });

@@ -67,7 +67,7 @@ public:
     virtual int getKind() const { return kKind_Debug; }
     // False when the view cannot be set up after its creation (the host then goes on without it).
     virtual bool initView() { return true; }
-    void setMapStyleView(MapStyleView* layer) { mapStyleView = layer; }
+    virtual void setMapStyleView(MapStyleView* layer) { mapStyleView = layer; }
     MapStyleView* getMapStyleView() const { return mapStyleView; }
 
     // ---- hooks of the derived views --------------------------------------------------------

@@ -5,6 +5,7 @@
 //
 // Main thread only.
 #include <cstdint>
+#include <memory>
 
 #include "GameRender/Map/MapObjCollideActor.h"
 #include "GameRender/Map/MapStyleBuilding.h"
@@ -12,6 +13,14 @@
 
 class BuildingData;
 class VillagerBase;
+
+// The map editor's record of a node: the place and anchor at the start of an operation (a drag or
+// a key step is applied to them, not added up) and whether the node moved since its last save.
+struct ExData {
+    bool isDirty = false;
+    LocRf3 savedLocRf3;
+    engine::Vec2 savedAnchor;
+};
 
 class MapObjUserObject : public engine::Ref, public MapObjCollideActorHolder, public MapStyleBuildingOwner {
 public:
@@ -24,7 +33,8 @@ public:
     VillagerBase* villager = nullptr;  // the scripted object drawn by the node
     BuildingData* building = nullptr;  // the building row drawn by the node
     int32_t kind = kKindMapObj;
-    int32_t id = -1;  // the object's or the building's id, equal to the node's tag
+    int32_t id = -1;                 // the object's or the building's id, equal to the node's tag
+    std::unique_ptr<ExData> exData;  // made by the map editor on demand
 
     MapObjCollideActor* getHeldCollideActor() const override;
     const MapStyleBuildingData* getStyleBuildingData() const override;

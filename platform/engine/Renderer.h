@@ -103,6 +103,13 @@ public:
 
     void render() {}
 
+    // The visibility check of the nodes walked: 0 the usual check, 2 every node is drawn whatever
+    // the visible rectangle (a whole-map capture into a texture larger than the screen). This
+    // renderer culls nothing in either mode, so mode 2 keeps the whole picture as asked; callers
+    // set it for a capture and restore the value they found.
+    void setVisibilityCheckMode(int mode) { _visibilityCheckMode = mode; }
+    int getVisibilityCheckMode() const { return _visibilityCheckMode; }
+
     // Clipping: commands queued while a clip is pushed draw only inside it (world space, design
     // points); nested clips intersect. A clipping node pushes in its visit and pops after its
     // children.
@@ -149,6 +156,7 @@ private:
     std::deque<RenderCommand> _frame;
     RenderCommand _immediate;  // the last command for a render texture, drawn with the next one
     bool _immediatePending = false;
+    int _visibilityCheckMode = 0;
     RenderCommand* _last = nullptr;
     std::vector<RenderTarget> _targets;
     std::vector<Rect> _clips;

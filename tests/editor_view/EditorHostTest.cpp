@@ -15,6 +15,7 @@
 #include "Editor/GMCommand.h"
 #include "Editor/MapBaseEditorView.h"
 #include "Editor/MapGridView.h"
+#include "Editor/MapObjEditorView.h"
 #include "Editor/MapPointEditorView.h"
 #include "Editor/MapSiteLinkView.h"
 #include "Editor/UtilEditor.h"
@@ -80,14 +81,6 @@ public:
     engine::Vec2 sceneDownBefore{-1.f, -1.f};
     std::string mapInfoBefore;
 };
-
-void writePicture(const fs::path& path, int w, int h) {
-    fs::create_directories(path.parent_path());
-    std::vector<unsigned char> rgba(size_t(w) * size_t(h) * 4, 200);
-    engine::Image image;
-    ASSERT_TRUE(image.initWithRawData(rgba.data(), w, h));
-    ASSERT_TRUE(image.saveToFile(path.string()));
-}
 
 std::set<std::string> filesBelow(const fs::path& root) {
     std::set<std::string> out;
@@ -271,6 +264,7 @@ TEST_F(Host, GuardEditorStaysOutOfThePlay) {
         EXPECT_EQ(map->getMapBaseEditorView(), nullptr);
         EXPECT_EQ(map->getLayer(Map45SpaceView::kLayer_EditorView)->getChildrenCount(), 0u);
         EXPECT_EQ(MapPointEditorView::liveCount(), 0) << "no point editor";
+        EXPECT_EQ(dynamic_cast<MapObjEditorView*>(play->getEditorView()), nullptr) << "no object editor view";
         // The stage plays.
         CityMgr::m_sSingleton->setStepTime(-1.f);
         for (int i = 0; i < 120; ++i) {

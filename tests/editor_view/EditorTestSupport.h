@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "Editor/MapBaseEditorView.h"
 #include "GameRender/Map/Map45SpaceView.h"
+#include "engine/Image.h"
 #include "engine/ui/EditBox.h"
 
 namespace editor_test {
@@ -29,6 +31,15 @@ inline Map45SpaceView* makeMap(int w, int h) {
 // The world point of a float cell (counted from the grid corner).
 inline PosW worldOfCell(const Map45SpaceView* view, float x, float y) {
     return view->convertToWorldSpace(view->convert_Locf_to_PosL(Locf(x, y)));
+}
+
+// A w x h picture of one grey written as PNG (folders made).
+inline void writePicture(const std::filesystem::path& path, int w, int h) {
+    std::filesystem::create_directories(path.parent_path());
+    std::vector<unsigned char> rgba(size_t(w) * size_t(h) * 4, 200);
+    engine::Image image;
+    ASSERT_TRUE(image.initWithRawData(rgba.data(), w, h));
+    ASSERT_TRUE(image.saveToFile(path.string()));
 }
 
 // Records what the hooks of the base receive.
