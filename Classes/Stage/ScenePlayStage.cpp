@@ -346,6 +346,8 @@ void ScenePlayStage::release_event() {
 }
 
 void ScenePlayStage::release_obj() {
+    for (const auto& held : m_armatureHolds) engine::ArmatureDataManager::getInstance()->releaseFile(held.get());
+    m_armatureHolds.clear();
     for (const std::string& path : m_armatureFiles)
         engine::ArmatureDataManager::getInstance()->removeArmatureFileInfo(path);
     m_armatureFiles.clear();

@@ -32,6 +32,9 @@
 #include "engine/Types.h"
 #include "engine/ui/Widget.h"
 
+namespace engine {
+struct ArmatureFile;
+}  // namespace engine
 class ArmaData;
 class BuildingData;
 class DeadSoulMgr;
@@ -441,6 +444,7 @@ private:
     std::unique_ptr<TouchFlingAction::Param> m_pFlingParam;
     std::unique_ptr<InputMoveCtrl> m_pInputMoveCtrl;
     std::vector<std::string> m_armatureFiles;
+    std::vector<std::shared_ptr<const engine::ArmatureFile>> m_armatureHolds;  // the files above, held
     int64_t m_llPlayStartTime = 0;
     TouchesZoomGears m_zoomGears;  // the wind factor and the visited gears
     bool m_bTouchLog = false;

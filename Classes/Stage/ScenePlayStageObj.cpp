@@ -128,6 +128,10 @@ bool ScenePlayStage::init_obj() {
             const std::string path = format(kObjArmatureFormat, row->armaName.c_str());
             if (!armatures->addArmatureFileInfo(path)) continue;
             m_armatureFiles.push_back(path);
+            // Held while the scene lives: a type without a node yet (a soul template) uses its
+            // file only later, and a purge of unused files in between (a screen removed after
+            // this set-up) would drop it.
+            if (auto held = armatures->acquireFile(row->armaName)) m_armatureHolds.push_back(std::move(held));
             registerArmatureTextures(m_pTextures.get(), row->armaName, 0);
         }
     }

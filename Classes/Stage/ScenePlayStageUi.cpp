@@ -76,13 +76,19 @@ void ScenePlayStage::init_ui() {
         m_pGameMenu->setOnClickWCallback([this](engine::Ref* s, TouchType t) { onClickUiW(s, t); });
         m_pGameMenu->setStageLifeCallback([this](int life) { onStageLifeChange(life); });
         m_pAdjRoot->addChild(m_pGameMenu, 1002);
-        m_pTaskLayout = m_pGameMenu->getTaskLayout();
-        m_pHeartLayout = m_pGameMenu->getHeartLayout();
-        m_pNoticeLayout = m_pGameMenu->getNoticeLayout();
-        m_pPaperLayout = m_pGameMenu->getPaperLayout();
+        engine::ui::Widget* task = m_pGameMenu->getTaskLayout();
+        engine::ui::Widget* hearts = m_pGameMenu->getHeartLayout();
+        engine::ui::Widget* notice = m_pGameMenu->getNoticeLayout();
+        engine::ui::Widget* paper = m_pGameMenu->getPaperLayout();
         engine::ui::Widget* broken = m_pGameMenu->getBrokenLayout();
-        m_pEyeLayout = m_pGameMenu->getEyeLayout();
-        m_pSkipLayout = m_pGameMenu->getSkipLayout();
+        engine::ui::Widget* eye = m_pGameMenu->getEyeLayout();
+        engine::ui::Widget* skip = m_pGameMenu->getSkipLayout();
+        m_pTaskLayout = task;
+        m_pHeartLayout = hearts;
+        m_pNoticeLayout = notice;
+        m_pPaperLayout = paper;
+        m_pEyeLayout = eye;
+        m_pSkipLayout = skip;
         for (engine::Node* n : std::initializer_list<engine::Node*>{
                  m_pHeartLayout, m_pTaskLayout, m_pNoticeLayout, m_pPaperLayout, broken, m_pEyeLayout, m_pSkipLayout})
             if (n) n->setScale(p);
@@ -104,10 +110,10 @@ void ScenePlayStage::init_ui() {
         };
         for (const Place& pl : places)
             if (pl.node) m_pAdjRoot->setRelativePosition(pl.node, pl.z, pl.offset, pl.layer, pl.align);
-        // The layouts are the HUD's own panels (widgets), placed above (out of the HUD's layout).
-        auto widget = [](engine::Node* n) { return static_cast<engine::ui::Widget*>(n); };
-        m_pGameMenu->initScene(widget(m_pTaskLayout), widget(m_pHeartLayout), widget(m_pNoticeLayout),
-                               widget(m_pPaperLayout), broken, widget(m_pEyeLayout), widget(m_pSkipLayout));
+        // The panels as taken above: once placed on the root they are no longer in the HUD's own
+        // layout, so asking the HUD for them again would find none, and the HUD would bind nothing
+        // (its full-screen newspaper panel would stay shown and hold every touch).
+        m_pGameMenu->initScene(task, hearts, notice, paper, broken, eye, skip);
         if (CityMgr* city = CityMgr::m_sSingleton) city->setGameMenu(m_pGameMenu);
 
         GamePause* pause = GamePause::create();

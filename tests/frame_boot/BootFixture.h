@@ -34,6 +34,7 @@
 #include "android/JavaVm.h"
 #include "app/Host.h"
 #include "engine/FileUtils.h"
+#include "engine/Image.h"
 #include "engine/Log.h"
 #include "tests/support/ScratchFolder.h"
 
@@ -47,6 +48,22 @@ inline std::filesystem::path SourceDir() {
 inline std::string PackageDir() {
     const char* p = std::getenv("GAME_PACKAGE_DIR");
     return p ? std::string(p) : std::string();
+}
+
+// Mean brightness (r + g + b) / 3 of a rectangle in design points (y up) of a 1280 x 720 picture.
+inline double Brightness(const engine::Image& img, int x0, int y0, int w, int h) {
+    const auto& px = img.getData();
+    double sum = 0;
+    int n = 0;
+    for (int y = y0; y < y0 + h; ++y) {
+        const int row = img.getHeight() - 1 - y;
+        for (int x = x0; x < x0 + w; ++x) {
+            const size_t at = (size_t(row) * size_t(img.getWidth()) + size_t(x)) * 4;
+            sum += (px[at] + px[at + 1] + px[at + 2]) / 3.0;
+            ++n;
+        }
+    }
+    return n ? sum / n : 0;
 }
 
 inline std::vector<std::string>& Log() {

@@ -8,26 +8,11 @@
 #include "Frame/AppDelegate.h"
 #include "engine/Image.h"
 
+using boot_test::Brightness;
 using boot_test::CountLines;
 using boot_test::HostRun;
 
 namespace {
-
-// Mean brightness (r + g + b) / 3 of a rectangle in design points (y up) of a 1280 x 720 picture.
-double Brightness(const engine::Image& img, int x0, int y0, int w, int h) {
-    const auto& px = img.getData();
-    double sum = 0;
-    int n = 0;
-    for (int y = y0; y < y0 + h; ++y) {
-        const int row = img.getHeight() - 1 - y;
-        for (int x = x0; x < x0 + w; ++x) {
-            const size_t at = (size_t(row) * size_t(img.getWidth()) + size_t(x)) * 4;
-            sum += (px[at] + px[at + 1] + px[at + 2]) / 3.0;
-            ++n;
-        }
-    }
-    return n ? sum / n : 0;
-}
 
 // Pixels brighter than 200 in every channel (white text) in a rectangle, design points, y up.
 int WhitePixels(const engine::Image& img, int x0, int y0, int w, int h) {

@@ -31,7 +31,7 @@ STAGE_COLUMNS = [
     ("BGMctrl", "stage music"), ("mapID", "map"), ("stageName", "stage name"),
     ("killCount", "kills to clear, then milestones"), ("killWanted", "wanted targets"),
     ("sacrificeVills", "sacrifice villagers"), ("sacrificeSoulArmaTalk", "sacrifice soul parameters"),
-    ("areaLimit", "camera rectangle"), ("hourTicks", "seconds per game hour"), ("timeLimit", "game hours"),
+    ("areaLimit", "camera area: centre x,y and width,height"), ("hourTicks", "seconds per game hour"), ("timeLimit", "game hours"),
     ("menuControlObj", "clock and weather object"), ("airCraft", "air craft"),
     ("shaderPreset", "shader preset per chapter"),
 ]
@@ -39,16 +39,16 @@ STAGE_COLUMNS = [
 STAGES = [
     {"stageID": 1, "descPic": "desc_prologue",
      "descAnime": "desc_prologue", "BGMctrl": "BGM_Prologue", "mapID": 1,
-     "stageName": "prologue", "killCount": "1", "areaLimit": "-400,-300,400,300", "hourTicks": 10,
+     "stageName": "prologue", "killCount": "1", "areaLimit": "305,153,611,305", "hourTicks": 10,
      "timeLimit": 12, "menuControlObj": 0, "airCraft": 0, "shaderPreset": "0"},
     # The stage-2 row as it stood, with pictures that data/ now has.
     {"stageID": 2, "descPic": "desc_town", "descAnime": "desc_town",
      "BGMctrl": "BGM_MainCity", "mapID": 1, "stageName": "town", "killCount": "8,12,16,20",
-     "killWanted": "1001,1002", "areaLimit": "-600,-400,600,400", "hourTicks": 30, "timeLimit": 12,
+     "killWanted": "1001,1002", "areaLimit": "305,153,611,305", "hourTicks": 30, "timeLimit": 12,
      "menuControlObj": 0, "airCraft": 0, "shaderPreset": "0"},
     {"stageID": 8, "descPic": "desc_meadow",
      "descAnime": "desc_meadow", "BGMctrl": "BGM_Meadow", "mapID": 8,
-     "stageName": "meadow", "killCount": "2", "killWanted": "1001", "areaLimit": "-600,-400,600,400",
+     "stageName": "meadow", "killCount": "2", "killWanted": "1001", "areaLimit": "356,178,712,356",
      "hourTicks": 10, "timeLimit": 12, "menuControlObj": 4001, "airCraft": 0, "shaderPreset": "0,1"},
 ]
 
@@ -331,6 +331,19 @@ def make_armatures():
                         ["exclamation"], frames=24))
 
 
+def frame_picture(path):
+    """The dark edge around the play view. The scene nine-slices it with corners of 255 pixels and a
+    centre of one, so it is 511 x 511: a band that fades from the border inwards, clear inside."""
+    size, band = 511, 24
+    c = pictures.Canvas(size, size)
+    for y in range(size):
+        for x in range(size):
+            d = min(x, y, size - 1 - x, size - 1 - y)
+            if d < band:
+                c.px[y * size + x] = [0, 0, 0, 200 * (band - d) // band]
+    c.save(path)
+
+
 def make_stage_pictures():
     """The description picture and animation of the stage-2 row (the start screen adds the folders
     "game_field/img/sceneInfo/" and "game_field/arma/ui/" and the extensions to the row's bare
@@ -358,8 +371,7 @@ def make_stage_pictures():
     c.ellipse(32, 16, 31, 15, (230, 40, 40, 255))
     c.ellipse(32, 16, 27, 12, (0, 0, 0, 0))
     c.save(stage_ui + "/ui_quan.png")
-    c = pictures.Canvas(24, 24, (0, 0, 0, 255))  # the frame around a close-up (nine-sliced)
-    c.save(stage_ui + "/ui_black_sp9.png")
+    frame_picture(stage_ui + "/ui_black_sp9.png")
     c = pictures.Canvas(24, 24)
     c.rect(2, 10, 22, 14, (230, 30, 30))
     c.rect(10, 2, 14, 22, (230, 30, 30))

@@ -1,0 +1,59 @@
+// The road of one kill through the host on the sample package, the way a player goes: the title's
+// new game, the console's jump to the main-line sample stage, the start screen's click, then a tap
+// pair on the rake that the wanted farmer walks into, and his soul collected. The picture shows
+// the stage's objects in the middle of the view; the same script gives the same trace twice.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/frame_boot/BootFixture.h"
+#include "tests/support/SampleStagePlay.h"
+
+namespace boot_test {
+namespace {
+
+// The two agreement documents, new game, the jump to stage 8 once the stage start screen exists,
+// the click that starts it (its play scene is up at about frame 174). Rake 2001 then stands at
+// (610, 350) of the 1280 x 720 view (y up), with the map centred in the view.
+constexpr const char* kKillScript =
+    "frame 1280 720\nframes 900\nat 10 tap 760 80\nat 20 tap 760 80\nat 35 tap 290 390\nat 100 gm 1 8\n"
+    "at 130 tap 640 360\nat 260 tap 610 350\nat 275 tap 610 350\nat 300 picture\n";
+
+TEST(SampleStageRun, ATapPairOnTheRakeKillsTheWantedFarmerAndHisSoulIsCollected) {
+    HostRun run(kKillScript);
+    ASSERT_EQ(run.rc, 0);
+    const auto& t = run.trace();
+    std::vector<std::string> road = {"input: gm 1 8"};
+    road.insert(road.end(), sample_stage::roadOfOneKill().begin(), sample_stage::roadOfOneKill().end());
+    long at = -1;
+    for (const std::string& step : road) {
+        const long found = FindLine(t, step, size_t(at + 1));
+        EXPECT_GT(found, at) << step;
+        if (found >= 0) at = found;
+    }
+    EXPECT_EQ(CountLines(t, "error"), 0);
+
+    // The map's objects (walkers, rakes, the well, the hidden props) are drawn in the middle of
+    // the view, where neither the HUD nor the dark edge of the view covers them.
+    engine::Image img;
+    ASSERT_TRUE(img.initWithImageFile(run.out + "/frames/frame_00300.png"));
+    EXPECT_GT(Brightness(img, 300, 230, 660, 320), 2.0);
+    // The rake 2001 itself, a light shape on the dark ground.
+    EXPECT_GT(Brightness(img, 590, 340, 40, 30), 20.0);
+}
+
+TEST(SampleStageRun, TheSameScriptGivesTheSameTrace) {
+    std::vector<std::string> first;
+    {
+        HostRun run(kKillScript, nullptr, "first");
+        ASSERT_EQ(run.rc, 0);
+        first = run.trace();
+    }
+    HostRun again(kKillScript, nullptr, "again");
+    ASSERT_EQ(again.rc, 0);
+    EXPECT_EQ(again.trace(), first);
+}
+
+}  // namespace
+}  // namespace boot_test
