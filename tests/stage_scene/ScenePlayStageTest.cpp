@@ -154,6 +154,7 @@ TEST_F(Scene, SetsUpTheStageAndReleasesEverything) {
     EXPECT_EQ(CityMgr::m_sSingleton, nullptr);
     EXPECT_EQ(EffectPlayMgr::m_sSingleton, nullptr);
     EXPECT_EQ(play->getListeners().size(), 5u) << "a custom event still reaches the released scene";
+    play->cleanup();  // what the task manager's removal does
     play->release();
     play = nullptr;
     EXPECT_EQ(engine::Director::getInstance()->getScheduler()->getTimeScale(), 1.f);
@@ -400,6 +401,7 @@ TEST_F(Scene, RefusedStageDropsItsSnapshotAndGoesBack) {
         engine::clearMessageBoxes();
         if (play) {
             play->Release();
+            play->cleanup();
             play->release();
         }
         play = new ScenePlayStage();
@@ -560,6 +562,7 @@ TEST_F(Scene, EditorModesOneAndSixtyFour) {
         EXPECT_EQ(UtilEditor::getEditorMode(), c.mode);
         if (play) {
             play->Release();
+            play->cleanup();
             play->release();
         }
         start();
