@@ -18,14 +18,6 @@ namespace {
 constexpr char kOwnedMark = '\x5a';
 constexpr char kTagGbk = 'G';
 constexpr char kTagUtf8 = 'U';
-// In the text store, a GBK text may be followed (after its NUL) by room for its UTF-8 form: this
-// mark, then roomCapacity(length) bytes. The first ToString converts into that room, so a table's
-// first full read needs no heap block per text and its release frees none.
-constexpr char kRoomMark = '\x01';
-// Room for a GBK text of `length` bytes: one and a half bytes a byte (a two-byte character becomes
-// at most three) and a little over. A text that would not fit (single bytes that grow more) is
-// converted into a heap block as before.
-inline size_t roomCapacity(size_t length) { return length + length / 2 + 8; }
 char g_emptyText[1] = {0};
 // Heap texts alive in all tables; while there are none, a release need not look at every cell.
 std::atomic<size_t> g_ownedTexts{0};
@@ -168,17 +160,6 @@ char* TSLKValue::ToString() {
     if (!cellText) return g_emptyText;
     if (cellText[0] == kTagGbk) {
         size_t length = std::strlen(cellText + 1);
-        char* room = cellText + length + 2;
-        if (cellText[-1] != kOwnedMark && room[0] == kRoomMark) {
-            const size_t capacity = roomCapacity(length);
-            // A stop for want of room leaves fewer than four bytes unused: then convert anew
-            // with the full bound, so the text is the same either way.
-            if (gbkToUtf8Into(cellText + 1, length, room + 1, capacity) + 4 < capacity) {
-                room[0] = kTagUtf8;
-                cellText = room;
-                return cellText + 1;
-            }
-        }
         char* block = static_cast<char*>(std::malloc(3 * length + 3));
         if (block) {
             g_ownedTexts.fetch_add(1, std::memory_order_relaxed);
@@ -299,13 +280,9 @@ bool NewFileReadSLK::GetInfoFromMemory(void* data, unsigned size) {
     const char* end = begin + size;
 
     // Every kept character comes from a field at least as long as itself plus its tag and NUL,
-    // so the file's length (and a leading pad byte) bounds the store. On top, room for GBK texts'
-    // converted forms, taken only while what the rest of the data may need stays free (a text of
-    // n bytes spans at least n + 5 bytes of the file). One byte more after the end ends the last
-    // text's room check.
-    const size_t bytes = size_t(end - begin);
-    textStoreSize = bytes + 2 + bytes + bytes / 2 + 16;
-    textStore = static_cast<char*>(std::malloc(textStoreSize + 1));
+    // so the file's length (and a leading pad byte) bounds the store.
+    textStoreSize = size_t(end - begin) + 2;
+    textStore = static_cast<char*>(std::malloc(textStoreSize));
     if (!textStore) {
         textStoreSize = 0;
         return true;
@@ -314,7 +291,6 @@ bool NewFileReadSLK::GetInfoFromMemory(void* data, unsigned size) {
     textStoreUsed = 1;
     bytesLeft = size_t(end - begin);
     ParseRecords(begin, end);
-    textStore[textStoreUsed] = 0;  // no room mark after the last text
     BuildTable();
     return true;
 }
@@ -425,11 +401,7 @@ void NewFileReadSLK::ParseRecords(const char* begin, const char* end) {
             reload();
             if (!room) return;
         }
-        if (backslash) {
-            // A shortened text leaves old characters behind its new end: no room mark there.
-            size_t kept = unescapeNewlines(chars, length);
-            if (kept < length) chars[kept + 1] = 0;
-        }
+        if (backslash) unescapeNewlines(chars, length);
         TSLKValue& dst = block[size_t(r) * blockStride + x];
         dst.cellInt = asInt;
         dst.cellFloat = asFloat;
@@ -596,14 +568,8 @@ void NewFileReadSLK::ParseRecords(const char* begin, const char* end) {
                 }
                 if (n > 0 && chars[n - 1] == '"') --n;  // the closing quote
                 chars[n] = 0;
-                const bool gbk = tableRow != 0 && convert && (highBits & 0x8080808080808080ull);
-                if (tableRow != 0) text[0] = gbk ? kTagGbk : kTagUtf8;
+                if (tableRow != 0) text[0] = (convert && (highBits & 0x8080808080808080ull)) ? kTagGbk : kTagUtf8;
                 used += size_t(chars - text) + n + 1;
-                // Room only out of what the rest of the data can never need (see GetInfoFromMemory).
-                if (gbk && !backslash && size_t(end - q) + 3 + roomCapacity(n) <= storeSize - used) {
-                    store[used] = kRoomMark;
-                    used += 1 + roomCapacity(n);
-                }
                 push(tableRow, text, n, backslash);
                 p = q;
                 break;

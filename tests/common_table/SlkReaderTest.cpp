@@ -7,7 +7,6 @@
 #include <map>
 #include <string>
 
-#include "Common/GbkConvert.h"
 #include "Common/NewFileReadSLK.h"
 #include "Common/TableFileRead.h"
 #include "tests/common_table/MemoryFiles.h"
@@ -384,58 +383,6 @@ TEST(SlkReader, GbkAgainstUtf8Marker) {
     EXPECT_TRUE(utf.CharsetConvert());
     EXPECT_FALSE(utf.LoadFromFile("missing.slk"));
     EXPECT_EQ(utf.RowCount(), 0u);
-}
-
-// GBK texts of every kind convert on first read to what the converter gives for their kept bytes,
-// whatever sits around them: an unescaped newline shortening the text (with control bytes behind
-// it), ";;", a text cut at the longest kept length, and a text as the last bytes of the data.
-TEST(SlkReader, GbkTextsConvertOnFirstRead) {
-    const std::string nihao = "\xc4\xe3\xba\xc3";
-    const std::string longText = [&] {
-        std::string t;
-        while (t.size() < 3000) t += nihao + "ab";
-        return t;
-    }();
-    struct Case {
-        std::string field;  // as written in the file
-        std::string kept;   // the GBK bytes the cell keeps
-    } cases[] = {
-        {nihao, nihao},
-        {"x" + nihao + "y", "x" + nihao + "y"},
-        {nihao + "\\n\\n\\n\x01\x01\x01\x01\x01\x01", nihao + "\n\n\n\x01\x01\x01\x01\x01\x01"},
-        {nihao + "\\n" + nihao + "\\n", nihao + "\n" + nihao + "\n"},
-        {nihao + ";;" + nihao, nihao + ";" + nihao},
-        {"\x80\x80\x80" + nihao, "\x80\x80\x80" + nihao},
-        {longText, longText.substr(0, NewFileReadSLK::kMaxText)},
-    };
-    std::string file = "ID;PWXL\nC;Y1;X1;K\"t\"\nC;X2;K\"n\"\nC;Y2;X1;K\"lead\"\n";
-    int y = 3;
-    for (const Case& c : cases) {
-        file += "C;Y" + std::to_string(y) + ";X1;K\"" + c.field + "\"\n";
-        file += "C;X2;K" + std::to_string(y) + "\n";
-        ++y;
-    }
-    file += "C;Y" + std::to_string(y) + ";X2;K7\nC;X1;K\"" + nihao + nihao + "\"";  // no line end
-    for (int reread = 0; reread < 2; ++reread) {
-        NewFileReadSLK r;
-        ASSERT_TRUE(parse(r, file));
-        ASSERT_EQ(r.RowCount(), std::size(cases) + 2);
-        for (size_t i = 0; i < std::size(cases); ++i) {
-            // Read in both orders, so a conversion never spoils a neighbour read after it.
-            unsigned row = unsigned(reread ? std::size(cases) - i : i + 1);
-            SCOPED_TRACE(row);
-            const Case& c = cases[row - 1];
-            std::string want;
-            ASSERT_TRUE(gbkToUtf8Append(c.kept.data(), c.kept.size(), want));
-            EXPECT_EQ(textAt(r, row, 0), want);
-            EXPECT_EQ(textAt(r, row, 0), want);  // kept converted
-            EXPECT_EQ(r.GetValue(row, 1)->ToInt32(), int(row) + 2);
-        }
-        std::string last;
-        ASSERT_TRUE(gbkToUtf8Append((nihao + nihao).data(), 8, last));
-        EXPECT_EQ(textAt(r, unsigned(std::size(cases) + 1), 0), last);
-        EXPECT_EQ(textAt(r, unsigned(std::size(cases) + 1), 1), "7");
-    }
 }
 
 TEST(SlkReader, SetValueCopiesAndUnescapes) {
