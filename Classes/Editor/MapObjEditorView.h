@@ -144,7 +144,7 @@ public:
     void onCmdRun(const std::string& name, const std::vector<std::string>& arguments) override;
     void init_ui() override;
 
-    void setMapStyleView(MapStyleView* view);
+    void setMapStyleView(MapStyleView* view) override;
     void setStyle(int style);
     void onCheckBoxEventCallback(UiTextCheckBox* box, int event);
 
