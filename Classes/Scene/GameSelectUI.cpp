@@ -1,4 +1,4 @@
-// The stage map's frame, the main-line stages and the page switch; GameSelectSpecial.cpp holds the
+// The stage map's frame, the main-line stages and the page switch; GameSelectExtraStages.cpp holds the
 // bonus, office and video stages and GameSelectCollection.cpp the collection page.
 #include "Scene/GameSelectUI.h"
 

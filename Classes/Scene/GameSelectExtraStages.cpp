@@ -1,4 +1,4 @@
-// The stage map's special entries: bonus stage 1 (stage 9), bonus stage 2 (stage 10) with its
+// The stage map's extra entries: bonus stage 1 (stage 9), bonus stage 2 (stage 10) with its
 // teaching stage 15, the office stage 11 and the final video stage.
 #include <string>
 
