@@ -1,6 +1,5 @@
 #include "Editor/MapGridView.h"
 
-#include <cmath>
 #include <cstdio>
 
 #include "Common/UtilNode.h"
@@ -99,7 +98,7 @@ void MapGridView::init(Map45SpaceView* view, int, MapGridData* grid) {
         engine::log("grid view: the grid has no cells, no canvas");
         return;
     }
-    scale = view->getContentSize().width / (float(gridW) * std::sqrt(2.f));
+    scale = canvasScale(view->getContentSize().width, gridW);
     init_canvas();
     init_ui();
     scheduleUpdate();
@@ -120,16 +119,25 @@ void MapGridView::init_canvas() {
     canvas->clear(0.5f, 0.5f, 0.5f, 0.5f);
     workTexture->clear(0.f, 0.f, 0.f, 0.f);
     canvas->getTexture()->setAliasTexParameters();
-    container = engine::Node::create();
-    container->setPosition(engine::Vec2(0.f, 0.f));
-    container->setScaleX(scale);
-    container->setScaleY(scale / 2.f);
+    container = createCanvasContainer(scale);
     addChild(container, 0);
     canvasSprite = engine::Sprite::createWithTexture(canvas->getTexture());
-    canvasSprite->setAnchorPoint(engine::Vec2(0.f, 0.f));
-    canvasSprite->setRotation(45.f);
-    canvasSprite->setPosition(engine::Vec2(0.f, 0.f));
+    placeOnCanvas(canvasSprite);
     container->addChild(canvasSprite);
+}
+
+engine::Node* MapGridView::createCanvasContainer(float scale) {
+    engine::Node* c = engine::Node::create();
+    c->setPosition(engine::Vec2(0.f, 0.f));
+    c->setScaleX(scale);
+    c->setScaleY(scale / 2.f);
+    return c;
+}
+
+void MapGridView::placeOnCanvas(engine::Node* shown) {
+    shown->setAnchorPoint(engine::Vec2(0.f, 0.f));
+    shown->setRotation(45.f);
+    shown->setPosition(engine::Vec2(0.f, 0.f));
 }
 
 void MapGridView::init_ui() {

@@ -10,6 +10,7 @@
 //
 // The grid data and the map view are not owned. Main thread only.
 #include <array>
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -65,6 +66,13 @@ public:
     // 0 for the eraser and for values without a colour (5, 6, 7, above 8).
     static int bits_to_brushIndex(int value);
     static engine::Color4B brushColor(int index);
+
+    // The canvas's geometry, shared with the point editor's picture checks: the scale that makes
+    // a diamond of `cells` cells span `mapWidth`, a container scaled (scale, scale / 2), and what
+    // it shows anchored at its bottom-left corner and turned by 45 degrees.
+    static float canvasScale(float mapWidth, int cells) { return mapWidth / (float(cells) * std::sqrt(2.f)); }
+    static engine::Node* createCanvasContainer(float scale);
+    static void placeOnCanvas(engine::Node* shown);
 
     engine::RenderTexture* getCanvas() const { return canvas; }
     engine::Sprite* getCanvasSprite() const { return canvasSprite; }

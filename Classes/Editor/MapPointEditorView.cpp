@@ -24,9 +24,13 @@
 #include "Stage/CStageInfoMgr.h"
 #include "Stage/CityMgr.h"
 #include "engine/Director.h"
+#include "engine/DrawNode.h"
 #include "engine/FileUtils.h"
 #include "engine/Log.h"
 #include "engine/MessageBox.h"
+#include "engine/RenderTexture.h"
+#include "engine/Renderer.h"
+#include "engine/Sprite.h"
 
 namespace {
 
@@ -60,7 +64,10 @@ MapPointEditorView* MapPointEditorView::create() {
 
 MapPointEditorView::MapPointEditorView() { ++live; }
 
-MapPointEditorView::~MapPointEditorView() { --live; }
+MapPointEditorView::~MapPointEditorView() {
+    if (testTexture) testTexture->release();
+    --live;
+}
 
 bool MapPointEditorView::init() {
     if (!MapBaseEditorView::init()) return false;
@@ -484,4 +491,78 @@ bool MapPointEditorView::save_brush_grids() {
     }
     const bool ok = std::fwrite(cells.data(), 1, cells.size(), f) == cells.size();
     return std::fclose(f) == 0 && ok;
+}
+
+// ---- the command line and the picture checks ---------------------------------------------
+
+void MapPointEditorView::onCmdRun(const std::string& name, const std::vector<std::string>&) {
+    if (name == "test_bg_grids_match") test_bg_grids_match();
+    else if (name == "test_drawNode_match") test_drawNode_match();
+    else if (name == "test_renderTexture2_match") test_renderTexture2_match();
+    else if (name == "test_renderTexture_match") test_renderTexture_match();
+    else if (name == "save_brush_grids") save_brush_grids();
+    else if (name == "test_pixel_style_scale_and_rotation") siteView->test_pixel_style_scale_and_rotation();
+    else engine::log("point editor: no command \"%s\"", name.c_str());
+}
+
+engine::Node* MapPointEditorView::addMatchContainer(engine::Node* shown) {
+    engine::Node* container = MapGridView::createCanvasContainer(MapGridView::canvasScale(kMatchMapWidth, kMatchCells));
+    container->setPosition(engine::Vec2(0.f, kMatchCentreY));
+    MapGridView::placeOnCanvas(shown);
+    container->addChild(shown);
+    addChild(container, kZMatch);
+    return container;
+}
+
+engine::Node* MapPointEditorView::test_bg_grids_match() {
+    engine::Sprite* picture = engine::Sprite::create(kMatchImage);
+    if (!picture) {
+        engine::log("point editor: the picture %s is missing", kMatchImage);
+        return nullptr;
+    }
+    if (picture->getTexture()) picture->getTexture()->setAliasTexParameters();
+    return addMatchContainer(picture);
+}
+
+engine::Node* MapPointEditorView::test_drawNode_match() {
+    engine::DrawNode* shapes = engine::DrawNode::create();
+    shapes->setOpacity(128);
+    const float side = float(kMatchCells);
+    shapes->drawSolidRect(engine::Vec2(0.f, 0.f), engine::Vec2(side, side), engine::Color4F(1.f, 0.f, 0.f, 0.5f));
+    shapes->drawSolidRect(engine::Vec2(0.f, 0.f), engine::Vec2(1.f, 1.f), engine::Color4F(1.f, 1.f, 1.f, 0.5f));
+    return addMatchContainer(shapes);
+}
+
+engine::Node* MapPointEditorView::test_renderTexture2_match() {
+    engine::RenderTexture* target = engine::RenderTexture::create(kMatchCells, kMatchCells,
+                                                                  engine::RenderTexture::Format::RGBA8888);
+    engine::Sprite* red = engine::Sprite::create(MapGridView::kPixelImage);
+    engine::Sprite* white = engine::Sprite::create(MapGridView::kPixelImage);
+    if (!target || !red || !white) {
+        engine::log("point editor: no render texture check without %s", MapGridView::kPixelImage);
+        return nullptr;
+    }
+    target->clear(0.5f, 0.5f, 0.5f, 0.5f);
+    for (engine::Sprite* s : {red, white}) {
+        if (s->getTexture()) s->getTexture()->setAliasTexParameters();
+        s->setAnchorPoint(engine::Vec2(0.f, 0.f));
+        s->setPosition(engine::Vec2(1.f, 478.f));
+    }
+    red->setColor(engine::Color3B(255, 0, 0));
+    red->setOpacity(128);
+    red->setScaleX(4.f);
+    red->setScaleY(-4.f);
+    white->setColor(engine::Color3B(255, 255, 255));
+    white->setOpacity(255);
+    white->setBlendFunc(engine::BlendFunc{engine::gl::ZERO, engine::gl::ONE_MINUS_SRC_ALPHA});
+    white->setScaleX(3.f);
+    white->setScaleY(-3.f);
+    target->begin();
+    engine::Renderer::getInstance()->visitNode(red);
+    engine::Renderer::getInstance()->visitNode(white);
+    target->end();
+    target->retain();
+    if (testTexture) testTexture->release();
+    testTexture = target;
+    return addMatchContainer(engine::Sprite::createWithTexture(target->getTexture()));
 }

@@ -6,6 +6,12 @@
 // object along the last path (Ctrl+G), a collision query test (Ctrl+P), and a dump of the
 // occupied cells to "grids.bin" below the writable path.
 //
+// The developer routines without a key run from the panel's command line ("run cmd"), by their
+// names with empty brackets: test_bg_grids_match(), test_drawNode_match(),
+// test_renderTexture2_match(), test_renderTexture_match(), save_brush_grids() and the site
+// layer's test_pixel_style_scale_and_rotation(). The three picture checks lay what they show
+// over the map as the grid canvas of a 479-cell map 6096.67 pixels wide would lie.
+//
 // Modes: 1 site layer, 2 grid layer, 3 both with the site layer active, 4 both with the grid
 // layer active. Binding the view to its map (when it enters the scene) empties the stage's grid.
 // Main thread only.
@@ -16,6 +22,9 @@
 #include "Editor/MapBaseEditorView.h"
 #include "GameRender/Map/Map45Types.h"
 
+namespace engine {
+class RenderTexture;
+}
 class MapGridAStar;
 class MapGridCollideMgr;
 class MapGridView;
@@ -35,6 +44,11 @@ public:
     static constexpr int kGridsHalf = 239;
     static constexpr const char* kTestConfigFile = "editor/test_config.json";
     static constexpr const char* kGridsFile = "grids.bin";
+    static constexpr const char* kMatchImage = "grids4_t.png";
+    static constexpr float kMatchMapWidth = 6096.67f;
+    static constexpr float kMatchCentreY = 1524.17f;
+    static constexpr int kMatchCells = 479;
+    static constexpr int kZMatch = 999999;
 
     struct TestConfig {
         int32_t is_dynamic_loc_end = 0;
@@ -75,6 +89,8 @@ public:
     void onKeyReleased(engine::KeyCode key, engine::Event* event) override;
     void onKeyReleased_Common(engine::KeyCode key, engine::Event* event);
     void onClickUiW(engine::ui::Widget* widget, TouchType type) override;
+    // The developer routines by name (see the top); other names are logged and do nothing.
+    void onCmdRun(const std::string& name, const std::vector<std::string>& arguments) override;
 
     // ---- developer tests -------------------------------------------------------------------
     // Reads the test configuration; false (configuration unchanged) without a readable object.
@@ -90,7 +106,14 @@ public:
     static engine::Vec2 covnert_GLPos_to_renderTexturePos(const engine::Vec2& p) {
         return engine::Vec2(p.x, float(kGridsRow) - p.y);
     }
+    // The picture checks; each returns the container it added at z 999999 (null when its picture
+    // is missing or cannot be made, with a log line).
+    engine::Node* test_bg_grids_match();
+    engine::Node* test_drawNode_match();
+    engine::Node* test_renderTexture2_match();
     void test_renderTexture_match() {}
+    // The render texture of the last test_renderTexture2_match (held by the view), or null.
+    engine::RenderTexture* getTestTexture() const { return testTexture; }
 
     // ---- site helpers ----------------------------------------------------------------------
     std::string get_select_node_locRf3_str() const;
@@ -111,9 +134,13 @@ private:
     void onKeyPressed_Common(engine::KeyCode key, engine::Event* event);
     void onKeyPressed_MapGrid(engine::KeyCode key, engine::Event* event);
     void selectAndCentre(int siteId);
+    // A container at z 999999 laid as the canvas of the 479-cell map, holding `shown` as the
+    // canvas sprite is held.
+    engine::Node* addMatchContainer(engine::Node* shown);
 
     int mode = kMode_Site;
     int activeLayer = kLayer_Site;
+    engine::RenderTexture* testTexture = nullptr;
     MapGridView* gridView = nullptr;
     std::unique_ptr<MapGridAStar> gridSearch;
     std::vector<Locf> lastPath;

@@ -11,6 +11,8 @@
 #include "GameRender/Map/Map45SpaceView.h"
 #include "GameRender/Map/Path/MapSiteLinkMgr.h"
 #include "UI/UiTipLabel.h"
+#include "engine/Log.h"
+#include "engine/Sprite.h"
 
 namespace {
 
@@ -322,6 +324,25 @@ void MapSiteLinkView::showLabels() {
 void MapSiteLinkView::hide_label_ids() {
     for (auto& [id, label] : labels) label->removeFromParent();
     labels.clear();
+}
+
+void MapSiteLinkView::test_pixel_style_scale_and_rotation() {
+    const engine::Vec2 origin(2579.99f, 1393.98f);
+    const char* const rows[] = {"game_field/arma/obj2/npc_man10_n.png", "game_field/arma/obj2/npc_man10_i.png"};
+    for (int row = 0; row < 2; ++row) {
+        for (int column = 0; column < 3; ++column) {
+            engine::Sprite* s = engine::Sprite::create(rows[row]);
+            if (!s) {
+                engine::log("site view: the picture %s is missing", rows[row]);
+                break;
+            }
+            if (row == 0 && column == 0 && s->getTexture()) s->getTexture()->setAliasTexParameters();
+            if (column == 1) s->setRotation(30.f);
+            if (column == 2) s->setScale(0.71f);
+            s->setPosition(origin + engine::Vec2(70.f * float(column), 100.f * float(row)));
+            addChild(s);
+        }
+    }
 }
 
 // ---- drawing -----------------------------------------------------------------------------

@@ -51,6 +51,10 @@ public:
     bool checkIsShow_EditGroupId(const MapSiteNode* site) const;
     void removeMapsiteNodesByEditGroupId(std::vector<MapSiteNode*>& sites) const;
     void hide_label_ids();
+    // A developer check of how pictures look turned and scaled: two rows of three villager
+    // sprites (plain, turned by 30 degrees, scaled by 0.71) added to the view near the middle of
+    // a 479-cell map; a missing picture is logged and left out.
+    void test_pixel_style_scale_and_rotation();
 
     void onMouseDown(engine::EventMouse* event);
     void onMouseUp(engine::EventMouse* event);

@@ -33,6 +33,7 @@
 #include "engine/Renderer.h"
 #include "engine/SpriteFrameCacheMerge.h"
 #include "engine/ui/Widgets.h"
+#include "tests/editor_view/EditorHostFixture.h"
 #include "tests/editor_view/EditorTestSupport.h"
 #include "tests/support/FixtureStage.h"
 
@@ -45,54 +46,22 @@ using editor_test::InputAnswers;
 using editor_test::writePicture;
 using Nodes = MapBaseEditorView::Nodes;
 
-class ObjView : public fixture_stage::FixtureStageTest {
+class ObjView : public editor_test::EditorStageHost {
 protected:
     void SetUp() override {
-        FixtureStageTest::SetUp();
-        delete city;  // the scene makes its own hub
-        city = nullptr;
-        for (const char* name : {"fixture_house", "fixture_fence", "extra"})
-            writePicture(root / "pkg" / "game_field/img/map/map_1" / (std::string(name) + ".png"), 32, 16);
-        statis = std::make_unique<GameStageStatisMgr>();
-        UtilEditor::editorConfig = UtilEditor::EditorConfig();
-        LinkEditor();
-        UtilUI::setDebugFileReader([this](const std::string&, Keys& values) {
-            if (!switchFile) return false;
-            values = *switchFile;
-            return true;
-        });
-        engine::clearMessageBoxes();
-    }
-    void TearDown() override {
-        stop();
-        engine::AutoreleasePool::getInstance()->clear();
-        UtilUI::setDebugFileReader(nullptr);
-        UtilUI::setClipboard({});
-        ScenePlayStage::setEditorViewFactory(nullptr);
-        CommonFadeScene::SetDeveloperLayerFactories(nullptr, nullptr);
-        UtilEditor::editorConfig = UtilEditor::EditorConfig();
-        engine::SpriteFrameCacheMerge::destroyInstance();
-        statis.reset();
-        FixtureStageTest::TearDown();
+        EditorStageHost::SetUp();
+        writeBuildingPicture("extra");
     }
     // Starts the play scene with the editor in the mode; the view it hosts.
     MapObjEditorView* start(int mode) {
-        stop();
+        stopPlay();
         UtilEditor::editorConfig = UtilEditor::EditorConfig();
         switchFile = std::make_unique<Keys>(Keys{{"mode", std::to_string(mode)}});
-        play = new ScenePlayStage();
-        play->SetNameIdentity("ScenePlayStage", nullptr);
-        EXPECT_TRUE(play->init());
+        view = nullptr;
+        EXPECT_TRUE(startPlay());
         view = dynamic_cast<MapObjEditorView*>(play->getEditorView());
         map = play->GetMap45SpaceView();
         return view;
-    }
-    void stop() {
-        if (!play) return;
-        play->Release();
-        play->release();
-        play = nullptr;
-        view = nullptr;
     }
     BuildingObjMgr* buildings() const { return MapNodeEditing::getBuildingObjMgr(); }
     // A building sprite of the id at the cell.
@@ -141,11 +110,8 @@ protected:
         return l ? l->getLabel()->getString() : "";
     }
 
-    ScenePlayStage* play = nullptr;
     MapObjEditorView* view = nullptr;
     Map45SpaceView* map = nullptr;
-    std::unique_ptr<GameStageStatisMgr> statis;
-    std::unique_ptr<Keys> switchFile;
 };
 
 TEST_F(ObjView, ModesTwoAndThreeHostTheViewWithItsPanelAndRecords) {

@@ -2,6 +2,7 @@
 // and the guard: with the shipped switch reader (no file) the editor stays out of the stage.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -9,6 +10,8 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "Common/UtilUI.h"
 #include "Editor/EditorLink.h"
@@ -32,11 +35,16 @@
 #include "UI/UIDebugText.h"
 #include "UI/UiAdjRoot.h"
 #include "UI/UiTipLabel.h"
+#include "engine/DrawNode.h"
 #include "engine/Image.h"
 #include "engine/MessageBox.h"
+#include "engine/RenderTexture.h"
+#include "engine/Renderer.h"
+#include "engine/Sprite.h"
 #include "engine/SpriteFrameCacheMerge.h"
 #include "engine/ui/Widgets.h"
 #include "tests/common_table/SylkText.h"
+#include "tests/editor_view/EditorHostFixture.h"
 #include "tests/editor_view/EditorTestSupport.h"
 #include "tests/support/FixtureStage.h"
 #include "tests/support/ScratchFolder.h"
@@ -89,50 +97,14 @@ std::set<std::string> filesBelow(const fs::path& root) {
     return out;
 }
 
-class Host : public fixture_stage::FixtureStageTest {
+class Host : public EditorStageHost {
 protected:
-    void SetUp() override {
-        FixtureStageTest::SetUp();
-        delete city;  // the scene makes its own hub
-        city = nullptr;
-        for (const char* name : {"fixture_house", "fixture_fence"})
-            writePicture(root / "pkg" / "game_field/img/map/map_1" / (std::string(name) + ".png"), 32, 16);
-        statis = std::make_unique<GameStageStatisMgr>();
-        UtilEditor::editorConfig = UtilEditor::EditorConfig();
-        LinkEditor();  // as the start-up does
-        UtilUI::setDebugFileReader([this](const std::string& path, Keys& values) {
-            asked.push_back(path);
-            if (!switchFile) return false;
-            values = *switchFile;
-            return true;
-        });
-    }
-    void TearDown() override {
-        stop();
-        engine::AutoreleasePool::getInstance()->clear();
-        UtilUI::setDebugFileReader(nullptr);
-        EditorViews::setCreator(UtilEditor::kModeBuilding, nullptr);
-        ScenePlayStage::setEditorViewFactory(nullptr);
-        CommonFadeScene::SetDeveloperLayerFactories(nullptr, nullptr);
-        UtilEditor::editorConfig = UtilEditor::EditorConfig();
-        engine::SpriteFrameCacheMerge::destroyInstance();
-        statis.reset();
-        FixtureStageTest::TearDown();
-    }
     void start() {
-        stop();
-        play = new ScenePlayStage();
-        play->SetNameIdentity("ScenePlayStage", nullptr);
-        ASSERT_TRUE(play->init());
+        ASSERT_TRUE(startPlay());
         ASSERT_NE(CityMgr::m_sSingleton, nullptr);
         ASSERT_TRUE(CityMgr::m_sSingleton->isStarted());
     }
-    void stop() {
-        if (!play) return;
-        play->Release();
-        play->release();
-        play = nullptr;
-    }
+    void stop() { stopPlay(); }
     // A left-button mouse event through the scene's handler of its kind.
     void mouse(engine::EventMouse::MouseEventType type, engine::Vec2 at) {
         using Type = engine::EventMouse::MouseEventType;
@@ -144,11 +116,6 @@ protected:
         if (type == Type::MOUSE_MOVE) play->onMouseMove(&e);
         if (type == Type::MOUSE_SCROLL) play->onMouseScroll(&e);
     }
-
-    ScenePlayStage* play = nullptr;
-    std::unique_ptr<GameStageStatisMgr> statis;
-    std::unique_ptr<Keys> switchFile;  // null: the reader reports no file
-    std::vector<std::string> asked;
 };
 
 TEST_F(Host, ModeTwoViewIsSetUpOnTheEditorLayer) {
@@ -518,6 +485,160 @@ TEST_F(PointEditor, CollisionTestAndTheGridsFile) {
     EXPECT_EQ(expected, int(cells.size()));
     EXPECT_EQ(MapPointEditorView::convert_locR_to_grids_index(-239, -239), 0);
     EXPECT_EQ(MapPointEditorView::convert_locR_to_grids_index(239, 239), 229440);
+}
+
+// The developer routines run from the panel's command line ("run cmd"); the picture checks lay
+// their container over the map as the canvas of a 479-cell map 6096.67 pixels wide.
+TEST_F(PointEditor, CommandLineRunsThePictureChecks) {
+    InputAnswers input;
+    auto run = [&](const std::string& line) {
+        input.answers = {line};
+        click(MapBaseEditorView::kTagRunCmd);
+    };
+    auto containers = [&] {
+        std::vector<engine::Node*> out;
+        for (engine::Node* child : view->getChildren())
+            if (child->getLocalZOrder() == MapPointEditorView::kZMatch) out.push_back(child);
+        return out;
+    };
+    auto expectCanvasPlace = [](engine::Node* shown) {
+        EXPECT_EQ(shown->getAnchorPoint(), engine::Vec2(0.f, 0.f));
+        EXPECT_EQ(shown->getRotation(), 45.f);
+        EXPECT_EQ(shown->getPosition(), engine::Vec2(0.f, 0.f));
+    };
+
+    // Without their pictures the checks add nothing.
+    run("test_bg_grids_match()");
+    run("test_renderTexture2_match()");
+    EXPECT_TRUE(containers().empty());
+    EXPECT_EQ(view->getTestTexture(), nullptr);
+    writePicture(root / "pkg" / MapPointEditorView::kMatchImage, 12, 10);
+    const unsigned char white[4] = {255, 255, 255, 255};
+    engine::Image pixel;
+    ASSERT_TRUE(pixel.initWithRawData(white, 1, 1));
+    fs::create_directories((root / "pkg" / MapGridView::kPixelImage).parent_path());
+    ASSERT_TRUE(pixel.saveToFile((root / "pkg" / MapGridView::kPixelImage).string()));
+
+    run("test_bg_grids_match()");
+    ASSERT_EQ(containers().size(), 1u);
+    engine::Node* c = containers()[0];
+    const float scale = 6096.67f / (479.f * std::sqrt(2.f));
+    EXPECT_EQ(c->getPosition(), engine::Vec2(0.f, 1524.17f));
+    EXPECT_NEAR(c->getScaleX(), scale, 1e-4f);
+    EXPECT_NEAR(c->getScaleY(), scale / 2.f, 1e-4f);
+    ASSERT_EQ(c->getChildrenCount(), 1u);
+    auto* bg = dynamic_cast<engine::Sprite*>(c->getChildren().at(0));
+    ASSERT_NE(bg, nullptr);
+    expectCanvasPlace(bg);
+    EXPECT_EQ(bg->getContentSize(), engine::Size(12.f, 10.f));
+    EXPECT_FALSE(bg->getTexture()->isAntialias());
+
+    run("test_drawNode_match()");
+    ASSERT_EQ(containers().size(), 2u);
+    c = containers()[1];
+    EXPECT_EQ(c->getPosition(), engine::Vec2(0.f, 1524.17f));
+    ASSERT_EQ(c->getChildrenCount(), 1u);
+    auto* shapes = dynamic_cast<engine::DrawNode*>(c->getChildren().at(0));
+    ASSERT_NE(shapes, nullptr);
+    expectCanvasPlace(shapes);
+    EXPECT_EQ(shapes->getOpacity(), 128);
+    ASSERT_EQ(shapes->getShapes().size(), 2u);
+    const struct {
+        engine::Vec2 far;
+        engine::Color4F colour;
+    } rects[] = {{{479.f, 479.f}, {1.f, 0.f, 0.f, 0.5f}}, {{1.f, 1.f}, {1.f, 1.f, 1.f, 0.5f}}};
+    for (size_t i = 0; i < 2; ++i) {
+        const engine::DrawNode::Shape& shape = shapes->getShapes()[i];
+        EXPECT_EQ(shape.kind, engine::DrawNode::Shape::Kind::SolidPolygon) << i;
+        ASSERT_EQ(shape.points.size(), 4u);
+        EXPECT_EQ(shape.points[0], engine::Vec2(0.f, 0.f)) << i;
+        EXPECT_EQ(shape.points[2], rects[i].far) << i;
+        EXPECT_EQ(shape.color.r, rects[i].colour.r);
+        EXPECT_EQ(shape.color.g, rects[i].colour.g);
+        EXPECT_EQ(shape.color.b, rects[i].colour.b);
+        EXPECT_EQ(shape.color.a, rects[i].colour.a);
+    }
+
+    // Two brush pixels at (1, 478): red 4 x 4 downwards, then the eraser 3 x 3 over its corner;
+    // the texel of a GL point is read through the view's conversion.
+    run("test_renderTexture2_match()");
+    engine::RenderTexture* target = view->getTestTexture();
+    ASSERT_NE(target, nullptr);
+    ASSERT_EQ(containers().size(), 3u);
+    c = containers()[2];
+    ASSERT_EQ(c->getChildrenCount(), 1u);
+    auto* shown = dynamic_cast<engine::Sprite*>(c->getChildren().at(0));
+    ASSERT_NE(shown, nullptr);
+    expectCanvasPlace(shown);
+    EXPECT_EQ(shown->getTexture(), target->getTexture());
+    ASSERT_EQ(target->getPixelsWide(), 479);
+    ASSERT_EQ(target->getPixelsHigh(), 479);
+    engine::Image* image = target->newImage();
+    auto texel = [&](float glX, float glY) {
+        const engine::Vec2 p = MapPointEditorView::covnert_GLPos_to_renderTexturePos(engine::Vec2(glX, glY));
+        const uint8_t* px = &image->getData()[(size_t(p.y) * 479 + size_t(p.x)) * 4];
+        return engine::Color4B(px[0], px[1], px[2], px[3]);
+    };
+    const engine::Color4B grey = texel(200.f, 200.f);
+    EXPECT_NEAR(grey.r, 128, 1);
+    EXPECT_TRUE(grey.r == grey.g && grey.g == grey.b && grey.b == grey.a);
+    for (auto [x, y] : {std::pair{1.f, 478.f}, {3.f, 476.f}, {1.f, 476.f}})
+        EXPECT_EQ(texel(x, y), engine::Color4B(0, 0, 0, 0)) << "erased " << x << "," << y;
+    for (auto [x, y] : {std::pair{4.f, 478.f}, {1.f, 475.f}, {4.f, 475.f}}) {
+        const engine::Color4B t = texel(x, y);
+        EXPECT_GT(t.r, grey.r) << "red " << x << "," << y;
+        EXPECT_LT(t.g, grey.g) << "red " << x << "," << y;
+    }
+    for (auto [x, y] : {std::pair{0.f, 478.f}, {5.f, 478.f}, {1.f, 474.f}, {1.f, 479.f}})
+        EXPECT_EQ(texel(x, y), grey) << "untouched " << x << "," << y;
+    run("test_renderTexture2_match()");
+    EXPECT_NE(view->getTestTexture(), nullptr);
+    EXPECT_EQ(containers().size(), 4u) << "each run adds its own container";
+
+    // The rest of the command table; an unknown name does nothing.
+    const fs::path grids = fs::path(engine::FileUtils::getInstance()->getWritablePath()) / "grids.bin";
+    fs::remove(grids);
+    run("test_renderTexture_match()");
+    run("nothing_here(1,2)");
+    EXPECT_EQ(containers().size(), 4u);
+    run("save_brush_grids()");
+    EXPECT_EQ(fs::file_size(grids), 230400u);
+    engine::Renderer::getInstance()->visitNode(view);  // the checks draw
+}
+
+// The site layer's picture check, through the same command line: two rows of three sprites.
+TEST_F(PointEditor, CommandLineRunsTheSiteLayersPixelCheck) {
+    InputAnswers input;
+    auto sprites = [&] {
+        std::vector<engine::Sprite*> out;
+        for (engine::Node* child : view->getSiteView()->getChildren())
+            if (auto* s = dynamic_cast<engine::Sprite*>(child)) out.push_back(s);
+        return out;
+    };
+    const fs::path obj2 = root / "pkg" / "game_field/arma/obj2";
+    writePicture(obj2 / "npc_man10_n.png", 20, 30);
+    input.answers = {"test_pixel_style_scale_and_rotation()"};
+    click(MapBaseEditorView::kTagRunCmd);
+    EXPECT_EQ(sprites().size(), 3u) << "the missing second row is left out";
+    for (engine::Sprite* s : sprites()) s->removeFromParent();
+
+    writePicture(obj2 / "npc_man10_i.png", 24, 36);
+    input.answers = {"test_pixel_style_scale_and_rotation()"};
+    click(MapBaseEditorView::kTagRunCmd);
+    const std::vector<engine::Sprite*> made = sprites();
+    ASSERT_EQ(made.size(), 6u);
+    const engine::Vec2 origin(2579.99f, 1393.98f);
+    for (size_t i = 0; i < 6; ++i) {
+        SCOPED_TRACE(i);
+        const int row = int(i / 3), column = int(i % 3);
+        EXPECT_EQ(made[i]->getPosition(), origin + engine::Vec2(70.f * float(column), 100.f * float(row)));
+        EXPECT_EQ(made[i]->getContentSize(), row == 0 ? engine::Size(20.f, 30.f) : engine::Size(24.f, 36.f));
+        EXPECT_EQ(made[i]->getRotation(), column == 1 ? 30.f : 0.f);
+        EXPECT_EQ(made[i]->getScaleX(), column == 2 ? 0.71f : 1.f);
+        EXPECT_EQ(made[i]->getScaleY(), column == 2 ? 0.71f : 1.f);
+        // The first sprite's texture is aliased; its row shares that texture.
+        EXPECT_EQ(made[i]->getTexture()->isAntialias(), row == 1);
+    }
 }
 
 }  // namespace
