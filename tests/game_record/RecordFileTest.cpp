@@ -5,13 +5,6 @@
 
 namespace {
 
-FilePlan plan(int32_t count, const std::string& name) {
-    FilePlan p;
-    p.count = count;
-    p.name = name;
-    return p;
-}
-
 std::vector<uint8_t> damaged(std::vector<uint8_t> b) {
     b[b.size() / 2] ^= 0x5A;
     return b;

@@ -102,6 +102,14 @@ struct FilePlan {
     }
 };
 
+// The plan of a file of the save count and player name, the rest as the layout's defaults.
+inline FilePlan plan(int32_t count, const std::string& name) {
+    FilePlan p;
+    p.count = count;
+    p.name = name;
+    return p;
+}
+
 // Check value and scrambling, as the record writes them.
 inline std::vector<uint8_t> sealed(std::vector<uint8_t> plain) {
     CommonDOVLib lib;

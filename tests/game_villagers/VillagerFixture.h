@@ -26,6 +26,7 @@
 #include "engine/Director.h"
 #include "engine/MessageBox.h"
 #include "tests/game_actor/ActorFixture.h"
+#include "tests/support/ActorNode.h"
 
 namespace villager_test {
 
@@ -142,47 +143,14 @@ protected:
         vm->modifyVillList(1, a);
         return a;
     }
+    // What the play scene does for a new actor's node; the move and site-walk events are recorded.
     MapObjArmature* makeNode(VillagerBase* a) {
-        MapObjArmature* n = MapObjArmature::create("man", view);
-        if (!n) return nullptr;
-        n->retain();
-        nodes.push_back(n);
-        auto* user = new MapObjUserObject();
-        user->villager = a;
-        user->kind = 4;
-        user->id = a->m_mutualObjID;
-        n->setUserObject(user);
-        user->release();
-        n->setTag(a->m_mutualObjID);
-        n->setActionManager(ActionCoreMgr::getInstance()->getActionManager());
-        n->onEnter();
-        MoveComponent* move = n->getMoveComponent();
-        move->setIsEnableMultipleLocEnd(true);
-        move->setMapGridData(&grid);
-        move->setMapGridAStar(&astar);
-        MoveSiteComponent* walk = n->getMoveSiteComponent();
-        walk->setMapSiteLinkMgr(&sites);
-        walk->setMapSiteLinkAStar(&siteSearch);
-        n->getMoveCollideComponent()->setMapGridCollideMgr(&collide);
-        // What the play scene does with the events.
-        n->setMoveComponentEventCallback([this, n](int32_t e, engine::Node* node, int32_t id) {
-            moveEvents.push_back(e);
-            if (id == MoveSiteComponent::kLegMoveId) {
-                n->getMoveSiteComponent()->onMoveComponentCallback(e, node, id);
-                if (e != MoveComponent::kEvent_Pause && e != MoveComponent::kEvent_Resume) return;
-            }
-            auto* user = dynamic_cast<MapObjUserObject*>(node->getUserObject());
-            if (user && user->villager && user->villager->m_iAction != 0)
-                vm->onMapObjEventMoveEndCallback(node, MoveComponent::eEventType(e));
-        });
-        walk->setMoveSiteComponentCallback([this](MoveSiteComponent::eEventType e, engine::Node* node, int32_t) {
-            siteEvents.push_back(int(e));
-            vm->onMapObjEventMoveSiteCallback(node, e);
-        });
-        n->setMovementEventCallback([this](MapObjArmature* arma, engine::MovementEventType e, const std::string& name) {
-            vm->onArmatureEvent(arma, e, name);
-        });
-        return n;
+        test_support::ActorEvents events;
+        events.manager = [this] { return vm; };
+        events.onMove = [this](int32_t e) { moveEvents.push_back(e); };
+        events.onSite = [this](int32_t e) { siteEvents.push_back(e); };
+        return test_support::makeActorNode("man", view, a, {&grid, &astar, &sites, &siteSearch, &collide}, events,
+                                           nodes);
     }
 
     // ---- time ----

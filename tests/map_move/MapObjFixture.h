@@ -10,6 +10,8 @@
 #include "GameRender/Map/MapObjBase.h"
 #include "GameRender/Map/MapObjCollideActor.h"
 #include "GameRender/Map/MoveComponent.h"
+#include "GameRender/Map/Path/MapGridAStar.h"
+#include "GameRender/Map/Path/MapGridData.h"
 #include "engine/Director.h"
 #include "engine/MessageBox.h"
 #include "engine/Node.h"
@@ -103,6 +105,23 @@ protected:
     long live = 0;
     Map45SpaceView* view = nullptr;
     std::vector<Event> events;
+};
+
+// The fixture over a 20 x 20 grid whose cells are all walkable (value 3), with its A*.
+class GridMoveFixture : public MapObjFixture {
+protected:
+    void SetUp() override {
+        MapObjFixture::SetUp();
+        ASSERT_TRUE(grid.init(20, 20, 1, view));
+        for (int y = 0; y < 20; ++y)
+            for (int x = 0; x < 20; ++x) grid.setLoc(x, y, 0x3);
+        ASSERT_TRUE(astar.init({20, 20}));
+    }
+    // The cell's centre in LocRf (the grid centre is cell (10, 10)).
+    static LocRf3 centre(int x, int y) { return {float(x - 10) + 0.5f, float(y - 10) + 0.5f, 0.f}; }
+
+    MapGridData grid;
+    MapGridAStar astar;
 };
 
 inline void expectNear(const LocRf3& a, const LocRf3& b, float eps = 1e-4f) {

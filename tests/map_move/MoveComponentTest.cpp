@@ -8,15 +8,8 @@ using namespace mapobj_test;
 
 namespace {
 
-class MoveComponentTest : public MapObjFixture {
+class MoveComponentTest : public GridMoveFixture {
 protected:
-    void SetUp() override {
-        MapObjFixture::SetUp();
-        ASSERT_TRUE(grid.init(20, 20, 1, view));
-        for (int y = 0; y < 20; ++y)
-            for (int x = 0; x < 20; ++x) grid.setLoc(x, y, 0x3);
-        ASSERT_TRUE(astar.init({20, 20}));
-    }
     TestObj* makeMover(LocRf3 at, int villType = 1) {
         TestObj* o = makeObj(at);
         o->getMoveComponent()->setMapGridData(&grid);
@@ -24,12 +17,7 @@ protected:
         if (villType) attachActor(o, 1, villType);
         return o;
     }
-    // The cell's centre in LocRf (the grid centre is cell (10, 10)).
-    static LocRf3 centre(int x, int y) { return {float(x - 10) + 0.5f, float(y - 10) + 0.5f, 0.f}; }
     Loc cellOf(const LocRf3& p) const { return view->convert_LocRf3_to_Loc(p); }
-
-    MapGridData grid;
-    MapGridAStar astar;
 };
 
 }  // namespace

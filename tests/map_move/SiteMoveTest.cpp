@@ -18,14 +18,10 @@ namespace {
 
 // Sites 5 (block 1), hub 8 (block 0) and 9 (block 2) in a row across a 20 x 20 map, and hub 10
 // of block 2 in a corner, linked 5 - 8 - 9 - 10; the walker starts on site 5.
-class SiteMoveTest : public MapObjFixture {
+class SiteMoveTest : public GridMoveFixture {
 protected:
     void SetUp() override {
-        MapObjFixture::SetUp();
-        ASSERT_TRUE(grid.init(20, 20, 1, view));
-        for (int y = 0; y < 20; ++y)
-            for (int x = 0; x < 20; ++x) grid.setLoc(x, y, 0x3);
-        ASSERT_TRUE(astar.init({20, 20}));
+        GridMoveFixture::SetUp();
         collide.init(view, &grid);
         addSite(5, 7, 3, 10, 1);
         addSite(8, MapSiteNode::kTypeHub, 9, 10, 0);
@@ -44,7 +40,6 @@ protected:
         s->locRf3 = centre(x, y);
         s->blockId = block;
     }
-    static LocRf3 centre(int x, int y) { return {float(x - 10) + 0.5f, float(y - 10) + 0.5f, 0.f}; }
     Loc cell(TestObj* o) const { return o->getLoc(); }
 
     TestObj* makeWalker(int x = 3, int y = 10) {
@@ -87,8 +82,6 @@ protected:
     }
     static int chebyshev(const Loc& a, const Loc& b) { return std::max(std::abs(a.x - b.x), std::abs(a.y - b.y)); }
 
-    MapGridData grid;
-    MapGridAStar astar;
     MapGridCollideMgr collide;
     MapSiteLinkMgr sites;
     MapSiteLinkAStar siteSearch;

@@ -41,6 +41,7 @@
 #include "engine/ui/RichText.h"
 #include "engine/ui/ScrollView.h"
 #include "engine/ui/Widgets.h"
+#include "tests/scene_screens/ScreensFixture.h"
 #include "tests/support/SampleEngine.h"
 
 using engine::ui::Helper;
@@ -51,31 +52,12 @@ namespace {
 
 // The task manager as the running scene over the sample data, the language table, a new player
 // record, the sound engine and the Java side.
-class Screens : public ::testing::Test, protected test_support::SampleEngine {
+class Screens : public screens_test::ManagedScreens {
 protected:
+    Screens() : ManagedScreens("scene") {}
     void SetUp() override {
-        android::JavaSide::get().reset();
-        JNI_OnLoad(android::Vm::get().javaVm(), nullptr);
-        up("scene");
-        engine::Director* d = engine::Director::getInstance();
-        SoundEnvelope::getInstance();
-        manager = CCZanTaskManager::getInstance();
-        RegisterStartupTasks(manager);
-        RegisterSceneTasks(manager);
-        d->runWithScene(manager);
+        ManagedScreens::SetUp();
         Frames(1);
-    }
-    void TearDown() override {
-        engine::Renderer::getInstance()->detach();
-        engine::Director::destroyInstance();
-        engine::VideoPlayer::clearMediaDurations();
-        delete AchieveMgr::m_sSingleton;
-        delete SoundEnvelope::m_sSingleton;
-        down();
-        JNI_OnUnload(GetJavaVM(), nullptr);
-    }
-    void Frames(int n) {
-        for (int i = 0; i < n; ++i) engine::Director::getInstance()->mainLoop(1.f / 60.f);
     }
     uint64_t& flags() { return record->getSysSave()->sysFlags; }
     static void Release(Widget* w) {
@@ -87,8 +69,6 @@ protected:
         for (const auto& l : log) n += l.find(part) != std::string::npos;
         return n;
     }
-
-    CCZanTaskManager* manager = nullptr;
 };
 
 // ---- the settings word ----

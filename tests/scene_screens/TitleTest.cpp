@@ -37,6 +37,7 @@
 #include "engine/Renderer.h"
 #include "engine/ui/Helper.h"
 #include "engine/ui/Widgets.h"
+#include "tests/scene_screens/ScreensFixture.h"
 #include "tests/support/SampleEngine.h"
 
 using engine::ui::Helper;
@@ -48,33 +49,19 @@ namespace {
 
 // The task manager as the running scene with the shared message box; the title is added by
 // each test once it has set up the record.
-class Title : public ::testing::Test, protected test_support::SampleEngine {
+class Title : public screens_test::ManagedScreens {
 protected:
+    Title() : ManagedScreens("title") {}
     void SetUp() override {
-        android::JavaSide::get().reset();
-        JNI_OnLoad(android::Vm::get().javaVm(), nullptr);
-        up("title");
+        ManagedScreens::SetUp();
         SoundEnvelope::getInstance()->ReloadAudioList("game_field/config/audiolist.slk");
-        manager = CCZanTaskManager::getInstance();
-        RegisterStartupTasks(manager);
-        RegisterSceneTasks(manager);
-        engine::Director::getInstance()->runWithScene(manager);
         manager->Add(UiCommonMsgBox::kTaskName);
         Frames(1);
     }
-    void TearDown() override {
-        engine::Renderer::getInstance()->detach();
-        engine::Director::destroyInstance();
+    void releaseOwn() override {
         GameLoginMgr::Release();
         net.reset();
         stage.reset();
-        delete AchieveMgr::m_sSingleton;
-        delete SoundEnvelope::m_sSingleton;
-        down();
-        JNI_OnUnload(GetJavaVM(), nullptr);
-    }
-    void Frames(int n) {
-        for (int i = 0; i < n; ++i) engine::Director::getInstance()->mainLoop(1.f / 60.f);
     }
     // A returning player (chapter progress 3) who has accepted the documents, unless told.
     GameStartScene* Open(int chapter = 3, bool consent = true) {
@@ -115,7 +102,6 @@ protected:
         return android::JavaSide::get().with([](android::JavaState& s) { return s.stopCalls; });
     }
 
-    CCZanTaskManager* manager = nullptr;
     std::unique_ptr<TcpProtocolMgr> net;
     std::unique_ptr<CStageInfoMgr> stage;
 };

@@ -187,11 +187,6 @@ TEST_F(PackTest, WithoutAListOrAServiceEverythingGoesThroughThePlatform) {
     EXPECT_EQ(read("game_field/a.txt"), "packed");
 }
 
-namespace {
-int g_stored = 0;
-int storedVersion() { return g_stored; }
-}  // namespace
-
 // A downloaded archive as the version service leaves it in the cache, listed in oldfilelist.json.
 struct Download {
     std::string name;
@@ -202,8 +197,7 @@ class DownloadTest : public PackTest {
 protected:
     void SetUp() override {
         PackTest::SetUp();
-        g_stored = 917;
-        CFileManagerSkein::SetStoredUpdateVersionSource(storedVersion);
+        storeUpdateVersion(917);
         put("data/game_field/a.txt", "package a");
         put("data/game_field/b.txt", "package b");
         pack();
@@ -255,7 +249,7 @@ TEST_F(DownloadTest, AMissingOrResizedDownloadDropsTheWholeSecondList) {
 }
 
 TEST_F(DownloadTest, OutdatedDownloadsAreDeleted) {
-    g_stored = 100;  // below the base version 674
+    storeUpdateVersion(100);  // below the base version 674
     uint64_t n = archive("patch1.plix", {{"game_field/a.txt", "patched a"}});
     put("files/patch1.plix.sperl", "companion");
     oldList({{"patch1.plix", n}});

@@ -45,6 +45,16 @@ protected:
         CFileManagerSkein::SetStoredUpdateVersionSource(nullptr);
         nubin::Reset();
     }
+    // The update version the store reports to the file manager from now on (SetUp and TearDown
+    // take the source back).
+    static void storeUpdateVersion(int version) {
+        storedVersion() = version;
+        CFileManagerSkein::SetStoredUpdateVersionSource([] { return storedVersion(); });
+    }
+    static int& storedVersion() {
+        static int version = 0;
+        return version;
+    }
     void put(const std::string& rel, const std::string& content) { test_support::putFile(root, rel, content); }
     std::string get(const std::string& rel) { return test_support::readFile(root, rel); }
     bool exists(const std::string& rel) { return std::filesystem::exists(root / rel); }

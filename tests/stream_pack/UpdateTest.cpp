@@ -1,8 +1,6 @@
 #include "PackFixture.h"
 
 namespace {
-int g_stored = 0;
-int storedVersion() { return g_stored; }
 std::string list(const std::vector<std::string>& names) {
     std::string s = R"({"filelist":[)";
     for (size_t i = 0; i < names.size(); i++)
@@ -15,8 +13,7 @@ class UpdateTest : public PackTest {
 protected:
     void SetUp() override {
         PackTest::SetUp();
-        g_stored = 917;
-        CFileManagerSkein::SetStoredUpdateVersionSource(storedVersion);
+        storeUpdateVersion(917);
         put("data/game_field/a.txt", "package a");
         pack();
     }

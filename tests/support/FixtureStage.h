@@ -39,6 +39,7 @@
 #include "engine/Director.h"
 #include "engine/MessageBox.h"
 #include "tests/lua_runner/LuaFixture.h"
+#include "tests/support/ActorNode.h"
 #include "tests/support/SampleEngine.h"
 
 namespace fixture_stage {
@@ -141,44 +142,12 @@ struct StagePlay {
     // What the play scene does for a new actor's node.
     MapObjArmature* makeNode(VillagerBase* a) {
         const ArmaData* type = a->m_pArmaData;
-        MapObjArmature* n = MapObjArmature::create(type && !type->armaName.empty() ? type->armaName : "fixture_man",
-                                                   city->getMapView());
-        if (!n) return nullptr;
-        n->retain();
-        nodes.push_back(n);
-        auto* user = new MapObjUserObject();
-        user->villager = a;
-        user->id = a->m_mutualObjID;
-        n->setUserObject(user);
-        user->release();
-        n->setTag(a->m_mutualObjID);
-        n->setActionManager(ActionCoreMgr::getInstance()->getActionManager());
-        n->onEnter();
-        MoveComponent* move = n->getMoveComponent();
-        move->setIsEnableMultipleLocEnd(true);
-        move->setMapGridData(city->getMapGridData());
-        move->setMapGridAStar(city->getMapGridAStar());
-        MoveSiteComponent* walk = n->getMoveSiteComponent();
-        walk->setMapSiteLinkMgr(city->getMapSiteLinkMgr());
-        walk->setMapSiteLinkAStar(city->getMapSiteLinkAStar());
-        n->getMoveCollideComponent()->setMapGridCollideMgr(city->getMapGridCollideMgr());
-        n->setMoveComponentEventCallback([this, n](int32_t e, engine::Node* node, int32_t id) {
-            if (id == MoveSiteComponent::kLegMoveId) {
-                n->getMoveSiteComponent()->onMoveComponentCallback(e, node, id);
-                if (e != MoveComponent::kEvent_Pause && e != MoveComponent::kEvent_Resume) return;
-            }
-            auto* held = dynamic_cast<MapObjUserObject*>(node->getUserObject());
-            VillagerMgr* vm = city ? city->getVillagerMgr() : nullptr;
-            if (vm && held && held->villager && held->villager->m_iAction != 0)
-                vm->onMapObjEventMoveEndCallback(node, MoveComponent::eEventType(e));
-        });
-        walk->setMoveSiteComponentCallback([this](MoveSiteComponent::eEventType e, engine::Node* node, int32_t) {
-            if (VillagerMgr* vm = city ? city->getVillagerMgr() : nullptr) vm->onMapObjEventMoveSiteCallback(node, e);
-        });
-        n->setMovementEventCallback([this](MapObjArmature* arma, engine::MovementEventType e, const std::string& name) {
-            if (VillagerMgr* vm = city ? city->getVillagerMgr() : nullptr) vm->onArmatureEvent(arma, e, name);
-        });
-        return n;
+        const test_support::ActorWays ways{city->getMapGridData(), city->getMapGridAStar(), city->getMapSiteLinkMgr(),
+                                           city->getMapSiteLinkAStar(), city->getMapGridCollideMgr()};
+        test_support::ActorEvents events;
+        events.manager = [this] { return city ? city->getVillagerMgr() : nullptr; };
+        return test_support::makeActorNode(type && !type->armaName.empty() ? type->armaName : "fixture_man",
+                                           city->getMapView(), a, ways, events, nodes);
     }
 
     std::unique_ptr<CGameRecord> record;

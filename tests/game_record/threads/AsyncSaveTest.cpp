@@ -2,17 +2,6 @@
 // crash while the file thread writes one.
 #include "../RecordFixture.h"
 
-namespace {
-
-FilePlan plan(int32_t count, const std::string& name) {
-    FilePlan p;
-    p.count = count;
-    p.name = name;
-    return p;
-}
-
-}  // namespace
-
 TEST_F(RecordTest, QueuedSavesBecomeTheVerifiedCopyWhenDelivered) {
     CGameRecord& r = boot();
     ASSERT_TRUE(r.Saving(true));
