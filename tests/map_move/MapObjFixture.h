@@ -16,22 +16,11 @@
 #include "engine/MessageBox.h"
 #include "engine/Node.h"
 #include "engine/Ref.h"
+#include "tests/support/TestMapObj.h"
 
 namespace mapobj_test {
 
-class TestObj : public engine::Node, public MapObjBase {
-public:
-    static TestObj* create(Map45SpaceView* view) {
-        auto* o = new TestObj();
-        o->init();
-        o->autorelease();
-        o->setMapView(view);
-        o->setRender(o);
-        return o;
-    }
-    void playActMov() override { ++plays; }
-    int plays = 0;
-};
+using TestObj = test_support::TestMapObj;
 
 // An actor as the movement sees one: an id, a kind of mover and its obstacles.
 class TestActor : public engine::Ref, public MapObjCollideActor {

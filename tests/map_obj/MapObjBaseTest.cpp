@@ -14,14 +14,7 @@ namespace {
 // Records what the shader setters were given.
 class ShaderObj : public TestObj {
 public:
-    static ShaderObj* create(Map45SpaceView* view) {
-        auto* o = new ShaderObj();
-        o->init();
-        o->autorelease();
-        o->setMapView(view);
-        o->setRender(o);
-        return o;
-    }
+    static ShaderObj* create(Map45SpaceView* view) { return TestObj::create<ShaderObj>(view); }
     void setStauration(float v) override {
         MapObjBase::setStauration(v);
         calls.push_back('s');

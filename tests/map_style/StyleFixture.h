@@ -22,20 +22,11 @@
 #include "engine/Renderer.h"
 #include "engine/Scene.h"
 #include "engine/Sprite.h"
+#include "tests/support/TestMapObj.h"
 
 namespace style_test {
 
-class TestObj : public engine::Node, public MapObjBase {
-public:
-    static TestObj* create(Map45SpaceView* view) {
-        auto* o = new TestObj();
-        o->init();
-        o->autorelease();
-        o->setMapView(view);
-        o->setRender(o);
-        return o;
-    }
-};
+using TestObj = test_support::TestMapObj;
 
 class StyleFixture : public ::testing::Test {
 protected:
