@@ -237,6 +237,7 @@ int Host::run(const Options& opt) {
         dlsym(RTLD_DEFAULT, "Java_com_brambleworks_quillwake_auth_PlatformSignInHelper_nativeExecuteSignInCallback"));
     android::JavaSide::get().setSignInEntry(signInEntry);
     int stopsBefore = android::JavaSide::get().with([](android::JavaState& j) { return j.stopCalls; });
+    int signInsAnswered = 0;
 
     engine::Director* director = engine::Director::getInstance();
     engine::Renderer::getInstance()->attach(director);
@@ -273,6 +274,13 @@ int Host::run(const Options& opt) {
         // A file task queued in this frame is delivered in the next one, wherever in the frame
         // it is queued.
         CFileManagerLight::SetLockstepFrame(f);
+        const int signIns = android::JavaSide::get().with([](android::JavaState& j) { return j.signInCalls; });
+        if (!opt.signInToken.empty() && signIns > signInsAnswered) {
+            signInsAnswered = signIns;
+            // The token is a secret: the trace says only that the sign-in was answered.
+            note("sign-in answered with the command line's token");
+            android::JavaSide::get().deliverSignInResult(0, opt.signInToken);
+        }
         driver->beginFrame();
         bool wantPicture = false;
         bool quit = false;

@@ -52,6 +52,9 @@ struct Options {
     std::string wavPath;     // the sound as a WAV file; empty: OUT/NAME when the script says
                              // "wav NAME", else no sound file
     bool relaunch = false;   // a second launch on the same out folder (see above)
+    // The platform sign-in's answer: each "S_SignIn" the game calls is answered at the start of the
+    // next frame with success and this token. Empty: never answered, the game stays offline.
+    std::string signInToken;
     // Makes the application instead of the game's createGameApplication() (demos and tests).
     std::function<engine::Application*()> makeApplication;
 };

@@ -20,6 +20,8 @@ const char kUsage[] =
     "                  folder (writable/) go; none: nothing is written\n"
     "  --pictures N    also write the picture of every N-th frame\n"
     "  --wav FILE      write the sound as a 44.1 kHz 16-bit stereo WAV file\n"
+    "  --sign-in TOKEN answer the game's platform sign-in with this token (the game then logs in\n"
+    "                  to the game server its settings name); none: the game stays offline\n"
     "  --relaunch      launch again on the same --out folder, its writable folder kept (after a\n"
     "                  script's kill); the trace is appended to trace.txt\n"
     "  --quiet         do not print the trace\n"
@@ -58,13 +60,15 @@ int main(int argc, char** argv) {
             std::fputs(kUsage, stdout);
             return host::kExitDone;
         }
-        if (a == "--package" || a == "--script" || a == "--out" || a == "--wav" || a == "--pictures") {
+        if (a == "--package" || a == "--script" || a == "--out" || a == "--wav" || a == "--pictures" ||
+            a == "--sign-in") {
             std::string v;
             if (!value(&v) || v.empty()) return usageError(a + " needs a value");
             if (a == "--package") opt.packageDir = v;
             else if (a == "--script") opt.scriptPath = v;
             else if (a == "--out") opt.outDir = v;
             else if (a == "--wav") opt.wavPath = v;
+            else if (a == "--sign-in") opt.signInToken = v;
             else {
                 char* end = nullptr;
                 long n = std::strtol(v.c_str(), &end, 10);

@@ -184,7 +184,7 @@ void GameServer::OnClosed(int conn) {
 int GameServer::StopConnections(int32_t reason) {
     int stopped = 0;
     for (auto& [id, c] : conns_) {
-        if (c.closed || c.closeIn > 0) continue;  // already ending
+        if (c.closed || c.closeIn > 0 || c.stopReason >= 0) continue;  // already ending
         c.stopReason = reason;
         ++stopped;
     }
