@@ -51,7 +51,7 @@ demo-online: deps
 	cmake --build $(BUILD_DEMO) -j $(JOBS) --target game_host gameserver
 	DEMO_ONLINE_SCORE=$(DEMO_ONLINE_SCORE) tools/gameserver/demo_online.sh $(BUILD_DEMO)/tools/gameserver/gameserver $(DEMO_ONLINE_OUT) $(DEMO_SIGN_IN) \
 	    $(BUILD_DEMO)/app/game_host --package $(BUILD_DEMO)/package --out $(DEMO_ONLINE_OUT) --quiet \
-	    --script $(DEMO_ONLINE_SCRIPT) --sign-in $(DEMO_SIGN_IN)
+	    --script $(DEMO_ONLINE_SCRIPT) --sign-in $(DEMO_SIGN_IN) --online-lockstep
 
 test: deps test-asan test-tsan
 

@@ -33,6 +33,7 @@
 #include "engine/Renderer.h"
 #include "engine/Scene.h"
 #include "engine/SimpleAudioEngine.h"
+#include "sdk/Vesper.h"
 
 namespace host {
 namespace {
@@ -238,6 +239,8 @@ int Host::run(const Options& opt) {
     android::JavaSide::get().setSignInEntry(signInEntry);
     int stopsBefore = android::JavaSide::get().with([](android::JavaState& j) { return j.stopCalls; });
     int signInsAnswered = 0;
+    // Bounded: a server that sends no marks costs this much real time per frame that sends.
+    NVesper::SetLockstepWait(opt.onlineLockstep ? 2000 : 0);
 
     engine::Director* director = engine::Director::getInstance();
     engine::Renderer::getInstance()->attach(director);
@@ -336,6 +339,7 @@ int Host::run(const Options& opt) {
     engine::FileUtils::destroyInstance();
     engine::SimpleAudioEngine::end();
     JNI_OnUnload(vm, nullptr);
+    NVesper::SetLockstepWait(0);
     audio.setSink(nullptr, android::AudioDrive::Manual);  // closes the sound file
     engine::setMessageBoxHandler(oldBox);
     engine::setLogSink(oldSink);

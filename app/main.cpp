@@ -22,6 +22,8 @@ const char kUsage[] =
     "  --wav FILE      write the sound as a 44.1 kHz 16-bit stereo WAV file\n"
     "  --sign-in TOKEN answer the game's platform sign-in with this token (the game then logs in\n"
     "                  to the game server its settings name); none: the game stays offline\n"
+    "  --online-lockstep  wait, within each frame, for the game server's answer to what the frame\n"
+    "                  sent (a server run with --lockstep): the same online run every time\n"
     "  --relaunch      launch again on the same --out folder, its writable folder kept (after a\n"
     "                  script's kill); the trace is appended to trace.txt\n"
     "  --quiet         do not print the trace\n"
@@ -75,6 +77,8 @@ int main(int argc, char** argv) {
                 if (*end != '\0' || n < 0 || n > 100000000) return usageError("--pictures needs a frame count");
                 opt.picturesEvery = static_cast<int>(n);
             }
+        } else if (a == "--online-lockstep") {
+            opt.onlineLockstep = true;
         } else if (a == "--relaunch") {
             opt.relaunch = true;
         } else if (a == "--quiet") {

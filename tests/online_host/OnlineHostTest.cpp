@@ -4,11 +4,16 @@
 // wants its first ranking refresh, so the game logs in on the title screen and fetches the pages:
 // the seeded players' names land in the ranking tables.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/frame_boot/BootFixture.h"
@@ -83,6 +88,76 @@ TEST_F(OnlineHost, TheTitleLogsInAndTheRankingRefreshBringsTheSeededPlayers) {
     EXPECT_FALSE(mine->name.empty());
     EXPECT_EQ(server->GetStats().malformedIn, 0);
 }
+
+// The server tool on loopback with the seeded state, started and stopped by its process id.
+class ServerTool {
+public:
+    explicit ServerTool(const std::string& folder) : state_(folder + "/state.json"), pidFile_(folder + "/pid") {
+        std::filesystem::create_directories(folder);
+        std::filesystem::copy_file(boot_test::SourceDir() / "tools/gameserver/demo_state.json", state_,
+                                   std::filesystem::copy_options::overwrite_existing);
+        std::filesystem::remove(pidFile_);
+        const std::string tool = GAMESERVER_TOOL;
+        std::vector<std::string> args = {tool, "--lockstep", "--state", state_, "--pid-file", pidFile_};
+        std::vector<char*> argv;
+        for (std::string& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        if (posix_spawn(&pid_, tool.c_str(), nullptr, nullptr, argv.data(), environ) != 0) pid_ = -1;
+        for (int i = 0; i < 400 && pid_ > 0 && !Listening(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+    ~ServerTool() { Stop(); }
+    bool Listening() const { return std::filesystem::exists(pidFile_) && std::filesystem::file_size(pidFile_) > 0; }
+    // SIGTERM to the process id it wrote; true when it ended by itself with 0.
+    bool Stop() {
+        if (pid_ <= 0) return false;
+        ::kill(pid_, SIGTERM);
+        int status = 0;
+        ::waitpid(pid_, &status, 0);
+        pid_ = -1;
+        return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+    gameserver::ServerState State() const {
+        gameserver::ServerState s;
+        std::string error;
+        EXPECT_TRUE(s.Load(state_, &error)) << error;
+        return s;
+    }
+
+private:
+    std::string state_, pidFile_;
+    pid_t pid_ = -1;
+};
+
+#ifdef GAMESERVER_TOOL
+TEST_F(OnlineHost, OverLoopbackInLockstepTheSameRunGivesTheSameTrace) {
+    NVesper::DetachAllMemoryPeers();  // the real sockets this time
+    const std::string folder = test_support::scratchFolder("online_host_tool").string();
+    std::vector<std::string> traces[2];
+    for (auto& trace : traces) {
+        ServerTool tool(folder);
+        ASSERT_TRUE(tool.Listening());
+        host::Host h;
+        host::Options opt;
+        opt.packageDir = boot_test::PackageDir();
+        opt.scriptText = kTitleScript;
+        opt.outDir = folder + "/out";
+        opt.signInToken = kToken;
+        opt.onlineLockstep = true;
+        PlatRandomForgetSeeds();
+        ASSERT_EQ(h.run(opt), 0);
+        trace = h.trace();
+        EXPECT_TRUE(tool.Stop());
+        const gameserver::ServerState state = tool.State();
+        ASSERT_EQ(state.accounts.size(), 4u);
+        EXPECT_EQ(state.accounts[3].tokenDigest, gameserver::ServerState::TokenDigest(kToken));
+    }
+    std::filesystem::remove_all(folder);
+    EXPECT_GE(FindLine(traces[0], "online: ranking refresh done"), 0);
+    EXPECT_EQ(CountLines(traces[0], "online: ranking table"), 10);
+    EXPECT_EQ(traces[0], traces[1]);
+}
+#endif
 
 TEST_F(OnlineHost, WithoutATokenTheGameStaysOffline) {
     ASSERT_EQ(Run(""), 0);

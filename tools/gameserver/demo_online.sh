@@ -1,12 +1,12 @@
 #!/bin/bash
 # The online demo (make demo-online), run from the source folder:
 #   demo_online.sh SERVER OUT TOKEN HOST-COMMAND...
-# Starts the reference game server SERVER on the login ports of loopback with a copy of the seeded
-# state (tools/gameserver/demo_state.json) in OUT, runs the host command (which signs in with
-# TOKEN), stops the server by its process id, and checks the state file: the demo player's account
-# (found by its token's digest) holds a name and a score (with DEMO_ONLINE_SCORE=0 only the name,
-# while the demo script clears no stage). A restarted server then reads the same state. The
-# server's own output goes to OUT/gameserver.log.
+# Starts the reference game server SERVER on the login ports of loopback, in lockstep (the host
+# command gives --online-lockstep), with a copy of the seeded state (tools/gameserver/demo_state.json)
+# in OUT; runs the host command (which signs in with TOKEN); stops the server by its process id;
+# and checks the state file: the demo player's account (found by its token's digest) holds a name
+# and a score (with DEMO_ONLINE_SCORE=0 only the name, while the demo script clears no stage). A
+# restarted server then reads the same state. The server's own output goes to OUT/gameserver.log.
 set -euo pipefail
 if [ $# -lt 4 ]; then
     echo "usage: $0 SERVER OUT TOKEN HOST-COMMAND..." >&2
@@ -21,7 +21,7 @@ cp tools/gameserver/demo_state.json "$state"
 
 start() {
     rm -f "$pidfile"
-    "$server" --state "$state" --pid-file "$pidfile" >> "$out/gameserver.log" 2>&1 &
+    "$server" --lockstep --state "$state" --pid-file "$pidfile" >> "$out/gameserver.log" 2>&1 &
     local launched=$!
     for _ in $(seq 200); do
         [ -s "$pidfile" ] && return 0
