@@ -38,7 +38,7 @@ protected:
 TEST_F(WaitingJob, ARefreshBrokenWhileItsRequestsGoOutWaitsUntilALoginFailure) {
     // A returning player whose only job is the ranking refresh; the server has a ranking.
     Config config;
-    config.faults.closeAfterRequests = 3;  // the handshake and two pages, then the link breaks
+    config.faults.closeAfterRequests = 3;  // the handshake, the character, one page: the link breaks
     StartServer(config);
     gameserver::Account other;
     other.tokenDigest = gameserver::ServerState::TokenDigest("someone-else");
@@ -59,10 +59,11 @@ TEST_F(WaitingJob, ARefreshBrokenWhileItsRequestsGoOutWaitsUntilALoginFailure) {
     EXPECT_GE(server->GetStats().hellos, 2);  // the reconnect
     ExpectWaitingFor(1500, GameLoginMgr::eOpRefresh);
     EXPECT_TRUE(record->rankingDue);
-    // Of the ten pages and the cloud record, some replies never come.
-    const int32_t mask = login->GetPendingMask();
-    EXPECT_NE(mask & 0xFFC, 0) << std::hex << mask;
-    EXPECT_LT(server->GetStats().requests, 1 + 11 + 1);
+    // The server had the handshake, the new character and the page of table 2; after the reconnect
+    // came the proof, the page of table 3 (the first page request left) and the cloud record: the
+    // page requests of tables 4 to 11 were freed, and their replies never come.
+    EXPECT_EQ(login->GetPendingMask(), 0xFF0) << std::hex << login->GetPendingMask();
+    EXPECT_EQ(server->GetStats().requests, 6);
 
     BringLoginFailureAndFinish();
     EXPECT_FALSE(record->rankingDue);
