@@ -1,5 +1,6 @@
 # One command each on a fresh Debian machine:
 #   make demo   installs what is missing, builds and runs the headless game on the sample data
+#   make demo-online  plays the demo script against the reference game server on loopback
 #   make test   installs what is missing, builds and runs the whole suite (ASan + UBSan, then the
 #               threaded suites under ThreadSanitizer)
 #   make bench  builds the benchmarks in a Release build and runs them
@@ -13,7 +14,7 @@ BUILD_TSAN := build/tsan
 BUILD_RELEASE := build/release
 BUILD_DEMO := build/demo
 
-.PHONY: deps demo test test-asan test-tsan bench fuzz fuzz-run format format-check clean
+.PHONY: deps demo demo-online test test-asan test-tsan bench fuzz fuzz-run format format-check clean
 
 deps:
 	@missing=$$(grep -v '^\s*#' deps.txt | grep -v '^\s*$$' | while read -r p; do \
@@ -35,6 +36,22 @@ demo: deps
 	$(DEMO_HOST) --script data/demo.script --wav $(DEMO_OUT)/sound.wav
 	$(DEMO_HOST) --script data/demo_relaunch.script --wav $(DEMO_OUT)/sound_relaunch.wav --relaunch
 	@echo "demo: trace $(DEMO_OUT)/trace.txt, pictures $(DEMO_OUT)/frames/, sound $(DEMO_OUT)/sound.wav and sound_relaunch.wav"
+	$(MAKE) --no-print-directory demo-online
+
+# The game online: the reference game server starts on the login ports of loopback with a seeded
+# state, the host plays the demo script signed in with DEMO_SIGN_IN, the server is stopped by its
+# process id, and its state file must then hold the demo player's score (tools/gameserver/demo_online.sh).
+DEMO_ONLINE_OUT := $(BUILD_DEMO)/online
+DEMO_ONLINE_SCRIPT ?= data/demo.script
+DEMO_SIGN_IN ?= demo-player
+# 1 once the demo script clears a stage: its score must then reach the server.
+DEMO_ONLINE_SCORE ?= 0
+demo-online: deps
+	cmake -S . -B $(BUILD_DEMO) $(GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake --build $(BUILD_DEMO) -j $(JOBS) --target game_host gameserver
+	DEMO_ONLINE_SCORE=$(DEMO_ONLINE_SCORE) tools/gameserver/demo_online.sh $(BUILD_DEMO)/tools/gameserver/gameserver $(DEMO_ONLINE_OUT) $(DEMO_SIGN_IN) \
+	    $(BUILD_DEMO)/app/game_host --package $(BUILD_DEMO)/package --out $(DEMO_ONLINE_OUT) --quiet \
+	    --script $(DEMO_ONLINE_SCRIPT) --sign-in $(DEMO_SIGN_IN) --online-lockstep
 
 test: deps test-asan test-tsan
 

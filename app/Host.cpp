@@ -33,6 +33,7 @@
 #include "engine/Renderer.h"
 #include "engine/Scene.h"
 #include "engine/SimpleAudioEngine.h"
+#include "sdk/Vesper.h"
 
 namespace host {
 namespace {
@@ -237,6 +238,9 @@ int Host::run(const Options& opt) {
         dlsym(RTLD_DEFAULT, "Java_com_brambleworks_quillwake_auth_PlatformSignInHelper_nativeExecuteSignInCallback"));
     android::JavaSide::get().setSignInEntry(signInEntry);
     int stopsBefore = android::JavaSide::get().with([](android::JavaState& j) { return j.stopCalls; });
+    int signInsAnswered = 0;
+    // Bounded: a server that sends no marks costs this much real time per frame that sends.
+    NVesper::SetLockstepWait(opt.onlineLockstep ? 2000 : 0);
 
     engine::Director* director = engine::Director::getInstance();
     engine::Renderer::getInstance()->attach(director);
@@ -273,6 +277,13 @@ int Host::run(const Options& opt) {
         // A file task queued in this frame is delivered in the next one, wherever in the frame
         // it is queued.
         CFileManagerLight::SetLockstepFrame(f);
+        const int signIns = android::JavaSide::get().with([](android::JavaState& j) { return j.signInCalls; });
+        if (!opt.signInToken.empty() && signIns > signInsAnswered) {
+            signInsAnswered = signIns;
+            // The token is a secret: the trace says only that the sign-in was answered.
+            note("sign-in answered with the command line's token");
+            android::JavaSide::get().deliverSignInResult(0, opt.signInToken);
+        }
         driver->beginFrame();
         bool wantPicture = false;
         bool quit = false;
@@ -328,6 +339,7 @@ int Host::run(const Options& opt) {
     engine::FileUtils::destroyInstance();
     engine::SimpleAudioEngine::end();
     JNI_OnUnload(vm, nullptr);
+    NVesper::SetLockstepWait(0);
     audio.setSink(nullptr, android::AudioDrive::Manual);  // closes the sound file
     engine::setMessageBoxHandler(oldBox);
     engine::setLogSink(oldSink);

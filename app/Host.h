@@ -52,6 +52,13 @@ struct Options {
     std::string wavPath;     // the sound as a WAV file; empty: OUT/NAME when the script says
                              // "wav NAME", else no sound file
     bool relaunch = false;   // a second launch on the same out folder (see above)
+    // The platform sign-in's answer: each "S_SignIn" the game calls is answered at the start of the
+    // next frame with success and this token. Empty: never answered, the game stays offline.
+    std::string signInToken;
+    // Lockstep with a game server that marks the end of each answer (gameserver --lockstep): every
+    // TCP frame the game sends is answered within the frame that sent it, so an online run gives
+    // the same trace every time. Off: the answers land whenever they arrive.
+    bool onlineLockstep = false;
     // Makes the application instead of the game's createGameApplication() (demos and tests).
     std::function<engine::Application*()> makeApplication;
 };

@@ -20,6 +20,10 @@ const char kUsage[] =
     "                  folder (writable/) go; none: nothing is written\n"
     "  --pictures N    also write the picture of every N-th frame\n"
     "  --wav FILE      write the sound as a 44.1 kHz 16-bit stereo WAV file\n"
+    "  --sign-in TOKEN answer the game's platform sign-in with this token (the game then logs in\n"
+    "                  to the game server its settings name); none: the game stays offline\n"
+    "  --online-lockstep  wait, within each frame, for the game server's answer to what the frame\n"
+    "                  sent (a server run with --lockstep): the same online run every time\n"
     "  --relaunch      launch again on the same --out folder, its writable folder kept (after a\n"
     "                  script's kill); the trace is appended to trace.txt\n"
     "  --quiet         do not print the trace\n"
@@ -58,19 +62,23 @@ int main(int argc, char** argv) {
             std::fputs(kUsage, stdout);
             return host::kExitDone;
         }
-        if (a == "--package" || a == "--script" || a == "--out" || a == "--wav" || a == "--pictures") {
+        if (a == "--package" || a == "--script" || a == "--out" || a == "--wav" || a == "--pictures" ||
+            a == "--sign-in") {
             std::string v;
             if (!value(&v) || v.empty()) return usageError(a + " needs a value");
             if (a == "--package") opt.packageDir = v;
             else if (a == "--script") opt.scriptPath = v;
             else if (a == "--out") opt.outDir = v;
             else if (a == "--wav") opt.wavPath = v;
+            else if (a == "--sign-in") opt.signInToken = v;
             else {
                 char* end = nullptr;
                 long n = std::strtol(v.c_str(), &end, 10);
                 if (*end != '\0' || n < 0 || n > 100000000) return usageError("--pictures needs a frame count");
                 opt.picturesEvery = static_cast<int>(n);
             }
+        } else if (a == "--online-lockstep") {
+            opt.onlineLockstep = true;
         } else if (a == "--relaunch") {
             opt.relaunch = true;
         } else if (a == "--quiet") {

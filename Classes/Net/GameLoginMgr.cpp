@@ -564,10 +564,12 @@ void GameLoginMgr::OnRankPage(CsPkg* pkg) {
         table.playerRank = page.selfRank.posType == 0 ? page.selfRank.posIndex : 0;
         table.bestScore = page.selfRank.score;
         m_pRecord->CompleteNetScore(t, page.selfRank.score);
+        engine::log("online: ranking table %d: %d rows, first \"%s\"", t, std::max(end, 0), table.rankNames[0]);
         if (ClearPending(t)) {
             m_nOperation = eOpNone;
             m_pRecord->CompleteNetUpdate(1);
             m_nRetryTimer = -1;
+            engine::log("online: ranking refresh done");
         }
         return;
     }
@@ -583,8 +585,12 @@ void GameLoginMgr::OnReportReply(CsPkg* pkg) {
     if (m_nOperation == eOpScores) {
         const bool same = t >= kFirstOnline &&
                           int64_t(reply.score) == int64_t(m_pRecord->getSysSave()->evalutions[t].bestScore);
-        if (!NameDue(m_pRecord) && same) m_pRecord->CompleteNetScore(t, int(reply.score));
-        else m_nOperation = eOpCounting;
+        if (!NameDue(m_pRecord) && same) {
+            m_pRecord->CompleteNetScore(t, int(reply.score));
+            engine::log("online: score %d of ranking table %d confirmed", int(reply.score), t);
+        } else {
+            m_nOperation = eOpCounting;
+        }
     }
     if (ClearPending(t)) EndJob();
 }
@@ -594,7 +600,10 @@ void GameLoginMgr::OnCloudRecord(CsPkg* pkg) {
     const int len = std::clamp(int(record.len), 0, int(sizeof record.buf));
     if (len > 0) m_pRecord->PushSysAchieveBin(reinterpret_cast<const uint8_t*>(record.buf), size_t(len));
     if (ClearPending(kCloudBit)) {
-        if (m_nOperation == eOpRefresh) m_pRecord->CompleteNetUpdate(1);
+        if (m_nOperation == eOpRefresh) {
+            m_pRecord->CompleteNetUpdate(1);
+            engine::log("online: ranking refresh done");
+        }
         EndJob();
     }
 }

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <deque>
@@ -34,6 +35,7 @@ std::mutex g_mutex;  // the records, the refusal switch and the memory peers
 VesperCalls g_calls;
 bool g_refuse = false;
 std::map<std::string, std::shared_ptr<MemoryPeer>> g_peers;
+std::atomic<int> g_lockstepMs{0};  // >0: a TCP connection waits up to this long for the server's marks
 
 template <class F>
 void record(F&& f) {
@@ -60,6 +62,9 @@ public:
     virtual long Pull(unsigned char* data, size_t size) = 0;
     virtual void Poll() {}
     virtual int CloseDetail() const { return 0; }
+    // Waits up to ms of real time until the transport can be read (or written, for a connect that
+    // is opening); false when it cannot wait or nothing came. Only a socket waits.
+    virtual bool Wait(int /*ms*/, bool /*forWrite*/) { return false; }
 };
 
 class TcpTransport final : public Transport {
@@ -101,6 +106,11 @@ public:
         if (n > 0) return (long)n;
         if (n == 0) return -1;
         return (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) ? 0 : -1;
+    }
+    bool Wait(int ms, bool forWrite) override {
+        if (fd_ < 0) return false;
+        pollfd p{fd_, short(forWrite ? POLLOUT : POLLIN), 0};
+        return ::poll(&p, 1, std::max(ms, 0)) > 0;
     }
 
 private:
@@ -264,6 +274,7 @@ public:
         if (phase_ != Phase::Open) return kVesperNotConnected;
         if (out_.size() - outAt_ > kMaxUnsent) return kVesperBusy;
         wire::AppendFrame(out_, data, (size_t)length);
+        if (lockstepMs_ > 0) ++marksOwed_;
         return kVesperOk;
     }
     int Disconnect() override {
@@ -295,8 +306,13 @@ private:
         std::memset(&info_, 0, sizeof info_);
         std::snprintf(info_.endpoint, sizeof info_.endpoint, "%s", endpoint_.c_str());
         info_.resumed = reconnect ? 1 : 0;
-        if (std::shared_ptr<MemoryPeer> peer = peerFor(address_)) transport_ = std::make_unique<MemoryTransport>(peer);
-        else transport_ = std::make_unique<TcpTransport>(host_, port_);
+        lockstepMs_ = 0;
+        if (std::shared_ptr<MemoryPeer> peer = peerFor(address_)) {
+            transport_ = std::make_unique<MemoryTransport>(peer);
+        } else {
+            transport_ = std::make_unique<TcpTransport>(host_, port_);
+            lockstepMs_ = g_lockstepMs.load();  // a memory peer answers within the pump anyway
+        }
         phase_ = Phase::Opening;
         record([reconnect](VesperCalls& c) { (reconnect ? c.reconnects : c.connects)++; });
         return kVesperOk;
@@ -309,6 +325,7 @@ private:
         out_.clear();
         outAt_ = 0;
         answerGot_ = 0;
+        marksOwed_ = 0;
         reader_.Reset();
     }
 
@@ -367,6 +384,7 @@ private:
         transport_->Poll();
         if (phase_ == Phase::Opening) {
             int r = transport_->Opened();
+            if (r == 0 && lockstepMs_ > 0 && transport_->Wait(lockstepMs_, true)) r = transport_->Opened();
             if (r < 0 || (r == 0 && TimedOut())) return Fail(kVesperNoAnswer);
             if (r == 0) return;
             wire::Hello hello;
@@ -375,14 +393,20 @@ private:
             hello.deviceId = deviceHex_;
             std::vector<unsigned char> payload = wire::EncodeHello(hello);
             wire::AppendFrame(out_, payload.data(), payload.size());
+            if (lockstepMs_ > 0) marksOwed_ = 1;  // the answer, the server's first frames, a mark
             phase_ = Phase::Hello;
         }
         if (!Flush()) return phase_ == Phase::Hello ? Fail(kVesperNoAnswer) : Break();
         if (phase_ == Phase::Hello) {
+            bool waited = false;
             while (answerGot_ < sizeof answer_) {
                 long n = transport_->Pull(answer_ + answerGot_, sizeof answer_ - answerGot_);
                 if (n < 0) return Fail(kVesperNoAnswer);
-                if (n == 0) break;
+                if (n == 0) {
+                    if (lockstepMs_ <= 0 || waited || !transport_->Wait(lockstepMs_, false)) break;
+                    waited = true;
+                    continue;
+                }
                 answerGot_ += (size_t)n;
             }
             if (answerGot_ < sizeof answer_) {
@@ -396,6 +420,22 @@ private:
             else Post([this](IVesperConnectorObserver* o) { o->OnConnectProc(kVesperOk, &info_); });
         }
         ReadFrames();
+        AwaitMarks();
+    }
+
+    // Lockstep: the server ends its answer to each frame (and to the hello) with an empty frame, a
+    // mark. Until every mark owed has come the poll waits, at most the lockstep time in all, so
+    // what a frame brings is read in the pump that sent it, run after run.
+    void AwaitMarks() {
+        if (marksOwed_ <= 0 || phase_ != Phase::Open) return;
+        using Clock = std::chrono::steady_clock;
+        const Clock::time_point until = Clock::now() + std::chrono::milliseconds(lockstepMs_);
+        while (marksOwed_ > 0 && phase_ == Phase::Open) {
+            if (!Flush()) return Break();
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
+            if (left <= 0 || !transport_->Wait(int(left), false)) return;  // late: read as it comes
+            ReadFrames();
+        }
     }
 
     // Reads whole frames until none is waiting; a close (also in the middle of a frame) or a
@@ -411,7 +451,12 @@ private:
                 break;
             }
             if (r == wire::FrameReader::Frame) {
-                frames_.push_back(reader_.TakeFrame());
+                std::vector<unsigned char> frame = reader_.TakeFrame();
+                if (lockstepMs_ > 0 && frame.empty()) {
+                    if (marksOwed_ > 0) --marksOwed_;  // a mark: nothing for the game
+                    continue;
+                }
+                frames_.push_back(std::move(frame));
                 arrived = true;
             }
         }
@@ -433,6 +478,8 @@ private:
     size_t answerGot_ = 0;
     wire::FrameReader reader_;
     std::deque<std::vector<unsigned char>> frames_;
+    int lockstepMs_ = 0;  // this connection's lockstep wait (0: none)
+    int marksOwed_ = 0;
     uint64_t deadline_ = 0;
     bool stopValid_ = false;
     int stopResult_ = 0, stopKind_ = 0, stopDetail_ = 0;
@@ -504,6 +551,8 @@ VesperCalls GetVesperCalls() {
     return g_calls;
 }
 
+void SetLockstepWait(int millis) { g_lockstepMs.store(std::max(millis, 0)); }
+
 void SetRefuseConnectors(bool refuse) {
     std::lock_guard<std::mutex> lock(g_mutex);
     g_refuse = refuse;
@@ -515,6 +564,7 @@ void ResetVesper() {
     g_calls = VesperCalls{};
     g_refuse = false;
     g_peers.clear();
+    g_lockstepMs.store(0);
 }
 
 void AttachMemoryPeer(const std::string& address, std::shared_ptr<MemoryPeer> peer) {

@@ -134,6 +134,10 @@ struct VesperCalls {
 VesperCalls GetVesperCalls();
 // Makes the next connector creations fail (none returned) while on.
 void SetRefuseConnectors(bool refuse);
+// Lockstep with a server that ends its answer to each frame (and to the hello) with an empty frame:
+// a TCP connection opened from now on waits, inside its poll, until those marks have come (at most
+// millis of real time per poll); the marks never reach the game. 0 (the default): no waiting.
+void SetLockstepWait(int millis);
 // Destroys every connector and clears the records; no connector may be in use.
 void ResetVesper();
 

@@ -32,7 +32,7 @@ TEST_F(OnlineTest, FinalStatesSendNothingMore) {
         config.faults.errorAlways = true;
         StartServer(config);
         NewPlayer();
-        const Played run = Play(3000, 100000);
+        const Played run = Play(3000, kNoBreaker);
         EXPECT_LT(run.frames, 0);
         EXPECT_EQ(login->GetLoginState(), c.state);
         const int requests = server->GetStats().requests, hellos = server->GetStats().hellos;
@@ -64,7 +64,7 @@ TEST_F(OnlineTest, RetryableErrorsAndStopsEndInARetryThatSucceeds) {
         config.faults.stopReason = c.stop;
         StartServer(config);
         NewPlayer();
-        const Played run = Play(3000, 100000);  // no stall breaker: the retry comes by itself
+        const Played run = Play(3000, kNoBreaker);  // no stall breaker: the retry comes by itself
         ASSERT_GE(run.frames, 0) << "login " << int(login->GetLoginState());
         EXPECT_GE(run.frames, 300);  // the retry waits
         ExpectEverythingArrived(server->State());

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 
@@ -88,12 +89,16 @@ protected:
     }
 
     // Signs in and plays every job to its end. A job left waiting (no reply, or a reply the client
-    // drops) is shown waiting and then brought to an end by a login failure: after stallFrames
-    // without any change the server stops the connection with a retryable reason and closes it.
+    // drops) is shown waiting and then brought to an end by a login failure: the server stops the
+    // connection with a retryable reason and closes it. Left waiting means: nothing changed for
+    // stallFrames frames, or for kIdleFrames while the client sits connected with nothing to send
+    // and no job can move (the server answers at once; held frames wait at most a few frames).
     struct Played {
         int frames = -1;  // -1: not finished within max
         int stops = 0;    // login failures the run brought
     };
+    static constexpr int kIdleFrames = 12;
+    static constexpr int kNoBreaker = std::numeric_limits<int>::max();  // stallFrames: bring no failure
     Played Play(int max, int stallFrames = 60, const std::function<void()>& eachFrame = {}) {
         Played out;
         int quiet = 0, answered = 0;
@@ -113,15 +118,19 @@ protected:
             if (auto now = Progress(); now != mark) {
                 mark = now;
                 quiet = 0;
-            } else if (++quiet >= stallFrames) {
-                EXPECT_TRUE(AnyJobDue());  // shown waiting, its flags set
-                log.push_back("test: stalled at login " + std::to_string(int(login->GetLoginState())) + " op " +
-                              std::to_string(int(login->GetOperation())) + " mask " +
-                              std::to_string(login->GetPendingMask()) + " net " + std::to_string(int(net->GetState())));
-                server->StopConnections(kRetryableStop);
-                ++out.stops;
-                quiet = 0;
+                continue;
             }
+            ++quiet;
+            const bool idle = net->GetState() == TcpProtocolMgr::eGcpConnected && net->GetSendQueue().empty() &&
+                              stallFrames != kNoBreaker && quiet >= kIdleFrames;
+            if (!idle && quiet < stallFrames) continue;
+            quiet = 0;
+            if (server->StopConnections(kRetryableStop) == 0) continue;  // nothing open to stop
+            EXPECT_TRUE(AnyJobDue());                                    // shown waiting, its flags set
+            log.push_back("test: stalled at login " + std::to_string(int(login->GetLoginState())) + " op " +
+                          std::to_string(int(login->GetOperation())) + " mask " +
+                          std::to_string(login->GetPendingMask()) + " net " + std::to_string(int(net->GetState())));
+            ++out.stops;
         }
         return out;
     }
@@ -135,7 +144,9 @@ protected:
                 save->reportPending,
                 record->historyPending(),
                 record->rankingDue,
-                int64_t(server->GetStats().requests)};
+                int64_t(server->GetStats().requests),
+                int64_t(server->GetStats().framesOut),
+                int64_t(server->GetStats().hellos)};
     }
     // The player record and the server's state after the whole job cycle of NewPlayer: the same
     // with faults or without.

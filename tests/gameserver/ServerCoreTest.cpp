@@ -116,6 +116,34 @@ TEST_F(Core, SessionsNumberingRepeatsAndTheCheckFirst) {
     EXPECT_EQ(link.answers, (std::vector<int32_t>{0, 0, 0, 16, 103}));
 }
 
+TEST_F(Core, AClientThatStartedOverGetsNothingAgainAndAStoppedSessionEnds) {
+    Hello(1, false);
+    Check(1, 1);
+    Frame(1, Packed(Cmd::c2SGetRecord, 2));
+    Hello(2, true);
+    Frame(2, Packed(Cmd::c2SProofSeq, 0, [](pelmobile::CsPkg& p) { p.body.c2SProofSeq.seq = 1; }));
+    ASSERT_EQ(Last().head.cmd, Cmd::s2CGetRecord);  // sent again: above the number proved
+    // A new login of the client counts from 0 again: the replies of the one before stay away.
+    Hello(3, true);
+    const size_t before = link.got.size();
+    Frame(3, Packed(Cmd::c2SProofSeq, 0, [](pelmobile::CsPkg& p) { p.body.c2SProofSeq.seq = 0; }));
+    EXPECT_EQ(link.got.size(), before);
+    // A stop, then the close a few polls later; the session is over, the next hello starts one.
+    server.OnClosed(1);
+    server.OnClosed(2);
+    EXPECT_EQ(server.StopConnections(5), 1);
+    EXPECT_EQ(server.StopConnections(5), 0);  // already ending
+    for (int i = 0; i < 10 && !link.closed; ++i) server.Poll(3, link);
+    ASSERT_TRUE(link.closed);
+    EXPECT_EQ(link.got[before]->head.cmd, Cmd::s2CStop);
+    EXPECT_EQ(link.got[before]->body.s2CStop.reason, 5);
+    EXPECT_EQ(server.SessionCount(), 0u);
+    server.OnClosed(3);
+    Hello(4, true);
+    EXPECT_EQ(Last().body.s2CNotify.notify, 4864);
+    EXPECT_EQ(server.GetStats().unknownReconnects, 1);
+}
+
 TEST_F(Core, ABrokenStateFileIsReportedAndNeverWrittenOver) {
     const std::string path = (std::filesystem::temp_directory_path() / "gameserver_core_broken.json").string();
     { std::ofstream(path) << "{\"accounts\": [{\"tokenDigest\": \"\"}]}"; }

@@ -15,7 +15,7 @@ TEST_F(OnlineTest, OverTcpOnTheLoginPorts) {
         ASSERT_TRUE(tcp.Listen(uint16_t(port), &error)) << port << ": " << error;
     }
     NewPlayer();
-    const Played run = Play(6000, 100000, [&] { tcp.Step(1); });
+    const Played run = Play(6000, kNoBreaker, [&] { tcp.Step(1); });
     ASSERT_GE(run.frames, 0) << "login " << int(login->GetLoginState());
     ExpectEverythingArrived(server->State());
     EXPECT_EQ(server->GetStats().malformedIn, 0);

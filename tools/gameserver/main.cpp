@@ -10,6 +10,10 @@
 //                       seeded faults, rates per mille of the server's frames
 //   --pid-file PATH     writes the process id there once listening
 //   --trace             one line per event on stdout
+//   --lockstep          ends the answer to each client frame with an empty frame (for a client
+//                       that waits for it: game_host --online-lockstep)
+//   --report            prints the state file's accounts, one line each, and exits (no ports):
+//                       "account CHARACTER NAME digest DIGEST scores TYPE:SCORE,..."
 #include <unistd.h>
 #include <csignal>
 #include <cstdio>
@@ -43,6 +47,7 @@ int main(int argc, char** argv) {
     gameserver::Config config;
     config.statePath = "gameserver_state.json";
     std::string ports = "10005,10006,10007,10009", pidFile;
+    bool report = false, lockstep = false;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
@@ -87,6 +92,10 @@ int main(int argc, char** argv) {
             config.faults.lossBreaks = false;
         } else if (a == "--closed-list") {
             config.closedList = true;
+        } else if (a == "--lockstep") {
+            lockstep = true;
+        } else if (a == "--report") {
+            report = true;
         } else if (a == "--trace") {
             config.trace = [](const std::string& line) { std::printf("%s\n", line.c_str()); };
         } else {
@@ -98,7 +107,18 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "gameserver: state file %s: %s\n", config.statePath.c_str(), server.LoadError().c_str());
         return 1;
     }
+    if (report) {
+        for (const gameserver::Account& account : server.State().accounts) {
+            std::string scores;
+            for (auto [type, score] : account.scores)
+                scores += (scores.empty() ? "" : ",") + std::to_string(type) + ":" + std::to_string(score);
+            std::printf("account %d %s digest %s scores %s\n", int(account.character), account.name.c_str(),
+                        account.tokenDigest.c_str(), scores.empty() ? "-" : scores.c_str());
+        }
+        return 0;
+    }
     gameserver::TcpFront front(server);
+    front.SetLockstep(lockstep);
     size_t at = 0;
     while (at <= ports.size()) {
         const size_t comma = std::min(ports.find(',', at), ports.size());

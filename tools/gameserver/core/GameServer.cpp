@@ -20,7 +20,7 @@ constexpr int32_t kNotifyHotPoints = 5379;  // the hot points arrived
 constexpr size_t kKeptSent = 512;           // numbered packets kept per session for a resend
 constexpr size_t kClientMaxFrame = 32767;   // what the client takes in one frame
 constexpr int32_t kFarFuture = 1'000'000;
-constexpr int kPollsBeforeClose = 30;
+constexpr int kPollsBeforeClose = 3;
 
 // Server error codes (the client's login manager acts on them).
 constexpr int32_t kErrUnknownToken = 5121;
@@ -181,9 +181,14 @@ void GameServer::OnClosed(int conn) {
     if (config_.faults.forgetOnClose) sessions_.clear();
 }
 
-void GameServer::StopConnections(int32_t reason) {
-    for (auto& [id, c] : conns_)
-        if (!c.closed) c.stopReason = reason;
+int GameServer::StopConnections(int32_t reason) {
+    int stopped = 0;
+    for (auto& [id, c] : conns_) {
+        if (c.closed || c.closeIn > 0 || c.stopReason >= 0) continue;  // already ending
+        c.stopReason = reason;
+        ++stopped;
+    }
+    return stopped;
 }
 
 void GameServer::Poll(int conn, Connection& link) {
@@ -212,6 +217,8 @@ void GameServer::Poll(int conn, Connection& link) {
         Trace("conn %d: stop %d", conn, int(stop->body.s2CStop.reason));
     } else if (c.closeIn > 0 && --c.closeIn == 0) {
         CloseConn(conn, c, link);
+        // A stopped client's session is over: its next hello starts a new one.
+        sessions_.erase(c.device);
         Trace("conn %d: closed after the stop", conn);
     }
     ForgetIfDue();
@@ -220,6 +227,7 @@ void GameServer::Poll(int conn, Connection& link) {
 void GameServer::OnFrame(int conn, Connection& link, const unsigned char* data, size_t size) {
     Session* s = SessionOf(conn);
     if (!s) return;
+    stats_.bytesIn += int64_t(size);
     auto in = NewPkg(0);
     uint64_t used = 0;
     if (size > kClientMaxFrame || in->unpackTLV(data, size, &used) != 0 || !pelmobile::CsCmdName(in->head.cmd) ||
@@ -254,6 +262,16 @@ void GameServer::Handle(int conn, Connection& link, Session& s, CsPkg& in) {
     const int32_t cmd = in.head.cmd;
     if (cmd == Cmd::c2SPing) return;
     if (cmd == Cmd::c2SProofSeq) {
+        const int32_t proved = in.body.c2SProofSeq.seq;
+        if (proved < s.proven) {
+            // The client counts from 0 again: it started a new login, and what this session kept
+            // belongs to the one before.
+            Trace("conn %d: proof %d below %d: the client started over, nothing sent again", conn, proved, s.proven);
+            s.sent.clear();
+            s.proven = proved;
+            return;
+        }
+        s.proven = proved;
         // What the client proves it holds is done with; everything numbered above goes out again,
         // in order.
         while (!s.sent.empty() && s.sent.front().first <= in.body.c2SProofSeq.seq) s.sent.pop_front();
@@ -267,6 +285,11 @@ void GameServer::Handle(int conn, Connection& link, Session& s, CsPkg& in) {
         // No answer: a stop with the reason, and the close a few polls later.
         f.stopOnCmd = 0;
         conns_[conn].stopReason = f.stopReason;
+        return;
+    }
+    if (f.silentOnCmd == cmd) {
+        f.silentOnCmd = 0;
+        Trace("conn %d: cmd %d left unanswered", conn, cmd);
         return;
     }
     if (f.errorOnCmd == cmd && f.errorCode != 0) {
@@ -495,6 +518,7 @@ void GameServer::Emit(int conn, Connection& link, const std::string& bytes) {
     }
     const int copies = Chance(f.duplicatePerMille) ? 2 : 1;
     if (copies == 2) ++stats_.duplicated;
+    stats_.bytesOut += int64_t(bytes.size()) * copies;
     for (int i = 0; i < copies; ++i) {
         if (Chance(f.delayPerMille)) {
             ++stats_.delayed;

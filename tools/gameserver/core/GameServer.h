@@ -66,6 +66,7 @@ struct Faults {
     bool errorAlways = false;
     int32_t stopOnCmd = 0;  // no answer to that command but an s2CStop with stopReason and a close, once
     int32_t stopReason = 0;
+    int32_t silentOnCmd = 0;    // the request of that command is taken and never answered, once
     int malformedPerMille = 0;  // a malformed frame beside a server frame, kinds in turn
     std::vector<Malformed> malformedKinds;
     int32_t farFutureOnCmd = 0;  // the answer to that command goes out with a far-future number, once
@@ -85,6 +86,7 @@ struct Stats {
     int hellos = 0, requests = 0, pings = 0, repeats = 0, malformedIn = 0, framesOut = 0;
     int lost = 0, duplicated = 0, delayed = 0, reordered = 0, malformedOut = 0, closes = 0;
     int saves = 0, saveFailures = 0, unknownReconnects = 0;
+    int64_t bytesIn = 0, bytesOut = 0;  // frames as they crossed the wire (the hello not counted)
 };
 
 class GameServer {
@@ -109,8 +111,8 @@ public:
     const Stats& GetStats() const { return stats_; }
     Faults& MutableFaults() { return config_.faults; }
     // At the next poll of each open connection: an s2CStop with this reason, and a close a few
-    // polls later (after the client has taken the stop).
-    void StopConnections(int32_t reason);
+    // polls later (after the client has taken the stop). Returns how many connections it stops.
+    int StopConnections(int32_t reason);
     // Forgets every session (the server "restarted" without its sessions).
     void ForgetSessions() { sessions_.clear(); }
     size_t SessionCount() const { return sessions_.size(); }
@@ -122,6 +124,7 @@ private:
         bool validated = false;
         std::string token;
         std::deque<std::pair<int32_t, std::string>> sent;  // numbered packets, for a proof's resend
+        int32_t proven = 0;                                // the highest number the client's proofs named
     };
     struct Pending {
         int polls = 0;

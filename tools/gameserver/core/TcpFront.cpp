@@ -128,6 +128,7 @@ void TcpFront::Step(int timeoutMs) {
             } else {
                 server_.OnFrame(id, c, frame.data(), frame.size());
             }
+            if (lockstep_) c.Send(nullptr, 0);
         }
         if (c.helloSeen && !c.broken && !c.closing) server_.Poll(id, c);
         if (c.broken || !c.Flush() || (c.closing && c.out.empty())) dead.push_back(id);

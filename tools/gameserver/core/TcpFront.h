@@ -26,6 +26,9 @@ public:
     void Step(int timeoutMs);
     // Closes every socket.
     void Shutdown();
+    // Lockstep: the answer to each client frame and to the hello ends with an empty frame (a mark),
+    // for a client that waits for it (the connector's lockstep wait).
+    void SetLockstep(bool on) { lockstep_ = on; }
     size_t OpenConnections() const { return conns_.size(); }
 
 private:
@@ -36,6 +39,7 @@ private:
     std::vector<int> listeners_;
     std::map<int, std::unique_ptr<Conn>> conns_;
     int nextId_ = 1;
+    bool lockstep_ = false;
 };
 
 }  // namespace gameserver
