@@ -59,16 +59,10 @@ void MapEffectEditorView::setSelectNode_ApMove_by_PosW(const PosW& point, const 
 
 // ---- mouse -------------------------------------------------------------------------------------
 
-namespace {
-bool isRight(const engine::EventMouse* e) {
-    return e && e->getMouseButton() == engine::EventMouse::MouseButton::BUTTON_RIGHT;
-}
-}  // namespace
-
 void MapEffectEditorView::onMouseDown(engine::EventMouse* event) {
     if (!event) return;
     downPosW = UtilNode::convert_mouseEvent_to_posW(event);
-    if (!isRight(event)) return;
+    if (!isRightButton(event)) return;
     moveCount = 0;
     if (opMode == kEffect_MoveXY || opMode == kEffect_MoveZ) select(findNode(downPosW, 0));
     if (opMode == kEffect_ApMove) select(findNodeAp(downPosW, 0));
@@ -76,7 +70,7 @@ void MapEffectEditorView::onMouseDown(engine::EventMouse* event) {
 }
 
 void MapEffectEditorView::onMouseMove(engine::EventMouse* event) {
-    if (!isRight(event)) return;
+    if (!isRightButton(event)) return;
     if (++moveCount <= 1) return;
     const PosW point = UtilNode::convert_mouseEvent_to_posW(event);
     switch (opMode) {

@@ -51,10 +51,6 @@ namespace {
 
 int g_live = 0;
 
-bool isRight(const engine::EventMouse* e) {
-    return e && e->getMouseButton() == engine::EventMouse::MouseButton::BUTTON_RIGHT;
-}
-
 bool isModeKey(engine::KeyCode key) {
     using K = engine::KeyCode;
     switch (key) {
@@ -477,7 +473,7 @@ void MapLinkEditorView::update_tip() {
 void MapLinkEditorView::onMouseDown(engine::EventMouse* event) {
     if (!event) return;
     pressMode = editMode;
-    if (!isRight(event)) return;
+    if (!isRightButton(event)) return;
     const PosW point = UtilNode::convert_mouseEvent_to_posW(event);
     if (editMode == kEdit_MoveXY || editMode == kEdit_MoveZ) {
         pressPos = point;
@@ -492,7 +488,7 @@ void MapLinkEditorView::onMouseDown(engine::EventMouse* event) {
 }
 
 void MapLinkEditorView::onMouseMove(engine::EventMouse* event) {
-    if (!isRight(event) || editMode != pressMode) return;
+    if (!isRightButton(event) || editMode != pressMode) return;
     const PosW point = UtilNode::convert_mouseEvent_to_posW(event);
     switch (editMode) {
         case kEdit_Select:
@@ -512,7 +508,7 @@ void MapLinkEditorView::onMouseMove(engine::EventMouse* event) {
 }
 
 void MapLinkEditorView::onMouseUp(engine::EventMouse* event) {
-    if (!isRight(event) || editMode != kEdit_Select || pressMode != kEdit_Select || !selectionRect.active) return;
+    if (!isRightButton(event) || editMode != kEdit_Select || pressMode != kEdit_Select || !selectionRect.active) return;
     selectionRect.onTouchMove(UtilNode::convert_mouseEvent_to_posW(event));
     selectionRect.active = false;
     cleanSelectDatas();

@@ -431,17 +431,11 @@ void MapNodeEditing::update(float dt) {
 
 // ---- mouse -------------------------------------------------------------------------------------
 
-namespace {
-bool isRight(const engine::EventMouse* e) {
-    return e && e->getMouseButton() == engine::EventMouse::MouseButton::BUTTON_RIGHT;
-}
-}  // namespace
-
 void MapNodeEditing::onMouseDown(engine::EventMouse* event) {
     if (!event) return;
     downPosW = UtilNode::convert_mouseEvent_to_posW(event);
     downOpMode = opMode;
-    if (!isRight(event)) return;
+    if (!isRightButton(event)) return;
     moveCount = 0;
     switch (opMode) {
         case kOp_Rect: posRectToucher.touch_began(downPosW); break;
@@ -457,7 +451,7 @@ void MapNodeEditing::onMouseMove(engine::EventMouse* event) {
     if (!event) return;
     const PosW point = UtilNode::convert_mouseEvent_to_posW(event);
     setMousePosW(point);
-    if (!isRight(event) || downOpMode != opMode) return;
+    if (!isRightButton(event) || downOpMode != opMode) return;
     if (++moveCount <= 1) return;
     switch (opMode) {
         case kOp_Rect: posRectToucher.touch_moved(point); break;
@@ -477,7 +471,7 @@ void MapNodeEditing::onMouseMove(engine::EventMouse* event) {
 void MapNodeEditing::onMouseUp(engine::EventMouse* event) {
     if (!event || downOpMode != opMode) return;
     onMouseMove(event);
-    if (!isRight(event) || opMode != kOp_Rect) return;
+    if (!isRightButton(event) || opMode != kOp_Rect) return;
     const PosW point = UtilNode::convert_mouseEvent_to_posW(event);
     posRectToucher.touch_ended(point);
     Nodes nodes;

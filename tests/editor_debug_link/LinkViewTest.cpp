@@ -12,11 +12,15 @@
 #include "UI/UiTextCheckBox.h"
 #include "UI/UiTipLabel.h"
 #include "engine/DrawNode.h"
-#include "tests/editor_debug_link/ViewHost.h"
+#include "tests/editor_view/EditorHostFixture.h"
 
 namespace editor_debug_link {
 namespace {
 
+using editor_test::K;
+using editor_test::MouseType;
+using editor_test::Nodes;
+using ViewHost = editor_test::HostedEditorTest;
 using editor_test::InputAnswers;
 using Link = MapLinkEditorView::DrawElementMapLink;
 

@@ -1,6 +1,7 @@
 #pragma once
 // The play scene on the fixture stage with the editor switched on in one mode through the
-// editor's link, the hosted view, and the mouse, key and panel input the views take.
+// editor's link, the hosted view, and the mouse, key and panel input the views take; the
+// clipboard is recorded (what the views put) and fed (what they get).
 #include <gtest/gtest.h>
 
 #include <map>
@@ -22,21 +23,21 @@
 #include "tests/editor_view/EditorTestSupport.h"
 #include "tests/support/FixtureStage.h"
 
-namespace editor_debug_link {
+namespace editor_test {
 
 using Keys = std::map<std::string, std::string>;
 using K = engine::KeyCode;
 using Nodes = MapBaseEditorView::Nodes;
 using MouseType = engine::EventMouse::MouseEventType;
 
-class ViewHost : public fixture_stage::FixtureStageTest {
+class HostedEditorTest : public fixture_stage::FixtureStageTest {
 protected:
     void SetUp() override {
         FixtureStageTest::SetUp();
         delete city;  // the scene makes its own hub
         city = nullptr;
-        for (const char* name : {"fixture_house", "fixture_fence"})
-            editor_test::writePicture(root / "pkg" / "game_field/img/map/map_1" / (std::string(name) + ".png"), 32, 16);
+        for (const char* name : {"fixture_house", "fixture_fence", "extra"})
+            writePicture(root / "pkg" / "game_field/img/map/map_1" / (std::string(name) + ".png"), 32, 16);
         statis = std::make_unique<GameStageStatisMgr>();
         UtilEditor::editorConfig = UtilEditor::EditorConfig();
         LinkEditor();
@@ -126,4 +127,4 @@ protected:
     std::string clipIn;  // what the clipboard gives
 };
 
-}  // namespace editor_debug_link
+}  // namespace editor_test
