@@ -48,7 +48,6 @@ protected:
     engine::Node* armature(int id) const { return view->findNode_Tag(id); }
     // A rectangle around the anchors of the nodes.
     void rectAround(const Nodes& nodes) {
-        engine::Rect r;
         PosW lo(1e9f, 1e9f), hi(-1e9f, -1e9f);
         for (engine::Node* n : nodes) {
             const PosW p = n->getParent()->convertToWorldSpace(n->getPosition());
