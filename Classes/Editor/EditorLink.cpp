@@ -3,6 +3,8 @@
 #include <map>
 
 #include "Editor/GMCommand.h"
+#include "Editor/MapDbgEditorView.h"
+#include "Editor/MapLinkEditorView.h"
 #include "Editor/MapObjEditorView.h"
 #include "Editor/MapPointEditorView.h"
 #include "Editor/UtilEditor.h"
@@ -38,6 +40,10 @@ MapBaseEditorView* EditorViews::create(int mode) {
 size_t LinkEditor() {
     ScenePlayStage::setEditorViewFactory(&EditorViews::create);
     EditorViews::setCreator(4, [] { return static_cast<MapBaseEditorView*>(MapPointEditorView::create()); });
+    EditorViews::setCreator(UtilEditor::kModeLink,
+                            [] { return static_cast<MapBaseEditorView*>(MapLinkEditorView::create()); });
+    EditorViews::setCreator(UtilEditor::kModeDebug,
+                            [] { return static_cast<MapBaseEditorView*>(MapDbgEditorView::create()); });
     for (int mode : {UtilEditor::kModeBuilding, UtilEditor::kModeMutual})
         EditorViews::setCreator(mode, [] { return static_cast<MapBaseEditorView*>(MapObjEditorView::create()); });
     // The fade cover hosts the command console and, as before, the debug text layer.

@@ -165,6 +165,11 @@ public:
 protected:
     MapBaseEditorView();
 
+    // The views act on the right button (button 1); the play scene keeps the others.
+    static bool isRightButton(const engine::EventMouse* event) {
+        return event && event->getMouseButton() == engine::EventMouse::MouseButton::BUTTON_RIGHT;
+    }
+
     void deselectAll();
     void hold(engine::Node* node);
     void letGo(engine::Node* node);

@@ -61,7 +61,7 @@ int MapNodeEditing::getActiveCustomTag() const {
 
 bool MapNodeEditing::needBuildingMode() const {
     if (mode() == UtilEditor::kModeBuilding) return true;
-    unimplemented();
+    if (mode() == UtilEditor::kModeMutual) unimplemented();
     return false;
 }
 
@@ -178,18 +178,22 @@ void MapNodeEditing::setSelectNodeLocRf_z_by_PosW(const Vec2& delta, const LocRf
     obj->setLocRf3(LocRf3(start.x, start.y, start.z + delta.y / 100.f));
 }
 
-void MapNodeEditing::setSelectNode_ApMove_by_PosW(const PosW& point, const LocRf3& start) {
-    if (selectNodes.size() > 1 || !mapView) return;
-    Node* node = getSelectOne();
+bool MapNodeEditing::moveAnchorTo(Node* node, const PosW& point, const LocRf3& start) {
     auto* obj = dynamic_cast<MapObjBase*>(node);
-    if (!obj) return;
+    if (!obj || !mapView) return false;
     const engine::Size size = node->getContentSize();
-    if (size.width == 0.f || size.height == 0.f) return;
+    if (size.width == 0.f || size.height == 0.f) return false;
     const Vec2 local = UtilNode::convertToNodeSpace(node, point);
     node->setAnchorPoint(Vec2(local.x / size.width, local.y / size.height));
     const PosL p = mapView->convert_posW_to_PosL(point) - Vec2(0, start.z * mapView->getHeightScale());
     obj->setLocRf3(LocRf3(mapView->convert_PosL_to_LocRf(p), start.z));
-    writeBack(node);
+    return true;
+}
+
+void MapNodeEditing::setSelectNode_ApMove_by_PosW(const PosW& point, const LocRf3& start) {
+    if (selectNodes.size() > 1) return;
+    Node* node = getSelectOne();
+    if (moveAnchorTo(node, point, start)) writeBack(node);
 }
 
 void MapNodeEditing::setSelectNode_ApMove_content_is_not_move(const PosW& point) {
@@ -243,7 +247,7 @@ void MapNodeEditing::setSelectNodes_Ap(const Vec2& delta) {
 }
 
 int MapNodeEditing::idOf(Node* node) const {
-    if (mode() == UtilEditor::kModeMutual) {
+    if (mode() == UtilEditor::kModeMutual || mode() == UtilEditor::kModeDebug) {
         VillagerBase* v = getVillagerBase(node);
         return v ? v->m_mutualObjID : -1;
     }
@@ -321,13 +325,15 @@ void MapNodeEditing::showMapObjIds(bool show) {
     }
     if (!layoutUi) return;
     for (Node* node : activeNodes()) {
+        // One label per node: a second call (F5 and I, or a repeated key) would leave labels
+        // that no release takes away.
+        if (getFollow(node)) continue;
         MapObjUserObject* user = userOf(node);
         std::snprintf(textBuf, sizeof textBuf, "id:%d", user ? user->id : -1);
         const Vec2 at = layoutUi->convertToNodeSpace(convertToWorldSpace(node->getPosition()));
         UiTipLabel* label = UiTipLabel::create();
         label->bindInfo(textBuf, at);
         addChild_ui(label, kZButton);
-        if (getFollow(node)) continue;
         hold(node);
         hold(label);
         followNodes.emplace(node, label);
@@ -335,7 +341,8 @@ void MapNodeEditing::showMapObjIds(bool show) {
 }
 
 void MapNodeEditing::getSelectNoes_Ids(std::vector<int>& ids) const {
-    if (mode() != UtilEditor::kModeBuilding && mode() != UtilEditor::kModeMutual) return;
+    if (mode() != UtilEditor::kModeBuilding && mode() != UtilEditor::kModeMutual && mode() != UtilEditor::kModeDebug)
+        return;
     for (Node* node : selectOrder) ids.push_back(idOf(node));
 }
 
@@ -379,23 +386,7 @@ float MapNodeEditing::readMoveStep(const std::string& answer) {
 
 Node* MapNodeEditing::createNewNode(const std::string&, const LocRf3&, const Vec2&, int32_t) { return nullptr; }
 
-// ---- the object view ---------------------------------------------------------------------------
-
-MapObjEditorView* MapObjEditorView::create() {
-    auto* v = new MapObjEditorView();
-    if (!v->init()) {
-        delete v;
-        return nullptr;
-    }
-    v->autorelease();
-    return v;
-}
-
-MapObjEditorView::MapObjEditorView() : accessMutualObj(new AccessMutualObj()) {}
-
-MapObjEditorView::~MapObjEditorView() { delete accessMutualObj; }
-
-bool MapObjEditorView::init_config() {
+bool MapNodeEditing::init_config() {
     drawNode = engine::DrawNode::create(2);
     drawNode->setLineWidth(1);
     addChild(drawNode);
@@ -403,71 +394,7 @@ bool MapObjEditorView::init_config() {
     return true;
 }
 
-void MapObjEditorView::init_ui() {
-    MapBaseEditorView::init_ui();
-    tipLabel = UiTipLabel::create();
-    tipLabel->setVisible(false);
-    addChild(tipLabel, 10);
-    if (Node* copyAll = getUiNode(kTagCopyAll)) copyAll->setVisible(false);
-    static const struct {
-        int tag;
-        const char* text;
-        float y;
-    } buttons[] = {{10110, "id?", 620},        {10112, "save", 580},       {10118, "find group", 540},
-                   {10116, "show group", 500}, {10117, "hide group", 460}, {10114, "save img", 420},
-                   {10115, "cut image", 340}};
-    for (const auto& b : buttons) {
-        engine::ui::Widget* w = createLabelButton(b.text);
-        w->setTag(b.tag);
-        w->setPosition(Vec2(1140, b.y));
-        addChild_ui(w, kZButton);
-    }
-    textArea = UiTextArea::create();
-    textArea->setTag(10126);
-    textArea->setPosition(Vec2(1140, 380));
-    addChild_ui(textArea, kZButton);
-    touchZoneCheckBox = UiTextCheckBox::create();
-    touchZoneCheckBox->setTag(10125);
-    touchZoneCheckBox->setPosition(Vec2(980, 670));
-    const std::string texts[2] = {"hide touchRect", "show touchRect"};
-    touchZoneCheckBox->setStateText(texts, true);
-    touchZoneCheckBox->setIsChecked(false, true);
-    touchZoneCheckBox->setCheckBoxEventCallback(
-        [this](UiTextCheckBox* box, UiTextCheckBox::eCheckBoxEventType e) { onCheckBoxEventCallback(box, e); });
-    addChild_ui(touchZoneCheckBox, 0);
-}
-
-void MapObjEditorView::onCheckBoxEventCallback(UiTextCheckBox* box, int) {
-    if (box && box->getTag() == 10125) isShowTouchZone = box->getIsChecked();
-}
-
-void MapObjEditorView::setMapStyleView(MapStyleView* view) {
-    MapBaseEditorView::setMapStyleView(view);
-    setStyle(0);
-}
-
-void MapObjEditorView::setStyle(int style) {
-    if (!mapStyleView) return;
-    const int applied = mapStyleView->setStyle(style);
-    setEditorTitleSub("style:" + std::to_string(applied));
-}
-
-void MapObjEditorView::onInitMapObj() {
-    for (Node* node : activeNodes()) onCreateMapObj(node);
-}
-
-void MapObjEditorView::onCreateMapObj(Node* node) {
-    if (BuildingData* record = getBuildingData(node)) {
-        if (auto* obj = dynamic_cast<MapObjBase*>(node)) {
-            obj->setFaceAngle(int(record->faceAngle));
-            obj->playActMov();
-        }
-        if (record->lockEdit == 3) node->setVisible(false);
-    }
-    createExData(node);
-}
-
-void MapObjEditorView::update(float dt) {
+void MapNodeEditing::update(float dt) {
     MapBaseEditorView::update(dt);
     if (!drawNode) return;
     drawNode->clear();
@@ -504,17 +431,11 @@ void MapObjEditorView::update(float dt) {
 
 // ---- mouse -------------------------------------------------------------------------------------
 
-namespace {
-bool isRight(const engine::EventMouse* e) {
-    return e && e->getMouseButton() == engine::EventMouse::MouseButton::BUTTON_RIGHT;
-}
-}  // namespace
-
-void MapObjEditorView::onMouseDown(engine::EventMouse* event) {
+void MapNodeEditing::onMouseDown(engine::EventMouse* event) {
     if (!event) return;
     downPosW = UtilNode::convert_mouseEvent_to_posW(event);
     downOpMode = opMode;
-    if (!isRight(event)) return;
+    if (!isRightButton(event)) return;
     moveCount = 0;
     switch (opMode) {
         case kOp_Rect: posRectToucher.touch_began(downPosW); break;
@@ -526,11 +447,11 @@ void MapObjEditorView::onMouseDown(engine::EventMouse* event) {
     if (MapObjBase* obj = getSelectMapObj()) downLocRf3 = obj->getLocRf3();
 }
 
-void MapObjEditorView::onMouseMove(engine::EventMouse* event) {
+void MapNodeEditing::onMouseMove(engine::EventMouse* event) {
     if (!event) return;
     const PosW point = UtilNode::convert_mouseEvent_to_posW(event);
     setMousePosW(point);
-    if (!isRight(event) || downOpMode != opMode) return;
+    if (!isRightButton(event) || downOpMode != opMode) return;
     if (++moveCount <= 1) return;
     switch (opMode) {
         case kOp_Rect: posRectToucher.touch_moved(point); break;
@@ -547,10 +468,10 @@ void MapObjEditorView::onMouseMove(engine::EventMouse* event) {
     }
 }
 
-void MapObjEditorView::onMouseUp(engine::EventMouse* event) {
+void MapNodeEditing::onMouseUp(engine::EventMouse* event) {
     if (!event || downOpMode != opMode) return;
     onMouseMove(event);
-    if (!isRight(event) || opMode != kOp_Rect) return;
+    if (!isRightButton(event) || opMode != kOp_Rect) return;
     const PosW point = UtilNode::convert_mouseEvent_to_posW(event);
     posRectToucher.touch_ended(point);
     Nodes nodes;
@@ -572,15 +493,149 @@ void MapObjEditorView::onMouseUp(engine::EventMouse* event) {
     }
 }
 
+void MapNodeEditing::onCheckBoxEventCallback(UiTextCheckBox* box, int) {
+    if (box && box->getTag() == kTagTouchZoneBox) isShowTouchZone = box->getIsChecked();
+}
+
+void MapNodeEditing::onKeyReleased(engine::KeyCode key, engine::Event*) {
+    using K = engine::KeyCode;
+    const int before = opMode;
+    switch (key) {
+        case K::KEY_SHIFT: isShiftDown = false; break;
+        case K::KEY_CTRL: isCtrlDown = false; break;
+        case K::KEY_ALT: isAltDown = false; break;
+        case K::KEY_LEFT_ARROW:
+        case K::KEY_RIGHT_ARROW:
+        case K::KEY_UP_ARROW:
+        case K::KEY_DOWN_ARROW:
+        case K::KEY_KP_PLUS:
+        case K::KEY_KP_MINUS:
+        case K::KEY_A:
+        case K::KEY_X:
+        case K::KEY_Z: opMode = defaultOpMode; break;
+        case K::KEY_I: showMapObjIds(false); break;
+        default: break;
+    }
+    if (before != defaultOpMode && opMode == defaultOpMode && tipLabel) tipLabel->setVisible(false);
+}
+
+void MapNodeEditing::keyMove(int op, const LocRf3& delta) {
+    opMode = op;
+    saveSelectNodesProperties();
+    setSelectNodes_LocRf3(delta);
+}
+
+void MapNodeEditing::initNodePanel(const PanelButton* buttons, size_t count) {
+    MapBaseEditorView::init_ui();
+    tipLabel = UiTipLabel::create();
+    tipLabel->setVisible(false);
+    addChild(tipLabel, 10);
+    if (Node* copyAll = getUiNode(kTagCopyAll)) copyAll->setVisible(false);
+    for (size_t i = 0; i < count; ++i) {
+        engine::ui::Widget* w = createLabelButton(buttons[i].text);
+        w->setTag(buttons[i].tag);
+        w->setPosition(Vec2(1140, buttons[i].y));
+        addChild_ui(w, kZButton);
+    }
+}
+
+void MapNodeEditing::addTouchZoneCheckBox() {
+    touchZoneCheckBox = UiTextCheckBox::create();
+    touchZoneCheckBox->setTag(kTagTouchZoneBox);
+    touchZoneCheckBox->setPosition(Vec2(980, 670));
+    const std::string texts[2] = {"hide touchRect", "show touchRect"};
+    touchZoneCheckBox->setStateText(texts, true);
+    touchZoneCheckBox->setIsChecked(false, true);
+    touchZoneCheckBox->setCheckBoxEventCallback(
+        [this](UiTextCheckBox* box, UiTextCheckBox::eCheckBoxEventType e) { onCheckBoxEventCallback(box, e); });
+    addChild_ui(touchZoneCheckBox, 0);
+}
+
+void MapNodeEditing::copyToClipboard(bool place) {
+    if (place) {
+        MapObjBase* obj = getSelectMapObj();
+        if (!obj) return;
+        const LocRf3& p = obj->getLocRf3();
+        std::snprintf(textBuf, sizeof textBuf, "[%.2f,%.2f,%.2f]", p.x, p.y, p.z);
+    } else {
+        Node* node = getSelectOne();
+        if (!node) return;
+        const Vec2 ap = node->getAnchorPoint();
+        std::snprintf(textBuf, sizeof textBuf, "[%.2f,%.2f]", ap.x, ap.y);
+    }
+    UtilUI::putStringToClipboard(textBuf);
+}
+
+void MapNodeEditing::copyInOpMode() {
+    if (opMode == kOp_MoveXY || opMode == kOp_MoveZ) copyToClipboard(true);
+    if (opMode == kOp_ApMove) copyToClipboard(false);
+}
+
+void MapNodeEditing::findByClipboardTag() {
+    Node* node = findNode_Tag(std::atoi(UtilUI::getStringFromClipboard().c_str()));
+    if (!node || !mapCamera) return;
+    mapCamera->setScreenAp(Vec2(0.5f, 0.5f));
+    UtilNode::playAction_Move(mapCamera, node->getPosition(), 0.f, 0.f);
+}
+
+// ---- the object view ---------------------------------------------------------------------------
+
+MapObjEditorView* MapObjEditorView::create() {
+    auto* v = new MapObjEditorView();
+    if (!v->init()) {
+        delete v;
+        return nullptr;
+    }
+    v->autorelease();
+    return v;
+}
+
+MapObjEditorView::MapObjEditorView() : accessMutualObj(new AccessMutualObj()) {}
+
+MapObjEditorView::~MapObjEditorView() { delete accessMutualObj; }
+
+void MapObjEditorView::init_ui() {
+    static const PanelButton buttons[] = {
+        {10110, "id?", 620},        {10112, "save", 580},     {10118, "find group", 540}, {10116, "show group", 500},
+        {10117, "hide group", 460}, {10114, "save img", 420}, {10115, "cut image", 340}};
+    initNodePanel(buttons, sizeof buttons / sizeof buttons[0]);
+    textArea = UiTextArea::create();
+    textArea->setTag(10126);
+    textArea->setPosition(Vec2(1140, 380));
+    addChild_ui(textArea, kZButton);
+    addTouchZoneCheckBox();
+}
+
+void MapObjEditorView::setMapStyleView(MapStyleView* view) {
+    MapBaseEditorView::setMapStyleView(view);
+    setStyle(0);
+}
+
+void MapObjEditorView::setStyle(int style) {
+    if (!mapStyleView) return;
+    const int applied = mapStyleView->setStyle(style);
+    setEditorTitleSub("style:" + std::to_string(applied));
+}
+
+void MapObjEditorView::onInitMapObj() {
+    for (Node* node : activeNodes()) onCreateMapObj(node);
+}
+
+void MapObjEditorView::onCreateMapObj(Node* node) {
+    if (BuildingData* record = getBuildingData(node)) {
+        if (auto* obj = dynamic_cast<MapObjBase*>(node)) {
+            obj->setFaceAngle(int(record->faceAngle));
+            obj->playActMov();
+        }
+        if (record->lockEdit == 3) node->setVisible(false);
+    }
+    createExData(node);
+}
+
 // ---- keys --------------------------------------------------------------------------------------
 
 void MapObjEditorView::onKeyPressed(engine::KeyCode key, engine::Event*) {
     using K = engine::KeyCode;
-    auto keyMove = [this](int op, const LocRf3& delta) {
-        opMode = op;
-        saveSelectNodesProperties();
-        setSelectNodes_LocRf3(delta);
-    };
     const float d = 0.1f * moveStep;
     switch (key) {
         case K::KEY_SHIFT: isShiftDown = true; break;
@@ -695,28 +750,9 @@ void MapObjEditorView::onKeyPressed(engine::KeyCode key, engine::Event*) {
     }
 }
 
-void MapObjEditorView::onKeyReleased(engine::KeyCode key, engine::Event*) {
-    using K = engine::KeyCode;
-    const int before = opMode;
-    switch (key) {
-        case K::KEY_SHIFT: isShiftDown = false; break;
-        case K::KEY_CTRL: isCtrlDown = false; break;
-        case K::KEY_ALT: isAltDown = false; break;
-        case K::KEY_HOME:
-        case K::KEY_KP_HOME: isShowOutline = true; break;
-        case K::KEY_LEFT_ARROW:
-        case K::KEY_RIGHT_ARROW:
-        case K::KEY_UP_ARROW:
-        case K::KEY_DOWN_ARROW:
-        case K::KEY_KP_PLUS:
-        case K::KEY_KP_MINUS:
-        case K::KEY_A:
-        case K::KEY_X:
-        case K::KEY_Z: opMode = defaultOpMode; break;
-        case K::KEY_I: showMapObjIds(false); break;
-        default: break;
-    }
-    if (before != defaultOpMode && opMode == defaultOpMode && tipLabel) tipLabel->setVisible(false);
+void MapObjEditorView::onKeyReleased(engine::KeyCode key, engine::Event* event) {
+    if (key == engine::KeyCode::KEY_HOME || key == engine::KeyCode::KEY_KP_HOME) isShowOutline = true;
+    MapNodeEditing::onKeyReleased(key, event);
 }
 
 // ---- buttons -----------------------------------------------------------------------------------
@@ -725,28 +761,8 @@ void MapObjEditorView::onClickUiW(engine::ui::Widget* widget, TouchType type) {
     MapBaseEditorView::onClickUiW(widget, type);
     if (!widget || type != TouchType::ENDED) return;
     switch (widget->getTag()) {
-        case kTagCopy: {
-            Node* node = getSelectOne();
-            MapObjBase* obj = getSelectMapObj();
-            if ((opMode == kOp_MoveXY || opMode == kOp_MoveZ) && obj) {
-                const LocRf3& p = obj->getLocRf3();
-                std::snprintf(textBuf, sizeof textBuf, "[%.2f,%.2f,%.2f]", p.x, p.y, p.z);
-                UtilUI::putStringToClipboard(textBuf);
-            } else if (opMode == kOp_ApMove && node) {
-                const Vec2 ap = node->getAnchorPoint();
-                std::snprintf(textBuf, sizeof textBuf, "[%.2f,%.2f]", ap.x, ap.y);
-                UtilUI::putStringToClipboard(textBuf);
-            }
-            break;
-        }
-        case kTagFind: {
-            Node* node = findNode_Tag(std::atoi(UtilUI::getStringFromClipboard().c_str()));
-            if (node && mapCamera) {
-                mapCamera->setScreenAp(Vec2(0.5f, 0.5f));
-                UtilNode::playAction_Move(mapCamera, node->getPosition(), 0.f, 0.f);
-            }
-            break;
-        }
+        case kTagCopy: copyInOpMode(); break;
+        case kTagFind: findByClipboardTag(); break;
         case 10110: find_revert_Id(); break;
         case 10112: save(); break;
         case 10114: start_save_image_mapView(); break;

@@ -31,15 +31,32 @@ class DrawNode;
 }
 
 // What an editor view does to the map nodes of its custom tag; the view's mode decides what a
-// move writes back into the building records.
+// move writes back into the building records. It also holds what the object view and the debug
+// view share as they stand: the draw node and the per-frame outlines, the right-button mouse
+// (rectangles with Shift / Alt / Ctrl, anchor pick, ground and height drags) and the key
+// releases; each view adds its own panel, keys and buttons.
 class MapNodeEditing : public MapBaseEditorView {
 public:
     // Operation modes: what the right mouse button does.
     enum eOpMode { kOp_Rect = 1, kOp_ApMove = 4, kOp_MoveXY = 6, kOp_MoveZ = 7 };
     static constexpr int kLayerObj = 4;
     static constexpr int kTagAny = 1000;
+    static constexpr int kTagTouchZoneBox = 10125;
 
     virtual int getActiveCustomTag() const;
+
+    // The draw node (line width 1) and the per-frame update.
+    bool init_config() override;
+    // Outlines, anchor marks, touch zones and the tip of the one selected node, then the follow
+    // markers; nothing while the outlines are switched off.
+    void update(float dt) override;
+    void onMouseDown(engine::EventMouse* event) override;
+    void onMouseUp(engine::EventMouse* event) override;
+    void onMouseMove(engine::EventMouse* event) override;
+    // Shift, Ctrl and Alt; the mode keys back to the default mode; I takes the ids off the screen;
+    // the tip hides when the mode has just come back.
+    void onKeyReleased(engine::KeyCode key, engine::Event* event) override;
+    void onCheckBoxEventCallback(UiTextCheckBox* box, int event);
 
     engine::Vec2 drawContentSize(engine::Node* node, bool selected, int lock);
     void drawAnchorPoint(engine::Node* node, bool selected, int lock);
@@ -97,7 +114,30 @@ public:
 protected:
     MapNodeEditing() = default;
     int mode() const;
-    bool needBuildingMode() const;  // false (with the "unimplement!" box) outside mode 2
+    // False outside mode 2; in mode 3 the "unimplement!" box says so, other modes are silent.
+    bool needBuildingMode() const;
+    // Panel parts: the base panel, the tip label on the view (hidden), "copy_all" hidden, then the
+    // label buttons at x 1140 (z 10000).
+    struct PanelButton {
+        int tag;
+        const char* text;
+        float y;
+    };
+    void initNodePanel(const PanelButton* buttons, size_t count);
+    // The check box 10125 "hide/show touchRect" at (980, 670), unchecked.
+    void addTouchZoneCheckBox();
+    // "copy": the selected map object's place as "[%.2f,%.2f,%.2f]" or the selected node's anchor
+    // as "[%.2f,%.2f]" to the clipboard; nothing without a selection.
+    void copyToClipboard(bool place);
+    // "copy" by the operation mode: the place in modes 6 and 7, the anchor in mode 4.
+    void copyInOpMode();
+    // "find": the camera at once over the layer-4 child whose engine tag is the clipboard's number.
+    void findByClipboardTag();
+    // The node's anchor under the world point, its place lowered by the start height so that the
+    // picture stays; false (nothing changed) for a node that is no map object or has no size.
+    bool moveAnchorTo(engine::Node* node, const PosW& point, const LocRf3& start);
+    // Saves the selection and moves it by the delta, in the operation mode.
+    void keyMove(int op, const LocRf3& delta);
     int idOf(engine::Node* node) const;
     // Writes the node's place (and anchor) into its building record in mode 2.
     void writeBack(engine::Node* node);
@@ -118,6 +158,7 @@ protected:
     int32_t opMode = kOp_Rect;
     int32_t downOpMode = kOp_Rect;
     bool isShowTouchZone = false;
+    UiTextCheckBox* touchZoneCheckBox = nullptr;
     float moveStep = 1.f;
     bool isShowOutline = true;
 };
@@ -127,13 +168,8 @@ public:
     static MapObjEditorView* create();
     ~MapObjEditorView() override;
     bool init() override { return MapBaseEditorView::init(); }
-    void update(float dt) override;
     int getKind() const override { return kKind_Obj; }
 
-    bool init_config() override;
-    void onMouseDown(engine::EventMouse* event) override;
-    void onMouseUp(engine::EventMouse* event) override;
-    void onMouseMove(engine::EventMouse* event) override;
     void onMouseScroll(engine::EventMouse*) override {}
     void onKeyPressed(engine::KeyCode key, engine::Event* event) override;
     void onKeyReleased(engine::KeyCode key, engine::Event* event) override;
@@ -146,7 +182,6 @@ public:
 
     void setMapStyleView(MapStyleView* view) override;
     void setStyle(int style);
-    void onCheckBoxEventCallback(UiTextCheckBox* box, int event);
 
     engine::Node* createNewNode();
     using MapNodeEditing::createNewNode;
@@ -174,7 +209,6 @@ public:
 protected:
     MapObjEditorView();
 
-    UiTextCheckBox* touchZoneCheckBox = nullptr;
     AccessMutualObj* accessMutualObj = nullptr;
     UiTextArea* textArea = nullptr;
     std::string lastScreenshot;

@@ -40,27 +40,16 @@
 namespace {
 
 namespace fs = std::filesystem;
-using Keys = std::map<std::string, std::string>;
 using K = engine::KeyCode;
 using editor_test::InputAnswers;
 using editor_test::writePicture;
 using Nodes = MapBaseEditorView::Nodes;
 
-class ObjView : public editor_test::EditorStageHost {
+class ObjView : public editor_test::HostedEditorTest {
 protected:
-    void SetUp() override {
-        EditorStageHost::SetUp();
-        writeBuildingPicture("extra");
-    }
     // Starts the play scene with the editor in the mode; the view it hosts.
     MapObjEditorView* start(int mode) {
-        stopPlay();
-        UtilEditor::editorConfig = UtilEditor::EditorConfig();
-        switchFile = std::make_unique<Keys>(Keys{{"mode", std::to_string(mode)}});
-        view = nullptr;
-        EXPECT_TRUE(startPlay());
-        view = dynamic_cast<MapObjEditorView*>(play->getEditorView());
-        map = play->GetMap45SpaceView();
+        view = dynamic_cast<MapObjEditorView*>(HostedEditorTest::start(mode));
         return view;
     }
     BuildingObjMgr* buildings() const { return MapNodeEditing::getBuildingObjMgr(); }
@@ -71,47 +60,12 @@ protected:
         return s ? s->getRender() : nullptr;
     }
     engine::Node* building(int id) const { return view->findNode_Tag(id); }
-    static MapObjBase* obj(engine::Node* n) { return dynamic_cast<MapObjBase*>(n); }
-    PosW worldOf(const LocRf3& p) const { return map->convertToWorldSpace(map->convert_LocRf3_to_PosL(p)); }
-    void key(K k) {
-        view->onKeyPressed(k, nullptr);
-        view->onKeyReleased(k, nullptr);
-    }
-    void mouse(engine::EventMouse::MouseEventType type, PosW at, bool right = true) {
-        engine::EventMouse e(type);
-        e.setCursorPosition(at.x, at.y);
-        e.setMouseButton(right ? engine::EventMouse::MouseButton::BUTTON_RIGHT
-                               : engine::EventMouse::MouseButton::BUTTON_LEFT);
-        using T = engine::EventMouse::MouseEventType;
-        if (type == T::MOUSE_DOWN) view->onMouseDown(&e);
-        if (type == T::MOUSE_MOVE) view->onMouseMove(&e);
-        if (type == T::MOUSE_UP) view->onMouseUp(&e);
-    }
-    // A right-button drag from a to b in three moves.
-    void drag(PosW a, PosW b) {
-        using T = engine::EventMouse::MouseEventType;
-        mouse(T::MOUSE_DOWN, a);
-        mouse(T::MOUSE_MOVE, a);
-        mouse(T::MOUSE_MOVE, (a + b) * 0.5f);
-        mouse(T::MOUSE_UP, b);
-    }
-    void click(int tag) {
-        auto* w = dynamic_cast<engine::ui::Widget*>(view->getUiNode(tag));
-        ASSERT_NE(w, nullptr) << tag;
-        view->onClickUiW(w, engine::ui::Widget::TouchEventType::BEGAN);
-        view->onClickUiW(w, engine::ui::Widget::TouchEventType::ENDED);
-    }
-    std::string lastBox() const {
-        const auto& boxes = engine::messageBoxes();
-        return boxes.empty() ? "" : boxes.back().message + " / " + boxes.back().title;
-    }
     std::string titleSub() const {
         auto* l = dynamic_cast<UiTipLabel*>(view->getUiNode(MapBaseEditorView::kTagTitleSub));
         return l ? l->getLabel()->getString() : "";
     }
 
     MapObjEditorView* view = nullptr;
-    Map45SpaceView* map = nullptr;
 };
 
 TEST_F(ObjView, ModesTwoAndThreeHostTheViewWithItsPanelAndRecords) {

@@ -17,7 +17,9 @@
 #include "Editor/EditorLink.h"
 #include "Editor/GMCommand.h"
 #include "Editor/MapBaseEditorView.h"
+#include "Editor/MapDbgEditorView.h"
 #include "Editor/MapGridView.h"
+#include "Editor/MapLinkEditorView.h"
 #include "Editor/MapObjEditorView.h"
 #include "Editor/MapPointEditorView.h"
 #include "Editor/MapSiteLinkView.h"
@@ -231,6 +233,7 @@ TEST_F(Host, GuardEditorStaysOutOfThePlay) {
         EXPECT_EQ(map->getMapBaseEditorView(), nullptr);
         EXPECT_EQ(map->getLayer(Map45SpaceView::kLayer_EditorView)->getChildrenCount(), 0u);
         EXPECT_EQ(MapPointEditorView::liveCount(), 0) << "no point editor";
+        EXPECT_EQ(MapDbgEditorView::liveCount() + MapLinkEditorView::liveCount(), 0) << "no debug or link view";
         EXPECT_EQ(dynamic_cast<MapObjEditorView*>(play->getEditorView()), nullptr) << "no object editor view";
         // The stage plays.
         CityMgr::m_sSingleton->setStepTime(-1.f);
