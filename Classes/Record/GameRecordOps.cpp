@@ -227,7 +227,9 @@ void CGameRecord::StageOver() {
     iDataOver();
 
     const std::vector<int> killCounts = stage->killCounts();
-    const bool cleared = stage->stageState() == 10;
+    // Cleared: 10, or 12 once the win dialogue has started, which is the state every clear has
+    // when its result screen opens.
+    const bool cleared = stage->stageState() == 10 || stage->stageState() == 12;
     engine::log("record: stage %d booked as %s (state %d, kills %d, score %d)", id, cleared ? "cleared" : "not cleared",
                 stage->stageState(), kills, int(score));
     if (cleared) {
