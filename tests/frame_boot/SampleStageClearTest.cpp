@@ -50,6 +50,9 @@ TEST_F(SampleStageClear, TheSecondSoulClearsTheStageAndTheEndStepFollowsTwoHundr
     ASSERT_EQ(run->rc, 0);
     const auto& t = run->trace();
     EXPECT_EQ(CountLines(t, "error"), 0);
+    // The effects' armatures (the hit's, the souls') stay preloaded through the start screen's
+    // removal: none has to be read again when it plays.
+    EXPECT_EQ(CountLines(t, "is not in the armature cache"), 0);
 
     // Both walkers die on their rakes; the first soul does not clear, the second does.
     EXPECT_GE(FindLine(t, "interrupt: object 1002 gets a deadly hit (type 2) from 2002"), 0);
