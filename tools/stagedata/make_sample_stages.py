@@ -217,6 +217,9 @@ BUILDINGS = {
          "csize": "80,80", "groupId": 1, "lockEdit": 0, "style_0": 0},
         {"buildingID": 800003, "name": "well", "faceAngle": 0, "ap": "0.5,0.2", "locRf3": "-4,16,0",
          "csize": "40,48", "groupId": 2, "lockEdit": 0},
+        # The ground: behind everything (function bit 1).
+        {"buildingID": 800004, "name": "meadow_ground", "faceAngle": 0, "ap": "0.5,0.5", "locRf3": "0,0,0",
+         "csize": "715,358", "funcBits": "1", "groupId": 0, "lockEdit": 1},
     ],
 }
 
@@ -436,6 +439,34 @@ def make_stage_pictures():
     c.rect(32, 6, 36, 34, (110, 80, 50))
     c.rect(2, 2, 38, 8, (150, 60, 40))
     c.save(maps + "/well.png")
+    ground_picture(maps + "/meadow_ground.png", 64, 48)
+
+
+# The map view's cell (CityMgr): 12.73 x 6.36 pixels.
+CELL_W, CELL_H = 12.7279215, 6.363961
+
+
+def ground_picture(path, grid_w, grid_h):
+    """The ground of a map: its cells as a field of grass, in blocks of 4 x 4 cells of two shades,
+    with a darker rim; clear outside the map. Centred on the grid's centre (a building row with
+    anchor 0.5,0.5 at 0,0,0 that draws behind everything)."""
+    half_w, half_h = CELL_W / 2, CELL_H / 2
+    w = int(math.ceil((grid_w + grid_h) * half_w)) + 2
+    h = int(math.ceil((grid_w + grid_h) * half_h)) + 2
+    c = pictures.Canvas(w, h)
+    for py in range(h):
+        for px in range(w):
+            # The picture's y runs down the screen: a cell step along x goes right and down.
+            a = (px + 0.5 - w / 2) / half_w
+            b = (py + 0.5 - h / 2) / half_h
+            x, y = (a + b) / 2 + grid_w / 2, (a - b) / 2 + grid_h / 2
+            if not (0 <= x < grid_w and 0 <= y < grid_h):
+                continue
+            rim = min(x, y, grid_w - x, grid_h - y) < 1
+            light = (int(x) // 4 + int(y) // 4) % 2
+            colour = (34, 58, 30) if rim else ((52, 88, 44) if light else (46, 80, 40))
+            c.px[py * w + px] = [*colour, 255]
+    c.save(path)
 
 
 # ---- writing ---------------------------------------------------------------------------------
