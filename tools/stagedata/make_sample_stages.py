@@ -164,16 +164,17 @@ OBJECTS = {
         walker(1003, 801, (16, 16, 0)),
         trap(2001, (0, -4, 0), "A rake lies in the grass, teeth up."),
         trap(2002, (0, 8, 0), "Another rake, half hidden."),
-        # On the path of 1003, in the light of the angel that stands to its left.
-        trap(2003, (14, 16, 0), "A rake by the path, in plain sight."),
         {"mutualObjID": 2101, "villType": 0, "customBorn": 0, "objType": 821, "faceAngle": 0,
          "locRf_start": "-28,18,0", "luaName": "prop_still", "dialog": "An old lantern.", "galleryGroup": 1},
         {"mutualObjID": 2102, "villType": 0, "customBorn": 0, "objType": 822, "faceAngle": 0,
          "locRf_start": "28,-18,0", "luaName": "prop_still", "dialog": "A scarecrow.", "galleryGroup": 1},
         angel(3001, (8, 10, 0)),
         clock(4001),
+    ] + souls() + [
+        # On the path of 1003, in the light of the angel that stands to its left.
+        trap(2003, (14, 16, 0), "A rake by the path, in plain sight."),
         angel_call(4002),
-    ] + souls(),
+    ],
 }
 
 NEWS_COLUMNS = [
