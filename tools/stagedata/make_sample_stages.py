@@ -2,7 +2,7 @@
 """Writes the sample stages of data/: stage 1 "prologue" (map 1) and the main-line stage 8
 "meadow" (map 8), with their tables, grid art, armatures and pictures. The actors' scripts are
 written by hand in data/game_field/luaVill/ (villager_walk, trap_rake, prop_still, soul,
-angel_watch, clock_hours, _RecordStage, _cleanStage; their helpers in common/stage.lua). Run from the
+angel_watch, angel_call, clock_hours, _RecordStage, _cleanStage; their helpers in common/stage.lua). Run from the
 repository root; the output is committed. The grids are made from the art by tools/gridart:
 
     python3 tools/stagedata/make_sample_stages.py --gridart build/asan/tools/gridart/gridart
@@ -12,6 +12,7 @@ templates are 90000001 (ordinary) and 90000002 (sacrifice). Positions are in cel
 grid's centre."""
 import argparse
 import json
+import math
 import os
 import subprocess
 import sys
@@ -145,6 +146,11 @@ def clock(i):
     return {"mutualObjID": i, "villType": 4, "customBorn": 1, "objType": 0, "luaName": "clock_hours"}
 
 
+def angel_call(i):
+    """A generator that calls the stage's angels to their posts when the stage starts."""
+    return {"mutualObjID": i, "villType": 4, "customBorn": 1, "objType": 0, "luaName": "angel_call"}
+
+
 OBJECTS = {
     "prologue": [
         walker(1001, 801, (-14, -2, 0)),
@@ -162,9 +168,13 @@ OBJECTS = {
          "locRf_start": "-28,18,0", "luaName": "prop_still", "dialog": "An old lantern.", "galleryGroup": 1},
         {"mutualObjID": 2102, "villType": 0, "customBorn": 0, "objType": 822, "faceAngle": 0,
          "locRf_start": "28,-18,0", "luaName": "prop_still", "dialog": "A scarecrow.", "galleryGroup": 1},
-        angel(3001, (26, 18, 0)),
+        angel(3001, (8, 10, 0)),
         clock(4001),
-    ] + souls(),
+    ] + souls() + [
+        # On the path of 1003, in the light of the angel that stands to its left.
+        trap(2003, (14, 16, 0), "A rake by the path, in plain sight."),
+        angel_call(4002),
+    ],
 }
 
 NEWS_COLUMNS = [
@@ -208,6 +218,9 @@ BUILDINGS = {
          "csize": "80,80", "groupId": 1, "lockEdit": 0, "style_0": 0},
         {"buildingID": 800003, "name": "well", "faceAngle": 0, "ap": "0.5,0.2", "locRf3": "-4,16,0",
          "csize": "40,48", "groupId": 2, "lockEdit": 0},
+        # The ground: behind everything (function bit 1).
+        {"buildingID": 800004, "name": "meadow_ground", "faceAngle": 0, "ap": "0.5,0.5", "locRf3": "0,0,0",
+         "csize": "715,358", "funcBits": "1", "groupId": 0, "lockEdit": 1},
     ],
 }
 
@@ -329,6 +342,26 @@ def make_armatures():
     write_json(eff + "/fx_expression.ExportJson",
                armature("fx_expression", "fx_expression0.png", [("mark", [0, 0, 12, 24], [0.5, 0.0])],
                         ["exclamation"], frames=24))
+    searchlight(DATA + "/arma/ui")
+
+
+def searchlight(folder):
+    """The angel's searchlight: a fan of light 120 long and 60 degrees wide, its apex at the
+    bone's origin (the angel), pointing along x (the angel turns it)."""
+    length, half = 120, math.radians(30)
+    h = 2 * int(length * math.sin(half)) + 2
+    c = pictures.Canvas(length, h)
+    cy = h // 2
+    for y in range(h):
+        for x in range(length):
+            r = math.hypot(x, y - cy)
+            if 0 < r <= length and abs(math.atan2(y - cy, x)) <= half:
+                c.px[y * length + x] = [255, 240, 150, int(150 - 100 * r / length)]
+    c.save(folder + "/ui_ingame_angelsight0.png")
+    parts = [("light", [0, 0, length, h], [0.0, 0.5])]
+    value = armature("ui_ingame_angelsight", "ui_ingame_angelsight0.png", parts, [])
+    value["animations"][0]["movements"] = [{"name": "idle", "frames": 40, "loop": True}]
+    write_json(folder + "/ui_ingame_angelsight.ExportJson", value)
 
 
 def frame_picture(path):
@@ -407,6 +440,34 @@ def make_stage_pictures():
     c.rect(32, 6, 36, 34, (110, 80, 50))
     c.rect(2, 2, 38, 8, (150, 60, 40))
     c.save(maps + "/well.png")
+    ground_picture(maps + "/meadow_ground.png", 64, 48)
+
+
+# The map view's cell (CityMgr): 12.73 x 6.36 pixels.
+CELL_W, CELL_H = 12.7279215, 6.363961
+
+
+def ground_picture(path, grid_w, grid_h):
+    """The ground of a map: its cells as a field of grass, in blocks of 4 x 4 cells of two shades,
+    with a darker rim; clear outside the map. Centred on the grid's centre (a building row with
+    anchor 0.5,0.5 at 0,0,0 that draws behind everything)."""
+    half_w, half_h = CELL_W / 2, CELL_H / 2
+    w = int(math.ceil((grid_w + grid_h) * half_w)) + 2
+    h = int(math.ceil((grid_w + grid_h) * half_h)) + 2
+    c = pictures.Canvas(w, h)
+    for py in range(h):
+        for px in range(w):
+            # The picture's y runs down the screen: a cell step along x goes right and down.
+            a = (px + 0.5 - w / 2) / half_w
+            b = (py + 0.5 - h / 2) / half_h
+            x, y = (a + b) / 2 + grid_w / 2, (a - b) / 2 + grid_h / 2
+            if not (0 <= x < grid_w and 0 <= y < grid_h):
+                continue
+            rim = min(x, y, grid_w - x, grid_h - y) < 1
+            light = (int(x) // 4 + int(y) // 4) % 2
+            colour = (34, 58, 30) if rim else ((52, 88, 44) if light else (46, 80, 40))
+            c.px[py * w + px] = [*colour, 255]
+    c.save(path)
 
 
 # ---- writing ---------------------------------------------------------------------------------
