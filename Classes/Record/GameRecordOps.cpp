@@ -199,7 +199,10 @@ bool CGameRecord::iDataOver() {
 void CGameRecord::StageOver() {
     finalVideoDue = false;
     GameRecordStageView* stage = game_record_env::stageView();
-    if (!stage) return;
+    if (!stage) {
+        engine::log("record: no stage to book");
+        return;
+    }
     const int id = stage->stageId();
     const int kills = stage->completeKill();
 
@@ -228,7 +231,12 @@ void CGameRecord::StageOver() {
     iDataOver();
 
     const std::vector<int> killCounts = stage->killCounts();
-    if (stage->stageState() == 10) {
+    // Cleared: 10, or 12 once the win dialogue has started, which is the state every clear has
+    // when its result screen opens.
+    const bool cleared = stage->stageState() == 10 || stage->stageState() == 12;
+    engine::log("record: stage %d booked as %s (state %d, kills %d, score %d)", id, cleared ? "cleared" : "not cleared",
+                stage->stageState(), kills, int(score));
+    if (cleared) {
         const int p = m_save.chapterProgress;
         f = flags();
         if (id == 9) {

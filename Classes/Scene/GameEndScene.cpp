@@ -388,10 +388,10 @@ void GameEndScene::AnimeCallBack_lose(engine::Armature*, engine::MovementEventTy
             show(m_pRozuz, false);
             if (CityMgr* city = CityMgr::m_sSingleton) city->JackarooTipProcess(nullptr, -1);
             if (CStageInfoMgr* s = stage()) {
-                if (m_nCurDialog == 54) s->m_nEndScoreStep = 14;
+                if (m_nCurDialog == 54) s->moveEndStep(14);
                 if (m_nCurDialog >= 60 && m_nCurDialog <= 62) {
-                    s->m_nStageState = 10;
-                    s->m_nEndScoreStep = 16;
+                    s->moveStageState(10);
+                    s->moveEndStep(16);
                 }
             }
         } else if (name == m_strAppear) {

@@ -547,8 +547,8 @@ void GameMenu::stageEnd() {
             failDialogue();
         } else if (state == 10) {
             startWinDialogue();
-            m_pStage->m_nStageState = 12;
-            m_pStage->m_nEndScoreStep = 13;
+            m_pStage->moveStageState(12);
+            m_pStage->moveEndStep(13);
             if (stageId() == GameClock::kStageOffice) m_pStage->gsChapterChange(1, false);
         }
     } else if (step == 16) {

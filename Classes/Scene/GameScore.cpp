@@ -403,7 +403,7 @@ void GameScore::onClickUiW(engine::Ref* sender, TouchType type) {
             break;
         case kTagReplay:
             if (m_pRecord) m_pRecord->stageViewReturn = true;
-            if (m_pStage) m_pStage->m_nStageState = 11;
+            if (m_pStage) m_pStage->moveStageState(11);
             break;
         default: break;
     }

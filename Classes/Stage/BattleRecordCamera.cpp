@@ -344,7 +344,7 @@ void BattleRecord::JackarooCallback(int16_t tip) {
             }
             break;
         case 54:
-            if (stage && stage->m_nEndScoreStep == 13) stage->m_nEndScoreStep = 14;
+            if (stage && stage->m_nEndScoreStep == 13) stage->moveEndStep(14);
             break;
         default: SetCricleTips(nullptr); break;
     }

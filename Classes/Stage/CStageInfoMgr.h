@@ -69,6 +69,7 @@ struct StagePlayState {
     int32_t m_iDurationPlayed = 0;
     bool m_bManualRetry = false;  // the script declared the stage failed
     bool m_bComboTimeout = true;
+    float m_fEndCountdownRun = 0.0f;  // unpaused step units since the end countdown started (trace only)
 };
 
 class CStageInfoMgr : public TSingleton<CStageInfoMgr>, public GameRecordStageView, public StagePlayState {
@@ -153,6 +154,10 @@ public:
     // Re-evaluates the outcome: failed (hours, hearts, the fail flag), the end by the milestones,
     // cleared by the kill target.
     void setStageState();
+    // Set the outcome or the end step from outside the model (the HUD, its end scenes, the
+    // result screen); a change writes its trace line ("stage: state N", "stage: end step N").
+    void moveStageState(int16_t state);
+    void moveEndStep(int16_t step);
     // One heart down (delta < 0) or up (delta > 0); returns the hearts.
     int16_t AdjustHpState(int32_t delta);
     void setGameFail();
@@ -228,6 +233,8 @@ protected:
     // Kills or combo changed (code 21), hearts changed (code 22 with value 1).
     void KillsChanged();
     void HeartsChanged();
+    // The end countdown starts over (200 step units).
+    void startEndCountdown();
 
     NewFileReadSLK* m_pTable = nullptr;
     char m_szDescPic[kDescSize] = {};

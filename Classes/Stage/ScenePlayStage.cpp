@@ -258,6 +258,7 @@ void ScenePlayStage::showTalk(VillagerBase* object, int talk) {
 void ScenePlayStage::onStageLifeChange(int life) {
     GameStageStatisMgr* statis = GameStageStatisMgr::m_sSingleton;
     CStageInfoMgr* stage = CStageInfoMgr::m_sSingleton;
+    engine::log("stage: life %d", life);
     switch (life) {
         case kLife_Started:
             m_llPlayStartTime = _PlatDayTick();

@@ -135,6 +135,23 @@ void CStageInfoMgr::Ruin(int32_t id, int16_t type, int16_t* value) {
     }
 }
 
+void CStageInfoMgr::moveStageState(int16_t state) {
+    if (state == m_nStageState) return;
+    m_nStageState = state;
+    engine::log("stage: state %d", int(state));
+}
+
+void CStageInfoMgr::moveEndStep(int16_t step) {
+    if (step == m_nEndScoreStep) return;
+    m_nEndScoreStep = step;
+    engine::log("stage: end step %d", int(step));
+}
+
+void CStageInfoMgr::startEndCountdown() {
+    m_fSoonToEnd = kEndCountdown;
+    m_fEndCountdownRun = 0.0f;
+}
+
 void CStageInfoMgr::setStageState() {
     const bool failed = m_nTimeLimit == 0 || m_nLeftHP < 1 || m_bManualRetry;
     bool stop = failed;
@@ -142,14 +159,20 @@ void CStageInfoMgr::setStageState() {
     if (n >= 4 && m_vKillMilestones.front() == m_vKillMilestones.back() && m_nCompleteKill >= m_vKillMilestones.front())
         stop = true;
     if (stop && m_nEndScoreStep <= 14) {
-        m_fSoonToEnd = kEndCountdown;
-        m_nEndScoreStep = 15;
+        startEndCountdown();
+        moveEndStep(15);
     }
     if (m_nStageState == 9) {
-        if (stop) m_nStageState = 11;
+        int16_t state = 9;
+        if (stop) state = 11;
         // A clear counts even when the last heart or hour went in the same event.
-        if (KillTargetReached()) m_nStageState = 10;
-        if (m_nStageState != 9) m_fSoonToEnd = kEndCountdown;
+        if (KillTargetReached()) state = 10;
+        if (state != 9) {
+            moveStageState(state);
+            engine::log("stage: kills %d of %d, score %d, hearts %d, hours left %d", int(m_nCompleteKill),
+                        int(m_nKillTarget), int(m_iCompleteScore), int(m_nLeftHP), int(m_nTimeLimit));
+            startEndCountdown();
+        }
     }
 }
 
@@ -180,8 +203,10 @@ void CStageInfoMgr::Update(float step) {
     if (m_nCutOpening == 52 && m_dwTraceEnd != 0 && moreThanAfter(t, m_dwTraceEnd, kOpeningSkipMs)) m_nCutOpening = 53;
     if (m_fSoonToEnd > 0.0f) {
         m_fSoonToEnd -= step;
+        m_fEndCountdownRun += step;
         if (m_fSoonToEnd <= 0.0f) {
             m_fSoonToEnd = -1.0f;
+            const int16_t before = m_nEndScoreStep;
             if (m_iStageId == 2 && m_nStageState == 10) {
                 // The stage controller moves the end step on when this tip ends.
                 m_nGuideTip = 54;
@@ -192,15 +217,17 @@ void CStageInfoMgr::Update(float step) {
             } else {
                 ++m_nEndScoreStep;
             }
+            if (m_nEndScoreStep != before)
+                engine::log("stage: end step %d after %.0f units", int(m_nEndScoreStep), double(m_fEndCountdownRun));
         }
     }
 }
 
 int CStageInfoMgr::jumpEndScore() {
     if (m_fSoonToEnd <= 0.0f) {
-        if (m_nStageState != 9) m_nEndScoreStep = 16;
+        if (m_nStageState != 9) moveEndStep(16);
     } else if (m_nEndScoreStep == 13) {
-        m_nEndScoreStep = 17;
+        moveEndStep(17);
     }
     return 1;
 }

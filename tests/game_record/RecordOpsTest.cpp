@@ -163,6 +163,12 @@ TEST_F(RecordTest, ChapterProgress) {
     play(r, stage, 2, 10);
     EXPECT_EQ(+s.chapterProgress, 3);
     EXPECT_EQ(+s.lastStage, 3);
+    // A stage whose win dialogue has started (state 12) ends as cleared too: that is how every
+    // clear reaches the result screen.
+    play(r, stage, 3, 10, 12);
+    EXPECT_EQ(+s.chapterProgress, 4);
+    EXPECT_EQ(+s.lastStage, 4);
+    s.chapterProgress = 3;
     play(r, stage, 5, 10);  // not the chapter's stage
     EXPECT_EQ(+s.chapterProgress, 3);
     EXPECT_EQ(+s.lastStage, 5);

@@ -1,0 +1,141 @@
+// The main-line sample stage played to its end through the host, the way a player goes: the
+// title's new game, the console's jump to stage 8, the start screen's click, then both rakes armed.
+// Clear: the two souls reach the kill target, the end step follows 200 unpaused units later, the
+// win button and its question lead to the result screen, which reports the stage won and books it
+// once in the player record. The sound of the run is not silent where the kill is heard.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/frame_boot/BootFixture.h"
+
+namespace boot_test {
+namespace {
+
+// The way in of the road of one kill (SampleStageRunTest), then rake 2002 armed as well: both
+// walkers die at frame 326, their souls are collected at about 717 and 747. The win button stands
+// at the top right of the view (1240, 470); its question's "Result" button at (540, 312).
+constexpr const char* kClearScript =
+    "frame 1280 720\nframes 1120\nat 10 tap 760 80\nat 20 tap 760 80\nat 35 tap 290 390\nat 100 gm 1 8\n"
+    "at 130 tap 640 360\nat 260 tap 610 350\nat 275 tap 610 350\nat 290 tap 685 390\nat 305 tap 685 390\n"
+    "at 1000 tap 1240 470\nat 1030 tap 540 312\nat 1100 picture\n";
+
+// The frame of the first line holding the text after line `from`, -1 when there is none.
+int FrameOfLine(const std::vector<std::string>& t, const std::string& text, long from = 0) {
+    const long at = FindLine(t, text, size_t(from));
+    return at < 0 ? -1 : HostRun::FrameOf(t[size_t(at)]);
+}
+
+// One run of the clear script for all tests of the suite (a run takes a while under the sanitizer).
+class SampleStageClear : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        run = std::make_unique<HostRun>(kClearScript, nullptr, "stage_clear", HostLaunch{.wav = "sound.wav"});
+    }
+    static void TearDownTestSuite() { run.reset(); }
+    static std::unique_ptr<HostRun> run;
+};
+std::unique_ptr<HostRun> SampleStageClear::run;
+
+TEST_F(SampleStageClear, TheSecondSoulClearsTheStageAndTheEndStepFollowsTwoHundredUnitsLater) {
+    ASSERT_EQ(run->rc, 0);
+    const auto& t = run->trace();
+    EXPECT_EQ(CountLines(t, "error"), 0);
+
+    // Both walkers die on their rakes; the first soul does not clear, the second does.
+    EXPECT_GE(FindLine(t, "interrupt: object 1002 gets a deadly hit (type 2) from 2002"), 0);
+    const long first = FindLine(t, "stage model: soul worth 1300 collected (Ruin type 8)");
+    const long second = FindLine(t, "stage model: soul worth 300 collected (Ruin type 8)");
+    ASSERT_GE(first, 0);
+    ASSERT_GT(second, first);
+    const long cleared = FindLine(t, "stage: state 10");
+    ASSERT_GT(cleared, second);
+    EXPECT_EQ(CountLines(t, "stage: state 10"), 1);
+    EXPECT_EQ(CountLines(t, "stage: state 11"), 0);
+    const int clearFrame = HostRun::FrameOf(t[size_t(cleared)]);
+    EXPECT_EQ(HostRun::FrameOf(t[size_t(second)]), clearFrame);
+    EXPECT_GE(FindLine(t, "stage: kills 2 of 2, score 1600, hearts 3"), cleared);
+
+    // 200 step units of one frame each: the step of the clear and the 199 after it.
+    const long step14 = FindLine(t, "stage: end step 14 after 200 units", size_t(cleared));
+    ASSERT_GT(step14, cleared);
+    EXPECT_EQ(HostRun::FrameOf(t[size_t(step14)]), clearFrame + 199);
+    // The HUD starts the win scene on its next frame: state 12, end step 13.
+    EXPECT_GT(FindLine(t, "stage: state 12", size_t(step14)), step14);
+    EXPECT_GT(FindLine(t, "stage: end step 13", size_t(step14)), step14);
+}
+
+TEST_F(SampleStageClear, TheResultScreenReportsTheStageWonAndBooksItOnceAsCleared) {
+    ASSERT_EQ(run->rc, 0);
+    const auto& t = run->trace();
+    // Nothing ends the stage before the two taps of the win scene.
+    const int life = FrameOfLine(t, "stage: life 4");
+    EXPECT_GT(life, 1030);
+    EXPECT_EQ(CountLines(t, "stage: life 4"), 1);
+    EXPECT_EQ(CountLines(t, "stage: life 2"), 0);
+    EXPECT_EQ(CountLines(t, "record: stage 8 booked"), 1);
+    EXPECT_EQ(FrameOfLine(t, "record: stage 8 booked as cleared (state 12, kills 2"), life);
+
+    // The result screen is up: its green "Next" button at the bottom right.
+    engine::Image img;
+    ASSERT_TRUE(img.initWithImageFile(run->out + "/frames/frame_01100.png"));
+    const auto& px = img.getData();
+    const size_t at = (size_t(img.getHeight() - 1 - 58) * size_t(img.getWidth()) + 960) * 4;
+    EXPECT_GT(int(px[at + 1]), int(px[at]) + 60) << "no green button at (960, 58)";
+}
+
+// The sound file's 16-bit samples (both channels), empty when it is no WAV of that kind.
+std::vector<int16_t> WavSamples(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(f)), {});
+    if (bytes.size() < 44 || bytes.compare(0, 4, "RIFF") != 0 || bytes.compare(8, 4, "WAVE") != 0) return {};
+    for (size_t at = 12; at + 8 <= bytes.size();) {
+        uint32_t size = 0;
+        std::memcpy(&size, bytes.data() + at + 4, 4);
+        if (bytes.compare(at, 4, "data") == 0) {
+            const size_t n = std::min<size_t>(size, bytes.size() - at - 8) / 2;
+            std::vector<int16_t> samples(n);
+            std::memcpy(samples.data(), bytes.data() + at + 8, n * 2);
+            return samples;
+        }
+        at += 8 + size + (size & 1);
+    }
+    return {};
+}
+
+TEST_F(SampleStageClear, TheKillIsHeardAboveTheMusic) {
+    ASSERT_EQ(run->rc, 0);
+    const std::vector<int16_t> s = WavSamples(run->out + "/sound.wav");
+    constexpr size_t kRate = 44100, kPerFrame = kRate / 60;
+    ASSERT_GE(s.size(), 2 * kRate * 18) << "less than 18 s of sound";
+    // The stage music is a seamless loop of four seconds (tests/sound/make_sample_sounds.py), so
+    // the mix less the mix one loop later leaves only what else sounds in either window.
+    constexpr size_t kLoop = 4 * kRate;
+    auto rms = [&](int frame0, int frames, bool lessMusic) {
+        double sum = 0;
+        const size_t b = size_t(frame0) * kPerFrame, e = b + size_t(frames) * kPerFrame;
+        for (size_t i = 2 * b; i < 2 * e; ++i) {
+            const double v = lessMusic ? double(s[i]) - double(s[i + 2 * kLoop]) : double(s[i]);
+            sum += v * v;
+        }
+        return std::sqrt(sum / double(2 * (e - b)));
+    };
+    // The music alone: frames 560-600 and four seconds later, between the kill and the souls.
+    const double quiet = rms(560, 40, true);
+    EXPECT_LT(quiet, 50.0);
+    // The two cries at the kill (frame 326) and after it, against the music of frames 566-606.
+    const double kill = rms(326, 40, true);
+    EXPECT_GT(kill, 1000.0);
+    EXPECT_GT(kill, 20 * quiet);
+    EXPECT_GT(rms(326, 40, false), rms(560, 40, false)) << "the kill's window is not louder than the music";
+}
+
+}  // namespace
+}  // namespace boot_test
