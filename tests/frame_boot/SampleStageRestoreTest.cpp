@@ -84,20 +84,15 @@ TEST(SampleStageRestore, TheSnapshotOfABackgroundAfterEighteenSecondsIsRestoredB
     EXPECT_EQ(first.back(), "[frame 1430 t=23817] end: 1429 frames ran; killed");
     const std::string saved = ReadAll(Writable(name) / instant_save::kFileName);
 
-    // Relaunched, restored, and saved again two frames later.
+    // Relaunched, restored, and saved again after the first step of the restored stage.
     ASSERT_EQ(RunInChild(std::string(kContinue) + kSaveAgainAndKill, nullptr, name, true), 0);
     const auto all = Lines(HostRun::OutFolder(name) / "trace.txt");
     const std::vector<std::string> second(all.begin() + long(first.size()), all.end());
-    std::vector<std::string> road = {"snapshot: found at launch, stage 4", "input: tap 290 470",
-                                     "GameStartScene: on to StageSelect",  "input: tap 640 360",
-                                     "snapshot: mark cleared, stage 4",    "snapshot: restored, stage 4",
-                                     "snapshot: marked, stage 4",          "snapshot: written, stage 4"};
-    long at = -1;
-    for (const std::string& step : road) {
-        const long found = FindLine(second, step, size_t(at + 1));
-        EXPECT_GT(found, at) << step;
-        if (found >= 0) at = found;
-    }
+    const std::vector<std::string> road = {"snapshot: found at launch, stage 4", "input: tap 290 470",
+                                           "GameStartScene: on to StageSelect",  "input: tap 640 360",
+                                           "snapshot: mark cleared, stage 4",    "snapshot: restored, stage 4",
+                                           "snapshot: marked, stage 4",          "snapshot: written, stage 4"};
+    ExpectInOrder(second, road);
     const long restored = FindLine(second, "snapshot: restored, stage 4");
     ASSERT_GE(restored, 0);
     EXPECT_EQ(HostRun::FrameOf(second[size_t(restored)]), kRestoreFrame);
@@ -131,24 +126,19 @@ TEST(SampleStageRestore, TheSnapshotOfABackgroundAfterEighteenSecondsIsRestoredB
     HostRun third(std::string(kContinue) + kClear, nullptr, name, {.relaunch = true, .keep = false, .wav = ""});
     ASSERT_EQ(third.rc, 0);
     const auto& t = third.trace();
-    std::vector<std::string> clear = {"snapshot: restored, stage 4",
-                                      "tap: object 2002 selected",
-                                      "tap: object 2002 activated",
-                                      "interrupt: object 1002 gets a deadly hit (type 2) from 2002",
-                                      "stage model: rozuz of object 1002 booked (Ruin type 0)",
-                                      "stage model: soul worth 300 collected (Ruin type 8)",
-                                      "stage: state 10",
-                                      "stage: kills 2 of 2, score 1600",
-                                      "stage: end step 14 after 200 units",
-                                      "stage: state 12",
-                                      "stage: life 4",
-                                      "record: stage 4 booked as cleared (state 12, kills 2"};
-    at = -1;
-    for (const std::string& step : clear) {
-        const long found = FindLine(t, step, size_t(at + 1));
-        EXPECT_GT(found, at) << step;
-        if (found >= 0) at = found;
-    }
+    const std::vector<std::string> clear = {"snapshot: restored, stage 4",
+                                            "tap: object 2002 selected",
+                                            "tap: object 2002 activated",
+                                            "interrupt: object 1002 gets a deadly hit (type 2) from 2002",
+                                            "stage model: rozuz of object 1002 booked (Ruin type 0)",
+                                            "stage model: soul worth 300 collected (Ruin type 8)",
+                                            "stage: state 10",
+                                            "stage: kills 2 of 2, score 1600",
+                                            "stage: end step 14 after 200 units",
+                                            "stage: state 12",
+                                            "stage: life 4",
+                                            "record: stage 4 booked as cleared (state 12, kills 2"};
+    ExpectInOrder(t, clear);
     EXPECT_EQ(CountLines(t, "error"), 0);
     EXPECT_EQ(CountLines(t, "record: stage 4 booked"), 1);
 }
