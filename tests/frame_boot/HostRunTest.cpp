@@ -18,8 +18,11 @@
 #include "Sound/SoundEnvelope.h"
 
 using boot_test::CountLines;
+using boot_test::Files;
 using boot_test::FindLine;
 using boot_test::HostRun;
+using boot_test::Lines;
+using boot_test::ReadAll;
 
 namespace {
 
@@ -72,39 +75,9 @@ public:
 
 engine::Application* MakeSavingApp() { return new SavingApp(); }
 
-std::string ReadAll(const std::filesystem::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(f)), {});
-}
-
-// Every file below the folder, by its relative path.
-std::map<std::string, std::string> Files(const std::filesystem::path& folder) {
-    std::map<std::string, std::string> out;
-    if (!std::filesystem::exists(folder)) return out;
-    for (const auto& e : std::filesystem::recursive_directory_iterator(folder))
-        if (e.is_regular_file()) out[std::filesystem::relative(e.path(), folder).string()] = ReadAll(e.path());
-    return out;
-}
-
-std::vector<std::string> Lines(const std::filesystem::path& p) {
-    std::vector<std::string> out;
-    std::ifstream f(p);
-    for (std::string l; std::getline(f, l);) out.push_back(l);
-    return out;
-}
-
 // Runs the host in a child process, which the script's kill ends; returns its exit status.
 int RunToTheKill(const std::string& script, const std::string& outName, bool relaunch) {
-    HostRun::OutFolder(outName);  // fixes the folder's name in this process
-    std::fflush(nullptr);
-    const pid_t child = ::fork();
-    if (child == 0) {
-        HostRun run(script, MakeSavingApp, outName, {.relaunch = relaunch, .keep = true, .wav = ""});
-        ::_exit(100 + run.rc);  // not reached when the kill ends the process
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return boot_test::RunInChild(script, MakeSavingApp, outName, relaunch);
 }
 
 }  // namespace
@@ -213,4 +186,34 @@ TEST(HostRun, AKillLeavesTheFilesAsTheyWereAndARelaunchGoesOnFromThem) {
     EXPECT_EQ(CountLines(t, "copied to the cache"), 0);
     EXPECT_EQ(CountLines(t, "every requested copy is ready"), 1);
     EXPECT_EQ(Files(folder / "writable"), kept);
+}
+
+// The out folder named relative to the working folder: the relaunch finds the player record the
+// last run wrote into its writable folder.
+TEST(HostRun, ARelaunchOnARelativeOutFolderFindsTheRecordTheLastRunWrote) {
+    const auto base = HostRun::OutFolder("relative");
+    std::filesystem::remove_all(base);
+    std::filesystem::create_directories(base);
+    const auto cwd = std::filesystem::current_path();
+    const std::string package = std::filesystem::absolute(boot_test::PackageDir()).string();
+    std::filesystem::current_path(base);
+    // The two agreement documents accepted: the record is saved.
+    auto launch = [&](bool relaunch) {
+        host::Options o;
+        o.packageDir = package;
+        o.scriptText = "frame 1280 720\nframes 30\nat 10 tap 760 80\nat 20 tap 760 80\n";
+        o.outDir = "out";
+        o.relaunch = relaunch;
+        PlatRandomForgetSeeds();
+        host::Host h;
+        EXPECT_EQ(h.run(o), 0);
+        return h.trace();
+    };
+    const auto first = launch(false);
+    const auto second = launch(true);
+    std::filesystem::current_path(cwd);
+    EXPECT_TRUE(std::filesystem::exists(base / "out/writable/sysSave2.bin"));
+    std::filesystem::remove_all(base);
+    EXPECT_GE(FindLine(first, "launch: player record new"), 0);
+    EXPECT_GE(FindLine(second, "launch: player record loaded"), 0);
 }
