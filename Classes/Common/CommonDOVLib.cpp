@@ -3,6 +3,10 @@
 #include <bit>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "Common/Blowfish.h"
 #include "Common/ProgramConstants.h"
 #include "Common/RandMisc.h"
@@ -115,6 +119,19 @@ inline bool threeEqualPairs16(const unsigned char* p) {
     std::memcpy(halves, &all, 16);
     return (halves[0] | halves[1]) != 0;
 }
+
+#if defined(__SSE2__)
+// Bit k set where place k from p on starts four equal bytes (p[k] == p[k + 1] == p[k + 2] ==
+// p[k + 3]), for the 16 places from p on; reads p[0..18].
+inline uint32_t fourEqualMask16(const unsigned char* p) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 1));
+    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 2));
+    const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 3));
+    const __m128i all = _mm_and_si128(_mm_and_si128(_mm_cmpeq_epi8(a, b), _mm_cmpeq_epi8(b, c)), _mm_cmpeq_epi8(c, d));
+    return uint32_t(_mm_movemask_epi8(all));
+}
+#endif
 
 // b[j] ^= b[j - 1] from the last byte down to the second, then the key bytes over all (k1 on the
 // even places, k2 on the odd ones), in one pass. Every byte takes the old value of the one before
@@ -342,17 +359,33 @@ void CommonDOVLib::ExtraPileUpEncrypt(unsigned length, char* data, unsigned key)
                 // equal (at the place where that starts the count is 0 again), so pass eight places
                 // at a time up to such a place; the bytes ahead are still the data's. Byte k of
                 // the words starting at i + 2 + d stands for the pair at i + k + d.
-                // Sixteen places at a time while none of them starts four equal bytes.
-                while (i + 21 <= n && !threeEqualPairs16(b + i + 2)) i += 16;
-                while (i + 13 <= n) {
-                    const uint64_t w2 = load64le(b + i + 2), w3 = load64le(b + i + 3);
-                    const uint64_t w4 = load64le(b + i + 4), w5 = load64le(b + i + 5);
-                    const uint64_t three = equalBytes(w2, w3) & equalBytes(w3, w4) & equalBytes(w4, w5);
-                    if (three) {
-                        i += unsigned(__builtin_ctzll(three)) / 8;
+#if defined(__SSE2__)
+                // Thirty-two places at a time, straight to the first that starts four equal bytes.
+                bool atRun = false;
+                while (i + 37 <= n) {
+                    const uint32_t m = fourEqualMask16(b + i + 2) | (fourEqualMask16(b + i + 18) << 16);
+                    if (m) {
+                        i += unsigned(__builtin_ctz(m));
+                        atRun = true;
                         break;
                     }
-                    i += 8;
+                    i += 32;
+                }
+                if (!atRun)
+#endif
+                {
+                    // Sixteen places at a time while none of them starts four equal bytes.
+                    while (i + 21 <= n && !threeEqualPairs16(b + i + 2)) i += 16;
+                    while (i + 13 <= n) {
+                        const uint64_t w2 = load64le(b + i + 2), w3 = load64le(b + i + 3);
+                        const uint64_t w4 = load64le(b + i + 4), w5 = load64le(b + i + 5);
+                        const uint64_t three = equalBytes(w2, w3) & equalBytes(w3, w4) & equalBytes(w4, w5);
+                        if (three) {
+                            i += unsigned(__builtin_ctzll(three)) / 8;
+                            break;
+                        }
+                        i += 8;
+                    }
                 }
                 if (i + 3 >= n) break;
             }

@@ -2,10 +2,12 @@
 
 #include <iconv.h>
 
+#include <atomic>
 #include <bit>
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <mutex>
 
 // The C library's iconv defines the conversion; calling it for every text costs more than the
 // text itself, so what it gives for each byte and each two-byte code is asked once and kept.
@@ -43,10 +45,14 @@ Code askIconv(const char* in, size_t length) {
 inline unsigned lengthOf(Code code) { return code >> 24; }
 
 struct Tables {
-    Code single[256] = {};         // a byte that is a code by itself
-    bool lead[256] = {};           // a byte that some trail completes
-    const Code* trails[256] = {};  // a lead byte's 256 trails, asked on first use
+    Code single[256] = {};  // a byte that is a code by itself
+    bool lead[256] = {};    // a byte that some trail completes
+    // A lead byte's 256 trails, asked on first use. Texts may be converted on several threads at
+    // once: a row is made (and iconv, whose handle is shared, asked) under the lock, and published
+    // whole.
+    std::atomic<const Code*> trails[256] = {};
     std::unique_ptr<Code[]> rows[256];
+    std::mutex making;
 
     Tables() {
         for (int b = 0; b < 256; ++b) {
@@ -62,15 +68,18 @@ struct Tables {
     }
 
     const Code* trailsOf(unsigned char b) {
-        if (!trails[b]) {
-            rows[b].reset(new Code[256]);
+        if (const Code* row = trails[b].load(std::memory_order_acquire)) return row;
+        std::lock_guard<std::mutex> lock(making);
+        if (!rows[b]) {
+            std::unique_ptr<Code[]> row(new Code[256]);
             for (int t = 0; t < 256; ++t) {
                 const char pair[2] = {char(b), char(t)};
-                rows[b][size_t(t)] = askIconv(pair, 2);
+                row[size_t(t)] = askIconv(pair, 2);
             }
-            trails[b] = rows[b].get();
+            rows[b] = std::move(row);
+            trails[b].store(rows[b].get(), std::memory_order_release);
         }
-        return trails[b];
+        return rows[b].get();
     }
 };
 

@@ -1,6 +1,7 @@
 #pragma once
 // GBK to UTF-8 through the C library's iconv. One conversion handle is opened on first use and
-// kept (main thread only, like every text conversion of the tables).
+// kept; what it gives is kept in tables made under a lock, so texts may convert on several threads
+// at once (a table's cells still convert on the thread that reads the table).
 #include <cstddef>
 #include <string>
 

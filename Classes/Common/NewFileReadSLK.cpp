@@ -6,6 +6,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "Common/GbkConvert.h"
 #include "Common/TableFileRead.h"
 #include "Common/UtilStr.h"
@@ -517,7 +521,32 @@ void NewFileReadSLK::ParseRecords(const char* begin, const char* end) {
                 bool backslash = false, lastKeptSemicolon = false;
                 const char* q = src;
                 while (q < end) {
-                    while (q + 8 <= end && n + 8 <= limit) {
+                    bool atStop = false;
+#if defined(__SSE2__)
+                    // Sixteen bytes at a time while they and their copy fit.
+                    while (q + 16 <= end && n + 16 <= limit) {
+                        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+                        const __m128i stops = _mm_or_si128(
+                            _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n')), _mm_cmpeq_epi8(v, _mm_set1_epi8(';'))),
+                            _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\r')),
+                                         _mm_cmpeq_epi8(v, _mm_setzero_si128())));
+                        const unsigned stop = unsigned(_mm_movemask_epi8(stops));
+                        _mm_storeu_si128(reinterpret_cast<__m128i*>(chars + n), v);
+                        const unsigned at = stop ? unsigned(__builtin_ctz(stop)) : 16u;
+                        const unsigned keep = (1u << at) - 1u;
+                        if (unsigned(_mm_movemask_epi8(v)) & keep) highBits |= 0x80;
+                        if (unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('\\')))) & keep)
+                            backslash = true;
+                        if (at) lastKeptSemicolon = false;
+                        n += at;
+                        q += at;
+                        if (stop) {
+                            atStop = true;
+                            break;
+                        }
+                    }
+#endif
+                    while (!atStop && q + 8 <= end && n + 8 <= limit) {
                         uint64_t v;
                         std::memcpy(&v, q, 8);
                         uint64_t stop = hasByte(v, '\n') | hasByte(v, ';') | hasByte(v, '\r') | hasByte(v, 0);

@@ -241,7 +241,9 @@ TEST(CommonDOVLib, PileUpStoredForm) {
 TEST(CommonDOVLib, PileUpMarksEveryRun) {
     CommonDOVLib lib;
     std::mt19937 rng(17);
-    for (int round = 0; round < 300; ++round) {
+    // Gaps of up to 12 bytes between the runs, then of up to 100 (several blocks passed at once).
+    for (int round = 0; round < 600; ++round) {
+        const size_t maxGap = round < 300 ? 12 : 100;
         // Bytes that differ from their neighbours, with runs of 2 to 40 at random places.
         Bytes data(20 + rng() % 2000);
         for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<unsigned char>(i % 2 ? 0x11 : 0x22) + i % 7;
@@ -252,7 +254,7 @@ TEST(CommonDOVLib, PileUpMarksEveryRun) {
             for (size_t k = 0; k < run; ++k) data[at + k] = 0xA0;
             if (run >= 4)
                 for (size_t k = 0; k < run; ++k) inRun[at + k] = true;
-            at += run + 1 + rng() % 12;
+            at += run + 1 + rng() % maxGap;
         }
         Bytes stored = pileUpStoredForm(pileUpEncrypt(lib, data, 0x777u), 0x777u);
         std::vector<bool> covered(data.size(), false);

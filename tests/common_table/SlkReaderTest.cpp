@@ -146,6 +146,39 @@ TEST(SlkReader, UnquotedNumbersReadAsTheCLibraryReadsThem) {
     }
 }
 
+// Texts of up to 70 characters with one byte that needs a look at every place: the reader scans
+// texts many bytes at a time, so each place lies differently against its blocks. The text may also
+// run to the very end of the data.
+TEST(SlkReader, TextsWithAStopAtEveryPlace) {
+    struct Special {
+        const char* inFile;
+        const char* read;  // with conversion: the GBK pair becomes its UTF-8 form
+    };
+    const Special specials[] = {{";;", ";"},
+                                {";b;", ";b;"},
+                                {";;;", ";;"},
+                                {"\r", ""},
+                                {"\\n", "\n"},
+                                {"\\", "\\"},
+                                {"\xc4\xe3", "\xe4\xbd\xa0"}};
+    for (const Special& sp : specials) {
+        for (size_t length = 0; length <= 70; ++length) {
+            for (size_t at = 0; at <= length; ++at) {
+                const std::string before(at, 'a'), after(length - at, 'b');
+                for (bool last : {false, true}) {
+                    NewFileReadSLK r;
+                    std::string file = "C;Y1;X1;K\"n\"\nC;Y2;X1;K\"" + before + sp.inFile + after + "\"";
+                    if (!last) file += "\nC;Y3;X1;K1\n";
+                    ASSERT_TRUE(parse(r, file));
+                    ASSERT_EQ(r.RowCount(), last ? 1u : 2u);
+                    const std::string want = before + sp.read + after;
+                    ASSERT_EQ(textAt(r, 0, 0), want) << sp.inFile << " at " << at << " of " << length;
+                }
+            }
+        }
+    }
+}
+
 TEST(SlkReader, ValuesThatMakeNoCell) {
     // A 'K' with neither a text nor a number (a logical or error value) is no cell.
     NewFileReadSLK r;
