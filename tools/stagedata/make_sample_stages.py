@@ -48,7 +48,7 @@ STAGES = [
      "menuControlObj": 0, "airCraft": 0, "shaderPreset": "0"},
     {"stageID": 8, "descPic": "desc_meadow",
      "descAnime": "desc_meadow", "BGMctrl": "BGM_Meadow", "mapID": 8,
-     "stageName": "meadow", "killCount": "2", "killWanted": "1001", "areaLimit": "356,178,712,356",
+     "stageName": "meadow", "killCount": "2,1,2", "killWanted": "1001", "areaLimit": "356,178,712,356",
      "hourTicks": 10, "timeLimit": 12, "menuControlObj": 4001, "airCraft": 0, "shaderPreset": "0,1"},
 ]
 
