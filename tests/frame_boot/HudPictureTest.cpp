@@ -38,17 +38,6 @@ constexpr int kScoreX = 1214, kScoreY = 679;
 constexpr float kScoreSize = 28.f;
 constexpr struct { int x0, x1, y0, y1; } kScoreInner = {1087, 1241, 662, 696};
 
-struct Rgb {
-    int r, g, b;
-};
-Rgb At(const engine::Image& img, int x, int y) {
-    const int row = img.getHeight() - 1 - y;
-    const uint8_t* px = &img.getData()[(size_t(row) * size_t(img.getWidth()) + size_t(x)) * 4];
-    return {px[0], px[1], px[2]};
-}
-bool Near(Rgb a, int r, int g, int b) {
-    return std::abs(a.r - r) <= 8 && std::abs(a.g - g) <= 8 && std::abs(a.b - b) <= 8;
-}
 // The bar's red (220, 60, 60) and its back's dark blue-grey (30, 30, 40).
 bool IsBar(Rgb c) { return c.r > 150 && c.g < 110 && c.b < 110; }
 bool IsBack(Rgb c) { return std::abs(c.r - 30) <= 6 && std::abs(c.g - 30) <= 6 && std::abs(c.b - 40) <= 6; }

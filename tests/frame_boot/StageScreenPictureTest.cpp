@@ -17,20 +17,6 @@ namespace {
 // opening video below it).
 constexpr const char* kNewGame = "frame 1280 720\nat 10 tap 760 80\nat 20 tap 760 80\nat 35 tap 290 390\n";
 
-struct Rgb {
-    int r, g, b;
-};
-// The colour at a design point (y up) of a 1280 x 720 picture.
-Rgb At(const engine::Image& img, int x, int y) {
-    const int row = img.getHeight() - 1 - y;
-    const uint8_t* px = &img.getData()[(size_t(row) * size_t(img.getWidth()) + size_t(x)) * 4];
-    return {px[0], px[1], px[2]};
-}
-bool Near(Rgb a, int r, int g, int b) {
-    return std::abs(a.r - r) <= 8 && std::abs(a.g - g) <= 8 && std::abs(a.b - b) <= 8;
-}
-std::string Show(Rgb c) { return std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b); }
-
 bool Picture(const HostRun& run, const std::string& name, engine::Image& img) {
     return img.initWithImageFile(run.out + "/frames/" + name);
 }
