@@ -53,6 +53,8 @@ void CStageInfoMgr::Ruin(int32_t id, int16_t type, int16_t* value) {
             ++m_nUnsoulKill;
             if (*value > 1000) ++m_nUnsoulWanted;
             CalcEmbeddedAchieve(-1);
+            engine::log("stage: late kill: kills %d, late kills %d, late wanted kills %d, score %d",
+                        int(m_nCompleteKill), int(m_nUnsoulKill), int(m_nUnsoulWanted), int(m_iCompleteScore));
         }
         m_nLastKillScore = 0;
         return;
@@ -120,6 +122,7 @@ void CStageInfoMgr::Ruin(int32_t id, int16_t type, int16_t* value) {
                 --m_nLeftHP;
                 HeartsChanged();
             }
+            engine::log("stage model: angel catch booked, hearts %d (Ruin type 3)", int(m_nLeftHP));
             setStageState();
             break;
         case kRuinSoul:

@@ -3,6 +3,8 @@
 // Clear: the two souls reach the kill target, the end step follows 200 unpaused units later, the
 // win button and its question lead to the result screen, which reports the stage won and books it
 // once in the player record. The sound of the run is not silent where the kill is heard.
+// Failure: three catches by the angel take the three hearts; a soul collected after that counts as
+// a late kill without score, and the failure talk leads to the result screen of a lost stage.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -135,6 +137,60 @@ TEST_F(SampleStageClear, TheKillIsHeardAboveTheMusic) {
     EXPECT_GT(kill, 1000.0);
     EXPECT_GT(kill, 20 * quiet);
     EXPECT_GT(rms(326, 40, false), rms(560, 40, false)) << "the kill's window is not louder than the music";
+}
+
+// The way in, then the wanted farmer killed on rake 2001 (frame 326), then rake 2003, in the
+// light of angel 3001, tapped three times: each tap selects it and the angel catches the player at
+// once. A catch pauses the stage for its tip (about 240 frames) and the camera follows the rake,
+// which then stands at (641, 365). The third catch takes the last heart while the farmer's soul is
+// still on its way; it is collected 137 units after the stage resumes. At end step 16 the failure
+// talk shows: a tap on its backdrop, then its OK button at (1120, 130) opens the result screen.
+constexpr const char* kFailScript =
+    "frame 1280 720\nframes 1720\nat 10 tap 760 80\nat 20 tap 760 80\nat 35 tap 290 390\nat 100 gm 1 8\n"
+    "at 130 tap 640 360\nat 260 tap 610 350\nat 275 tap 610 350\nat 340 tap 825 372\nat 600 tap 641 365\n"
+    "at 1060 tap 641 365\nat 1610 tap 400 600\nat 1640 tap 1120 130\n";
+
+TEST(SampleStageFail, ThreeAngelCatchesFailTheStageAndALateSoulCountsButDoesNotScore) {
+    HostRun run(kFailScript, nullptr, "stage_fail");
+    ASSERT_EQ(run.rc, 0);
+    const auto& t = run.trace();
+    EXPECT_EQ(CountLines(t, "error"), 0);
+    const long kill = FindLine(t, "stage model: rozuz of object 1001 booked (Ruin type 0)");
+    ASSERT_GE(kill, 0);
+
+    // Each tap on rake 2003 selects it in the angel's light: one heart each.
+    long at = kill;
+    for (const char* hearts : {"hearts 2", "hearts 1", "hearts 0"}) {
+        SCOPED_TRACE(hearts);
+        const long tap = FindLine(t, "tap: object 2003 selected", size_t(at + 1));
+        ASSERT_GT(tap, at);
+        at = FindLine(t, std::string("stage model: angel catch booked, ") + hearts + " (Ruin type 3)", size_t(tap));
+        ASSERT_GT(at, tap);
+        EXPECT_EQ(HostRun::FrameOf(t[size_t(at)]), HostRun::FrameOf(t[size_t(tap)]));
+    }
+    EXPECT_EQ(CountLines(t, "angel catch booked"), 3);
+    const long failed = FindLine(t, "stage: state 11", size_t(at));
+    ASSERT_GT(failed, at);
+    EXPECT_EQ(HostRun::FrameOf(t[size_t(failed)]), HostRun::FrameOf(t[size_t(at)]));
+    EXPECT_EQ(CountLines(t, "stage: state 10"), 0);
+    EXPECT_GE(FindLine(t, "stage: kills 0 of 2, score 0, hearts 0", size_t(failed)), failed);
+
+    // The farmer's soul (worth 1300, a wanted target's) is collected after the end: a kill and a
+    // late kill, a late wanted kill, no score.
+    const long soul = FindLine(t, "stage model: soul worth 1300 collected (Ruin type 8)", size_t(failed));
+    ASSERT_GT(soul, failed);
+    EXPECT_EQ(FindLine(t, "stage: late kill: kills 1, late kills 1, late wanted kills 1, score 0", size_t(soul)),
+              soul + 1);
+    const long step16 = FindLine(t, "stage: end step 16 after 200 units", size_t(soul));
+    EXPECT_GT(step16, soul);
+
+    // The failure talk, then the result screen: life 2, booked once, not as a clear.
+    const int life = FrameOfLine(t, "stage: life 2", step16);
+    EXPECT_GT(life, 1640);
+    EXPECT_EQ(CountLines(t, "stage: life 2"), 1);
+    EXPECT_EQ(CountLines(t, "stage: life 4"), 0);
+    EXPECT_EQ(CountLines(t, "record: stage 8 booked"), 1);
+    EXPECT_EQ(FrameOfLine(t, "record: stage 8 booked as not cleared (state 11, kills 1"), life);
 }
 
 }  // namespace

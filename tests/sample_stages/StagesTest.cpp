@@ -2,6 +2,8 @@
 // actors of its tables, and plays on for a while.
 #include <map>
 
+#include "GameLogic/AngelMgr.h"
+#include "GameLogic/AngelUnit.h"
 #include "tests/sample_stages/SampleStage.h"
 
 namespace sample_stage {
@@ -32,11 +34,15 @@ TEST_P(Stages, SetUpWithTheActorsOfTheTablesAndPlayOn) {
     steps(60 * 30);
     EXPECT_EQ(errorBoxes(), std::vector<std::string>{});
     EXPECT_EQ(model->m_nStageState, 9);
+    // The meadow's angel is called to its post when the stage starts; the prologue's stays away.
+    const AngelUnit* angel = city->getAngelMgr()->FindVillByID(3001);
+    ASSERT_NE(angel, nullptr);
+    EXPECT_EQ(angel->field(0), c.stageId == 8 ? 1 : 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sample, Stages,
                          ::testing::Values(StageCase{1, "prologue", 1, 4, 1, 2, 1},
-                                           StageCase{8, "meadow", 8, 9, 1, 2, 2}),
+                                           StageCase{8, "meadow", 8, 10, 1, 3, 2}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

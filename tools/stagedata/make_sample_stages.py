@@ -2,7 +2,7 @@
 """Writes the sample stages of data/: stage 1 "prologue" (map 1) and the main-line stage 8
 "meadow" (map 8), with their tables, grid art, armatures and pictures. The actors' scripts are
 written by hand in data/game_field/luaVill/ (villager_walk, trap_rake, prop_still, soul,
-angel_watch, clock_hours, _RecordStage, _cleanStage; their helpers in common/stage.lua). Run from the
+angel_watch, angel_call, clock_hours, _RecordStage, _cleanStage; their helpers in common/stage.lua). Run from the
 repository root; the output is committed. The grids are made from the art by tools/gridart:
 
     python3 tools/stagedata/make_sample_stages.py --gridart build/asan/tools/gridart/gridart
@@ -12,6 +12,7 @@ templates are 90000001 (ordinary) and 90000002 (sacrifice). Positions are in cel
 grid's centre."""
 import argparse
 import json
+import math
 import os
 import subprocess
 import sys
@@ -145,6 +146,11 @@ def clock(i):
     return {"mutualObjID": i, "villType": 4, "customBorn": 1, "objType": 0, "luaName": "clock_hours"}
 
 
+def angel_call(i):
+    """A generator that calls the stage's angels to their posts when the stage starts."""
+    return {"mutualObjID": i, "villType": 4, "customBorn": 1, "objType": 0, "luaName": "angel_call"}
+
+
 OBJECTS = {
     "prologue": [
         walker(1001, 801, (-14, -2, 0)),
@@ -158,12 +164,15 @@ OBJECTS = {
         walker(1003, 801, (16, 16, 0)),
         trap(2001, (0, -4, 0), "A rake lies in the grass, teeth up."),
         trap(2002, (0, 8, 0), "Another rake, half hidden."),
+        # On the path of 1003, in the light of the angel that stands to its left.
+        trap(2003, (14, 16, 0), "A rake by the path, in plain sight."),
         {"mutualObjID": 2101, "villType": 0, "customBorn": 0, "objType": 821, "faceAngle": 0,
          "locRf_start": "-28,18,0", "luaName": "prop_still", "dialog": "An old lantern.", "galleryGroup": 1},
         {"mutualObjID": 2102, "villType": 0, "customBorn": 0, "objType": 822, "faceAngle": 0,
          "locRf_start": "28,-18,0", "luaName": "prop_still", "dialog": "A scarecrow.", "galleryGroup": 1},
-        angel(3001, (26, 18, 0)),
+        angel(3001, (8, 10, 0)),
         clock(4001),
+        angel_call(4002),
     ] + souls(),
 }
 
@@ -329,6 +338,26 @@ def make_armatures():
     write_json(eff + "/fx_expression.ExportJson",
                armature("fx_expression", "fx_expression0.png", [("mark", [0, 0, 12, 24], [0.5, 0.0])],
                         ["exclamation"], frames=24))
+    searchlight(DATA + "/arma/ui")
+
+
+def searchlight(folder):
+    """The angel's searchlight: a fan of light 120 long and 60 degrees wide, its apex at the
+    bone's origin (the angel), pointing along x (the angel turns it)."""
+    length, half = 120, math.radians(30)
+    h = 2 * int(length * math.sin(half)) + 2
+    c = pictures.Canvas(length, h)
+    cy = h // 2
+    for y in range(h):
+        for x in range(length):
+            r = math.hypot(x, y - cy)
+            if 0 < r <= length and abs(math.atan2(y - cy, x)) <= half:
+                c.px[y * length + x] = [255, 240, 150, int(150 - 100 * r / length)]
+    c.save(folder + "/ui_ingame_angelsight0.png")
+    parts = [("light", [0, 0, length, h], [0.0, 0.5])]
+    value = armature("ui_ingame_angelsight", "ui_ingame_angelsight0.png", parts, [])
+    value["animations"][0]["movements"] = [{"name": "idle", "frames": 40, "loop": True}]
+    write_json(folder + "/ui_ingame_angelsight.ExportJson", value)
 
 
 def frame_picture(path):
