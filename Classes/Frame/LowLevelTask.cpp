@@ -438,8 +438,8 @@ bool LowLevelTask::InstantSave() {
     int packError = 0;
     const instant_save::TakeResult r = instant_save::take(*record, stage, &packError);
     switch (r) {
-        case instant_save::TakeResult::NotDue: return false;
-        case instant_save::TakeResult::Written: engine::log("stage snapshot written"); break;
+        case instant_save::TakeResult::NotDue: return stage.playSceneExists();
+        case instant_save::TakeResult::Written: break;
         case instant_save::TakeResult::PackFailed:
             DebugInfo(("instant save failed: " + std::to_string(packError) + "!").c_str());
             break;

@@ -77,7 +77,8 @@ public:
     void CombineVideos(bool noStart, int16_t bitNumber);
     bool IsVideoReady() const { return (m_wVideoRequest & 0xF8) == 0; }
     void UnZipVideos(uint32_t jobId, void* data, uint32_t size);
-    // Writes the stage snapshot when a stage is in play; returns whether the conditions held.
+    // Writes the stage snapshot when a stage is in play and it is due; returns whether a stage was
+    // in play (the play scene exists), written or not.
     bool InstantSave();
     void QuitTips(float x);
     static void onAndroidCloseEvent();

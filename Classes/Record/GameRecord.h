@@ -185,6 +185,8 @@ public:
     void iDataPunch();
     void iDataRelease();
     bool CheckIDataPlaying() const;
+    // Seconds of game time since the open play entry began; -1 without one.
+    int iDataSeconds() const;
     void StageOver();
     // The replay flag (not saved): while set, the stage start screen restarts the stage kept in
     // the record. Set by the stage selection and the result screen's replay, cleared when a stage

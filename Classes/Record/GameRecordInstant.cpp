@@ -18,6 +18,7 @@ int CGameRecord::instantSnapStage() const { return int(sys_flags::field(flags(),
 
 void CGameRecord::dropInstantSnap(bool deleteFile, const char* why) {
     if (why) engine::log("stage snapshot dropped: %s", why);
+    if (const int marked = instantSnapStage()) engine::log("snapshot: mark cleared, stage %d", marked);
     setFlags(sys_flags::withField(flags(), sys_flags::kSnapshotStageShift, 4, 0));
     m_snapBuffer.reset();
     m_snapSize = 0;
@@ -44,7 +45,9 @@ bool CGameRecord::TriggerInstantSave(unsigned char* buffer, unsigned size) {
     m_snapSize = 0;
     m_save.snapshotChecksum = check;
     setFlags(sys_flags::withField(flags(), sys_flags::kSnapshotStageShift, 4, mark));
-    return Saving(true);
+    const bool saved = Saving(true);
+    engine::log("snapshot: marked, stage %u%s", mark, saved ? "" : ", record not saved");
+    return saved;
 }
 
 void CGameRecord::LoadInstantSnap(int) {
@@ -96,6 +99,7 @@ unsigned CGameRecord::TriggerInstantLoad(unsigned char** out) {
     const unsigned size = m_snapSize;
     unsigned char* bytes = m_snapBuffer.release();
     m_snapSize = 0;
+    engine::log("snapshot: mark cleared, stage %d", instantSnapStage());
     setFlags(sys_flags::withField(flags(), sys_flags::kSnapshotStageShift, 4, 0));
     Saving(true);
     if (out) {

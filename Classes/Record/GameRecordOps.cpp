@@ -88,6 +88,7 @@ void CGameRecord::CloudLoad() {
     }
     if (m_loaded && m_futureSave >= 0) m_futureSave = -1;
     LoadInstantSnap();
+    if (m_snapBuffer) engine::log("snapshot: found at launch, stage %d", instantSnapStage());
     m_openIdMade = false;
 }
 
@@ -161,6 +162,8 @@ bool CGameRecord::CheckIDataPlaying() const {
     return gameSeconds() - m_open->time > 18;
 }
 
+int CGameRecord::iDataSeconds() const { return m_open ? clampInt32(gameSeconds() - int64_t(m_open->time)) : -1; }
+
 uint8_t CGameRecord::gradeOf(const std::vector<int>& killCounts, int kills) {
     uint8_t grade = 0;
     for (size_t i = 2; i < killCounts.size() && grade < 255; ++i) {
@@ -220,6 +223,7 @@ void CGameRecord::StageOver() {
 
     m_save.lastStage = int8_t(id);
     uint64_t f = flags();
+    if (const int marked = instantSnapStage()) engine::log("snapshot: mark cleared, stage %d", marked);
     f = sys_flags::withField(f, sys_flags::kNewGoalShift, 3, 0);
     f = sys_flags::withField(f, sys_flags::kSnapshotStageShift, 4, 0);
     setFlags(f);

@@ -65,11 +65,21 @@ inline unsigned packRoot(const pelmobile::City_Serialize_Infos& root, unsigned c
     return r == 0 ? unsigned(used) + kPrefixSize : 0;
 }
 
+// Trace lines of the snapshot ("snapshot: ..."), kept short and stable for the scripts that read them.
 inline TakeResult take(CGameRecord& record, InstantSaveStage& stage, int* packError = nullptr) {
     GameRecordStageView* view = game_record_env::stageView();
-    if (!view ||
-        !snapshotDue(record.CheckIDataPlaying(), view->stageId(), stage.playSceneExists(), stage.cameraRestore()))
+    if (!view) return TakeResult::NotDue;
+    const bool played = record.CheckIDataPlaying();
+    const bool scene = stage.playSceneExists();
+    const bool camera = stage.cameraRestore();
+    if (!snapshotDue(played, view->stageId(), scene, camera)) {
+        // Without a play scene no stage is in play, and the caller says so.
+        if (scene)
+            engine::log("snapshot: not due, stage %d, played %d s%s%s%s", view->stageId(), record.iDataSeconds(),
+                        played ? "" : ", not more than 18 s", isMainLineStage(view->stageId()) ? "" : ", not main-line",
+                        camera ? "" : ", no camera restore");
         return TakeResult::NotDue;
+    }
     record.iDataPunch();
     if (GalleryTips* gallery = GalleryTips::m_sSingleton) gallery->FinishStage(view->stageId());
 
@@ -88,7 +98,9 @@ inline TakeResult take(CGameRecord& record, InstantSaveStage& stage, int* packEr
         return TakeResult::PackFailed;
     }
     root.reset();
-    return record.TriggerInstantSave(buffer.get(), size) ? TakeResult::Written : TakeResult::WriteFailed;
+    if (!record.TriggerInstantSave(buffer.get(), size)) return TakeResult::WriteFailed;
+    engine::log("snapshot: written, stage %d, played %d s", view->stageId(), view->durationPlayed());
+    return TakeResult::Written;
 }
 
 // The snapshot of the stage being started as a root record kept in the player record, or null.

@@ -556,6 +556,8 @@ void CityMgr::Deserialization_Delay() {
         }
         instant_save::releaseRestore(*record);
         if (m_pBattle) m_pBattle->ResumeStep();
+        if (const CStageInfoMgr* stage = CStageInfoMgr::m_sSingleton)
+            engine::log("snapshot: restored, stage %d, played %d s", stage->m_iStageId, stage->durationPlayed());
     }
     if (m_bTickCached) m_dwPausedTotal = _PlatTickCount() - m_dwCachedTick;
     m_bInStep = false;

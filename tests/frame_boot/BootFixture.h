@@ -10,6 +10,7 @@
 // the run is killed (the process ends) or keep is set; a relaunch runs on the kept folder of an
 // earlier run of the same name.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -18,6 +19,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -221,5 +223,42 @@ struct HostRun {
     bool keep = false;
     int rc = -1;
 };
+
+inline std::string ReadAll(const std::filesystem::path& p) {
+    std::ifstream f(p, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(f)), {});
+}
+
+// Every file below the folder, by its relative path.
+inline std::map<std::string, std::string> Files(const std::filesystem::path& folder) {
+    std::map<std::string, std::string> out;
+    if (!std::filesystem::exists(folder)) return out;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(folder))
+        if (e.is_regular_file()) out[std::filesystem::relative(e.path(), folder).string()] = ReadAll(e.path());
+    return out;
+}
+
+inline std::vector<std::string> Lines(const std::filesystem::path& p) {
+    std::vector<std::string> out;
+    std::ifstream f(p);
+    for (std::string l; std::getline(f, l);) out.push_back(l);
+    return out;
+}
+
+// Runs the host in a child process, which a kill in the script ends, on the kept out folder of
+// that name; returns the child's exit status (0 after a kill, 100 + the host's code otherwise).
+inline int RunInChild(const std::string& script, std::function<engine::Application*()> make, const std::string& outName,
+                      bool relaunch) {
+    HostRun::OutFolder(outName);  // fixes the folder's name in this process
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        HostRun run(script, std::move(make), outName, {.relaunch = relaunch, .keep = true, .wav = ""});
+        ::_exit(100 + run.rc);  // not reached when the kill ends the process
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
 
 }  // namespace boot_test

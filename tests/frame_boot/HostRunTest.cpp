@@ -18,8 +18,11 @@
 #include "Sound/SoundEnvelope.h"
 
 using boot_test::CountLines;
+using boot_test::Files;
 using boot_test::FindLine;
 using boot_test::HostRun;
+using boot_test::Lines;
+using boot_test::ReadAll;
 
 namespace {
 
@@ -72,39 +75,9 @@ public:
 
 engine::Application* MakeSavingApp() { return new SavingApp(); }
 
-std::string ReadAll(const std::filesystem::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(f)), {});
-}
-
-// Every file below the folder, by its relative path.
-std::map<std::string, std::string> Files(const std::filesystem::path& folder) {
-    std::map<std::string, std::string> out;
-    if (!std::filesystem::exists(folder)) return out;
-    for (const auto& e : std::filesystem::recursive_directory_iterator(folder))
-        if (e.is_regular_file()) out[std::filesystem::relative(e.path(), folder).string()] = ReadAll(e.path());
-    return out;
-}
-
-std::vector<std::string> Lines(const std::filesystem::path& p) {
-    std::vector<std::string> out;
-    std::ifstream f(p);
-    for (std::string l; std::getline(f, l);) out.push_back(l);
-    return out;
-}
-
 // Runs the host in a child process, which the script's kill ends; returns its exit status.
 int RunToTheKill(const std::string& script, const std::string& outName, bool relaunch) {
-    HostRun::OutFolder(outName);  // fixes the folder's name in this process
-    std::fflush(nullptr);
-    const pid_t child = ::fork();
-    if (child == 0) {
-        HostRun run(script, MakeSavingApp, outName, {.relaunch = relaunch, .keep = true, .wav = ""});
-        ::_exit(100 + run.rc);  // not reached when the kill ends the process
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return boot_test::RunInChild(script, MakeSavingApp, outName, relaunch);
 }
 
 }  // namespace

@@ -341,7 +341,7 @@ TEST(LaunchTest, BackgroundOnTheTitlePausesSoundAndStopsFramesWithoutASnapshot) 
     ASSERT_GT(fg, bg);
     EXPECT_GT(FindLine(t, "foreground: sound resumed", size_t(fg)), fg);
     EXPECT_GT(FindLine(t, "foreground time recorded", size_t(fg)), fg);
-    EXPECT_EQ(CountLines(t, "snapshot written"), 0);
+    EXPECT_EQ(CountLines(t, "snapshot: written"), 0);
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(run.out) / "writable/InstantSave.bin"));
 }
 
@@ -356,7 +356,7 @@ TEST(LaunchTest, ABackgroundBeforeTheBootTaskExistsTouchesNoSound) {
     EXPECT_EQ(FindLine(t, "background: frame loop stopped"), bg + 1);
     EXPECT_EQ(CountLines(t, "sound paused"), 0);
     EXPECT_EQ(CountLines(t, "background: no stage"), 0);
-    EXPECT_EQ(CountLines(t, "snapshot written"), 0);
+    EXPECT_EQ(CountLines(t, "snapshot: written"), 0);
 }
 
 TEST(LaunchTest, TheQuitPromptEndsTheRunAboutTwoSecondsLater) {

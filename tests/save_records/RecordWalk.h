@@ -4,6 +4,8 @@
 
 #include <cstring>
 #include <random>
+#include <set>
+#include <string>
 
 #include "Record/TesselRecord.h"
 
@@ -133,6 +135,48 @@ template <class R>
 void clearPresence(R& r) {
     std::memset(r.tesselPresence, 0, sizeof r.tesselPresence);
     clearFields(r, static_cast<typename R::TesselFields*>(nullptr));
+}
+
+// The fields whose values differ between two records of one type, as paths with the array
+// indices left out ("stVillager_mgr_infos.astVVillagers[].iAction"): values and texts are
+// compared as stored (every element of an array up to its capacity), unions as their bytes.
+template <class R>
+void differences(const R& a, const R& b, const std::string& path, std::set<std::string>& out);
+
+template <class T>
+void elementDifferences(const T& a, const T& b, const std::string& path, std::set<std::string>& out) {
+    if constexpr (std::is_arithmetic_v<T>) {
+        if (std::memcmp(&a, &b, sizeof a) != 0) out.insert(path);
+    } else {
+        differences(a, b, path + ".", out);
+    }
+}
+
+template <class R>
+void differences(const R& a, const R& b, const std::string& path, std::set<std::string>& out) {
+    eachField<R>([&](auto f) {
+        using D = typename decltype(f)::type;
+        const std::string label = D::label;
+        const std::string p = path + label.substr(1, label.size() - 2);
+        const auto& x = D::get(a);
+        const auto& y = D::get(b);
+        if constexpr (D::kind == Kind::Value || D::kind == Kind::Union) {
+            if (std::memcmp(&x, &y, sizeof x) != 0) out.insert(p);
+        } else if constexpr (D::kind == Kind::String) {
+            if (std::strncmp(x, y, D::size) != 0) out.insert(p);
+        } else if constexpr (D::kind == Kind::Record) {
+            differences(x, y, p + ".", out);
+        } else {
+            for (size_t i = 0; i < D::cap; ++i) elementDifferences(x[i], y[i], p + "[]", out);
+        }
+    });
+}
+
+template <class R>
+std::set<std::string> differences(const R& a, const R& b) {
+    std::set<std::string> out;
+    differences(a, b, "", out);
+    return out;
 }
 
 }  // namespace recordwalk

@@ -59,6 +59,13 @@ const Picture kPictures[] = {
     {"game_field/img/mutual/target/ui_target_s8_02_dead.png", 48, 48,  90,  80, 110, 255, DISC},
     {"game_field/img/mutual/target/ui_target_s8_03_nor.png",  48, 48, 170, 220, 170, 255, DISC},
     {"game_field/img/mutual/target/ui_target_s8_03_dead.png", 48, 48,  80, 100,  80, 255, DISC},
+    // Stage 4 plays the meadow's content, with its wanted heads.
+    {"game_field/img/mutual/target/ui_target_s4_01_nor.png",  48, 48, 230, 190, 150, 255, DISC},
+    {"game_field/img/mutual/target/ui_target_s4_01_dead.png", 48, 48, 110,  90,  80, 255, DISC},
+    {"game_field/img/mutual/target/ui_target_s4_02_nor.png",  48, 48, 200, 170, 230, 255, DISC},
+    {"game_field/img/mutual/target/ui_target_s4_02_dead.png", 48, 48,  90,  80, 110, 255, DISC},
+    {"game_field/img/mutual/target/ui_target_s4_03_nor.png",  48, 48, 170, 220, 170, 255, DISC},
+    {"game_field/img/mutual/target/ui_target_s4_03_dead.png", 48, 48,  80, 100,  80, 255, DISC},
     // Achievement list.
     {"game_field/ui/GameAchievement/bg_frame.png",  64, 64,  36,  40,  60, 240, FRAME},
     {"game_field/ui/GameAchievement/img_tbg.png",  300, 56,  70,  60,  90, 255, RECT},
