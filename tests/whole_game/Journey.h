@@ -70,6 +70,9 @@ struct Launch {
 inline const std::vector<Launch>& Launches() {
     static const std::vector<Launch> l = {
         {"new_player", "data/demo.script"},
+        {"replay", "tests/whole_game/replay.script"},
+        {"interrupted", "tests/whole_game/interrupted.script"},
+        {"restored", "tests/whole_game/interrupted_relaunch.script"},
     };
     return l;
 }
@@ -87,6 +90,14 @@ inline int RunHost(const std::vector<std::string>& args) {
     int status = 0;
     if (::waitpid(pid, &status, 0) != pid) return -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Every file below a folder, by its path relative to it, with its bytes.
+inline std::map<std::string, std::string> Files(const std::filesystem::path& root) {
+    std::map<std::string, std::string> out;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(root))
+        if (e.is_regular_file()) out[std::filesystem::relative(e.path(), root).string()] = ReadFile(e.path());
+    return out;
 }
 
 // The chain on one out folder; each launch runs once, on first use, after the ones before it.

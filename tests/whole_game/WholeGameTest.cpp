@@ -15,7 +15,7 @@
 namespace journey {
 namespace {
 
-enum : size_t { kNewPlayer = 0 };
+enum : size_t { kNewPlayer = 0, kReplay = 1, kInterrupted = 2, kRestored = 3 };
 
 Chain& First() {
     static Chain chain("chain_a");
@@ -37,6 +37,7 @@ struct Picture {
             for (int x = x0; x < x0 + w; ++x) sum += (px(x, y)[0] + px(x, y)[1] + px(x, y)[2]) / 3.0;
         return w > 0 && h > 0 ? sum / (w * h) : 0;
     }
+    bool red(int x, int y) const { return int(px(x, y)[0]) > int(px(x, y)[1]) + 60; }
     bool green(int x, int y) const {
         return int(px(x, y)[1]) > int(px(x, y)[0]) + 40 && int(px(x, y)[1]) > int(px(x, y)[2]) + 20;
     }
@@ -167,6 +168,184 @@ TEST(WholeGame, ANewPlayerPlaysStageOneAndTheMeadowMutesTheMusicAndLeaves) {
     EXPECT_FALSE(sys_flags::effectMuted.on(flags));
     EXPECT_EQ(sys_flags::privacy.get(flags), 1u);
     EXPECT_EQ(sys_flags::snapshotStage.get(flags), 0u);
+}
+
+// The player record after a launch of the chain.
+_SAVE_INFO RecordAfter(Chain& c, size_t launch) {
+    _SAVE_INFO save{};
+    EXPECT_EQ(c.upTo(launch), 0);
+    EXPECT_TRUE(ReadRecord(c.out(), save));
+    return save;
+}
+
+TEST(WholeGame, AFailedMeadowIsReplayedFromItsResultScreenAndCleared) {
+    Chain& c = First();
+    ASSERT_EQ(c.upTo(kReplay), 0);
+    const auto& t = c.trace(kReplay);
+    EXPECT_EQ(CountLines(t, "error"), 0);
+    const std::vector<std::string> screens = {"CommonFadeScene", "LowLevelTask",   "GameStartScene",
+                                              "UiCommonMsgBox",  "StageSelect",    "ScenePlayStage",
+                                              "StageSelect",     "ScenePlayStage", "StageSelect"};
+    EXPECT_EQ(TasksStarted(t), screens);
+    // A returning player: no agreement, the title's continue to the map.
+    EXPECT_EQ(CountLines(t, "GameService"), 0);
+    ExpectInOrder(t, {
+                         "relaunch: the writable folder of the last run is kept",
+                         "launch: player record loaded",
+                         "GameStartScene: the title starts (returning player)",
+                         "GameStartScene: on to StageSelect",
+                         "input: gm 1 8",
+                         "task: ScenePlayStage started",
+                         "interrupt: object 1001 gets a deadly hit (type 2) from 2001",
+                         "stage model: angel catch booked, hearts 2 (Ruin type 3)",
+                         "stage model: angel catch booked, hearts 1 (Ruin type 3)",
+                         "stage model: angel catch booked, hearts 0 (Ruin type 3)",
+                         "stage: state 11",
+                         "stage: late kill: kills 1, late kills 1, late wanted kills 1, score 0",
+                         "stage: end step 16 after 200 units",
+                         "stage: life 2",
+                         "record: stage 8 booked as not cleared (state 11, kills 1",
+                         // replay from the result screen: stage 8's start screen, its play
+                         "input: tap 960 60",
+                         "task: StageSelect started",
+                         "task: ScenePlayStage started",
+                         "interrupt: object 1002 gets a deadly hit (type 2) from 2002",
+                         "stage: state 10",
+                         "stage: kills 2 of 2, score 1600, hearts 3",
+                         "stage: life 4",
+                         "record: stage 8 booked as cleared (state 12, kills 2",
+                         "task: StageSelect started",
+                         "end: 3300 frames ran; the script's frame limit",
+                     });
+    EXPECT_EQ(CountLines(t, "record: stage 8 booked"), 2);
+
+    Picture title(c.picture(kReplay, 30)), map(c.picture(kReplay, 200)), hud(c.picture(kReplay, 400)),
+        talk(c.picture(kReplay, 1700)), failed(c.picture(kReplay, 1860)), start(c.picture(kReplay, 2050)),
+        result(c.picture(kReplay, 3100)), after(c.picture(kReplay, 3280));
+    for (const Picture* p : {&title, &map, &hud, &talk, &failed, &start, &result, &after}) ASSERT_TRUE(p->ok);
+    EXPECT_LT(title.brightness(400, 300, 480, 200), 100.0) << "the agreement is up again";
+    EXPECT_TRUE(map.green(640, 360));
+    EXPECT_GT(hud.brightness(590, 340, 40, 30), 20.0);
+    // The failure talk's light bubble at the bottom right; the failed result's red "Replay".
+    EXPECT_GT(talk.brightness(660, 120, 480, 100), 150.0);
+    EXPECT_TRUE(failed.red(960, 58));
+    EXPECT_TRUE(start.green(640, 360));
+    EXPECT_TRUE(result.green(960, 58));
+    EXPECT_TRUE(after.green(640, 360));
+
+    // The music stays muted: the title's first frames and the play between the kill (476) and the
+    // soul (867) are silent.
+    const std::vector<int16_t> s = WavSamples(c.sound(kReplay));
+    ASSERT_GT(s.size(), size_t(2 * 44100 * 50));
+    EXPECT_LT(Rms(s, 5, 30), 50.0) << "music on the title";
+    EXPECT_LT(Rms(s, 600, 60), 50.0) << "music in the stage";
+
+    // The record: the failure did not lower the clear of script 1; the music is still muted.
+    const _SAVE_INFO save = RecordAfter(c, kReplay);
+    EXPECT_EQ(int(save.chapterProgress), 2);
+    EXPECT_EQ(int(save.lastStage), 8);
+    const auto& k = save.evalutions[CGameRecord::tableOfStage(8)];
+    EXPECT_EQ(int(k.bestKills), 2);
+    EXPECT_EQ(int(k.bestScore), 5000);
+    EXPECT_EQ(int(k.playerRank), 1);
+    const uint64_t flags = save.sysFlags;
+    EXPECT_TRUE(sys_flags::musicMuted.on(flags));
+    EXPECT_EQ(sys_flags::snapshotStage.get(flags), 0u);
+}
+
+TEST(WholeGame, APlayKilledInTheBackgroundIsRestoredByTheNextLaunchAndCleared) {
+    Chain& c = First();
+    // The interrupted launch: the snapshot is written and marked when the app leaves, then the kill.
+    ASSERT_EQ(c.upTo(kInterrupted), 0);
+    const auto& cut = c.trace(kInterrupted);
+    EXPECT_EQ(CountLines(cut, "error"), 0);
+    ExpectInOrder(cut, {
+                           "GameStartScene: on to StageSelect",
+                           "input: gm 1 4",
+                           "task: ScenePlayStage started",
+                           "stage model: rozuz of object 1001 booked (Ruin type 0)",
+                           "stage model: soul worth 1300 collected (Ruin type 8)",
+                           "app goes to the background",
+                           "snapshot: marked, stage 4",
+                           "snapshot: written, stage 4, played 21 s",
+                           "kill: the process ends here without a teardown",
+                           "end: 1579 frames ran; killed",
+                       });
+    EXPECT_EQ(CountLines(cut, "record: stage 4 booked"), 0);
+    EXPECT_TRUE(std::filesystem::exists(c.out() / "writable" / "InstantSave.bin"));
+    const _SAVE_INFO marked = RecordAfter(c, kInterrupted);
+    EXPECT_EQ(sys_flags::snapshotStage.get(uint64_t(marked.sysFlags)), 4u);
+    EXPECT_EQ(int(marked.chapterProgress), 4);
+
+    // The relaunch: continue goes straight to stage 4's start screen, the play restores the kill,
+    // the score, the hearts and the clock, the mark goes, the maid's soul clears the stage.
+    ASSERT_EQ(c.upTo(kRestored), 0);
+    const auto& t = c.trace(kRestored);
+    EXPECT_EQ(CountLines(t, "error"), 0);
+    const std::vector<std::string> screens = {"CommonFadeScene", "LowLevelTask",   "GameStartScene", "UiCommonMsgBox",
+                                              "StageSelect",     "ScenePlayStage", "StageSelect"};
+    EXPECT_EQ(TasksStarted(t), screens);
+    ExpectInOrder(t, {
+                         "snapshot: found at launch, stage 4",
+                         "GameStartScene: the title starts (returning player)",
+                         "GameStartScene: on to StageSelect",
+                         "task: StageSelect started",
+                         "input: tap 640 360",
+                         "snapshot: mark cleared, stage 4",
+                         "snapshot: restored, stage 4, played 21 s",
+                         "task: ScenePlayStage started",
+                         "interrupt: object 1002 gets a deadly hit (type 2) from 2002",
+                         // the farmer's kill and soul came back with the snapshot, the clock too
+                         "stage: kills 2 of 2, score 1600, hearts 3, hours left 11",
+                         "stage: life 4",
+                         "record: stage 4 booked as cleared (state 12, kills 2",
+                         "task: StageSelect started",
+                     });
+    EXPECT_EQ(CountLines(t, "input: gm"), 0);
+    EXPECT_EQ(CountLines(t, "object 1001 gets a deadly hit"), 0);
+
+    // The title's continue shows the snapshot's pictures: the button differs from the title of
+    // script 2, which had no snapshot.
+    Picture title(c.picture(kRestored, 30)), plain(c.picture(kReplay, 30)), start(c.picture(kRestored, 125)),
+        restored(c.picture(kRestored, 200)), result(c.picture(kRestored, 1200)), map(c.picture(kRestored, 1400));
+    for (const Picture* p : {&title, &plain, &start, &restored, &result, &map}) ASSERT_TRUE(p->ok);
+    EXPECT_GT(std::abs(title.brightness(165, 440, 250, 60) - plain.brightness(165, 440, 250, 60)), 3.0);
+    EXPECT_GT(start.brightness(1190, 345, 36, 30), 60.0) << "no loading sign on the start screen";
+    EXPECT_GT(restored.brightness(300, 230, 660, 320), 2.0);
+    EXPECT_TRUE(result.green(960, 58));
+    EXPECT_TRUE(map.green(640, 360));
+
+    const std::vector<int16_t> s = WavSamples(c.sound(kRestored));
+    ASSERT_GT(s.size(), size_t(2 * 44100 * 20));
+    EXPECT_LT(Rms(s, 5, 30), 50.0) << "music on the title";
+
+    const _SAVE_INFO save = RecordAfter(c, kRestored);
+    const uint64_t flags = save.sysFlags;
+    EXPECT_EQ(sys_flags::snapshotStage.get(flags), 0u);
+    EXPECT_TRUE(sys_flags::musicMuted.on(flags));
+    // The console's jump set the chapter to 4; the first clear of stage 4 opens the bonus stage 9
+    // as the last stage, without moving the chapter on.
+    EXPECT_EQ(int(save.chapterProgress), 4);
+    EXPECT_EQ(int(save.lastStage), 9);
+    EXPECT_TRUE(sys_flags::bonus1Open.on(flags));
+    EXPECT_EQ(int(save.evalutions[CGameRecord::tableOfStage(4)].bestKills), 2);
+}
+
+TEST(WholeGame, TheChainTwiceInFreshFoldersGivesTheSameBytes) {
+    Chain& a = First();
+    ASSERT_EQ(a.runAll(), 0);
+    Chain b("chain_b");
+    ASSERT_EQ(b.runAll(), 0);
+    const auto fa = Files(a.out()), fb = Files(b.out());
+    std::vector<std::string> names, namesB;
+    for (const auto& [n, bytes] : fa) names.push_back(n);
+    for (const auto& [n, bytes] : fb) namesB.push_back(n);
+    ASSERT_EQ(names, namesB);
+    // Traces, player records, the snapshot, the pictures of each launch and the sound files.
+    for (const char* must : {"trace.txt", "writable/sysSave1.bin", "writable/sysSave2.bin", "writable/InstantSave.bin",
+                             "sound_new_player.wav", "sound_restored.wav", "frames_new_player/frame_03400.png"})
+        EXPECT_EQ(fa.count(must), 1u) << must;
+    for (const auto& [n, bytes] : fa) EXPECT_TRUE(bytes == fb.at(n)) << n << " differs";
 }
 
 }  // namespace
