@@ -26,20 +26,16 @@
 #include "tests/support/JavaFolders.h"
 #include "tests/support/RecordFolders.h"
 #include "tests/support/ScratchFolder.h"
+#include "tests/support/SourceFolders.h"
+#include "tests/support/WavFile.h"
 
 extern char** environ;
 
 namespace journey {
 
-inline std::filesystem::path SourceDir() {
-    const char* s = std::getenv("GAME_SOURCE_DIR");
-    return s ? std::filesystem::path(s) : std::filesystem::current_path();
-}
-
-inline std::string PackageDir() {
-    const char* p = std::getenv("GAME_PACKAGE_DIR");
-    return p ? std::string(p) : std::string();
-}
+using test_support::PackageDir;
+using test_support::SourceDir;
+using test_support::WavSamples;
 
 inline std::string ReadFile(const std::filesystem::path& p) {
     std::ifstream f(p, std::ios::binary);
@@ -204,24 +200,6 @@ inline bool ReadRecord(const std::filesystem::path& out, _SAVE_INFO& save) {
 }
 
 // ---- the sound --------------------------------------------------------------------------------
-
-// The WAV file's 16-bit samples (both channels), empty when it is no WAV of that kind.
-inline std::vector<int16_t> WavSamples(const std::filesystem::path& path) {
-    const std::string bytes = ReadFile(path);
-    if (bytes.size() < 44 || bytes.compare(0, 4, "RIFF") != 0 || bytes.compare(8, 4, "WAVE") != 0) return {};
-    for (size_t at = 12; at + 8 <= bytes.size();) {
-        uint32_t size = 0;
-        std::memcpy(&size, bytes.data() + at + 4, 4);
-        if (bytes.compare(at, 4, "data") == 0) {
-            const size_t n = std::min<size_t>(size, bytes.size() - at - 8) / 2;
-            std::vector<int16_t> samples(n);
-            std::memcpy(samples.data(), bytes.data() + at + 8, n * 2);
-            return samples;
-        }
-        at += 8 + size + (size & 1);
-    }
-    return {};
-}
 
 // Root mean square of frames [first, first + count) of the run (44.1 kHz stereo, 60 frames a
 // second); 0 where the sound has ended.
