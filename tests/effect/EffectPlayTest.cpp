@@ -109,6 +109,18 @@ TEST_F(EffectTest, TableRowsWithTheirRangesChecked) {
     EXPECT_FLOAT_EQ(table->find(10012)->life, 1.5f);
 }
 
+TEST_F(EffectTest, PreloadedFilesOutlastAPurgeOfUnusedFilesUntilUnpreload) {
+    auto* cache = engine::ArmatureDataManager::getInstance();
+    const size_t files = cache->fileCount();
+    ASSERT_GE(files, 1u);
+    // A screen removed after the stage's set-up purges the files no armature uses yet.
+    cache->removeUnusedArmatureFileInfo();
+    EXPECT_EQ(cache->fileCount(), files);
+    EXPECT_GE(cache->getFileVersion("game_field/arma/effect/spark.ExportJson"), 0);
+    player->unpreload();
+    EXPECT_EQ(cache->getFileVersion("game_field/arma/effect/spark.ExportJson"), -1);
+}
+
 TEST_F(EffectTest, ArmatureEffectPlaysItsPassesOnTheMap) {
     std::vector<std::pair<int, int>> events;  // (event, instance)
     player->setEffectPlayEventCallback([&](int e, EffectDataP* p) { events.emplace_back(e, p->incId); });

@@ -62,6 +62,22 @@ inline double Brightness(const engine::Image& img, int x0, int y0, int w, int h)
     return n ? sum / n : 0;
 }
 
+// The number of pixels of a rectangle in design points (y up) of a picture whose colour (r, g, b)
+// passes the test.
+inline int CountPixels(const engine::Image& img, int x0, int y0, int w, int h,
+                       const std::function<bool(int, int, int)>& test) {
+    const auto& px = img.getData();
+    int n = 0;
+    for (int y = y0; y < y0 + h; ++y) {
+        const int row = img.getHeight() - 1 - y;
+        for (int x = x0; x < x0 + w; ++x) {
+            const size_t at = (size_t(row) * size_t(img.getWidth()) + size_t(x)) * 4;
+            n += test(px[at], px[at + 1], px[at + 2]);
+        }
+    }
+    return n;
+}
+
 inline std::vector<std::string>& Log() {
     static std::vector<std::string> lines;
     return lines;

@@ -51,6 +51,9 @@ TEST_F(SampleStageClear, TheSecondSoulClearsTheStageAndTheEndStepFollowsTwoHundr
     ASSERT_EQ(run->rc, 0);
     const auto& t = run->trace();
     EXPECT_EQ(CountLines(t, "error"), 0);
+    // The effects' armatures (the hit's, the souls') stay preloaded through the start screen's
+    // removal: none has to be read again when it plays.
+    EXPECT_EQ(CountLines(t, "is not in the armature cache"), 0);
 
     // Both walkers die on their rakes; the first soul does not clear, the second does.
     EXPECT_GE(FindLine(t, "interrupt: object 1002 gets a deadly hit (type 2) from 2002"), 0);
@@ -89,9 +92,8 @@ TEST_F(SampleStageClear, TheResultScreenReportsTheStageWonAndBooksItOnceAsCleare
     // The result screen is up: its green "Next" button at the bottom right.
     engine::Image img;
     ASSERT_TRUE(img.initWithImageFile(run->out + "/frames/frame_01100.png"));
-    const auto& px = img.getData();
-    const size_t at = (size_t(img.getHeight() - 1 - 58) * size_t(img.getWidth()) + 960) * 4;
-    EXPECT_GT(int(px[at + 1]), int(px[at]) + 60) << "no green button at (960, 58)";
+    auto green = [](int r, int g, int b) { return g > r + 60 && g > b + 60; };
+    EXPECT_GT(CountPixels(img, 870, 40, 40, 30, green), 1000) << "no green button at (870..910, 40..70)";
 }
 
 TEST_F(SampleStageClear, TheKillIsHeardAboveTheMusic) {
@@ -130,7 +132,7 @@ TEST_F(SampleStageClear, TheKillIsHeardAboveTheMusic) {
 constexpr const char* kFailScript =
     "frame 1280 720\nframes 1720\nat 10 tap 760 80\nat 20 tap 760 80\nat 35 tap 290 390\nat 100 gm 1 8\n"
     "at 130 tap 640 360\nat 260 tap 610 350\nat 275 tap 610 350\nat 340 tap 825 372\nat 600 tap 641 365\n"
-    "at 1060 tap 641 365\nat 1610 tap 400 600\nat 1640 tap 1120 130\n";
+    "at 1060 tap 641 365\nat 1610 tap 400 600\nat 1640 tap 1120 130\nat 1700 picture\n";
 
 TEST(SampleStageFail, ThreeAngelCatchesFailTheStageAndALateSoulCountsButDoesNotScore) {
     HostRun run(kFailScript, nullptr, "stage_fail");
@@ -173,6 +175,12 @@ TEST(SampleStageFail, ThreeAngelCatchesFailTheStageAndALateSoulCountsButDoesNotS
     EXPECT_EQ(CountLines(t, "stage: life 4"), 0);
     EXPECT_EQ(CountLines(t, "record: stage 8 booked"), 1);
     EXPECT_EQ(FrameOfLine(t, "record: stage 8 booked as not cleared (state 11, kills 1"), life);
+
+    // The result screen of a lost stage: the orange "Replay" button where a won stage has "Next".
+    engine::Image img;
+    ASSERT_TRUE(img.initWithImageFile(run.out + "/frames/frame_01700.png"));
+    auto orange = [](int r, int g, int b) { return r > g + 60 && r > b + 60; };
+    EXPECT_GT(CountPixels(img, 870, 40, 40, 30, orange), 1000) << "no orange button at (870..910, 40..70)";
 }
 
 }  // namespace

@@ -34,13 +34,16 @@ TEST(SampleStageRun, ATapPairOnTheRakeKillsTheWantedFarmerAndHisSoulIsCollected)
     }
     EXPECT_EQ(CountLines(t, "error"), 0);
 
-    // The map's objects (walkers, rakes, the well, the hidden props) are drawn in the middle of
-    // the view, where neither the HUD nor the dark edge of the view covers them.
+    // The map (its grass ground, the walkers, rakes, the well, the hidden props) is drawn in the
+    // middle of the view, where neither the HUD nor the dark edge of the view covers it.
     engine::Image img;
     ASSERT_TRUE(img.initWithImageFile(run.out + "/frames/frame_00300.png"));
     EXPECT_GT(Brightness(img, 300, 230, 660, 320), 2.0);
-    // The rake 2001 itself, a light shape on the dark ground.
-    EXPECT_GT(Brightness(img, 590, 340, 40, 30), 20.0);
+    auto grass = [](int r, int g, int b) { return g > r + 20 && g > b + 20; };
+    EXPECT_GT(CountPixels(img, 430, 350, 40, 40, grass), 1500) << "no ground at (430..470, 350..390)";
+    // The rake 2001 itself, its wood (red above green) on the grass.
+    auto wood = [](int r, int g, int) { return r > g + 20; };
+    EXPECT_GT(CountPixels(img, 590, 340, 40, 30, wood), 40);
 }
 
 TEST(SampleStageRun, TheSameScriptGivesTheSameTrace) {

@@ -16,16 +16,7 @@ namespace {
 
 // Pixels brighter than 200 in every channel (white text) in a rectangle, design points, y up.
 int WhitePixels(const engine::Image& img, int x0, int y0, int w, int h) {
-    const auto& px = img.getData();
-    int n = 0;
-    for (int y = y0; y < y0 + h; ++y) {
-        const int row = img.getHeight() - 1 - y;
-        for (int x = x0; x < x0 + w; ++x) {
-            const size_t at = (size_t(row) * size_t(img.getWidth()) + size_t(x)) * 4;
-            n += px[at] > 200 && px[at + 1] > 200 && px[at + 2] > 200;
-        }
-    }
-    return n;
+    return boot_test::CountPixels(img, x0, y0, w, h, [](int r, int g, int b) { return r > 200 && g > 200 && b > 200; });
 }
 
 TEST(TitleRun, ANewPlayersTitleAfterTheAgreementAndTheBackKeyEndsTheRun) {

@@ -67,13 +67,17 @@ void EffectPlayMgr::preload(int stageId) {
         if (d.renderType != EffectData::kRender_Armature || d.armaName.empty()) continue;
         std::string path = armatureFile(d.armaName);
         if (std::find(_preloaded.begin(), _preloaded.end(), path) != _preloaded.end()) continue;
-        if (cache->addArmatureFileInfo(path)) _preloaded.push_back(path);
+        if (!cache->addArmatureFileInfo(path)) continue;
+        _preloaded.push_back(path);
+        if (auto held = cache->acquireFile(d.armaName)) _preloadHolds.push_back(std::move(held));
     }
 }
 
 void EffectPlayMgr::unpreload() {
     if (_preloaded.empty()) return;
     auto* cache = engine::ArmatureDataManager::getInstance();
+    for (const auto& held : _preloadHolds) cache->releaseFile(held.get());
+    _preloadHolds.clear();
     for (const std::string& path : _preloaded) cache->removeArmatureFileInfo(path);
     _preloaded.clear();
 }

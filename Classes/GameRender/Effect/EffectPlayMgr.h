@@ -28,6 +28,7 @@ class Map45SpaceView;
 
 namespace engine {
 class Armature;
+struct ArmatureFile;
 class Bone;
 class Node;
 }  // namespace engine
@@ -117,5 +118,9 @@ private:
     std::map<int32_t, EffectDataP*> _byId;
     std::map<int32_t, std::vector<int32_t>> _chains;
     std::vector<std::string> _preloaded;
+    // Holds on the preloaded files until unpreload: an effect makes its armature only when it
+    // plays, and a purge of unused files in between (a screen removed after the stage's set-up)
+    // would drop a file nothing uses yet.
+    std::vector<std::shared_ptr<const engine::ArmatureFile>> _preloadHolds;
     int32_t _nextIncId = 1;
 };
