@@ -179,8 +179,11 @@ int Host::run(const Options& opt) {
 
     std::string writable;
     if (!opt.outDir.empty()) {
-        writable = opt.outDir + "/writable";
+        // The phone's app data folder is a full path: the file layer reads a relative one as a
+        // packaged file's, so a relaunch would not find what the last run wrote.
         std::error_code ec;
+        writable = (std::filesystem::absolute(opt.outDir, ec) / "writable").lexically_normal().string();
+        if (ec) writable = opt.outDir + "/writable";
         if (!_relaunch) {
             std::filesystem::remove_all(writable, ec);
             std::filesystem::remove_all(opt.outDir + "/frames", ec);

@@ -280,6 +280,7 @@ void CGameRecord::CleanAll() {
     m_save.version = kVersion;
     m_save.chapterProgress = 1;
     m_save.lastStage = 2;
+    if (const int marked = instantSnapStage()) engine::log("snapshot: mark cleared, stage %d", marked);
     uint64_t f = flags();
     f &= ~(0x1Full << 17);  // bits 17 to 21
     f &= ~(0xFFull << 37);  // bits 37 to 44

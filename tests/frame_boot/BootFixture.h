@@ -96,6 +96,16 @@ inline long FindLine(const std::vector<std::string>& lines, const std::string& p
     return -1;
 }
 
+// Each text stands in a line after the line of the text before it.
+inline void ExpectInOrder(const std::vector<std::string>& lines, const std::vector<std::string>& texts) {
+    long at = -1;
+    for (const std::string& text : texts) {
+        const long found = FindLine(lines, text, size_t(at + 1));
+        EXPECT_GT(found, at) << text;
+        if (found >= 0) at = found;
+    }
+}
+
 class VideoJobFixture : public ::testing::Test {
 protected:
     void SetUp() override {

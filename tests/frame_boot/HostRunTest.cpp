@@ -187,3 +187,33 @@ TEST(HostRun, AKillLeavesTheFilesAsTheyWereAndARelaunchGoesOnFromThem) {
     EXPECT_EQ(CountLines(t, "every requested copy is ready"), 1);
     EXPECT_EQ(Files(folder / "writable"), kept);
 }
+
+// The out folder named relative to the working folder: the relaunch finds the player record the
+// last run wrote into its writable folder.
+TEST(HostRun, ARelaunchOnARelativeOutFolderFindsTheRecordTheLastRunWrote) {
+    const auto base = HostRun::OutFolder("relative");
+    std::filesystem::remove_all(base);
+    std::filesystem::create_directories(base);
+    const auto cwd = std::filesystem::current_path();
+    const std::string package = std::filesystem::absolute(boot_test::PackageDir()).string();
+    std::filesystem::current_path(base);
+    // The two agreement documents accepted: the record is saved.
+    auto launch = [&](bool relaunch) {
+        host::Options o;
+        o.packageDir = package;
+        o.scriptText = "frame 1280 720\nframes 30\nat 10 tap 760 80\nat 20 tap 760 80\n";
+        o.outDir = "out";
+        o.relaunch = relaunch;
+        PlatRandomForgetSeeds();
+        host::Host h;
+        EXPECT_EQ(h.run(o), 0);
+        return h.trace();
+    };
+    const auto first = launch(false);
+    const auto second = launch(true);
+    std::filesystem::current_path(cwd);
+    EXPECT_TRUE(std::filesystem::exists(base / "out/writable/sysSave2.bin"));
+    std::filesystem::remove_all(base);
+    EXPECT_GE(FindLine(first, "launch: player record new"), 0);
+    EXPECT_GE(FindLine(second, "launch: player record loaded"), 0);
+}

@@ -41,8 +41,10 @@ constexpr const char* kContinue = "frame 1280 720\nat 40 tap 290 470\nat 130 tap
 // The play scene's frame of the restore, and what the relaunches add to kContinue.
 constexpr int kRestoreFrame = 174;
 constexpr const char* kSaveAgainAndKill = "frames 200\nat 176 background\nat 177 kill\n";
-// A tap pair on rake 2002 (the maid walks into it) brings the kills to the stage's target of 2.
-constexpr const char* kClear = "frames 1500\nat 260 tap 685 390\nat 275 tap 685 390\n";
+// A tap pair on rake 2002 (the maid walks into it) brings the kills to the stage's target of 2;
+// the win button (1240, 470) and its question's "Result" button (540, 312) end the stage.
+constexpr const char* kClear =
+    "frames 1200\nat 260 tap 685 390\nat 275 tap 685 390\nat 1060 tap 1240 470\nat 1090 tap 540 312\n";
 
 std::filesystem::path Writable(const std::string& outName) { return HostRun::OutFolder(outName) / "writable"; }
 
@@ -82,20 +84,15 @@ TEST(SampleStageRestore, TheSnapshotOfABackgroundAfterEighteenSecondsIsRestoredB
     EXPECT_EQ(first.back(), "[frame 1430 t=23817] end: 1429 frames ran; killed");
     const std::string saved = ReadAll(Writable(name) / instant_save::kFileName);
 
-    // Relaunched, restored, and saved again two frames later.
+    // Relaunched, restored, and saved again after the first step of the restored stage.
     ASSERT_EQ(RunInChild(std::string(kContinue) + kSaveAgainAndKill, nullptr, name, true), 0);
     const auto all = Lines(HostRun::OutFolder(name) / "trace.txt");
     const std::vector<std::string> second(all.begin() + long(first.size()), all.end());
-    std::vector<std::string> road = {"snapshot: found at launch, stage 4", "input: tap 290 470",
-                                     "GameStartScene: on to StageSelect",  "input: tap 640 360",
-                                     "snapshot: mark cleared, stage 4",    "snapshot: restored, stage 4",
-                                     "snapshot: marked, stage 4",          "snapshot: written, stage 4"};
-    long at = -1;
-    for (const std::string& step : road) {
-        const long found = FindLine(second, step, size_t(at + 1));
-        EXPECT_GT(found, at) << step;
-        if (found >= 0) at = found;
-    }
+    const std::vector<std::string> road = {"snapshot: found at launch, stage 4", "input: tap 290 470",
+                                           "GameStartScene: on to StageSelect",  "input: tap 640 360",
+                                           "snapshot: mark cleared, stage 4",    "snapshot: restored, stage 4",
+                                           "snapshot: marked, stage 4",          "snapshot: written, stage 4"};
+    ExpectInOrder(second, road);
     const long restored = FindLine(second, "snapshot: restored, stage 4");
     ASSERT_GE(restored, 0);
     EXPECT_EQ(HostRun::FrameOf(second[size_t(restored)]), kRestoreFrame);
@@ -124,23 +121,26 @@ TEST(SampleStageRestore, TheSnapshotOfABackgroundAfterEighteenSecondsIsRestoredB
         << "a new play entry books its first second again";
     EXPECT_EQ(again->stStage_mgr_infos.dwCompleteKill, 1u);
 
-    // Relaunched once more: the stage comes back and is cleared with the second rake.
+    // Relaunched once more: the stage comes back and is cleared with the second rake, the kills of
+    // both launches counted.
     HostRun third(std::string(kContinue) + kClear, nullptr, name, {.relaunch = true, .keep = false, .wav = ""});
     ASSERT_EQ(third.rc, 0);
     const auto& t = third.trace();
-    std::vector<std::string> clear = {"snapshot: restored, stage 4",
-                                      "tap: object 2002 selected",
-                                      "tap: object 2002 activated",
-                                      "interrupt: object 1002 gets a deadly hit (type 2) from 2002",
-                                      "stage model: rozuz of object 1002 booked (Ruin type 0)",
-                                      "stage model: soul worth 300 collected (Ruin type 8)"};
-    at = -1;
-    for (const std::string& step : clear) {
-        const long found = FindLine(t, step, size_t(at + 1));
-        EXPECT_GT(found, at) << step;
-        if (found >= 0) at = found;
-    }
+    const std::vector<std::string> clear = {"snapshot: restored, stage 4",
+                                            "tap: object 2002 selected",
+                                            "tap: object 2002 activated",
+                                            "interrupt: object 1002 gets a deadly hit (type 2) from 2002",
+                                            "stage model: rozuz of object 1002 booked (Ruin type 0)",
+                                            "stage model: soul worth 300 collected (Ruin type 8)",
+                                            "stage: state 10",
+                                            "stage: kills 2 of 2, score 1600",
+                                            "stage: end step 14 after 200 units",
+                                            "stage: state 12",
+                                            "stage: life 4",
+                                            "record: stage 4 booked as cleared (state 12, kills 2"};
+    ExpectInOrder(t, clear);
     EXPECT_EQ(CountLines(t, "error"), 0);
+    EXPECT_EQ(CountLines(t, "record: stage 4 booked"), 1);
 }
 
 TEST(SampleStageRestore, TheMeadowsOwnStageIsNoMainLineStageAndWritesNoSnapshot) {
@@ -155,27 +155,33 @@ TEST(SampleStageRestore, TheMeadowsOwnStageIsNoMainLineStageAndWritesNoSnapshot)
     std::filesystem::remove_all(HostRun::OutFolder(name));
 }
 
+// Played, killed in the background, relaunched and cleared: the trace and the files after the
+// kill and again after the clear (the player record then holds the booked play with its times).
 TEST(SampleStageRestore, OneScriptInTwoFreshFoldersGivesTheSameTraceRecordsAndSnapshot) {
     const std::vector<std::string> files = {"sysSave1.bin", "sysSave2.bin", instant_save::kFileName};
-    struct Result {
-        std::vector<std::string> trace;
-        std::vector<std::string> files;
-    };
     auto once = [&](const std::string& name) {
+        std::vector<std::string> r;
         EXPECT_EQ(RunInChild(PlayThenKill(4), nullptr, name, false), 0);
-        Result r{Lines(HostRun::OutFolder(name) / "trace.txt"), {}};
-        for (const std::string& f : files) r.files.push_back(ReadAll(Writable(name) / f));
+        for (const std::string& f : files) r.push_back(ReadAll(Writable(name) / f));
+        EXPECT_EQ(RunInChild(std::string(kContinue) + kClear, nullptr, name, true), 100);
+        for (const std::string& f : files) r.push_back(ReadAll(Writable(name) / f));
+        const std::vector<std::string> trace = Lines(HostRun::OutFolder(name) / "trace.txt");
+        r.insert(r.end(), trace.begin(), trace.end());
         std::filesystem::remove_all(HostRun::OutFolder(name));
         return r;
     };
-    const Result one = once("one");
-    const Result two = once("two");
-    ASSERT_GT(one.trace.size(), 50u);
-    EXPECT_EQ(two.trace, one.trace);
-    for (size_t i = 0; i < files.size(); ++i) {
-        EXPECT_FALSE(one.files[i].empty()) << files[i];
-        EXPECT_TRUE(two.files[i] == one.files[i]) << files[i] << " differs";
-    }
+    const std::vector<std::string> one = once("one");
+    // The children are forks of this process: blocks held here place the second run's objects at
+    // other addresses, so an order taken from addresses would show.
+    std::vector<std::unique_ptr<char[]>> shift;
+    for (size_t i = 0; i < 4000; ++i) shift.emplace_back(new char[16 + i % 500]);
+    const std::vector<std::string> two = once("two");
+    ASSERT_GT(one.size(), 100u);
+    for (size_t i = 0; i < 2 * files.size(); ++i) EXPECT_FALSE(one[i].empty()) << files[i % files.size()];
+    ASSERT_EQ(two.size(), one.size());
+    for (size_t i = 0; i < one.size(); ++i)
+        EXPECT_TRUE(two[i] == one[i]) << (i < 2 * files.size() ? files[i % files.size()] : "trace: " + one[i]);
+    EXPECT_GE(FindLine(one, "record: stage 4 booked as cleared"), 0);
 }
 
 }  // namespace
