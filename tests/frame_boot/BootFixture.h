@@ -78,6 +78,21 @@ inline int CountPixels(const engine::Image& img, int x0, int y0, int w, int h,
     return n;
 }
 
+// The colour at a design point (y up) of a picture, its closeness to a colour (8 a channel), and
+// its text for a failure message.
+struct Rgb {
+    int r, g, b;
+};
+inline Rgb At(const engine::Image& img, int x, int y) {
+    const int row = img.getHeight() - 1 - y;
+    const uint8_t* px = &img.getData()[(size_t(row) * size_t(img.getWidth()) + size_t(x)) * 4];
+    return {px[0], px[1], px[2]};
+}
+inline bool Near(Rgb a, int r, int g, int b) {
+    return std::abs(a.r - r) <= 8 && std::abs(a.g - g) <= 8 && std::abs(a.b - b) <= 8;
+}
+inline std::string Show(Rgb c) { return std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b); }
+
 inline std::vector<std::string>& Log() {
     static std::vector<std::string> lines;
     return lines;

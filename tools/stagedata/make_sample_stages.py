@@ -49,7 +49,7 @@ STAGES = [
      "menuControlObj": 0, "airCraft": 0, "shaderPreset": "0"},
     {"stageID": 8, "descPic": "desc_meadow",
      "descAnime": "desc_meadow", "BGMctrl": "BGM_Meadow", "mapID": 8,
-     "stageName": "meadow", "killCount": "2", "killWanted": "1001", "areaLimit": "356,178,712,356",
+     "stageName": "meadow", "killCount": "2,1,2", "killWanted": "1001", "areaLimit": "356,178,712,356",
      "hourTicks": 10, "timeLimit": 12, "menuControlObj": 4001, "airCraft": 0, "shaderPreset": "0,1"},
     # The meadow's content as the main-line stage 4 (a stage snapshot is only taken in main-line
     # stages, 2 to 7 and 11): the same tables, read by the stage name.

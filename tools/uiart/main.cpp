@@ -254,7 +254,8 @@ std::vector<Sheet> sheets() {
                     {"clear.png", 8, 8, 0, 0, 0, RECT},
                     {"ui_talk_bubble.png", 64, 64, 240, 235, 220, FRAME},
                     {"ui_talk_btn.png", 120, 48, 200, 90, 60, FRAME},
-                    {"ui_btn_end_next.png", 160, 64, 60, 170, 90, FRAME},
+                    // The win button is a clear touch area over the win armature's sign.
+                    {"ui_btn_end_next.png", 160, 64, 0, 0, 0, RECT, 0},
                     {"ui_tip_bg.png", 64, 64, 40, 34, 58, FRAME}}};
     Sheet menu{"game_field/ui/GameMenu/RozuzGameMenu0",
                {{"ui_ingame_clock_bg.png", 200, 50, 40, 40, 60, FRAME},
