@@ -9,8 +9,10 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -34,6 +36,33 @@ constexpr const char* kClearScript =
 int FrameOfLine(const std::vector<std::string>& t, const std::string& text, long from = 0) {
     const long at = FindLine(t, text, size_t(from));
     return at < 0 ? -1 : HostRun::FrameOf(t[size_t(at)]);
+}
+
+// How the result screen ended a play.
+struct EndReport {
+    int life;            // 4 won, 2 failed
+    int after;           // the frame of the last tap that leads there
+    std::string booked;  // the player record's line
+    int pictureFrame;    // a picture of the result screen
+};
+
+// The stage life reported once (and no other), after the frame, the stage booked once in the same
+// frame, and the result screen's right button (at 870..910, 40..70) of the colour the test accepts.
+void ExpectEndReported(const HostRun& run, const EndReport& end, const std::function<bool(int, int, int)>& button) {
+    const auto& t = run.trace();
+    const std::string life = "stage: life " + std::to_string(end.life);
+    const int frame = FrameOfLine(t, life);
+    EXPECT_GT(frame, end.after);
+    EXPECT_EQ(CountLines(t, life), 1);
+    EXPECT_EQ(CountLines(t, end.life == 4 ? "stage: life 2" : "stage: life 4"), 0);
+    EXPECT_EQ(CountLines(t, "record: stage 8 booked"), 1);
+    EXPECT_EQ(FrameOfLine(t, end.booked), frame);
+    engine::Image img;
+    char name[64];
+    std::snprintf(name, sizeof name, "/frames/frame_%05d.png", end.pictureFrame);
+    ASSERT_TRUE(img.initWithImageFile(run.out + name));
+    EXPECT_GT(CountPixels(img, 870, 40, 40, 30, button), 1000)
+        << "not the result screen's button at (870..910, 40..70)";
 }
 
 // One run of the clear script for all tests of the suite (a run takes a while under the sanitizer).
@@ -80,20 +109,10 @@ TEST_F(SampleStageClear, TheSecondSoulClearsTheStageAndTheEndStepFollowsTwoHundr
 
 TEST_F(SampleStageClear, TheResultScreenReportsTheStageWonAndBooksItOnceAsCleared) {
     ASSERT_EQ(run->rc, 0);
-    const auto& t = run->trace();
-    // Nothing ends the stage before the two taps of the win scene.
-    const int life = FrameOfLine(t, "stage: life 4");
-    EXPECT_GT(life, 1030);
-    EXPECT_EQ(CountLines(t, "stage: life 4"), 1);
-    EXPECT_EQ(CountLines(t, "stage: life 2"), 0);
-    EXPECT_EQ(CountLines(t, "record: stage 8 booked"), 1);
-    EXPECT_EQ(FrameOfLine(t, "record: stage 8 booked as cleared (state 12, kills 2"), life);
-
-    // The result screen is up: its green "Next" button at the bottom right.
-    engine::Image img;
-    ASSERT_TRUE(img.initWithImageFile(run->out + "/frames/frame_01100.png"));
-    auto green = [](int r, int g, int b) { return g > r + 60 && g > b + 60; };
-    EXPECT_GT(CountPixels(img, 870, 40, 40, 30, green), 1000) << "no green button at (870..910, 40..70)";
+    // Nothing ends the stage before the two taps of the win scene; the result screen's button is
+    // the green "Next".
+    ExpectEndReported(*run, {4, 1030, "record: stage 8 booked as cleared (state 12, kills 2", 1100},
+                      [](int r, int g, int b) { return g > r + 60 && g > b + 60; });
 }
 
 TEST_F(SampleStageClear, TheKillIsHeardAboveTheMusic) {
@@ -168,19 +187,11 @@ TEST(SampleStageFail, ThreeAngelCatchesFailTheStageAndALateSoulCountsButDoesNotS
     const long step16 = FindLine(t, "stage: end step 16 after 200 units", size_t(soul));
     EXPECT_GT(step16, soul);
 
-    // The failure talk, then the result screen: life 2, booked once, not as a clear.
-    const int life = FrameOfLine(t, "stage: life 2", step16);
-    EXPECT_GT(life, 1640);
-    EXPECT_EQ(CountLines(t, "stage: life 2"), 1);
-    EXPECT_EQ(CountLines(t, "stage: life 4"), 0);
-    EXPECT_EQ(CountLines(t, "record: stage 8 booked"), 1);
-    EXPECT_EQ(FrameOfLine(t, "record: stage 8 booked as not cleared (state 11, kills 1"), life);
-
-    // The result screen of a lost stage: the orange "Replay" button where a won stage has "Next".
-    engine::Image img;
-    ASSERT_TRUE(img.initWithImageFile(run.out + "/frames/frame_01700.png"));
-    auto orange = [](int r, int g, int b) { return r > g + 60 && r > b + 60; };
-    EXPECT_GT(CountPixels(img, 870, 40, 40, 30, orange), 1000) << "no orange button at (870..910, 40..70)";
+    // The failure talk, then the result screen: life 2, booked once, not as a clear; the orange
+    // "Replay" button where a won stage has "Next".
+    EXPECT_GT(FindLine(t, "stage: life 2"), step16);
+    ExpectEndReported(run, {2, 1640, "record: stage 8 booked as not cleared (state 11, kills 1", 1700},
+                      [](int r, int g, int b) { return r > g + 60 && r > b + 60; });
 }
 
 }  // namespace
