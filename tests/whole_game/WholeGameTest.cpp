@@ -109,17 +109,22 @@ TEST(WholeGame, ANewPlayerPlaysStageOneAndTheMeadowMutesTheMusicAndLeaves) {
     EXPECT_EQ(CountLines(t, "stage: state 11"), 0);
 
     // The pictures of the screens on the way.
-    Picture agreement(c.picture(kNewPlayer, 5)), video(c.picture(kNewPlayer, 300)), start1(c.picture(kNewPlayer, 1130)),
-        stage1(c.picture(kNewPlayer, 1225)), win1(c.picture(kNewPlayer, 1915)), map(c.picture(kNewPlayer, 2290)),
-        start8(c.picture(kNewPlayer, 2350)), hud8(c.picture(kNewPlayer, 2600)), win8(c.picture(kNewPlayer, 3245)),
-        result(c.picture(kNewPlayer, 3400)), map8(c.picture(kNewPlayer, 3600)), title(c.picture(kNewPlayer, 3760)),
-        setup(c.picture(kNewPlayer, 3810)), muted(c.picture(kNewPlayer, 3840)), closed(c.picture(kNewPlayer, 3880));
-    for (const Picture* p : {&agreement, &video, &start1, &stage1, &win1, &map, &start8, &hud8, &win8, &result, &map8,
-                             &title, &setup, &muted, &closed})
+    Picture agreement(c.picture(kNewPlayer, 5)), title1(c.picture(kNewPlayer, 30)), video(c.picture(kNewPlayer, 300)),
+        start1(c.picture(kNewPlayer, 1130)), stage1(c.picture(kNewPlayer, 1225)), win1(c.picture(kNewPlayer, 1915)),
+        map(c.picture(kNewPlayer, 2290)), start8(c.picture(kNewPlayer, 2350)), hud8(c.picture(kNewPlayer, 2600)),
+        win8(c.picture(kNewPlayer, 3245)), result(c.picture(kNewPlayer, 3400)), map8(c.picture(kNewPlayer, 3600)),
+        title(c.picture(kNewPlayer, 3760)), setup(c.picture(kNewPlayer, 3810)), muted(c.picture(kNewPlayer, 3840)),
+        closed(c.picture(kNewPlayer, 3880));
+    for (const Picture* p : {&agreement, &title1, &video, &start1, &stage1, &win1, &map, &start8, &hud8, &win8, &result,
+                             &map8, &title, &setup, &muted, &closed})
         ASSERT_TRUE(p->ok);
     // The agreement: the light document over the title, its green "Agree".
     EXPECT_GT(agreement.brightness(400, 300, 480, 200), 200.0);
     EXPECT_TRUE(agreement.green(700, 70));
+    // The title of a new player: continue greyed, below new game's light button; a returning
+    // player's continue (frame 3760) is lit.
+    EXPECT_LT(title1.brightness(170, 445, 240, 50), title1.brightness(170, 365, 240, 50) - 20.0);
+    EXPECT_GT(title.brightness(170, 445, 240, 50), title1.brightness(170, 445, 240, 50) + 20.0);
     // The video: black with its caption at the bottom.
     EXPECT_LT(video.brightness(0, 100, 1280, 520), 2.0);
     EXPECT_GT(video.brightness(480, 20, 320, 40), 10.0);
@@ -155,6 +160,9 @@ TEST(WholeGame, ANewPlayerPlaysStageOneAndTheMeadowMutesTheMusicAndLeaves) {
     const auto& k = save.evalutions[CGameRecord::tableOfStage(8)];
     EXPECT_EQ(int(k.bestKills), 2);
     EXPECT_EQ(int(k.bestScore), 5000);
+    // Stage 8's kill list "2,1,2": the kill mark is 1, and two kills reach its one grade mark (2).
+    EXPECT_EQ(int(k.killMark), 1);
+    EXPECT_EQ(int(k.grade), 1);
     // Both clears head their stage's local ranking (the sample rows score 0) under the player's name.
     for (int table : {CGameRecord::tableOfStage(1), CGameRecord::tableOfStage(8)}) {
         const auto& e = save.evalutions[table];
