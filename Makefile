@@ -29,13 +29,13 @@ deps:
 DEMO_OUT := $(BUILD_DEMO)/out
 DEMO_HOST := $(BUILD_DEMO)/app/game_host --package $(BUILD_DEMO)/package --out $(DEMO_OUT) --pictures 30 --quiet
 
-# The demo launches twice on one out folder: played, killed in the background, launched again.
+# The demo plays a new player's first session (data/demo.script, the first script of the whole-game
+# tests): stage 1, the sample stage 8 cleared, the music muted, the back key on the title.
 demo: deps
 	cmake -S . -B $(BUILD_DEMO) $(GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo
 	cmake --build $(BUILD_DEMO) -j $(JOBS) --target game_host
 	$(DEMO_HOST) --script data/demo.script --wav $(DEMO_OUT)/sound.wav
-	$(DEMO_HOST) --script data/demo_relaunch.script --wav $(DEMO_OUT)/sound_relaunch.wav --relaunch
-	@echo "demo: trace $(DEMO_OUT)/trace.txt, pictures $(DEMO_OUT)/frames/, sound $(DEMO_OUT)/sound.wav and sound_relaunch.wav"
+	@echo "demo: trace $(DEMO_OUT)/trace.txt, pictures $(DEMO_OUT)/frames/, sound $(DEMO_OUT)/sound.wav"
 	$(MAKE) --no-print-directory demo-online
 
 # The game online: the reference game server starts on the login ports of loopback with a seeded

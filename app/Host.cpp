@@ -317,6 +317,7 @@ int Host::run(const Options& opt) {
         platform::clock::advanceMicros(static_cast<uint64_t>(step));
         director->mainLoop(static_cast<float>(step) / 1e6f);
         _framesRun = f;
+        if (opt.onFrame) opt.onFrame(f);
         if (director->isEnded()) {
             note("the director has ended");
             why = "the director has ended";

@@ -61,6 +61,8 @@ struct Options {
     bool onlineLockstep = false;
     // Makes the application instead of the game's createGameApplication() (demos and tests).
     std::function<engine::Application*()> makeApplication;
+    // Called after each frame that ran, with its number (benchmarks sample the process there).
+    std::function<void(int frame)> onFrame;
 };
 
 class Host {

@@ -7,6 +7,7 @@
 #include "engine/ArmatureDataManager.h"
 #include "engine/Device.h"
 #include "engine/Director.h"
+#include "engine/Log.h"
 #include "engine/Sprite.h"
 #include "engine/Texture2D.h"
 
@@ -311,6 +312,7 @@ void CCZanTaskManager::RunAdd(CCZanTaskData* c) {
         if (task) {
             task->setUserObject(c->m_pUserObject);
             if (task->init()) {
+                engine::log("task: %s started", c->m_szName);
                 e.tasks.pushBack(task);
                 m_scratch.pushBack(task);
                 if (c->m_nPriority == kFadeCoverPriority) {
@@ -351,6 +353,7 @@ void CCZanTaskManager::RunRemove(CCZanTaskData* c, bool& purge) {
 
     engine::Vector<CCZanTask*> instances = e.tasks;
     for (CCZanTask* r : instances) {
+        engine::log("task: %s %s", r->GetTaskName(), r->IsKeepAlive() ? "paused and kept" : "ended");
         TerminateChildrenOf(r);
         if (r->getTag() != 0) purge = true;
         engine::Node* parent = r->getParent();

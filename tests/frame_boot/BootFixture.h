@@ -39,18 +39,12 @@
 #include "engine/Image.h"
 #include "engine/Log.h"
 #include "tests/support/ScratchFolder.h"
+#include "tests/support/SourceFolders.h"
 
 namespace boot_test {
 
-inline std::filesystem::path SourceDir() {
-    const char* s = std::getenv("GAME_SOURCE_DIR");
-    return s ? std::filesystem::path(s) : std::filesystem::current_path();
-}
-
-inline std::string PackageDir() {
-    const char* p = std::getenv("GAME_PACKAGE_DIR");
-    return p ? std::string(p) : std::string();
-}
+using test_support::PackageDir;
+using test_support::SourceDir;
 
 // Mean brightness (r + g + b) / 3 of a rectangle in design points (y up) of a 1280 x 720 picture.
 inline double Brightness(const engine::Image& img, int x0, int y0, int w, int h) {
@@ -83,6 +77,7 @@ inline int CountPixels(const engine::Image& img, int x0, int y0, int w, int h,
     }
     return n;
 }
+
 // The colour at a design point (y up) of a picture, its closeness to a colour (8 a channel), and
 // its text for a failure message.
 struct Rgb {

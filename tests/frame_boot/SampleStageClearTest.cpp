@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "tests/frame_boot/BootFixture.h"
+#include "tests/support/WavFile.h"
 
 namespace boot_test {
 namespace {
@@ -114,28 +115,9 @@ TEST_F(SampleStageClear, TheResultScreenReportsTheStageWonAndBooksItOnceAsCleare
                       [](int r, int g, int b) { return g > r + 60 && g > b + 60; });
 }
 
-// The sound file's 16-bit samples (both channels), empty when it is no WAV of that kind.
-std::vector<int16_t> WavSamples(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(f)), {});
-    if (bytes.size() < 44 || bytes.compare(0, 4, "RIFF") != 0 || bytes.compare(8, 4, "WAVE") != 0) return {};
-    for (size_t at = 12; at + 8 <= bytes.size();) {
-        uint32_t size = 0;
-        std::memcpy(&size, bytes.data() + at + 4, 4);
-        if (bytes.compare(at, 4, "data") == 0) {
-            const size_t n = std::min<size_t>(size, bytes.size() - at - 8) / 2;
-            std::vector<int16_t> samples(n);
-            std::memcpy(samples.data(), bytes.data() + at + 8, n * 2);
-            return samples;
-        }
-        at += 8 + size + (size & 1);
-    }
-    return {};
-}
-
 TEST_F(SampleStageClear, TheKillIsHeardAboveTheMusic) {
     ASSERT_EQ(run->rc, 0);
-    const std::vector<int16_t> s = WavSamples(run->out + "/sound.wav");
+    const std::vector<int16_t> s = test_support::WavSamples(run->out + "/sound.wav");
     constexpr size_t kRate = 44100, kPerFrame = kRate / 60;
     ASSERT_GE(s.size(), 2 * kRate * 18) << "less than 18 s of sound";
     // The stage music is a seamless loop of four seconds (tests/sound/make_sample_sounds.py), so

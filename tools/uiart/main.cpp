@@ -372,9 +372,12 @@ std::vector<Sheet> sheets() {
     Sheet objList{
         "game_field/ui/GameGallery/UiObjListPos_meadow0",
         {{"obj_lantern.png", 140, 140, 230, 170, 60, FRAME}, {"obj_scarecrow.png", 140, 140, 170, 120, 70, FRAME}}};
+    // The prologue has no hidden objects: its list's sheet holds one clear frame.
+    Sheet objListPrologue{"game_field/ui/GameGallery/UiObjListPos_prologue0",
+                          {{"obj_none.png", 8, 8, 0, 0, 0, RECT, 0}}};
     Sheet secretTip{"game_field/ui/GameGalleryTip/GameSecretTip0", {{"bg_tip.png", 64, 60, 30, 30, 45, FRAME}}};
-    return {main, screen,  lang, service, achieve, score,  rankList, rankBonus, endScene,
-            menu, achvTip, tip,  pause,   title,   select, gallery,  objList,   secretTip};
+    return {main,    screen, lang,  service, achieve, score,   rankList, rankBonus,       endScene, menu,
+            achvTip, tip,    pause, title,   select,  gallery, objList,  objListPrologue, secretTip};
 }
 
 bool inside(Shape s, int x, int y, int w, int h) {
