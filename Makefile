@@ -41,11 +41,12 @@ demo: deps
 # The game online: the reference game server starts on the login ports of loopback with a seeded
 # state, the host plays the demo script signed in with DEMO_SIGN_IN, the server is stopped by its
 # process id, and its state file must then hold the demo player's score (tools/gameserver/demo_online.sh).
+# The online script is the demo's first session with stage 4 cleared (stage 8's score is never reported).
 DEMO_ONLINE_OUT := $(BUILD_DEMO)/online
-DEMO_ONLINE_SCRIPT ?= data/demo.script
+DEMO_ONLINE_SCRIPT ?= data/demo_online.script
 DEMO_SIGN_IN ?= demo-player
-# 1 once the demo script clears a stage: its score must then reach the server.
-DEMO_ONLINE_SCORE ?= 0
+# 0 for a script that clears no main-line stage: then only the account is checked.
+DEMO_ONLINE_SCORE ?= 1
 demo-online: deps
 	cmake -S . -B $(BUILD_DEMO) $(GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo
 	cmake --build $(BUILD_DEMO) -j $(JOBS) --target game_host gameserver

@@ -341,6 +341,7 @@ void GameScore::fillOwnRow() {
 }
 
 void GameScore::setRankingData(Widget* row, int rank, const std::string& name, int score) {
+    engine::log("result: ranking row %d \"%s\"", rank, name.c_str());
     rank_rows::Fill(row, rank, m_window.ownRank(), name, ShownScore(m_pStage ? m_pStage->m_iStageId : -1, score));
 }
 

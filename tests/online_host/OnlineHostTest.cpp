@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -87,6 +88,60 @@ TEST_F(OnlineHost, TheTitleLogsInAndTheRankingRefreshBringsTheSeededPlayers) {
     EXPECT_EQ(mine->character, 4);
     EXPECT_FALSE(mine->name.empty());
     EXPECT_EQ(server->GetStats().malformedIn, 0);
+}
+
+// The online demo's script (a new player's first session with stage 4 played and cleared) without
+// its pictures: its result screen lists the seeded players of stage 4's table, fetched on the
+// title, and its score reaches the server while the result screen is shown.
+std::string OnlineDemoScript() {
+    std::ifstream in(boot_test::SourceDir() / "data/demo_online.script");
+    std::string text, line;
+    while (std::getline(in, line))
+        if (line.find("picture") == std::string::npos) text += line + "\n";
+    return text;
+}
+
+TEST_F(OnlineHost, TheOnlineDemoShowsTheSeededPlayersOnTheResultScreenAndReportsTheScore) {
+    host::Options opt;
+    opt.packageDir = boot_test::PackageDir();
+    opt.scriptText = OnlineDemoScript();
+    ASSERT_NE(opt.scriptText.find("gm 1 4"), std::string::npos);
+    opt.outDir = test_support::scratchFolder("online_host_demo").string();
+    opt.signInToken = kToken;
+    PlatRandomForgetSeeds();
+    ASSERT_EQ(host.run(opt), 0);
+    std::filesystem::remove_all(opt.outDir);
+    const auto& t = host.trace();
+    if (::testing::Test::HasFailure() || std::getenv("SHOW_TRACE"))
+        for (const std::string& line : t) std::printf("%s\n", line.c_str());
+    EXPECT_EQ(CountLines(t, "error"), 0);
+    const gameserver::Account* mine = server->MutableState().FindToken(kToken);
+    ASSERT_NE(mine, nullptr);
+    ASSERT_FALSE(mine->name.empty());
+    // The refresh on the title brought stage 4's table (Wren 9040, Hollis 6540, Marigold 3240).
+    // The clear of stage 4 (5000) ranks the player third in it, and the result screen's list opens
+    // at the player's own rank: the player's row, then the seeded Marigold. The score is confirmed
+    // while the screen is shown, before the script's end (the back key on the title).
+    long at = -1;
+    const std::string own = "result: ranking row 3 \"" + mine->name + "\"";
+    for (const std::string& step :
+         {std::string("online: ranking table 4: 3 rows, first \"Wren\""), std::string("online: ranking refresh done"),
+          std::string("record: stage 4 booked as cleared (state 12, kills 2, score 5000)"), own,
+          std::string("result: ranking row 4 \"Marigold\""), std::string("result: ranking row 5 \"\""),
+          std::string("online: score 5000 of ranking table 4 confirmed"),
+          std::string("online: ranking table 4: 4 rows, first \"Wren\""),
+          std::string("sign-in bridge: application stop requested")}) {
+        const long found = FindLine(t, step, size_t(at + 1));
+        EXPECT_GT(found, at) << step;
+        if (found >= 0) at = found;
+    }
+    EXPECT_EQ(FindLine(t, "result: ranking row 1 "), -1);  // above the window the list opens with
+    EXPECT_EQ(CountLines(t, "result: ranking row "), 10);
+    // The server holds the new player's stage 4 score (type 204) as the game confirmed it.
+    ASSERT_EQ(mine->scores.count(204), 1u);
+    EXPECT_EQ(mine->scores.at(204), 5000u);
+    EXPECT_EQ(mine->scores.size(), 1u);  // stage 1 is booked in a table never reported
+    EXPECT_EQ(CountLines(t, kToken), 0);
 }
 
 // The server tool on loopback with the seeded state, started and stopped by its process id.

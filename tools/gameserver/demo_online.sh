@@ -5,8 +5,9 @@
 # command gives --online-lockstep), with a copy of the seeded state (tools/gameserver/demo_state.json)
 # in OUT; runs the host command (which signs in with TOKEN); stops the server by its process id;
 # and checks the state file: the demo player's account (found by its token's digest) holds a name
-# and a score (with DEMO_ONLINE_SCORE=0 only the name, while the demo script clears no stage). A
-# restarted server then reads the same state. The server's own output goes to OUT/gameserver.log.
+# and a score (with DEMO_ONLINE_SCORE=0 only the name, for a script that clears no main-line stage). A
+# restarted server then reads the same state; with a score, the host's trace (OUT/trace.txt) must show
+# a seeded player in the result screen's ranking list. The server's own output goes to OUT/gameserver.log.
 set -euo pipefail
 if [ $# -lt 4 ]; then
     echo "usage: $0 SERVER OUT TOKEN HOST-COMMAND..." >&2
@@ -51,6 +52,7 @@ stop() {
 }
 trap stop EXIT
 
+seeded=$("$server" --state "$state" --report | cut -d' ' -f3)
 start
 echo "demo-online: game server $(cat "$pidfile") on loopback, state $state"
 "$@"
@@ -64,12 +66,20 @@ mine=$(grep " digest $digest " <<< "$report") || {
     exit 1
 }
 if grep -q ' scores -$' <<< "$mine"; then
-    # DEMO_ONLINE_SCORE=0 while the demo script clears no stage (no score to report yet).
+    # DEMO_ONLINE_SCORE=0: a script that clears no main-line stage has no score to report.
     if [ "${DEMO_ONLINE_SCORE:-1}" != 0 ]; then
         echo "demo-online: the demo player's account holds no score" >&2
         exit 1
     fi
-    echo "demo-online: the demo player logged in; no score yet (DEMO_ONLINE_SCORE=0: the script clears no stage)"
+    echo "demo-online: the demo player logged in; no score (DEMO_ONLINE_SCORE=0)"
+else
+    # The stage's result screen listed a seeded player (the host's trace in OUT, its --out).
+    rows=$(grep -oE 'result: ranking row [0-9]+ "[^"]*"' "$out/trace.txt" || true)
+    shown=$(grep -m1 -F -f <(sed 's/.*/"&"/' <<< "$seeded") <<< "$rows") || {
+        echo "demo-online: the result screen's ranking list showed no seeded player" >&2
+        exit 1
+    }
+    echo "demo-online: the result screen's $shown"
 fi
 
 # A restarted server keeps its state.
