@@ -79,7 +79,7 @@ else
         echo "demo-online: the result screen's ranking list showed no seeded player" >&2
         exit 1
     }
-    echo "demo-online: the result screen's $shown"
+    echo "demo-online: the result screen's ranking list shows a seeded player (${shown#result: })"
 fi
 
 # A restarted server keeps its state.
