@@ -51,8 +51,9 @@ void playSound(const char* name, unsigned flags) {
 int16_t negated16(int16_t v) { return int16_t(-std::max<int>(v, -INT16_MAX)); }
 int32_t negated32(int32_t v) { return -std::max(v, -INT32_MAX); }
 
+// A label that already shows the text is left alone (no new layout each game minute).
 void setText(engine::ui::TextBMFont* label, const std::string& text) {
-    if (label) label->setString(text);
+    if (label && label->getString() != text) label->setString(text);
 }
 
 }  // namespace

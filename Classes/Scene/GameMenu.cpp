@@ -86,6 +86,12 @@ void stop(engine::Node* n) {
     if (n) n->stopAllActions();
 }
 bool runs(const engine::Node* n) { return n && n->getNumberOfRunningActions() > 0; }
+// runs() for a node the HUD alone moves: only asked while a move it started may still run, so an
+// idle frame does not look the node up in the action manager; the mark drops when the move is over.
+bool stillRuns(const engine::Node* n, bool& started) {
+    if (started) started = runs(n);
+    return started;
+}
 
 void setText(Widget* w, const std::string& text) {
     if (auto* bm = dynamic_cast<TextBMFont*>(w)) bm->setString(text);
@@ -419,7 +425,7 @@ bool GameMenu::heldSoundPlays() {
 }
 
 bool GameMenu::pumpHeld() {
-    if (m_bHurtBusy || runs(m_pKillBar) || runs(m_pPaperImage)) return true;
+    if (m_bHurtBusy || stillRuns(m_pKillBar, m_bKillBarMoves) || stillRuns(m_pPaperImage, m_bPaperMoves)) return true;
     if (heldSoundPlays()) return true;
     return m_pPopup && m_pPopup->isLockScreen();
 }
@@ -436,7 +442,7 @@ void GameMenu::update(float dt) {
         }
     }
     if (!m_pStage) return;
-    if (!m_bPaperOpen) {
+    if (!m_bPaperOpen && !m_pStage->m_vTabloidFresh.empty()) {
         TABLOID_INFO* report = nullptr;
         while (m_pStage->getRefreshTabloid(report, false) == CStageInfoMgr::kRefreshTabloid && report) {
             if (!report->paperPic.empty()) {
@@ -452,9 +458,12 @@ void GameMenu::update(float dt) {
     }
     checkBtnAction();
     int32_t value = 0;
-    if (m_pStage->getRefreshState(value, true) == CStageInfoMgr::kRefreshClock && m_pClock) m_pClock->resetCurHour();
+    // Nothing is asked of the model while it has no refresh waiting.
+    if (m_pStage->m_bRefresh && m_pStage->getRefreshState(value, true) == CStageInfoMgr::kRefreshClock && m_pClock)
+        m_pClock->resetCurHour();
     if (pumpHeld()) return;
-    for (int16_t code; (code = m_pStage->getRefreshState(value, false)) != CStageInfoMgr::kRefreshNone;) {
+    for (int16_t code;
+         m_pStage->m_bRefresh && (code = m_pStage->getRefreshState(value, false)) != CStageInfoMgr::kRefreshNone;) {
         dispatch(code, value);
         if (m_pPopup && m_pPopup->isLockScreen()) break;
     }
@@ -703,6 +712,7 @@ void GameMenu::setTaskState(int kills) {
         if (m_pKillBar && m_pKillBar->getScaleX() != share) {
             m_pKillBar->stopAllActions();
             m_pKillBar->runAction(engine::ScaleTo::create(0.3f, share, 1.f));
+            m_bKillBarMoves = true;
             if (m_pKillCount) {
                 if (k == 0) {
                     m_pKillCount->setString("");
@@ -1060,6 +1070,7 @@ void GameMenu::showPaper(bool open, int newsId, const std::string& picture) {
             UtilUI::setIsEnableAntiAlias_image(path, false);
             m_pPaperImage->runAction(
                 engine::Spawn::create(engine::RotateBy::create(0.3f, 360.f), engine::ScaleTo::create(0.3f, 1.f)));
+            m_bPaperMoves = true;
         }
         return;
     }

@@ -254,6 +254,8 @@ private:
     engine::Armature* m_pHurt = nullptr;
     int32_t m_nPrevHearts = -1;
     bool m_bHurtBusy = false;
+    bool m_bKillBarMoves = false;  // the kill bar's move was started and was not seen over yet
+    bool m_bPaperMoves = false;    // likewise the newspaper's fly-in
     int32_t m_nShownScore = 0;
     int32_t m_nPrevKills = 0;
     int32_t m_nKillCountShown = 0;
