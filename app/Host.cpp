@@ -149,17 +149,23 @@ int Host::run(const Options& opt) {
     platform::clock::useSimulated(kWallStart, 0);
     const bool lockstepBefore = CFileManagerLight::FrameLockstep();
     const bool drivenBefore = SoundStream::FrameDrivenTicks();
+    const bool durableBefore = CFileManagerLight::DurableWrites();
     CFileManagerLight::SetFrameLockstep(true);
     CFileManagerLight::SetLockstepFrame(0);  // the launch
     SoundStream::SetFrameDrivenTicks(true);
+    // The out folder is a scratch folder and a kill is a process end, which keeps what was
+    // written: a flush to the disk guards against a power cut only, and in lockstep each frame
+    // with a write would wait for it (on a busy disk tens of ms a flush).
+    CFileManagerLight::SetDurableWrites(false);
     struct Restore {
-        bool lockstep, driven;
+        bool lockstep, driven, durable;
         ~Restore() {
             CFileManagerLight::SetLockstepFrame(0);
             CFileManagerLight::SetFrameLockstep(lockstep);
             SoundStream::SetFrameDrivenTicks(driven);
+            CFileManagerLight::SetDurableWrites(durable);
         }
-    } restore{lockstepBefore, drivenBefore};
+    } restore{lockstepBefore, drivenBefore, durableBefore};
     if (_relaunch) note("relaunch: the writable folder of the last run is kept");
 
     std::string scriptText = opt.scriptText;

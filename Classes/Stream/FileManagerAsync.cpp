@@ -19,6 +19,7 @@ std::mutex g_liveMutex;
 std::vector<CFileManagerLight*> g_live;
 std::atomic<bool> g_frameLockstep{false};
 std::atomic<int> g_lockstepFrame{0};
+std::atomic<bool> g_durableWrites{true};
 // Lockstep: how many waits of at most 1 ms a delivery point makes for the file thread before it
 // gives up (a task that never ends); such tasks are then delivered whenever they end.
 constexpr int kGateLimitWaits = 30000;
@@ -59,6 +60,8 @@ void CFileManagerLight::SetFrameLockstep(bool on) { g_frameLockstep.store(on); }
 bool CFileManagerLight::FrameLockstep() { return g_frameLockstep.load(); }
 void CFileManagerLight::SetLockstepFrame(int frame) { g_lockstepFrame.store(frame); }
 int CFileManagerLight::LockstepFrame() { return g_lockstepFrame.load(); }
+void CFileManagerLight::SetDurableWrites(bool on) { g_durableWrites.store(on); }
+bool CFileManagerLight::DurableWrites() { return g_durableWrites.load(); }
 
 void CFileManagerLight::CancelEverywhere(CFileCallback* callback) {
     std::vector<CFileManagerLight*> live;
@@ -183,6 +186,9 @@ void CFileManagerLight::THExecute() {
                 if (!m_gateOpen) continue;
             }
             ExecNextCustomTask();
+            // Through the gate's mutex: a delivery point that found this entry unfinished is then
+            // already waiting, and the wake is not lost.
+            { std::lock_guard<std::mutex> gate(m_gateMutex); }
             m_gateWake.notify_all();
         }
         return;
@@ -222,13 +228,15 @@ void CFileManagerLight::RunReleasedTasks(bool all) {
         m_gateOpen = true;
     }
     m_gateWake.notify_all();
-    for (int waits = 0; anyReleased() && IsTHStarted(); ++waits) {
+    for (int waits = 0; IsTHStarted(); ++waits) {
+        // Looked at under the gate's mutex, which the file thread takes before it tells an end.
+        std::unique_lock<std::mutex> gate(m_gateMutex);
+        if (!anyReleased()) break;
         if (waits == kGateLimitWaits) {
             std::fprintf(stderr, "file manager: the released file tasks have not ended in %d s\n",
                          kGateLimitWaits / 1000);
             break;
         }
-        std::unique_lock<std::mutex> gate(m_gateMutex);
         m_gateWake.wait_for(gate, std::chrono::milliseconds(1));
     }
     std::lock_guard<std::mutex> gate(m_gateMutex);

@@ -567,11 +567,12 @@ bool CFileManagerLight::WriteReplace() {
     }
     size_t written = 0;
     bool ok = writeAt(fd, t.data, t.count, 0, &written);
-    if (ok && (!stream_fault::mayTouch() || ::fsync(fd) != 0)) ok = false;
+    const bool durable = DurableWrites();
+    if (ok && (!stream_fault::mayTouch() || (durable && ::fsync(fd) != 0))) ok = false;
     if (::close(fd) != 0) ok = false;
     if (ok && (!stream_fault::mayTouch() || ::rename(temp, t.path) != 0)) ok = false;
     if (ok) {
-        syncDirectoryOf(t.path);
+        if (durable) syncDirectoryOf(t.path);
         AddCTask(t.count, IO_WRITE_DONE);
         return true;
     }

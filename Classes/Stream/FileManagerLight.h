@@ -182,6 +182,11 @@ public:
     // released at the next delivery point).
     static void SetLockstepFrame(int frame);
     static int LockstepFrame();
+    // Whether a replacing write is flushed to the disk (the file and its folder) before it counts
+    // as done: on by default, against a power cut. A host whose writable folder is a scratch
+    // folder and whose kill is a process end turns it off (a process end loses nothing written).
+    static void SetDurableWrites(bool on);
+    static bool DurableWrites();
 
     // Path handling. dst holds 1024 bytes; false when the result does not fit.
     static bool FilePathRegular(char* dst, const char* src, bool lower);

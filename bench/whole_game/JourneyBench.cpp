@@ -1,14 +1,21 @@
 // The whole game's benchmarks, a small driver (make bench runs it without arguments):
 //  1. Speed: the chain of the whole-game tests (the four launches of tests/whole_game on one out
 //     folder) played by the host binary with pictures off: the simulated time of the frames that
-//     ran against the wall time of the launches (process start, boot and teardown included).
+//     ran against the wall time of the launches (process start, boot and teardown included), and
+//     against their CPU time (user and system), which a machine busy with other work does not
+//     stretch as it stretches the wall time.
 //  2. Growth: stage 8 played three times in one process by the host (in process, sampled after
 //     each frame): live engine objects, nodes of the running scene, cached textures and resident
 //     memory on the stage map after the first play and after the third, at the same point of the
-//     map's cycle.
+//     map's cycle. Memory is read after malloc_trim (what the allocator keeps of freed memory is
+//     not the game's), and the heap in use is also given without the host's in-memory trace,
+//     which grows with every line by design.
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <malloc.h>
+
+#include <lua.hpp>
 
 #include <chrono>
 #include <cstdio>
@@ -23,6 +30,7 @@
 
 #include "app/Host.h"
 #include "engine/Director.h"
+#include "engine/LuaEngine.h"
 #include "engine/Node.h"
 #include "engine/Ref.h"
 #include "engine/Scene.h"
@@ -48,12 +56,20 @@ long FramesRan(const std::string& trace) {
     return at == std::string::npos ? -1 : std::atol(trace.c_str() + at + 5);
 }
 
+// User and system time of the ended child processes so far.
+double ChildrenCpuSeconds() {
+    rusage u{};
+    ::getrusage(RUSAGE_CHILDREN, &u);
+    auto s = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+    return s(u.ru_utime) + s(u.ru_stime);
+}
+
 int Speed() {
     using journey::Launches;
     const fs::path root = fs::temp_directory_path() / ("bench_journey_" + std::to_string(::getpid()));
     fs::remove_all(root);
     fs::create_directories(root);
-    double wall = 0, simulated = 0;
+    double wall = 0, simulated = 0, cpu = 0;
     size_t traceSize = 0;
     for (size_t i = 0; i < Launches().size(); ++i) {
         const fs::path script = root / ("script" + std::to_string(i));
@@ -64,9 +80,11 @@ int Speed() {
                                          "--wav",     (root / "out" / ("sound" + std::to_string(i) + ".wav")).string(),
                                          "--quiet"};
         if (i > 0) args.push_back("--relaunch");
+        const double cpu0 = ChildrenCpuSeconds();
         const auto t0 = std::chrono::steady_clock::now();
         const int rc = journey::RunHost(args);
         const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        const double c = ChildrenCpuSeconds() - cpu0;
         const std::string trace = journey::ReadFile(root / "out" / "trace.txt");
         const long frames = FramesRan(trace.substr(traceSize));
         traceSize = trace.size();
@@ -76,13 +94,14 @@ int Speed() {
             return 1;
         }
         const double sim = double(frames) / 60.0;
-        std::printf("launch %zu %-46s %5ld frames  simulated %6.1f s  wall %6.2f s  %6.1fx\n", i + 1,
-                    Launches()[i].script, frames, sim, s, sim / s);
+        std::printf("launch %zu %-46s %5ld frames  simulated %6.1f s  wall %5.2f s %6.1fx  cpu %5.2f s %6.1fx\n", i + 1,
+                    Launches()[i].script, frames, sim, s, sim / s, c, sim / c);
         wall += s;
+        cpu += c;
         simulated += sim;
     }
-    std::printf("chain: simulated %.1f s, wall %.2f s: %.1fx real time (target 30x)\n", simulated, wall,
-                simulated / wall);
+    std::printf("chain: simulated %.1f s, wall %.2f s: %.1fx real time (target 30x); cpu %.2f s: %.1fx\n", simulated,
+                wall, simulated / wall, cpu, simulated / cpu);
     fs::remove_all(root);
     return 0;
 }
@@ -100,8 +119,30 @@ long ResidentKb() {
     return resident * (::sysconf(_SC_PAGESIZE) / 1024);
 }
 
+// What the host's trace holds on the heap: the lines' own buffers (longer than a string keeps in
+// itself) and the vector's.
+long TraceKb(const std::vector<std::string>& trace) {
+    size_t bytes = trace.capacity() * sizeof(std::string);
+    for (const std::string& l : trace)
+        if (l.capacity() > std::string().capacity()) bytes += l.capacity() + 1;
+    return long(bytes / 1024);
+}
+
+// Resident memory that no file backs (the pages of the program and its libraries first touched in a
+// later play are left out), from /proc/self/status.
+long AnonymousKb() {
+    std::ifstream f("/proc/self/status");
+    std::string key;
+    long kb = 0;
+    while (f >> key)
+        if (key == "RssAnon:" && f >> kb) return kb;
+        else f.ignore(1 << 10, '\n');
+    return -1;
+}
+
 struct Sample {
-    long live = 0, nodes = 0, textures = 0, residentKb = 0, trimmedKb = 0;
+    long live = 0, nodes = 0, textures = 0, residentKb = 0, trimmedKb = 0, heapKb = 0, traceKb = 0, anonKb = 0,
+         luaKb = 0, freeKb = 0;
 };
 
 // Stage 8 played `plays` times: the title's new game, the console's jump (once during the opening
@@ -134,6 +175,7 @@ std::string PlaysScript(int plays) {
 int Growth(int plays) {
     const fs::path out = fs::temp_directory_path() / ("bench_journey_growth_" + std::to_string(::getpid()));
     std::map<int, Sample> samples;
+    host::Host h;
     host::Options opt;
     opt.packageDir = journey::PackageDir();
     opt.scriptText = PlaysScript(plays);
@@ -149,9 +191,15 @@ int Growth(int plays) {
         // What the allocator keeps of freed memory is not the game's: resident after giving it back.
         ::malloc_trim(0);
         s.trimmedKb = ResidentKb();
+        const struct mallinfo2 m = ::mallinfo2();
+        s.heapKb = long((m.uordblks + m.hblkhd) / 1024);  // the allocated chunks, the mapped ones too
+        s.freeKb = long(m.fordblks / 1024);
+        s.traceKb = TraceKb(h.trace());
+        s.anonKb = AnonymousKb();
+        if (engine::LuaEngine* lua = engine::LuaEngine::peekInstance())
+            s.luaKb = lua_gc(lua->getLuaState(), LUA_GCCOUNT, 0);
         samples[f] = s;
     };
-    host::Host h;
     const int rc = h.run(opt);
     int cleared = 0;
     for (const std::string& l : h.trace()) cleared += l.find("record: stage 8 booked as cleared") != std::string::npos;
@@ -165,15 +213,19 @@ int Growth(int plays) {
     for (const auto& [f, s] : samples)
         std::printf(
             "on the map after play %d (frame %d): %ld live objects, %ld nodes, %ld textures, %ld KB resident, "
-            "%ld KB after malloc_trim\n",
-            play++, f, s.live, s.nodes, s.textures, s.residentKb, s.trimmedKb);
+            "%ld KB after malloc_trim (%ld KB of it backed by no file); heap in use %ld KB, of it the host's trace "
+            "%ld KB; %ld KB free in the heap; Lua %ld KB\n",
+            play++, f, s.live, s.nodes, s.textures, s.residentKb, s.trimmedKb, s.anonKb, s.heapKb, s.traceKb, s.freeKb,
+            s.luaKb);
     const Sample& a = samples.begin()->second;
     const Sample& c = std::next(samples.begin(), 2)->second;
     std::printf(
-        "after three plays against one: live objects %+ld, nodes %+ld, textures %+ld, resident %+ld KB "
-        "(%+ld KB after malloc_trim)\n",
-        c.live - a.live, c.nodes - a.nodes, c.textures - a.textures, c.residentKb - a.residentKb,
-        c.trimmedKb - a.trimmedKb);
+        "after three plays against one: live objects %+ld, nodes %+ld, textures %+ld (target +0); resident "
+        "after malloc_trim %+ld KB (%+ld KB before it; %+ld KB backed by no file); heap in use %+ld KB, "
+        "without the host's trace %+ld KB (target +0); Lua %+ld KB\n",
+        c.live - a.live, c.nodes - a.nodes, c.textures - a.textures, c.trimmedKb - a.trimmedKb,
+        c.residentKb - a.residentKb, c.anonKb - a.anonKb, c.heapKb - a.heapKb,
+        (c.heapKb - c.traceKb) - (a.heapKb - a.traceKb), c.luaKb - a.luaKb);
     return 0;
 }
 

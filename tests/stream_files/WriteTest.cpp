@@ -49,6 +49,23 @@ TEST_F(FilesTest, WriteModeTable) {
     }
 }
 
+// A host's scratch folder turns the flush to the disk off: the replace is the same, temp file and all.
+TEST_F(FilesTest, ReplaceWithAndWithoutDiskFlush) {
+    EXPECT_TRUE(CFileManagerLight::DurableWrites());  // on unless a host turns it off
+    for (bool durable : {true, false}) {
+        SCOPED_TRACE(durable ? "flushed" : "not flushed");
+        CFileManagerLight::SetDurableWrites(durable);
+        auto d = bytes("old content");
+        ASSERT_NE(fm->WriteCacheSync("save/f.bin", d.data(), (unsigned)d.size(), 0, -1), 0u);
+        d = bytes("new");
+        EXPECT_NE(fm->WriteCacheSync("save/f.bin", d.data(), (unsigned)d.size(), 0, -1), 0u);
+        EXPECT_EQ(get("files/save/f.bin"), "new");
+        EXPECT_EQ(cache(*fm, "save/f.bin"), "new");
+        EXPECT_FALSE(std::filesystem::exists(root / "files/save/f.bin.tmp~"));
+    }
+    CFileManagerLight::SetDurableWrites(true);
+}
+
 TEST_F(FilesTest, DeleteDropsFileAndEntry) {
     char d[] = "data";
     ASSERT_NE(fm->WriteCacheSync("f.bin", d, 4, 0, -1), 0u);
