@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/frame_boot/BootFixture.h"
@@ -15,10 +16,11 @@ namespace {
 
 // The two agreement documents, new game, the jump to stage 8 once the stage start screen exists,
 // the click that starts it (its play scene is up at about frame 174). Rake 2001 then stands at
-// (610, 350) of the 1280 x 720 view (y up), with the map centred in the view.
+// (610, 350) of the 1280 x 720 view (y up), with the map centred in the view. Between the two taps
+// (frame 270) the rake is selected and its red circle lies on the ground around it.
 constexpr const char* kKillScript =
     "frame 1280 720\nframes 900\nat 10 tap 760 80\nat 20 tap 760 80\nat 35 tap 290 390\nat 100 gm 1 8\n"
-    "at 130 tap 640 360\nat 260 tap 610 350\nat 275 tap 610 350\nat 300 picture\n";
+    "at 130 tap 640 360\nat 260 tap 610 350\nat 270 picture\nat 275 tap 610 350\nat 300 picture\n";
 
 TEST(SampleStageRun, ATapPairOnTheRakeKillsTheWantedFarmerAndHisSoulIsCollected) {
     HostRun run(kKillScript);
@@ -44,6 +46,18 @@ TEST(SampleStageRun, ATapPairOnTheRakeKillsTheWantedFarmerAndHisSoulIsCollected)
     // The rake 2001 itself, its wood (red above green) on the grass.
     auto wood = [](int r, int g, int) { return r > g + 20; };
     EXPECT_GT(CountPixels(img, 590, 340, 40, 30, wood), 40);
+
+    // The selection circle: a red ring around the rake's foot (588..628 x 345..364) while it is
+    // selected, gone once the second tap activated it; no walker's red stands in that box then.
+    auto ring = [](int r, int g, int b) { return r > 150 && g < 90 && b < 90; };
+    EXPECT_EQ(CountPixels(img, 585, 343, 48, 24, ring), 0);
+    engine::Image selected;
+    ASSERT_TRUE(selected.initWithImageFile(run.out + "/frames/frame_00270.png"));
+    EXPECT_GT(CountPixels(selected, 585, 343, 48, 24, ring), 100);
+    for (auto [x, y] : {std::pair{588, 355}, std::pair{628, 355}, std::pair{608, 364}, std::pair{608, 345}}) {
+        EXPECT_TRUE(Near(At(selected, x, y), 198, 4, 4)) << x << "," << y << ": " << Show(At(selected, x, y));
+        EXPECT_FALSE(Near(At(img, x, y), 198, 4, 4)) << x << "," << y << ": " << Show(At(img, x, y));
+    }
 }
 
 TEST(SampleStageRun, TheSameScriptGivesTheSameTrace) {
