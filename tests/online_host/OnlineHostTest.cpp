@@ -90,14 +90,20 @@ TEST_F(OnlineHost, TheTitleLogsInAndTheRankingRefreshBringsTheSeededPlayers) {
     EXPECT_EQ(server->GetStats().malformedIn, 0);
 }
 
-// The online demo's script (a new player's first session with stage 4 played and cleared) without
-// its pictures: its result screen lists the seeded players of stage 4's table, fetched on the
-// title, and its score reaches the server while the result screen is shown.
+// The online demo's script, as `make demo-online` makes it: the demo's first session with its
+// stage jump to 8 changed to stage 4 (a main-line stage whose score is reported), without its
+// pictures. Its result screen lists the seeded players of stage 4's table, fetched on the title,
+// and its score reaches the server while the result screen is shown.
 std::string OnlineDemoScript() {
-    std::ifstream in(boot_test::SourceDir() / "data/demo_online.script");
+    std::ifstream in(boot_test::SourceDir() / "data/demo.script");
     std::string text, line;
-    while (std::getline(in, line))
-        if (line.find("picture") == std::string::npos) text += line + "\n";
+    while (std::getline(in, line)) {
+        if (line.find("picture") != std::string::npos) continue;
+        const std::string jump = " gm 1 8";
+        if (line.size() > jump.size() && line.compare(line.size() - jump.size(), jump.size(), jump) == 0)
+            line.replace(line.size() - 1, 1, "4");
+        text += line + "\n";
+    }
     return text;
 }
 
