@@ -13,7 +13,8 @@
 // atof, without their undefined cases) and the text. Texts are GBK unless the file begins with
 // "UTF8"; a GBK text is converted to UTF-8 on its first ToString and kept converted.
 //
-// Main thread only (the resident tables and the text conversion are process-wide, unguarded).
+// Main thread only: the resident tables are process-wide and unguarded, and a table's cells convert
+// on first ToString without a lock (the conversion tables themselves are made under one).
 #include <cstddef>
 #include <cstdint>
 #include <map>
