@@ -17,10 +17,13 @@ namespace {
 // The two agreement documents, new game, the jump to stage 8 once the stage start screen exists,
 // the click that starts it (its play scene is up at about frame 174). Rake 2001 then stands at
 // (610, 350) of the 1280 x 720 view (y up), with the map centred in the view. Between the two taps
-// (frame 270) the rake is selected and its red circle lies on the ground around it.
+// (frame 270) the rake is selected and its red circle lies on the ground around it. The farmer's
+// body stands by the rake until it is taken away (frame 627); his soul then waits there, a pale
+// wisp, until it flies to the soul icon (about frame 655 to 717).
 constexpr const char* kKillScript =
     "frame 1280 720\nframes 900\nat 10 tap 760 80\nat 20 tap 760 80\nat 35 tap 290 390\nat 100 gm 1 8\n"
-    "at 130 tap 640 360\nat 260 tap 610 350\nat 270 picture\nat 275 tap 610 350\nat 300 picture\n";
+    "at 130 tap 640 360\nat 260 tap 610 350\nat 270 picture\nat 275 tap 610 350\nat 300 picture\nat 600 picture\n"
+    "at 640 picture\n";
 
 TEST(SampleStageRun, ATapPairOnTheRakeKillsTheWantedFarmerAndHisSoulIsCollected) {
     HostRun run(kKillScript);
@@ -58,6 +61,20 @@ TEST(SampleStageRun, ATapPairOnTheRakeKillsTheWantedFarmerAndHisSoulIsCollected)
         EXPECT_TRUE(Near(At(selected, x, y), 198, 4, 4)) << x << "," << y << ": " << Show(At(selected, x, y));
         EXPECT_FALSE(Near(At(img, x, y), 198, 4, 4)) << x << "," << y << ": " << Show(At(img, x, y));
     }
+
+    // The soul: the wisp's pale blue (170, 230, 255, over the grass) above the rake where the body
+    // stood, with its two dark eyes; before the body went, the body's red stands there instead.
+    auto wisp = [](int r, int g, int b) { return b > 200 && g > 180 && r > 110 && r < 200; };
+    auto shirt = [](int r, int g, int b) { return r > 150 && g < 90 && b < 90; };
+    engine::Image body, soul;
+    ASSERT_TRUE(body.initWithImageFile(run.out + "/frames/frame_00600.png"));
+    ASSERT_TRUE(soul.initWithImageFile(run.out + "/frames/frame_00640.png"));
+    EXPECT_EQ(CountPixels(body, 570, 355, 34, 50, wisp), 0);
+    EXPECT_GT(CountPixels(body, 570, 355, 34, 50, shirt), 150);
+    EXPECT_GT(CountPixels(soul, 570, 355, 34, 50, wisp), 200);
+    EXPECT_EQ(CountPixels(soul, 570, 355, 34, 50, shirt), 0);
+    auto eye = [](int r, int g, int b) { return r < 60 && g < 70 && b > 50 && b < 120; };
+    EXPECT_GT(CountPixels(soul, 570, 355, 34, 50, eye), 20);
 }
 
 TEST(SampleStageRun, TheSameScriptGivesTheSameTrace) {
