@@ -19,11 +19,11 @@ namespace {
 // (610, 350) of the 1280 x 720 view (y up), with the map centred in the view. Between the two taps
 // (frame 270) the rake is selected and its red circle lies on the ground around it. The farmer's
 // body stands by the rake until it is taken away (frame 627); his soul then waits there, a pale
-// wisp, until it flies to the soul icon (about frame 655 to 717).
+// wisp, until it fades there and flies to the soul icon (frames 655 to 717).
 constexpr const char* kKillScript =
     "frame 1280 720\nframes 900\nat 10 tap 760 80\nat 20 tap 760 80\nat 35 tap 290 390\nat 100 gm 1 8\n"
     "at 130 tap 640 360\nat 260 tap 610 350\nat 270 picture\nat 275 tap 610 350\nat 300 picture\nat 600 picture\n"
-    "at 640 picture\n";
+    "at 640 picture\nat 680 picture\n";
 
 TEST(SampleStageRun, ATapPairOnTheRakeKillsTheWantedFarmerAndHisSoulIsCollected) {
     HostRun run(kKillScript);
@@ -75,6 +75,12 @@ TEST(SampleStageRun, ATapPairOnTheRakeKillsTheWantedFarmerAndHisSoulIsCollected)
     EXPECT_EQ(CountPixels(soul, 570, 355, 34, 50, shirt), 0);
     auto eye = [](int r, int g, int b) { return r < 60 && g < 70 && b > 50 && b < 120; };
     EXPECT_GT(CountPixels(soul, 570, 355, 34, 50, eye), 20);
+    // In flight: gone from where it stood, a smaller wisp on its way up to the icon (top right).
+    engine::Image flight;
+    ASSERT_TRUE(flight.initWithImageFile(run.out + "/frames/frame_00680.png"));
+    EXPECT_EQ(CountPixels(flight, 570, 355, 34, 50, wisp), 0);
+    EXPECT_GT(CountPixels(flight, 620, 380, 530, 210, wisp), 40);
+    EXPECT_EQ(CountPixels(soul, 620, 380, 530, 210, wisp), 0);
 }
 
 TEST(SampleStageRun, TheSameScriptGivesTheSameTrace) {

@@ -336,11 +336,23 @@ def make_armatures():
     c.ellipse(8, 10, 2, 3, (20, 40, 80))
     c.ellipse(16, 10, 2, 3, (20, 40, 80))
     c.save(obj + "/obj_soul0.png")
-    write_json(obj + "/obj_soul.ExportJson",
-               armature("obj_soul", "obj_soul0.png", [("wisp", [0, 0, 24, 32], [0.5, 0.0])],
-                        ["idle", "appear", "disappear", "fly", "stand"], frames=20))
-    # The surprise mark over startled villagers.
+    soul = armature("obj_soul", "obj_soul0.png", [("wisp", [0, 0, 24, 32], [0.5, 0.0])],
+                    ["idle", "appear", "disappear", "fly", "stand"], frames=20)
+    # It fades out where it stood as its flight (effect 10012) sets off.
+    for m in soul["animations"][0]["movements"]:
+        if m["name"].startswith("disappear#"):
+            m["bones"] = {"wisp": [{"frame": 0, "opacity": 255}, {"frame": 19, "opacity": 0}]}
+    write_json(obj + "/obj_soul.ExportJson", soul)
     eff = DATA + "/arma/effect"
+    # The soul in flight to the soul icon (effect 10012, in the view's own pixels): a small wisp.
+    c = pictures.Canvas(16, 20)
+    c.ellipse(8, 8, 7, 7, (170, 230, 255, 230))
+    c.rect(5, 13, 11, 20, (170, 230, 255, 170))
+    c.save(eff + "/eff_soul0.png")
+    fly = armature("eff_soul", "eff_soul0.png", [("wisp", [0, 0, 16, 20], [0.5, 0.5])], [])
+    fly["animations"][0]["movements"] = [{"name": "fly", "frames": 60, "loop": True}]
+    write_json(eff + "/eff_soul.ExportJson", fly)
+    # The surprise mark over startled villagers.
     c = pictures.Canvas(12, 24)
     c.rect(4, 0, 8, 16, (250, 220, 40))
     c.rect(4, 19, 8, 23, (250, 220, 40))
