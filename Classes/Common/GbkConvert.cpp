@@ -134,8 +134,13 @@ size_t gbkToUtf8Into(const char* src, size_t length, char* out, size_t capacity)
                 ++in;
                 continue;
             }
-            Code code = t.single[b];
-            if (code) {
+            Code code;
+            if (const Code* row = t.trails[b].load(std::memory_order_acquire); row && inEnd - in >= 2) {
+                // A lead byte whose trails are kept already: one look.
+                code = row[in[1]];
+                if (!code) break;
+                in += 2;
+            } else if ((code = t.single[b]) != 0) {
                 ++in;
             } else {
                 if (!t.lead[b] || inEnd - in < 2) break;
