@@ -192,10 +192,15 @@ private:
     std::map<int, uint32_t> keyIndex;
     int16_t residentIndex = -1;
 
-    // The texts of the cells, copied once from the file (cells point into it).
+    // The texts of the cells, copied once from the file (cells point into it). A GBK text has the
+    // reader's address in front of it, so its first ToString converts into the reader's chunks.
     char* textStore = nullptr;
     size_t textStoreSize = 0;
     size_t textStoreUsed = 0;
+    char* ConvertIntoChunk(const char* gbk, size_t length);
+    char* chunks = nullptr;  // the last chunk made; each starts with the address of the one before
+    char* chunkAt = nullptr;
+    size_t chunkLeft = 0, chunkLast = 0;
 
     static std::map<int16_t, NewFileReadSLK*> m_sResidentList;
     friend struct TSLKValue;
