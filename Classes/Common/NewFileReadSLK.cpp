@@ -528,6 +528,18 @@ void NewFileReadSLK::ParseRecords(const char* begin, const char* end) {
             continue;
         }
         ++p;  // at the ';' in front of the first field
+        // The usual record goes on "Y<digits>;X<digits>;" or "X<digits>;": those fields straight,
+        // as the loop below reads them, leaving p at the ';' after them.
+        if (end - p >= 17) {
+            for (char letter : {'Y', 'X'}) {
+                if (p[1] != letter) continue;
+                const uint64_t v = load8(p + 2);
+                const unsigned n = leadingDigits(v);
+                if (n < 1 || n > 5 || p[2 + n] != ';') break;
+                (letter == 'Y' ? y : x) = digitsValue(v, n) - 1u;
+                p += 2 + n;
+            }
+        }
         for (;;) {
             ++p;  // past the ';'
             if (p >= end) break;
