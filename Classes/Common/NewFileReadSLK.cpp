@@ -520,6 +520,21 @@ void NewFileReadSLK::ParseRecords(const char* begin, const char* end) {
         return true;
     };
 
+    // On to the next ';' of the record (true), or past the end of its line or to the end of the
+    // data (false).
+    auto toFieldEnd = [&](const char*& at) __attribute__((always_inline))->bool {
+        while (at < end && *at != ';' && *at != '\n' && *at != 0) ++at;
+        if (at >= end || *at == 0) {
+            at = end;
+            return false;
+        }
+        if (*at == '\n') {
+            ++at;
+            return false;
+        }
+        return true;
+    };
+
     const char* p = begin;
     while (p < end) {
         char kind = *p;
@@ -538,6 +553,12 @@ void NewFileReadSLK::ParseRecords(const char* begin, const char* end) {
                 if (n < 1 || n > 5 || p[2 + n] != ';') break;
                 (letter == 'Y' ? y : x) = digitsValue(v, n) - 1u;
                 p += 2 + n;
+            }
+            // Then the usual number value, and the line end or the next field after it.
+            const char* at = p + 2;
+            if (p[1] == 'K' && readPlainNumber(at)) {
+                p = at;
+                if (!toFieldEnd(p)) continue;
             }
         }
         for (;;) {
@@ -611,6 +632,14 @@ void NewFileReadSLK::ParseRecords(const char* begin, const char* end) {
                         n += at;
                         q += at;
                         if (stop) {
+                            if (*q == ';' && !lastKeptSemicolon && q + 1 < end) {
+                                // A ';' that is kept (copied with the block already); a second
+                                // one right after it is the first's escape and passed over.
+                                ++n;
+                                lastKeptSemicolon = q[1] != ';';
+                                q += lastKeptSemicolon ? 1 : 2;
+                                continue;
+                            }
                             atStop = true;
                             break;
                         }
@@ -700,16 +729,7 @@ void NewFileReadSLK::ParseRecords(const char* begin, const char* end) {
                     }
                 }
             }
-            // On to the next ';' of the record, or the end of its line.
-            while (p < end && *p != ';' && *p != '\n' && *p != 0) ++p;
-            if (p >= end || *p == 0) {
-                p = end;
-                break;
-            }
-            if (*p == '\n') {
-                ++p;
-                break;
-            }
+            if (!toFieldEnd(p)) break;
         }
     }
     sync();
