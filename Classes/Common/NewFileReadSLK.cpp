@@ -169,7 +169,7 @@ std::map<int16_t, NewFileReadSLK*> NewFileReadSLK::m_sResidentList;
 
 // ---- TSLKValue / TSLKRow -----------------------------------------------------------------------
 
-char* TSLKValue::ToString() {
+char* TSLKValue::FirstString() {
     if (!cellText) return g_emptyText;
     if (cellText[0] == kTagGbk) {
         size_t length = std::strlen(cellText + 1);
@@ -949,15 +949,6 @@ const TSLKValue* NewFileReadSLK::GetData(const char* name) const {
 TSLKValue* NewFileReadSLK::GetData(unsigned column) { return CellOfCurrent(column); }
 const TSLKValue* NewFileReadSLK::GetData(unsigned column) const { return CellOfCurrent(column); }
 
-TSLKValue* NewFileReadSLK::GetValue(unsigned row, unsigned column) {
-    if (row >= rowCount || column >= columnCount) return nullptr;
-    return &rows[row].cells[column];
-}
-
-const TSLKValue* NewFileReadSLK::GetValue(unsigned row, unsigned column) const {
-    if (row >= rowCount || column >= columnCount) return nullptr;
-    return &rows[row].cells[column];
-}
 
 int NewFileReadSLK::GetInt(const char* name) const {
     const TSLKValue* v = GetData(name);

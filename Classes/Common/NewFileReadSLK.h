@@ -43,7 +43,10 @@ struct TSLKValue {
     float ToFlt64() const { return cellFloat; }  // a 32-bit float, whatever the name says
     // The text, converted once from GBK when needed; the empty text for a cell without text.
     // Valid until the table is released or reloaded.
-    char* ToString();
+    char* ToString() { return cellText && cellText[0] != 'G' ? cellText + 1 : FirstString(); }
+
+private:
+    char* FirstString();  // ToString of a cell without text or with a GBK text
 };
 
 // One table row after the names.
@@ -110,8 +113,12 @@ public:
     const TSLKValue* GetData(const char* name) const;
     TSLKValue* GetData(unsigned column);
     const TSLKValue* GetData(unsigned column) const;
-    TSLKValue* GetValue(unsigned row, unsigned column);
-    const TSLKValue* GetValue(unsigned row, unsigned column) const;
+    TSLKValue* GetValue(unsigned row, unsigned column) {
+        return row < rowCount && column < columnCount ? &rows[row].cells[column] : nullptr;
+    }
+    const TSLKValue* GetValue(unsigned row, unsigned column) const {
+        return row < rowCount && column < columnCount ? &rows[row].cells[column] : nullptr;
+    }
     int GetColByName(const char* name) const;
 
     // Readings of a cell of the current row that hold up when the column is missing: 0, 0 and
