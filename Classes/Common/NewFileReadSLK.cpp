@@ -949,7 +949,6 @@ const TSLKValue* NewFileReadSLK::GetData(const char* name) const {
 TSLKValue* NewFileReadSLK::GetData(unsigned column) { return CellOfCurrent(column); }
 const TSLKValue* NewFileReadSLK::GetData(unsigned column) const { return CellOfCurrent(column); }
 
-
 int NewFileReadSLK::GetInt(const char* name) const {
     const TSLKValue* v = GetData(name);
     return v ? v->cellInt : 0;
