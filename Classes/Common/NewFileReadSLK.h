@@ -29,7 +29,9 @@ class NewFileReadSLK;
 // copied out of it: read their values instead.
 //
 // The default constructor leaves the fields alone (the reader makes its cells in zeroed blocks);
-// write `TSLKValue v{}` for an empty cell of your own.
+// write `TSLKValue v{}` for an empty cell of your own, to hand to SetValue. ToString is for the
+// reader's cells: it tells where a GBK text lives (and where its converted form goes) by the bytes
+// in front of it, which a text of your own does not have.
 struct TSLKValue {
     int32_t cellInt;
     float cellFloat;
