@@ -112,6 +112,48 @@ size_t gbkToUtf8Into(const char* src, size_t length, char* out, size_t capacity)
     const auto* in = reinterpret_cast<const unsigned char*>(src);
     const unsigned char* const inEnd = in + length;
     char* dst = out;
+    if (std::endian::native == std::endian::little && length < SIZE_MAX / 4 && capacity > 3 * length) {
+        // Room for the longest form (no code takes more than three bytes a byte read), so no code
+        // is checked against the room left: after i bytes read at most 3 * i are written, and a
+        // code's four-byte store (its bytes and one that the next code or the NUL overwrites)
+        // ends by 3 * length + 1.
+        while (in < inEnd) {
+            const unsigned char b = *in;
+            if (b < 0x80) {
+                if (inEnd - in >= 8) {
+                    uint64_t v;
+                    std::memcpy(&v, in, 8);
+                    if (!(v & 0x8080808080808080ull)) {
+                        std::memcpy(dst, &v, 8);
+                        in += 8;
+                        dst += 8;
+                        continue;
+                    }
+                }
+                *dst++ = char(b);
+                ++in;
+                continue;
+            }
+            Code code;
+            if (const Code* row = t.trails[b].load(std::memory_order_acquire); row && inEnd - in >= 2) {
+                // A lead byte whose trails are kept already: one look.
+                code = row[in[1]];
+                if (!code) break;
+                in += 2;
+            } else if ((code = t.single[b]) != 0) {
+                ++in;
+            } else {
+                if (!t.lead[b] || inEnd - in < 2) break;
+                code = t.trailsOf(b)[in[1]];
+                if (!code) break;
+                in += 2;
+            }
+            std::memcpy(dst, &code, 4);
+            dst += lengthOf(code);
+        }
+        *dst = 0;
+        return size_t(dst - out);
+    }
     char* const dstEnd = out + capacity - 1;  // room for the NUL
     while (in < inEnd) {
         // Eight ASCII bytes at a time.

@@ -14,12 +14,21 @@
 #include "Common/TableFileRead.h"
 #include "Common/UtilStr.h"
 
-// Texts live in two kinds of places: the reader's text store (copied from the file while parsing)
-// and single heap blocks (a converted text, a text set through TSLKRow::SetValue). The byte in
-// front of a text's tag tells them apart: kOwnedMark for a heap block, which the table frees.
+// Texts live in three kinds of places: the reader's text store (copied from the file while
+// parsing), its conversion chunks (GBK texts of the store converted on first read) and single heap
+// blocks (a text set through TSLKRow::SetValue, or converted from one). The byte in front of a
+// text's tag tells them apart: kOwnedMark for a heap block, which the table frees; kInStoreMark for
+// a GBK text of the store, which has its reader's address in the bytes before that; zero for the
+// rest.
 namespace {
 
 constexpr char kOwnedMark = '\x5a';
+constexpr char kInStoreMark = '\x01';
+// In front of a text of the store: its reader's address, then the mark byte.
+constexpr size_t kStorePrefix = sizeof(NewFileReadSLK*) + 1;
+// Conversion chunks: the first holds 64 KB, each next one twice as much, up to 1 MB.
+constexpr size_t kFirstChunk = size_t(64) << 10;
+constexpr size_t kLastChunk = size_t(1) << 20;
 constexpr char kTagGbk = 'G';
 constexpr char kTagUtf8 = 'U';
 char g_emptyText[1] = {0};
@@ -160,10 +169,19 @@ std::map<int16_t, NewFileReadSLK*> NewFileReadSLK::m_sResidentList;
 
 // ---- TSLKValue / TSLKRow -----------------------------------------------------------------------
 
-char* TSLKValue::ToString() {
+char* TSLKValue::FirstString() {
     if (!cellText) return g_emptyText;
     if (cellText[0] == kTagGbk) {
         size_t length = std::strlen(cellText + 1);
+        if (cellText[-1] == kInStoreMark) {
+            // A text of a table's store converts into that table's chunks.
+            NewFileReadSLK* owner;
+            std::memcpy(&owner, cellText - kStorePrefix, sizeof owner);
+            if (char* converted = owner->ConvertIntoChunk(cellText + 1, length)) {
+                cellText = converted;
+                return cellText + 1;
+            }
+        }
         char* block = static_cast<char*>(std::malloc(3 * length + 3));
         if (block) {
             g_ownedTexts.fetch_add(1, std::memory_order_relaxed);
@@ -196,6 +214,33 @@ bool TSLKRow::SetValue(unsigned column, TSLKValue* value) {
     return true;
 }
 
+// The UTF-8 form of a GBK text of the store, tagged, in the table's chunks (freed with the table).
+char* NewFileReadSLK::ConvertIntoChunk(const char* gbk, size_t length) {
+    const size_t need = 3 * length + 2;  // the tag, the longest form and its NUL
+    if (need > chunkLeft) {
+        // A chunk: the address of the one before, a zero byte (so no text starts behind a mark),
+        // the texts.
+        constexpr size_t head = sizeof(char*) + 1;
+        size_t size = chunks ? chunkLast * 2 : kFirstChunk;
+        if (size > kLastChunk) size = kLastChunk;
+        chunkLast = size;
+        if (size < need + head) size = need + head;
+        char* chunk = static_cast<char*>(std::malloc(size));
+        if (!chunk) return nullptr;
+        std::memcpy(chunk, &chunks, sizeof chunks);
+        chunk[head - 1] = 0;
+        chunks = chunk;
+        chunkAt = chunk + head;
+        chunkLeft = size - head;
+    }
+    char* text = chunkAt;
+    text[0] = kTagUtf8;
+    const size_t made = gbkToUtf8Into(gbk, length, text + 1, 3 * length + 1) + 2;
+    chunkAt += made;
+    chunkLeft -= made;
+    return text;
+}
+
 // ---- life cycle --------------------------------------------------------------------------------
 
 NewFileReadSLK::NewFileReadSLK() = default;
@@ -219,6 +264,12 @@ void NewFileReadSLK::FreeTable() {
     std::free(textStore);
     textStore = nullptr;
     textStoreSize = textStoreUsed = 0;
+    while (char* chunk = chunks) {
+        std::memcpy(&chunks, chunk, sizeof chunks);
+        std::free(chunk);
+    }
+    chunkAt = nullptr;
+    chunkLeft = chunkLast = 0;
     parsedCells.clear();
     parsedCells.shrink_to_fit();
     keyIndex.clear();
@@ -284,8 +335,12 @@ bool NewFileReadSLK::GetInfoFromMemory(void* data, unsigned size) {
     const char* end = begin + size;
 
     // Every kept character comes from a field at least as long as itself plus its tag and NUL,
-    // so the file's length (and a leading pad byte) bounds the store.
-    textStoreSize = size_t(end - begin) + 2;
+    // so the file's length (and a leading pad byte) bounds the store; on top, a text's prefix.
+    // A text line of n characters spans at least n + 5 bytes of the file ("C;K\"", the characters,
+    // the line end) and takes n + 2 + kStorePrefix in the store, so three times the file's length
+    // is room enough. Pages that no text reaches are never touched.
+    const size_t bytes = size_t(end - begin);
+    textStoreSize = bytes <= (SIZE_MAX - 16) / 3 ? 3 * bytes + 16 : SIZE_MAX;
     textStore = static_cast<char*>(std::malloc(textStoreSize));
     if (!textStore) {
         textStoreSize = 0;
@@ -465,6 +520,21 @@ void NewFileReadSLK::ParseRecords(const char* begin, const char* end) {
         return true;
     };
 
+    // On to the next ';' of the record (true), or past the end of its line or to the end of the
+    // data (false).
+    auto toFieldEnd = [&](const char*& at) __attribute__((always_inline))->bool {
+        while (at < end && *at != ';' && *at != '\n' && *at != 0) ++at;
+        if (at >= end || *at == 0) {
+            at = end;
+            return false;
+        }
+        if (*at == '\n') {
+            ++at;
+            return false;
+        }
+        return true;
+    };
+
     const char* p = begin;
     while (p < end) {
         char kind = *p;
@@ -473,6 +543,24 @@ void NewFileReadSLK::ParseRecords(const char* begin, const char* end) {
             continue;
         }
         ++p;  // at the ';' in front of the first field
+        // The usual record goes on "Y<digits>;X<digits>;" or "X<digits>;": those fields straight,
+        // as the loop below reads them, leaving p at the ';' after them.
+        if (end - p >= 17) {
+            for (char letter : {'Y', 'X'}) {
+                if (p[1] != letter) continue;
+                const uint64_t v = load8(p + 2);
+                const unsigned n = leadingDigits(v);
+                if (n < 1 || n > 5 || p[2 + n] != ';') break;
+                (letter == 'Y' ? y : x) = digitsValue(v, n) - 1u;
+                p += 2 + n;
+            }
+            // Then the usual number value, and the line end or the next field after it.
+            const char* at = p + 2;
+            if (p[1] == 'K' && readPlainNumber(at)) {
+                p = at;
+                if (!toFieldEnd(p)) continue;
+            }
+        }
         for (;;) {
             ++p;  // past the ';'
             if (p >= end) break;
@@ -505,11 +593,14 @@ void NewFileReadSLK::ParseRecords(const char* begin, const char* end) {
                 // A text runs to the end of its line.
                 const char* src = p + 1;
                 uint32_t tableRow;
-                if (!accept(tableRow) || storeSize - used < 2) {
+                // A data row's text has room for the prefix in front (written once the text is
+                // known to be GBK).
+                if (!accept(tableRow) || storeSize - used < 2 + (tableRow != 0 ? kStorePrefix : 0)) {
                     p = src;
                     if (!skipLine(p)) p = end;
                     break;
                 }
+                if (tableRow != 0) used += kStorePrefix;
                 char* text = store + used;
                 char* chars = text + (tableRow != 0 ? 1 : 0);
                 size_t limit = storeSize - used - 2;
@@ -541,6 +632,14 @@ void NewFileReadSLK::ParseRecords(const char* begin, const char* end) {
                         n += at;
                         q += at;
                         if (stop) {
+                            if (*q == ';' && !lastKeptSemicolon && q + 1 < end) {
+                                // A ';' that is kept (copied with the block already); a second
+                                // one right after it is the first's escape and passed over.
+                                ++n;
+                                lastKeptSemicolon = q[1] != ';';
+                                q += lastKeptSemicolon ? 1 : 2;
+                                continue;
+                            }
                             atStop = true;
                             break;
                         }
@@ -597,7 +696,17 @@ void NewFileReadSLK::ParseRecords(const char* begin, const char* end) {
                 }
                 if (n > 0 && chars[n - 1] == '"') --n;  // the closing quote
                 chars[n] = 0;
-                if (tableRow != 0) text[0] = (convert && (highBits & 0x8080808080808080ull)) ? kTagGbk : kTagUtf8;
+                if (tableRow != 0) {
+                    if (convert && (highBits & 0x8080808080808080ull)) {
+                        text[0] = kTagGbk;
+                        NewFileReadSLK* const self = this;
+                        std::memcpy(text - kStorePrefix, &self, sizeof self);
+                        text[-1] = kInStoreMark;
+                    } else {
+                        text[0] = kTagUtf8;
+                        text[-1] = 0;
+                    }
+                }
                 used += size_t(chars - text) + n + 1;
                 push(tableRow, text, n, backslash);
                 p = q;
@@ -620,16 +729,7 @@ void NewFileReadSLK::ParseRecords(const char* begin, const char* end) {
                     }
                 }
             }
-            // On to the next ';' of the record, or the end of its line.
-            while (p < end && *p != ';' && *p != '\n' && *p != 0) ++p;
-            if (p >= end || *p == 0) {
-                p = end;
-                break;
-            }
-            if (*p == '\n') {
-                ++p;
-                break;
-            }
+            if (!toFieldEnd(p)) break;
         }
     }
     sync();
@@ -848,16 +948,6 @@ const TSLKValue* NewFileReadSLK::GetData(const char* name) const {
 
 TSLKValue* NewFileReadSLK::GetData(unsigned column) { return CellOfCurrent(column); }
 const TSLKValue* NewFileReadSLK::GetData(unsigned column) const { return CellOfCurrent(column); }
-
-TSLKValue* NewFileReadSLK::GetValue(unsigned row, unsigned column) {
-    if (row >= rowCount || column >= columnCount) return nullptr;
-    return &rows[row].cells[column];
-}
-
-const TSLKValue* NewFileReadSLK::GetValue(unsigned row, unsigned column) const {
-    if (row >= rowCount || column >= columnCount) return nullptr;
-    return &rows[row].cells[column];
-}
 
 int NewFileReadSLK::GetInt(const char* name) const {
     const TSLKValue* v = GetData(name);

@@ -29,7 +29,9 @@ class NewFileReadSLK;
 // copied out of it: read their values instead.
 //
 // The default constructor leaves the fields alone (the reader makes its cells in zeroed blocks);
-// write `TSLKValue v{}` for an empty cell of your own.
+// write `TSLKValue v{}` for an empty cell of your own, to hand to SetValue. ToString is for the
+// reader's cells: it tells where a GBK text lives (and where its converted form goes) by the bytes
+// in front of it, which a text of your own does not have.
 struct TSLKValue {
     int32_t cellInt;
     float cellFloat;
@@ -43,7 +45,10 @@ struct TSLKValue {
     float ToFlt64() const { return cellFloat; }  // a 32-bit float, whatever the name says
     // The text, converted once from GBK when needed; the empty text for a cell without text.
     // Valid until the table is released or reloaded.
-    char* ToString();
+    char* ToString() { return cellText && cellText[0] != 'G' ? cellText + 1 : FirstString(); }
+
+private:
+    char* FirstString();  // ToString of a cell without text or with a GBK text
 };
 
 // One table row after the names.
@@ -110,8 +115,12 @@ public:
     const TSLKValue* GetData(const char* name) const;
     TSLKValue* GetData(unsigned column);
     const TSLKValue* GetData(unsigned column) const;
-    TSLKValue* GetValue(unsigned row, unsigned column);
-    const TSLKValue* GetValue(unsigned row, unsigned column) const;
+    TSLKValue* GetValue(unsigned row, unsigned column) {
+        return row < rowCount && column < columnCount ? &rows[row].cells[column] : nullptr;
+    }
+    const TSLKValue* GetValue(unsigned row, unsigned column) const {
+        return row < rowCount && column < columnCount ? &rows[row].cells[column] : nullptr;
+    }
     int GetColByName(const char* name) const;
 
     // Readings of a cell of the current row that hold up when the column is missing: 0, 0 and
@@ -192,10 +201,15 @@ private:
     std::map<int, uint32_t> keyIndex;
     int16_t residentIndex = -1;
 
-    // The texts of the cells, copied once from the file (cells point into it).
+    // The texts of the cells, copied once from the file (cells point into it). A GBK text has the
+    // reader's address in front of it, so its first ToString converts into the reader's chunks.
     char* textStore = nullptr;
     size_t textStoreSize = 0;
     size_t textStoreUsed = 0;
+    char* ConvertIntoChunk(const char* gbk, size_t length);
+    char* chunks = nullptr;  // the last chunk made; each starts with the address of the one before
+    char* chunkAt = nullptr;
+    size_t chunkLeft = 0, chunkLast = 0;
 
     static std::map<int16_t, NewFileReadSLK*> m_sResidentList;
     friend struct TSLKValue;

@@ -179,6 +179,100 @@ TEST(SlkReader, TextsWithAStopAtEveryPlace) {
     }
 }
 
+// A table cut at any byte reads as if its last line had ended there: the readings that take
+// several bytes at once near the end of the data give what the line end gives. The cut data is
+// exactly its bytes, so a look past it is caught by the sanitizers.
+TEST(SlkReader, ACutTableReadsAsIfTheLineEnded) {
+    const std::string file =
+        "C;Y1;X1;K\"a\"\nC;X2;K\"b\"\nC;X3;K\"c\"\nC;Y2;X1;K1234567\nC;X2;K12.5\nC;X3;K\"ab;;c\xc4\xe3;d\"\n"
+        "C;Y3;X1;K98765.4321\nC;X2;K12345678901234567\nC;X3;K-7;E\nC;Y12;X2;K1.25e3\nC;X3;K42";
+    auto same = [](NewFileReadSLK& a, NewFileReadSLK& b, size_t cut) {
+        ASSERT_EQ(a.RowCount(), b.RowCount()) << cut;
+        ASSERT_EQ(a.ColumnCount(), b.ColumnCount()) << cut;
+        for (unsigned row = 0; row < a.RowCount(); ++row)
+            for (unsigned c = 0; c < a.ColumnCount(); ++c) {
+                TSLKValue* x = a.GetValue(row, c);
+                TSLKValue* y = b.GetValue(row, c);
+                EXPECT_EQ(x->cellInt, y->cellInt) << cut << " " << row << " " << c;
+                EXPECT_EQ(std::memcmp(&x->cellFloat, &y->cellFloat, sizeof(float)), 0) << cut << " " << row;
+                ASSERT_EQ(x->cellText == nullptr, y->cellText == nullptr) << cut << " " << row << " " << c;
+                if (x->cellText) {
+                    EXPECT_EQ(x->cellText[0], y->cellText[0]) << cut << " " << row << " " << c;
+                }
+                EXPECT_STREQ(x->ToString(), y->ToString()) << cut << " " << row << " " << c;
+            }
+    };
+    for (size_t cut = 0; cut <= file.size(); ++cut) {
+        std::vector<char> exact(file.begin(), file.begin() + std::ptrdiff_t(cut));
+        const std::string ended = file.substr(0, cut) + "\nE\n" + std::string(64, 'z');
+        NewFileReadSLK a, b;
+        ASSERT_TRUE(a.GetInfoFromMemory(cut ? exact.data() : reinterpret_cast<void*>(&a), unsigned(cut)));
+        ASSERT_TRUE(parse(b, ended));
+        same(a, b, cut);
+    }
+    NewFileReadSLK whole;
+    ASSERT_TRUE(parse(whole, file));
+    ASSERT_EQ(whole.RowCount(), 3u);
+    EXPECT_EQ(whole.GetValue(0, 0)->ToInt32(), 1234567);
+    EXPECT_EQ(textAt(whole, 0, 2), "ab;c\xe4\xbd\xa0;d");
+    EXPECT_EQ(whole.GetValue(1, 2)->ToInt32(), -7);
+    EXPECT_EQ(whole.GetValue(2, 2)->ToInt32(), 42);
+}
+
+// GBK texts convert on first read into their table's own room: many texts, each read once in any
+// order, beside cells written through SetValue, and the table reloaded.
+TEST(SlkReader, GbkTextsConvertIntoTheirTable) {
+    const std::string ni = "\xc4\xe3", niUtf8 = "\xe4\xbd\xa0";
+    auto gbkOf = [&](int i, int pairs) {
+        std::string s;
+        for (int k = 0; k < pairs; ++k) s += ni;
+        return s + std::to_string(i);
+    };
+    auto utf8Of = [&](int i, int pairs) {
+        std::string s;
+        for (int k = 0; k < pairs; ++k) s += niUtf8;
+        return s + std::to_string(i);
+    };
+    constexpr int kRows = 3000;  // about 600 KB converted: several of the table's chunks
+    std::string file = "C;Y1;X1;K\"a\"\nC;X2;K\"b\"\nC;X3;K\"c\"\n";
+    for (int i = 0; i < kRows; ++i) {
+        const int pairs = i == 7 ? 1023 : 1 + i % 60;  // row 7: 2047 bytes, the longest text kept
+        file += "C;Y" + std::to_string(i + 2) + ";X1;K\"" + gbkOf(i, pairs) + "\"\nC;X2;K\"" + ni + "\"\nC;X3;K\"" +
+                gbkOf(-i, 2) + "\"\n";
+    }
+    NewFileReadSLK r;
+    for (int load = 0; load < 2; ++load) {
+        ASSERT_TRUE(parse(r, file));
+        ASSERT_EQ(r.RowCount(), unsigned(kRows));
+        // Before any read: the neighbours of some cells are written over, one with a copy of a
+        // GBK cell of the table (a heap text, converted apart from the table's room).
+        TSLKValue own{};
+        char text[] = "Uown";
+        own.cellText = text;
+        TSLKRow view;
+        view.cells = r.GetValue(5, 0);
+        ASSERT_TRUE(view.SetValue(1, &own));
+        view.cells = r.GetValue(6, 0);
+        ASSERT_TRUE(view.SetValue(1, r.GetValue(6, 2)));
+        EXPECT_EQ(r.GetValue(6, 1)->cellText[0], 'G');
+        for (int pass = 0; pass < 2; ++pass)
+            for (int i = pass; i < kRows; i += 2) {
+                const unsigned row = unsigned(i);
+                ASSERT_EQ(r.GetValue(row, 0)->cellText[0], 'G') << i;
+                const char* first = r.GetValue(row, 0)->ToString();
+                ASSERT_EQ(first, utf8Of(i, i == 7 ? 1023 : 1 + i % 60)) << i;
+                EXPECT_EQ(r.GetValue(row, 0)->cellText[0], 'U') << i;
+                EXPECT_EQ(r.GetValue(row, 0)->ToString(), first) << i;  // kept converted
+                const std::string neighbour = i == 5 ? "own" : i == 6 ? utf8Of(-6, 2) : niUtf8;
+                ASSERT_EQ(textAt(r, row, 1), neighbour) << i;
+                ASSERT_EQ(textAt(r, row, 2), utf8Of(-i, 2)) << i;
+            }
+        EXPECT_EQ(std::string(r.GetValue(7, 0)->ToString()).size(), 1023u * 3 + 1);
+        for (int i = 0; i < kRows; ++i)  // none was written over by a later one
+            ASSERT_EQ(textAt(r, unsigned(i), 0), utf8Of(i, i == 7 ? 1023 : 1 + i % 60)) << i;
+    }
+}
+
 TEST(SlkReader, ValuesThatMakeNoCell) {
     // A 'K' with neither a text nor a number (a logical or error value) is no cell.
     NewFileReadSLK r;

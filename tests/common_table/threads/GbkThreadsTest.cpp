@@ -1,5 +1,6 @@
 // GBK texts converted on several threads at once, in a process where no text was converted
-// before, so the threads make the conversion's kept tables between them.
+// before, so the threads make the conversion's kept tables between them; and tables read on
+// several threads, one table a thread.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -7,6 +8,7 @@
 #include <vector>
 
 #include "Common/GbkConvert.h"
+#include "Common/NewFileReadSLK.h"
 
 namespace {
 
@@ -41,4 +43,34 @@ TEST(GbkConvertThreads, FirstConversionsOnSeveralThreadsAgree) {
         EXPECT_EQ(results[size_t(i)].size(), 72u * 4) << i;  // every code converted: three bytes and the a
         EXPECT_EQ(results[size_t(i)], convert(textFrom(i * 12))) << i;
     }
+}
+
+// Each thread loads tables of its own, reads every GBK text once (each converts into its own
+// table) and releases them, while the others do the same.
+TEST(SlkReaderThreads, TablesReadOnSeveralThreadsKeepTheirTexts) {
+    constexpr int kThreads = 6, kRows = 300;
+    auto fileOf = [](int thread) {
+        std::string file = "C;Y1;X1;K\"a\"\nC;X2;K\"b\"\n";
+        for (int i = 0; i < kRows; ++i)
+            file += "C;Y" + std::to_string(i + 2) + ";X1;K\"" + textFrom(thread * 12 + i % 5) + "\"\nC;X2;K" +
+                    std::to_string(i) + "\n";
+        return file;
+    };
+    std::vector<int> wrong(kThreads, 0);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([t, &wrong, &fileOf] {
+            std::string file = fileOf(t);
+            for (int round = 0; round < 4; ++round) {
+                NewFileReadSLK reader;
+                reader.GetInfoFromMemory(file.data(), unsigned(file.size()));
+                if (reader.RowCount() != unsigned(kRows)) ++wrong[size_t(t)];
+                for (unsigned r = 0; r < reader.RowCount(); ++r)
+                    if (reader.GetValue(r, 0)->ToString() != convert(textFrom(t * 12 + int(r) % 5)) ||
+                        reader.GetValue(r, 1)->ToInt32() != int(r))
+                        ++wrong[size_t(t)];
+            }
+        });
+    for (std::thread& t : threads) t.join();
+    for (int t = 0; t < kThreads; ++t) EXPECT_EQ(wrong[size_t(t)], 0) << t;
 }
