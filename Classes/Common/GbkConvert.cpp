@@ -121,14 +121,16 @@ size_t gbkToUtf8Into(const char* src, size_t length, char* out, size_t capacity)
             const unsigned char b = *in;
             if (b < 0x80) {
                 if (inEnd - in >= 8) {
+                    // The ASCII bytes of the next eight at once (at least this one); the store
+                    // stays in the room: with eight bytes left to read, 3 * 8 + 1 are left.
                     uint64_t v;
                     std::memcpy(&v, in, 8);
-                    if (!(v & 0x8080808080808080ull)) {
-                        std::memcpy(dst, &v, 8);
-                        in += 8;
-                        dst += 8;
-                        continue;
-                    }
+                    const uint64_t high = v & 0x8080808080808080ull;
+                    const unsigned ascii = high ? unsigned(__builtin_ctzll(high)) / 8 : 8u;
+                    std::memcpy(dst, &v, 8);
+                    in += ascii;
+                    dst += ascii;
+                    continue;
                 }
                 *dst++ = char(b);
                 ++in;
