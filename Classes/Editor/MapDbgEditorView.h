@@ -1,9 +1,9 @@
 #pragma once
 // The debug view of editor mode 64: the armature objects of a running stage (villagers, mutual
 // objects, angels; custom tag 0 on the map's object layer) outlined, picked by a right-button
-// rectangle, moved with the mouse or by fixed key steps, their ids shown while F5 or I is held,
-// coordinates copied and objects found by id. The play scene switches the editor off again right
-// after making this view, so the stage plays on under it.
+// rectangle, moved with the mouse or by fixed key steps, their ids shown from F5 or I down until
+// either is released, coordinates copied and objects found by id. The play scene switches the
+// editor off again right after making this view, so the stage plays on under it.
 //
 // It takes the node editing of the object view as it stands, without the outline switch, the step
 // factor, building tools, groups, styles, screenshots, picture cutting and commands: clone, delete

@@ -318,11 +318,7 @@ void MapLinkEditorView::process_1_cleanUpMapPoint() {
 std::string MapLinkEditorView::convert_mapLink_to_string(int32_t id, bool& overflow) {
     DrawElementMapLink* link = findLink(id);
     if (!link) return "";
-    std::string text;
-    for (const LocRf3* p : link->points) {
-        std::snprintf(textBuf, sizeof textBuf, "[%.2f,%.2f,%.2f]", p->x, p->y, p->z);
-        text += textBuf;
-    }
+    const std::string text = UtilStr::vec3s_to_str_brackets(link->points);
     if (text.size() > kLinkTextLimit) overflow = true;
     return text;
 }
@@ -570,10 +566,8 @@ void MapLinkEditorView::onClickUiW(engine::ui::Widget* widget, TouchType type) {
             if ((editMode == kEdit_MoveXY || editMode == kEdit_MoveZ) && editorModeIsLink() &&
                 oneSelectedLink(link, select)) {
                 if (select->points.size() == 1) {
-                    if (LocRf3* p = pointAt(link, select->points.begin()->first)) {
-                        std::snprintf(textBuf, sizeof textBuf, "[%.2f,%.2f,%.2f]", p->x, p->y, p->z);
-                        UtilUI::putStringToClipboard(textBuf);
-                    }
+                    if (LocRf3* p = pointAt(link, select->points.begin()->first))
+                        UtilUI::putStringToClipboard(UtilStr::vec3_to_str_brackets(*p));
                     break;
                 }
                 if (select->points.size() >= 2) id = link->id;
@@ -590,7 +584,7 @@ void MapLinkEditorView::onClickUiW(engine::ui::Widget* widget, TouchType type) {
             if (editorModeIsLink()) exportMacro();
             break;
         case kTagFind: {
-            currentId = std::atoi(UtilUI::getStringFromClipboard().c_str());
+            currentId = UtilStr::str_to_int(UtilUI::getStringFromClipboard());
             auto it = elements.find(currentId);
             if (it == elements.end() || !it->second->anchor || !mapCamera) break;
             mapCamera->setScreenAp(Vec2(0.5f, 0.5f));
@@ -603,7 +597,7 @@ void MapLinkEditorView::onClickUiW(engine::ui::Widget* widget, TouchType type) {
             std::sort(ids.begin(), ids.end());
             const std::string answer = UtilUI::showInputEditBox(UtilStr::ints_to_str(ids), "info", "placeholder");
             // A cancelled dialog keeps the current link.
-            if (answer != UtilUI::UTILUI_EDITBOX_RET_CANCEL) currentId = std::atoi(answer.c_str());
+            if (answer != UtilUI::UTILUI_EDITBOX_RET_CANCEL) currentId = UtilStr::str_to_int(answer);
             break;
         }
         default: break;

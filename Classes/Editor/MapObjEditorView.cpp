@@ -553,17 +553,11 @@ void MapNodeEditing::addTouchZoneCheckBox() {
 
 void MapNodeEditing::copyToClipboard(bool place) {
     if (place) {
-        MapObjBase* obj = getSelectMapObj();
-        if (!obj) return;
-        const LocRf3& p = obj->getLocRf3();
-        std::snprintf(textBuf, sizeof textBuf, "[%.2f,%.2f,%.2f]", p.x, p.y, p.z);
-    } else {
-        Node* node = getSelectOne();
-        if (!node) return;
-        const Vec2 ap = node->getAnchorPoint();
-        std::snprintf(textBuf, sizeof textBuf, "[%.2f,%.2f]", ap.x, ap.y);
+        if (MapObjBase* obj = getSelectMapObj())
+            UtilUI::putStringToClipboard(UtilStr::vec3_to_str_brackets(obj->getLocRf3()));
+    } else if (Node* node = getSelectOne()) {
+        UtilUI::putStringToClipboard(UtilStr::vec2_to_str_brackets(node->getAnchorPoint()));
     }
-    UtilUI::putStringToClipboard(textBuf);
 }
 
 void MapNodeEditing::copyInOpMode() {
@@ -572,7 +566,7 @@ void MapNodeEditing::copyInOpMode() {
 }
 
 void MapNodeEditing::findByClipboardTag() {
-    Node* node = findNode_Tag(std::atoi(UtilUI::getStringFromClipboard().c_str()));
+    Node* node = findNode_Tag(UtilStr::str_to_int(UtilUI::getStringFromClipboard()));
     if (!node || !mapCamera) return;
     mapCamera->setScreenAp(Vec2(0.5f, 0.5f));
     UtilNode::playAction_Move(mapCamera, node->getPosition(), 0.f, 0.f);
@@ -713,7 +707,7 @@ void MapObjEditorView::onKeyPressed(engine::KeyCode key, engine::Event*) {
             if (selectOrder.empty()) break;
             const std::string a = UtilUI::showInputEditBox("0", "input faceAngle: (int)", "placeholder");
             if (cancelled(a)) break;
-            const int face = std::atoi(a.c_str());
+            const int face = UtilStr::str_to_int(a);
             for (Node* node : selectOrder)
                 if (auto* arma = dynamic_cast<MapObjArmature*>(node)) {
                     arma->setFaceAngle(face);
@@ -966,7 +960,7 @@ void MapObjEditorView::onCmdRun(const std::string& name, const std::vector<std::
     auto argF = [&](size_t i, float def) {
         return i < arguments.size() ? finiteOr(float(std::atof(arguments[i].c_str())), def) : def;
     };
-    auto argI = [&](size_t i, int def) { return i < arguments.size() ? std::atoi(arguments[i].c_str()) : def; };
+    auto argI = [&](size_t i, int def) { return i < arguments.size() ? UtilStr::str_to_int(arguments[i]) : def; };
     MoveComponent* move = obj->getMoveComponent();
     if (name == "moveTo") {
         move->moveTo(target, 100, argF(1, -1.f), argF(2, 8.f), argI(3, 0));
