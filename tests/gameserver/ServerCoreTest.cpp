@@ -144,6 +144,24 @@ TEST_F(Core, AClientThatStartedOverGetsNothingAgainAndAStoppedSessionEnds) {
     EXPECT_EQ(server.GetStats().unknownReconnects, 1);
 }
 
+// A client told to stop may start over on a new connection before the old one is closed: the old
+// connection's close leaves the new session alone, and the new connection is answered.
+TEST_F(Core, AHelloOnANewConnectionBeforeTheStopsCloseKeepsItsSession) {
+    Hello(1, false);
+    Check(1, 1);
+    EXPECT_EQ(server.StopConnections(5), 1);
+    server.Poll(1, link);
+    ASSERT_EQ(Last().head.cmd, Cmd::s2CStop);
+    Hello(2, false);
+    for (int i = 0; i < 10 && !link.closed; ++i) server.Poll(1, link);
+    ASSERT_TRUE(link.closed);
+    EXPECT_EQ(server.SessionCount(), 1u);
+    const size_t before = link.got.size();
+    Check(2, 1);
+    ASSERT_EQ(link.got.size(), before + 1) << "the new connection's frame went unanswered";
+    EXPECT_NE(Last().head.cmd, Cmd::s2CStop);
+}
+
 TEST_F(Core, ABrokenStateFileIsReportedAndNeverWrittenOver) {
     const std::string path = (std::filesystem::temp_directory_path() / "gameserver_core_broken.json").string();
     { std::ofstream(path) << "{\"accounts\": [{\"tokenDigest\": \"\"}]}"; }

@@ -217,8 +217,12 @@ void GameServer::Poll(int conn, Connection& link) {
         Trace("conn %d: stop %d", conn, int(stop->body.s2CStop.reason));
     } else if (c.closeIn > 0 && --c.closeIn == 0) {
         CloseConn(conn, c, link);
-        // A stopped client's session is over: its next hello starts a new one.
-        sessions_.erase(c.device);
+        // A stopped client's session is over: its next hello starts a new one. A hello it already
+        // sent on another open connection has made that new session: it stays.
+        const bool again = std::any_of(conns_.begin(), conns_.end(), [&](const auto& other) {
+            return other.first != conn && !other.second.closed && other.second.device == c.device;
+        });
+        if (!again) sessions_.erase(c.device);
         Trace("conn %d: closed after the stop", conn);
     }
     ForgetIfDue();

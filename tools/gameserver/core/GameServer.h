@@ -86,7 +86,9 @@ struct Stats {
     int hellos = 0, requests = 0, pings = 0, repeats = 0, malformedIn = 0, framesOut = 0;
     int lost = 0, duplicated = 0, delayed = 0, reordered = 0, malformedOut = 0, closes = 0;
     int saves = 0, saveFailures = 0, unknownReconnects = 0;
-    int64_t bytesIn = 0, bytesOut = 0;  // frames as they crossed the wire (the hello not counted)
+    // Packet bytes of the sessions' frames taken in and sent or queued to send (length prefixes,
+    // lockstep marks, frames without a session and the hello not counted).
+    int64_t bytesIn = 0, bytesOut = 0;
 };
 
 class GameServer {
