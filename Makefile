@@ -44,7 +44,7 @@ demo: deps
 # The online script is the demo's first session with stage 4 cleared in place of stage 8 (stage 8's
 # score is never reported), made from data/demo.script by changing its stage jump.
 DEMO_ONLINE_OUT := $(BUILD_DEMO)/online
-DEMO_ONLINE_SCRIPT ?= $(BUILD_DEMO)/demo_online.script
+DEMO_ONLINE_SCRIPT := $(BUILD_DEMO)/demo_online.script
 DEMO_SIGN_IN ?= demo-player
 # 0 for a script that clears no main-line stage: then only the account is checked.
 DEMO_ONLINE_SCORE ?= 1
@@ -53,9 +53,9 @@ demo-online: deps
 	cmake --build $(BUILD_DEMO) -j $(JOBS) --target game_host gameserver
 	sed 's/^at \([0-9]*\) gm 1 8$$/at \1 gm 1 4/' data/demo.script > $(BUILD_DEMO)/demo_online.script
 	grep -q '^at [0-9]* gm 1 4$$' $(BUILD_DEMO)/demo_online.script
-	DEMO_ONLINE_SCORE=$(DEMO_ONLINE_SCORE) tools/gameserver/demo_online.sh $(BUILD_DEMO)/tools/gameserver/gameserver $(DEMO_ONLINE_OUT) $(DEMO_SIGN_IN) \
+	DEMO_ONLINE_SCORE=$(DEMO_ONLINE_SCORE) tools/gameserver/demo_online.sh $(BUILD_DEMO)/tools/gameserver/gameserver $(DEMO_ONLINE_OUT) '$(DEMO_SIGN_IN)' \
 	    $(BUILD_DEMO)/app/game_host --package $(BUILD_DEMO)/package --out $(DEMO_ONLINE_OUT) --quiet \
-	    --script $(DEMO_ONLINE_SCRIPT) --sign-in $(DEMO_SIGN_IN) --online-lockstep
+	    --script $(DEMO_ONLINE_SCRIPT) --sign-in '$(DEMO_SIGN_IN)' --online-lockstep
 
 test: deps test-asan test-tsan
 

@@ -564,7 +564,9 @@ void GameLoginMgr::OnRankPage(CsPkg* pkg) {
         table.playerRank = page.selfRank.posType == 0 ? page.selfRank.posIndex : 0;
         table.bestScore = page.selfRank.score;
         m_pRecord->CompleteNetScore(t, page.selfRank.score);
-        engine::log("online: ranking table %d: %d rows, first \"%s\"", t, std::max(end, 0), table.rankNames[0]);
+        const int first = std::clamp(int(page.posStart), 0, end);
+        engine::log("online: ranking table %d: %d rows, first \"%s\"", t, end - first,
+                    first < end ? table.rankNames[first] : "");
         if (ClearPending(t)) {
             m_nOperation = eOpNone;
             m_pRecord->CompleteNetUpdate(1);

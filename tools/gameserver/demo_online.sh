@@ -34,6 +34,7 @@ start() {
         sleep 0.05
     done
     echo "demo-online: the game server did not start listening" >&2
+    kill "$launched" 2> /dev/null
     return 1
 }
 
