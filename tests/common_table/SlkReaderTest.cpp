@@ -5,7 +5,9 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <random>
 #include <string>
+#include <tuple>
 
 #include "Common/NewFileReadSLK.h"
 #include "Common/TableFileRead.h"
@@ -26,6 +28,25 @@ bool parse(NewFileReadSLK& r, const std::string& text, const char* key = nullptr
 std::string textAt(NewFileReadSLK& r, unsigned row, unsigned col) {
     TSLKValue* v = r.GetValue(row, col);
     return v ? v->ToString() : "<none>";
+}
+
+// Two tables hold the same cells: readings, tags and texts.
+void expectSameCells(NewFileReadSLK& a, NewFileReadSLK& b, const std::string& what) {
+    ASSERT_EQ(a.RowCount(), b.RowCount()) << what;
+    ASSERT_EQ(a.ColumnCount(), b.ColumnCount()) << what;
+    for (unsigned c = 0; c < a.ColumnCount(); ++c) ASSERT_STREQ(a.ColumnName(c), b.ColumnName(c)) << what;
+    for (unsigned row = 0; row < a.RowCount(); ++row)
+        for (unsigned c = 0; c < a.ColumnCount(); ++c) {
+            TSLKValue* x = a.GetValue(row, c);
+            TSLKValue* y = b.GetValue(row, c);
+            EXPECT_EQ(x->cellInt, y->cellInt) << what << " " << row << " " << c;
+            EXPECT_EQ(std::memcmp(&x->cellFloat, &y->cellFloat, sizeof(float)), 0) << what << " " << row << " " << c;
+            ASSERT_EQ(x->cellText == nullptr, y->cellText == nullptr) << what << " " << row << " " << c;
+            if (x->cellText) {
+                EXPECT_EQ(x->cellText[0], y->cellText[0]) << what << " " << row << " " << c;
+            }
+            EXPECT_STREQ(x->ToString(), y->ToString()) << what << " " << row << " " << c;
+        }
 }
 
 struct MemoryFiles : memory_files::Scope {
@@ -160,6 +181,8 @@ TEST(SlkReader, TextsWithAStopAtEveryPlace) {
                                 {"\r", ""},
                                 {"\\n", "\n"},
                                 {"\\", "\\"},
+                                {"\t", "\t"},
+                                {"\x01\x0c", "\x01\x0c"},
                                 {"\xc4\xe3", "\xe4\xbd\xa0"}};
     for (const Special& sp : specials) {
         for (size_t length = 0; length <= 70; ++length) {
@@ -186,29 +209,13 @@ TEST(SlkReader, ACutTableReadsAsIfTheLineEnded) {
     const std::string file =
         "C;Y1;X1;K\"a\"\nC;X2;K\"b\"\nC;X3;K\"c\"\nC;Y2;X1;K1234567\nC;X2;K12.5\nC;X3;K\"ab;;c\xc4\xe3;d\"\n"
         "C;Y3;X1;K98765.4321\nC;X2;K12345678901234567\nC;X3;K-7;E\nC;Y12;X2;K1.25e3\nC;X3;K42";
-    auto same = [](NewFileReadSLK& a, NewFileReadSLK& b, size_t cut) {
-        ASSERT_EQ(a.RowCount(), b.RowCount()) << cut;
-        ASSERT_EQ(a.ColumnCount(), b.ColumnCount()) << cut;
-        for (unsigned row = 0; row < a.RowCount(); ++row)
-            for (unsigned c = 0; c < a.ColumnCount(); ++c) {
-                TSLKValue* x = a.GetValue(row, c);
-                TSLKValue* y = b.GetValue(row, c);
-                EXPECT_EQ(x->cellInt, y->cellInt) << cut << " " << row << " " << c;
-                EXPECT_EQ(std::memcmp(&x->cellFloat, &y->cellFloat, sizeof(float)), 0) << cut << " " << row;
-                ASSERT_EQ(x->cellText == nullptr, y->cellText == nullptr) << cut << " " << row << " " << c;
-                if (x->cellText) {
-                    EXPECT_EQ(x->cellText[0], y->cellText[0]) << cut << " " << row << " " << c;
-                }
-                EXPECT_STREQ(x->ToString(), y->ToString()) << cut << " " << row << " " << c;
-            }
-    };
     for (size_t cut = 0; cut <= file.size(); ++cut) {
         std::vector<char> exact(file.begin(), file.begin() + std::ptrdiff_t(cut));
         const std::string ended = file.substr(0, cut) + "\nE\n" + std::string(64, 'z');
         NewFileReadSLK a, b;
         ASSERT_TRUE(a.GetInfoFromMemory(cut ? exact.data() : reinterpret_cast<void*>(&a), unsigned(cut)));
         ASSERT_TRUE(parse(b, ended));
-        same(a, b, cut);
+        expectSameCells(a, b, "cut at " + std::to_string(cut));
     }
     NewFileReadSLK whole;
     ASSERT_TRUE(parse(whole, file));
@@ -217,6 +224,96 @@ TEST(SlkReader, ACutTableReadsAsIfTheLineEnded) {
     EXPECT_EQ(textAt(whole, 0, 2), "ab;c\xe4\xbd\xa0;d");
     EXPECT_EQ(whole.GetValue(1, 2)->ToInt32(), -7);
     EXPECT_EQ(whole.GetValue(2, 2)->ToInt32(), 42);
+}
+
+// Random tables read the same whether a record's fields are read straight (the usual "C;Y..;X..;K.."
+// record) or by the field loop (the same record written "C;;...", with an empty field first, which
+// only the loop reads), with either line end; in the tidy rounds every cell also reads as written:
+// ";;" is one ';', a '\r' goes, "\n" (backslash, n) becomes a newline, at most 2047 characters are
+// kept, and the GBK pair converts.
+TEST(SlkReader, RandomTablesReadTheSameEitherWay) {
+    std::mt19937 rng(20261228);
+    auto pick = [&](unsigned n) { return unsigned(rng() % n); };
+    const char* const numbers[] = {"%u", "%u.%u", "-%u", "+%u", ".%u", "%u.", "%ue3", "00%u", "%u%u%u", "%u.%u%u"};
+    const char* const junk[] = {"F;P0;FG0G", "P;PGeneral", "", "C;K7", "C;X2", "ID;PWXL", "C;Y;X1;K1", "C;Y0;X1;K2"};
+    for (int round = 0; round < 80; ++round) {
+        const bool tidy = round % 2 == 0;
+        const std::string eol = round % 3 == 0 ? "\r\n" : "\n";
+        std::string file, looped;
+        auto record = [&](const std::string& fields) {
+            file += "C;" + fields + eol;
+            looped += "C;;" + fields + eol;
+        };
+        std::vector<std::tuple<unsigned, unsigned, std::string>> texts;  // table row, column, text read
+        const unsigned rows = 2 + pick(40), cols = 1 + pick(14);
+        for (unsigned y = 1; y <= rows; ++y) {
+            bool rowGiven = false;
+            for (unsigned x = 1; x <= cols; ++x) {
+                if (!tidy && pick(6) == 0) {
+                    const char* line = junk[pick(sizeof junk / sizeof *junk)];
+                    file += line + eol;
+                    looped += line + eol;
+                }
+                if (!tidy && pick(5) == 0) continue;
+                std::string fields;
+                if (!rowGiven || (!tidy && pick(9) == 0))
+                    fields += "Y" + std::string(!tidy && pick(4) == 0 ? "0" : "") + std::to_string(y) + ";";
+                rowGiven = true;
+                fields += "X" + std::to_string(!tidy && pick(7) == 0 ? 1 + pick(cols + 2) : x) + ";K";
+                if (y == 1 || pick(2) == 0) {
+                    // A text, and what it reads as.
+                    std::string inFile = "\"", kept;
+                    const size_t length = pick(8) == 0 ? 1900 + pick(200) : pick(70);
+                    while (kept.size() < length) {
+                        switch (pick(14)) {
+                            case 0: inFile += ";;", kept += ';'; break;
+                            case 1: inFile += '\r'; break;
+                            case 2: inFile += "\\n", kept += "\\n"; break;
+                            case 3: inFile += "\xc4\xe3", kept += "\xc4\xe3"; break;
+                            case 4: inFile += '\t', kept += '\t'; break;
+                            case 5: inFile += '\\', kept += '\\'; break;
+                            default: {
+                                const char c = char('a' + pick(26));
+                                inFile += c, kept += c;
+                            }
+                        }
+                    }
+                    fields += inFile + '"';
+                    if (kept.size() >= NewFileReadSLK::kMaxText) kept.resize(NewFileReadSLK::kMaxText);
+                    std::string want;
+                    for (size_t i = 0; i < kept.size(); ++i) {
+                        if (y > 1 && kept[i] == '\\' && i + 1 < kept.size() && kept[i + 1] == 'n') {
+                            want += '\n';
+                            ++i;
+                        } else if (kept[i] == '\xc4') {
+                            if (i + 1 == kept.size()) break;  // a lead byte cut off from its trail
+                            want += "\xe4\xbd\xa0";
+                            ++i;
+                        } else {
+                            want += kept[i];
+                        }
+                    }
+                    if (tidy && y > 1) texts.emplace_back(y - 2, x - 1, want);
+                } else {
+                    char number[64];
+                    std::snprintf(number, sizeof number, numbers[pick(sizeof numbers / sizeof *numbers)],
+                                  pick(2) ? pick(100) : unsigned(rng()), pick(1000), pick(10));
+                    fields += number;
+                    if (tidy && y > 1) texts.emplace_back(y - 2, x - 1, number);
+                }
+                if (!tidy && pick(10) == 0) fields += ";X" + std::to_string(1 + pick(cols));
+                record(fields);
+            }
+        }
+        NewFileReadSLK straight, loop;
+        ASSERT_TRUE(parse(straight, file));
+        ASSERT_TRUE(parse(loop, looped));
+        expectSameCells(straight, loop, "round " + std::to_string(round));
+        for (auto& [row, column, want] : texts) ASSERT_EQ(textAt(straight, row, column), want) << round;
+        if (tidy) {
+            ASSERT_EQ(straight.RowCount(), rows - 1) << round;
+        }
+    }
 }
 
 // GBK texts convert on first read into their table's own room: many texts, each read once in any
