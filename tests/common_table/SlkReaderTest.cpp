@@ -234,6 +234,7 @@ TEST(SlkReader, ACutTableReadsAsIfTheLineEnded) {
 TEST(SlkReader, RandomTablesReadTheSameEitherWay) {
     std::mt19937 rng(20261228);
     auto pick = [&](unsigned n) { return unsigned(rng() % n); };
+    // The tidy rounds' numbers are the usual ones (the first two), read straight in every place.
     const char* const numbers[] = {"%u", "%u.%u", "-%u", "+%u", ".%u", "%u.", "%ue3", "00%u", "%u%u%u", "%u.%u%u"};
     const char* const junk[] = {"F;P0;FG0G", "P;PGeneral", "", "C;K7", "C;X2", "ID;PWXL", "C;Y;X1;K1", "C;Y0;X1;K2"};
     for (int round = 0; round < 80; ++round) {
@@ -245,10 +246,13 @@ TEST(SlkReader, RandomTablesReadTheSameEitherWay) {
             looped += "C;;" + fields + eol;
         };
         std::vector<std::tuple<unsigned, unsigned, std::string>> texts;  // table row, column, text read
-        const unsigned rows = 2 + pick(40), cols = 1 + pick(14);
+        const unsigned rows = 2 + pick(40), cols = 2 + pick(14);
+        // Names for the first columns only, so the later ones widen the table from its data rows;
+        // the untidy rounds' rows and columns from far on (numbers of several digits).
+        const unsigned nameCols = 1 + pick(cols), yBase = tidy ? 0 : pick(3) * 990, xBase = tidy ? 0 : pick(2) * 120;
         for (unsigned y = 1; y <= rows; ++y) {
             bool rowGiven = false;
-            for (unsigned x = 1; x <= cols; ++x) {
+            for (unsigned x = 1; x <= (y == 1 ? nameCols : cols); ++x) {
                 if (!tidy && pick(6) == 0) {
                     const char* line = junk[pick(sizeof junk / sizeof *junk)];
                     file += line + eol;
@@ -257,9 +261,9 @@ TEST(SlkReader, RandomTablesReadTheSameEitherWay) {
                 if (!tidy && pick(5) == 0) continue;
                 std::string fields;
                 if (!rowGiven || (!tidy && pick(9) == 0))
-                    fields += "Y" + std::string(!tidy && pick(4) == 0 ? "0" : "") + std::to_string(y) + ";";
+                    fields += "Y" + std::string(!tidy && pick(4) == 0 ? "0" : "") + std::to_string(yBase + y) + ";";
                 rowGiven = true;
-                fields += "X" + std::to_string(!tidy && pick(7) == 0 ? 1 + pick(cols + 2) : x) + ";K";
+                fields += "X" + std::to_string(xBase + (!tidy && pick(7) == 0 ? 1 + pick(cols + 2) : x)) + ";K";
                 if (y == 1 || pick(2) == 0) {
                     // A text, and what it reads as.
                     std::string inFile = "\"", kept;
@@ -296,7 +300,7 @@ TEST(SlkReader, RandomTablesReadTheSameEitherWay) {
                     if (tidy && y > 1) texts.emplace_back(y - 2, x - 1, want);
                 } else {
                     char number[64];
-                    std::snprintf(number, sizeof number, numbers[pick(sizeof numbers / sizeof *numbers)],
+                    std::snprintf(number, sizeof number, numbers[pick(tidy ? 2 : sizeof numbers / sizeof *numbers)],
                                   pick(2) ? pick(100) : unsigned(rng()), pick(1000), pick(10));
                     fields += number;
                     if (tidy && y > 1) texts.emplace_back(y - 2, x - 1, number);
@@ -309,9 +313,20 @@ TEST(SlkReader, RandomTablesReadTheSameEitherWay) {
         ASSERT_TRUE(parse(straight, file));
         ASSERT_TRUE(parse(loop, looped));
         expectSameCells(straight, loop, "round " + std::to_string(round));
+        if (!tidy) continue;
+        ASSERT_EQ(straight.RowCount(), rows - 1) << round;
+        ASSERT_EQ(straight.ColumnCount(), cols) << round;
         for (auto& [row, column, want] : texts) ASSERT_EQ(textAt(straight, row, column), want) << round;
-        if (tidy) {
-            ASSERT_EQ(straight.RowCount(), rows - 1) << round;
+        // Keyed on the second column (when it has a name): each key finds its first row.
+        if (nameCols < 2) continue;
+        const std::string key = straight.ColumnName(1);
+        NewFileReadSLK keyed;
+        ASSERT_TRUE(parse(keyed, file, key.c_str()));
+        for (unsigned row = 0; row < keyed.RowCount(); ++row) {
+            const int value = keyed.GetValue(row, 1)->ToInt32();
+            unsigned first = 0;
+            while (keyed.GetValue(first, 1)->ToInt32() != value) ++first;
+            EXPECT_EQ(keyed.GetIndexRow(value), int(first)) << round << " " << row;
         }
     }
 }
