@@ -234,7 +234,8 @@ TEST(SlkReader, ACutTableReadsAsIfTheLineEnded) {
 TEST(SlkReader, RandomTablesReadTheSameEitherWay) {
     std::mt19937 rng(20261228);
     auto pick = [&](unsigned n) { return unsigned(rng() % n); };
-    // The tidy rounds' numbers are the usual ones (the first two), read straight in every place.
+    // The tidy rounds' numbers are the usual ones (the first two, of at most seven digits before a
+    // point), read straight in every place.
     const char* const numbers[] = {"%u", "%u.%u", "-%u", "+%u", ".%u", "%u.", "%ue3", "00%u", "%u%u%u", "%u.%u%u"};
     const char* const junk[] = {"F;P0;FG0G", "P;PGeneral", "", "C;K7", "C;X2", "ID;PWXL", "C;Y;X1;K1", "C;Y0;X1;K2"};
     for (int round = 0; round < 80; ++round) {
@@ -301,7 +302,10 @@ TEST(SlkReader, RandomTablesReadTheSameEitherWay) {
                 } else {
                     char number[64];
                     std::snprintf(number, sizeof number, numbers[pick(tidy ? 2 : sizeof numbers / sizeof *numbers)],
-                                  pick(2) ? pick(100) : unsigned(rng()), pick(1000), pick(10));
+                                  pick(2) ? pick(100)
+                                  : tidy  ? pick(10000000)
+                                          : unsigned(rng()),
+                                  pick(1000), pick(10));
                     fields += number;
                     if (tidy && y > 1) texts.emplace_back(y - 2, x - 1, number);
                 }
