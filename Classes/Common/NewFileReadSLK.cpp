@@ -37,9 +37,14 @@ std::atomic<size_t> g_ownedTexts{0};
 
 struct CharClass {
     bool number[256] = {};
+    // A byte that a text read as a number may start with: a digit, a sign, '.', white space, or
+    // the first letter of "inf" or "nan".
+    bool numberStart[256] = {};
     CharClass() {
-        for (int c = '0'; c <= '9'; ++c) number[c] = true;
+        for (int c = '0'; c <= '9'; ++c) number[c] = numberStart[c] = true;
         number[int('+')] = number[int('-')] = number[int('.')] = number[int('E')] = number[int('e')] = true;
+        for (char c : {'+', '-', '.', ' ', '\t', '\n', '\v', '\f', '\r', 'i', 'I', 'n', 'N'})
+            numberStart[static_cast<unsigned char>(c)] = true;
     }
 };
 const CharClass kClass;
@@ -112,6 +117,11 @@ inline char lower(char c) { return char(c | 0x20); }
 // (narrowed) give them, without their undefined cases.
 [[gnu::always_inline]] inline void readNumbers(const char* s, int32_t& asInt, float& asFloat) {
     char c = s[0];
+    if (!kClass.numberStart[static_cast<unsigned char>(c)]) {
+        asInt = 0;  // no number can start here
+        asFloat = 0.0f;
+        return;
+    }
     if (isDigit(c) || c == '-' || c == '+' || c == '.') {
         // Fast path: [sign] digits [. digits] with at most 15 significant digits. The mantissa
         // and the power of ten are exact in a double, so one division gives the correctly
@@ -146,10 +156,6 @@ inline char lower(char c) { return char(c | 0x20); }
         bool number = lower(c) == 'i' ? lower(s[1]) == 'n' && lower(s[2]) == 'f'
                                       : lower(s[1]) == 'a' && lower(s[2]) == 'n';
         asFloat = number ? boundedAtof(s) : 0.0f;
-        return;
-    } else if (!(c == ' ' || (c >= '\t' && c <= '\r'))) {
-        asInt = 0;  // no number can start here
-        asFloat = 0.0f;
         return;
     }
     asInt = boundedAtoi(s);
@@ -383,7 +389,7 @@ inline uint32_t digitsValue(uint64_t v, unsigned n) {
 
 // The value of the first n (1..4) bytes of v, all digits: the cheaper form for row and column
 // numbers.
-inline uint32_t smallDigitsValue(uint32_t v, unsigned n) {
+[[gnu::always_inline]] inline uint32_t smallDigitsValue(uint32_t v, unsigned n) {
     v -= 0x30303030u;
     v <<= 8 * (4 - n);      // the digits to the top, zeros in front
     v = v * 10 + (v >> 8);  // bytes 0 and 2: the two pairs
@@ -450,7 +456,19 @@ void NewFileReadSLK::ParseRecords(const char* begin, const char* end) {
     auto inStoredRow = [&]() __attribute__((always_inline))->bool {
         return y == rowY && x < blockStride && int64_t(x) != key;
     };
+    // The block is made unzeroed and zeroed as its rows fill: the cells before (fillRow, fillX),
+    // row after row, are all set, written or zeroed.
+    uint32_t fillRow = 0, fillX = 0;
+    auto zeroCells = [](TSLKValue* from, size_t count) {
+        std::memset(static_cast<void*>(from), 0, count * sizeof *from);
+    };
+    auto fillInRow = [&](uint32_t column) __attribute__((always_inline)) {
+        if (column < fillX) return;
+        if (column > fillX) zeroCells(rowCells + fillX, column - fillX);
+        fillX = column + 1;
+    };
     auto storeInRow = [&](char* text, int32_t asInt, float asFloat) __attribute__((always_inline)) {
+        fillInRow(x);
         TSLKValue& dst = rowCells[x];
         dst.cellInt = asInt;
         dst.cellFloat = asFloat;
@@ -490,6 +508,14 @@ void NewFileReadSLK::ParseRecords(const char* begin, const char* end) {
         if (backslash) unescapeNewlines(chars, length);
         rowY = y;
         rowCells = block + size_t(r) * blockStride;
+        if (r != fillRow) {
+            // Rows only go on: the rest of fillRow and any row between are zeroed at once.
+            TSLKValue* from = block + size_t(fillRow) * blockStride + fillX;
+            zeroCells(from, size_t(rowCells - from));
+            fillRow = r;
+            fillX = 0;
+        }
+        fillInRow(x);
         TSLKValue& dst = rowCells[x];
         dst.cellInt = asInt;
         dst.cellFloat = asFloat;
@@ -516,7 +542,8 @@ void NewFileReadSLK::ParseRecords(const char* begin, const char* end) {
         const uint64_t head = load8(at);
         const unsigned intDigits = leadingDigits(head);
         if (intDigits == 8 && isNum(static_cast<unsigned char>(at[8]))) return false;
-        const uint32_t intPart = digitsValue(head, intDigits);
+        const uint32_t intPart = intDigits <= 4 ? smallDigitsValue(uint32_t(head), intDigits)
+                                                : digitsValue(head, intDigits);
         uint64_t m = intPart;
         unsigned length = intDigits, fracDigits = 0;
         if (at[intDigits] == '.') {
@@ -524,7 +551,8 @@ void NewFileReadSLK::ParseRecords(const char* begin, const char* end) {
             fracDigits = leadingDigits(tail);
             length = intDigits + 1 + fracDigits;
             if (fracDigits == 0 || length > 16) return false;
-            m = m * kPow10u[fracDigits] + digitsValue(tail, fracDigits);
+            m = m * kPow10u[fracDigits] +
+                (fracDigits <= 4 ? smallDigitsValue(uint32_t(tail), fracDigits) : digitsValue(tail, fracDigits));
         }
         if (isNum(static_cast<unsigned char>(at[length]))) return false;
         uint32_t tableRow;
@@ -810,6 +838,7 @@ void NewFileReadSLK::ParseRecords(const char* begin, const char* end) {
             if (!toFieldEnd(p)) break;
         }
     }
+    if (block && fillX < blockStride) zeroCells(block + size_t(fillRow) * blockStride + fillX, blockStride - fillX);
     sync();
 }
 
@@ -843,7 +872,11 @@ bool NewFileReadSLK::GrowCells(uint32_t needRows, uint32_t needColumns) {
         if (newRows > kMaxRow) newRows = kMaxRow;
     }
     if (newStride == stride && newRows == rowsCap) return needRows <= rowsCap && needColumns <= stride;
-    auto* block = static_cast<TSLKValue*>(std::calloc(size_t(newRows) * newStride, sizeof(TSLKValue)));
+    // The first block is zeroed by the parser as its rows fill; a grown one is made zeroed, so the
+    // columns it adds to the rows moved into it are set.
+    const size_t cells = size_t(newRows) * newStride;
+    auto* block = static_cast<TSLKValue*>(cellBlock ? std::calloc(cells, sizeof(TSLKValue))
+                                                    : std::malloc(cells * sizeof(TSLKValue)));
     if (!block) return false;
     uint32_t usedRows = tableRows > 1 ? tableRows - 1 : 0;
     if (usedRows > rowsCap) usedRows = rowsCap;
@@ -864,6 +897,12 @@ bool NewFileReadSLK::GrowCells(uint32_t needRows, uint32_t needColumns) {
 }
 
 void NewFileReadSLK::BuildTable() {
+    if (tableRows < 2 || columnCount == 0) {
+        // No data row was kept: a block made for one holds nothing set.
+        std::free(cellBlock);
+        cellBlock = nullptr;
+        stride = rowsCap = 0;
+    }
     if (columnCount == 0) {
         parsedCells.clear();
         rowCount = 0;
