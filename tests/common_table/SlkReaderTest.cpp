@@ -14,6 +14,13 @@
 #include "tests/common_table/MemoryFiles.h"
 #include "tests/common_table/SylkText.h"
 
+// The reader zeroes the cells a file leaves out itself; with every heap block filled with garbage
+// when it is made (the sanitizer fills only its first 4 KB unless told otherwise), a cell left
+// unset shows in these tests.
+#if defined(__SANITIZE_ADDRESS__)
+extern "C" const char* __asan_default_options() { return "max_malloc_fill_size=1073741824"; }
+#endif
+
 namespace {
 
 // Parses text the way LoadFromFile hands it over: the bytes and a zero byte after them.
