@@ -608,14 +608,44 @@ void NewFileReadSLK::ParseRecords(const char* begin, const char* end) {
         uint64_t highBits = 0;
         bool backslash = false, lastKeptSemicolon = false;
         const char* q = src;
+        bool lineEnded = false;
 #if defined(__SSE2__)
         // The blocks copied whole, gathered: their high bits and their backslashes.
         __m128i highBlocks = _mm_setzero_si128(), slashBlocks = _mm_setzero_si128();
         // No more than `limit` bytes are read in blocks, so a block's copy always fits (no more
         // is kept than read).
         const char* const blocksEnd = src + (size_t(end - src) < limit ? size_t(end - src) : limit);
+        if (blocksEnd - q >= 48) {
+            // Most texts end within 48 bytes: those at once, up to the first stop, and the loop
+            // below goes on from there unless it is the line end.
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + 16));
+            const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + 32));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(chars), a);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(chars + 16), b);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(chars + 32), c);
+            auto stopsOf = [](__m128i v) {
+                return uint64_t(unsigned(_mm_movemask_epi8(_mm_or_si128(
+                    _mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8('\r')), v), _mm_cmpeq_epi8(v, _mm_set1_epi8(';'))))));
+            };
+            auto highOf = [](__m128i v) { return uint64_t(unsigned(_mm_movemask_epi8(v))); };
+            auto slashesOf = [](__m128i v) {
+                return uint64_t(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('\\')))));
+            };
+            const uint64_t stop = stopsOf(a) | stopsOf(b) << 16 | stopsOf(c) << 32;
+            const unsigned at = stop ? unsigned(__builtin_ctzll(stop)) : 48u;
+            const uint64_t keep = (uint64_t(1) << at) - 1u;
+            if ((highOf(a) | highOf(b) << 16 | highOf(c) << 32) & keep) highBits |= 0x80;
+            if ((slashesOf(a) | slashesOf(b) << 16 | slashesOf(c) << 32) & keep) backslash = true;
+            n = at;
+            q += at;
+            if (at < 48 && *q == '\n') {
+                ++q;
+                lineEnded = true;
+            }
+        }
 #endif
-        while (q < end) {
+        while (!lineEnded && q < end) {
             bool atStop = false;
 #if defined(__SSE2__)
             // Sixteen bytes at a time while they and their copy fit.
