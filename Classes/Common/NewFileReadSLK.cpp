@@ -37,9 +37,14 @@ std::atomic<size_t> g_ownedTexts{0};
 
 struct CharClass {
     bool number[256] = {};
+    // A byte that a text read as a number may start with: a digit, a sign, '.', white space, or
+    // the first letter of "inf" or "nan".
+    bool numberStart[256] = {};
     CharClass() {
-        for (int c = '0'; c <= '9'; ++c) number[c] = true;
+        for (int c = '0'; c <= '9'; ++c) number[c] = numberStart[c] = true;
         number[int('+')] = number[int('-')] = number[int('.')] = number[int('E')] = number[int('e')] = true;
+        for (char c : {'+', '-', '.', ' ', '\t', '\n', '\v', '\f', '\r', 'i', 'I', 'n', 'N'})
+            numberStart[static_cast<unsigned char>(c)] = true;
     }
 };
 const CharClass kClass;
@@ -92,7 +97,7 @@ inline bool isDigit(char c) { return c >= '0' && c <= '9'; }
 inline char lower(char c) { return char(c | 0x20); }
 
 // The float reading of [-] m / 10^fracDigits, m below 10^15: rounded as atof's double narrowed.
-inline float decimalFloat(uint64_t m, int fracDigits, bool neg) {
+[[gnu::always_inline]] inline float decimalFloat(uint64_t m, int fracDigits, bool neg) {
     if (m < (1u << 24) && fracDigits == 0) {
         // A whole number below 2^24 is exact as a float (and the division by 1 is not worth its
         // latency).
@@ -112,6 +117,11 @@ inline float decimalFloat(uint64_t m, int fracDigits, bool neg) {
 // (narrowed) give them, without their undefined cases.
 [[gnu::always_inline]] inline void readNumbers(const char* s, int32_t& asInt, float& asFloat) {
     char c = s[0];
+    if (!kClass.numberStart[static_cast<unsigned char>(c)]) {
+        asInt = 0;  // no number can start here
+        asFloat = 0.0f;
+        return;
+    }
     if (isDigit(c) || c == '-' || c == '+' || c == '.') {
         // Fast path: [sign] digits [. digits] with at most 15 significant digits. The mantissa
         // and the power of ten are exact in a double, so one division gives the correctly
@@ -146,10 +156,6 @@ inline float decimalFloat(uint64_t m, int fracDigits, bool neg) {
         bool number = lower(c) == 'i' ? lower(s[1]) == 'n' && lower(s[2]) == 'f'
                                       : lower(s[1]) == 'a' && lower(s[2]) == 'n';
         asFloat = number ? boundedAtof(s) : 0.0f;
-        return;
-    } else if (!(c == ' ' || (c >= '\t' && c <= '\r'))) {
-        asInt = 0;  // no number can start here
-        asFloat = 0.0f;
         return;
     }
     asInt = boundedAtoi(s);
@@ -381,6 +387,15 @@ inline uint32_t digitsValue(uint64_t v, unsigned n) {
     return uint32_t(v);
 }
 
+// The value of the first n (1..4) bytes of v, all digits: the cheaper form for row and column
+// numbers.
+[[gnu::always_inline]] inline uint32_t smallDigitsValue(uint32_t v, unsigned n) {
+    v -= 0x30303030u;
+    v <<= 8 * (4 - n);      // the digits to the top, zeros in front
+    v = v * 10 + (v >> 8);  // bytes 0 and 2: the two pairs
+    return (v & 0xff) * 100 + ((v >> 16) & 0xff);
+}
+
 inline uint64_t load8(const char* p) {
     uint64_t v;
     std::memcpy(&v, p, 8);
@@ -425,11 +440,40 @@ void NewFileReadSLK::ParseRecords(const char* begin, const char* end) {
         skippedRows = skipped;
         lastCellRow = lastRow;
     };
+    // The data row the last cell was stored in and its cells, while the block stays where it is
+    // and no cell has gone to a later row (so rowY is the last row, when set).
+    uint32_t rowY = UINT32_MAX;
+    TSLKValue* rowCells = nullptr;
     auto reload = [&] {
         block = cellBlock;
         blockStride = stride;
         blockRows = rowsCap;
         key = keyColumn;
+        rowY = UINT32_MAX;
+    };
+    // A cell in the row of the cell before, in a column the block has and not the key: accept and
+    // pushRead would take it into rowCells[x] and change nothing else but the width.
+    auto inStoredRow = [&]() __attribute__((always_inline))->bool {
+        return y == rowY && x < blockStride && int64_t(x) != key;
+    };
+    // The block is made unzeroed and zeroed as its rows fill: the cells before (fillRow, fillX),
+    // row after row, are all set, written or zeroed.
+    uint32_t fillRow = 0, fillX = 0;
+    auto zeroCells = [](TSLKValue* from, size_t count) {
+        std::memset(static_cast<void*>(from), 0, count * sizeof *from);
+    };
+    auto fillInRow = [&](uint32_t column) __attribute__((always_inline)) {
+        if (column < fillX) return;
+        if (column > fillX) zeroCells(rowCells + fillX, column - fillX);
+        fillX = column + 1;
+    };
+    auto storeInRow = [&](char* text, int32_t asInt, float asFloat) __attribute__((always_inline)) {
+        fillInRow(x);
+        TSLKValue& dst = rowCells[x];
+        dst.cellInt = asInt;
+        dst.cellFloat = asFloat;
+        dst.cellText = text;
+        if (x + 1 > cols) cols = x + 1;
     };
     // Whether a cell at (y, x) is taken, and its table row.
     auto accept = [&](uint32_t & tableRow) __attribute__((always_inline))->bool {
@@ -437,6 +481,7 @@ void NewFileReadSLK::ParseRecords(const char* begin, const char* end) {
         // A cell that goes back to an earlier row would land before the rows already numbered.
         if (y < lastRow) return false;
         if (y > lastRow + 1) skipped += y - lastRow - 1;
+        if (y != lastRow) rowY = UINT32_MAX;  // a new row: no cell of it stored yet
         lastRow = y;
         tableRow = y - skipped;
         return true;
@@ -461,7 +506,17 @@ void NewFileReadSLK::ParseRecords(const char* begin, const char* end) {
             if (!room) return;
         }
         if (backslash) unescapeNewlines(chars, length);
-        TSLKValue& dst = block[size_t(r) * blockStride + x];
+        rowY = y;
+        rowCells = block + size_t(r) * blockStride;
+        if (r != fillRow) {
+            // Rows only go on: the rest of fillRow and any row between are zeroed at once.
+            TSLKValue* from = block + size_t(fillRow) * blockStride + fillX;
+            zeroCells(from, size_t(rowCells - from));
+            fillRow = r;
+            fillX = 0;
+        }
+        fillInRow(x);
+        TSLKValue& dst = rowCells[x];
         dst.cellInt = asInt;
         dst.cellFloat = asFloat;
         dst.cellText = text;  // in the store: nothing to free when a later cell replaces it
@@ -481,12 +536,14 @@ void NewFileReadSLK::ParseRecords(const char* begin, const char* end) {
 
     // The usual number cell: digits [. digits], at most 16 characters, read and copied at once.
     // False (and nothing done) for anything else, which takes the general way.
-    auto readPlainNumber = [&](const char*& at) __attribute__((always_inline))->bool {
-        if (end - at < 17 || storeSize - used < 18 || !isDigit(*at)) return false;
+    // With `roomKnown` the caller has checked that 17 bytes of data follow `at`.
+    auto readPlainNumber = [&](const char*& at, bool roomKnown) __attribute__((always_inline))->bool {
+        if ((!roomKnown && end - at < 17) || storeSize - used < 18 || !isDigit(*at)) return false;
         const uint64_t head = load8(at);
         const unsigned intDigits = leadingDigits(head);
         if (intDigits == 8 && isNum(static_cast<unsigned char>(at[8]))) return false;
-        const uint32_t intPart = digitsValue(head, intDigits);
+        const uint32_t intPart = intDigits <= 4 ? smallDigitsValue(uint32_t(head), intDigits)
+                                                : digitsValue(head, intDigits);
         uint64_t m = intPart;
         unsigned length = intDigits, fracDigits = 0;
         if (at[intDigits] == '.') {
@@ -494,11 +551,19 @@ void NewFileReadSLK::ParseRecords(const char* begin, const char* end) {
             fracDigits = leadingDigits(tail);
             length = intDigits + 1 + fracDigits;
             if (fracDigits == 0 || length > 16) return false;
-            m = m * kPow10u[fracDigits] + digitsValue(tail, fracDigits);
+            m = m * kPow10u[fracDigits] +
+                (fracDigits <= 4 ? smallDigitsValue(uint32_t(tail), fracDigits) : digitsValue(tail, fracDigits));
         }
         if (isNum(static_cast<unsigned char>(at[length]))) return false;
         uint32_t tableRow;
-        if (accept(tableRow)) {
+        if (inStoredRow()) {
+            char* text = store + used;
+            text[0] = kTagUtf8;
+            std::memcpy(text + 1, at, 16);  // the store has room for 16
+            text[1 + length] = 0;
+            used += size_t(length) + 2;
+            storeInRow(text, int32_t(intPart), decimalFloat(m, int(fracDigits), false));
+        } else if (accept(tableRow)) {
             char* text = store + used;
             char* chars = text;
             if (tableRow != 0) *chars++ = kTagUtf8;  // digits need no conversion
@@ -520,6 +585,184 @@ void NewFileReadSLK::ParseRecords(const char* begin, const char* end) {
         return true;
     };
 
+    // A text value, p at its opening quote: it runs to the end of its line, where p is left.
+    auto readText = [&](const char*& p) __attribute__((always_inline)) {
+        const char* src = p + 1;
+        uint32_t tableRow = 1;  // in the stored row: a data row
+        const bool storedRow = inStoredRow();
+        // A data row's text has room for the prefix in front (written once the text is
+        // known to be GBK).
+        if ((!storedRow && !accept(tableRow)) || storeSize - used < 2 + (tableRow != 0 ? kStorePrefix : 0)) {
+            p = src;
+            if (!skipLine(p)) p = end;
+            return;
+        }
+        if (tableRow != 0) used += kStorePrefix;
+        char* text = store + used;
+        char* chars = text + (tableRow != 0 ? 1 : 0);
+        size_t limit = storeSize - used - 2;
+        if (limit > kMaxText) limit = kMaxText;
+        // Eight bytes at a time up to the first byte that needs a look: the line end,
+        // ';' or '\r'. Bytes above 0x7f and backslashes are only noted.
+        size_t n = 0;
+        uint64_t highBits = 0;
+        bool backslash = false, lastKeptSemicolon = false;
+        const char* q = src;
+        bool lineEnded = false;
+#if defined(__SSE2__)
+        // The blocks copied whole, gathered: their high bits and their backslashes.
+        __m128i highBlocks = _mm_setzero_si128(), slashBlocks = _mm_setzero_si128();
+        // No more than `limit` bytes are read in blocks, so a block's copy always fits (no more
+        // is kept than read).
+        const char* const blocksEnd = src + (size_t(end - src) < limit ? size_t(end - src) : limit);
+        if (blocksEnd - q >= 48) {
+            // Most texts end within 48 bytes: those at once, up to the first stop, and the loop
+            // below goes on from there unless it is the line end.
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + 16));
+            const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + 32));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(chars), a);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(chars + 16), b);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(chars + 32), c);
+            auto stopsOf = [](__m128i v) {
+                return uint64_t(unsigned(_mm_movemask_epi8(_mm_or_si128(
+                    _mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8('\r')), v), _mm_cmpeq_epi8(v, _mm_set1_epi8(';'))))));
+            };
+            auto highOf = [](__m128i v) { return uint64_t(unsigned(_mm_movemask_epi8(v))); };
+            auto slashesOf = [](__m128i v) {
+                return uint64_t(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('\\')))));
+            };
+            const uint64_t stop = stopsOf(a) | stopsOf(b) << 16 | stopsOf(c) << 32;
+            const unsigned at = stop ? unsigned(__builtin_ctzll(stop)) : 48u;
+            const uint64_t keep = (uint64_t(1) << at) - 1u;
+            if ((highOf(a) | highOf(b) << 16 | highOf(c) << 32) & keep) highBits |= 0x80;
+            if ((slashesOf(a) | slashesOf(b) << 16 | slashesOf(c) << 32) & keep) backslash = true;
+            n = at;
+            q += at;
+            if (at < 48 && *q == '\n') {
+                ++q;
+                lineEnded = true;
+            }
+        }
+#endif
+        while (!lineEnded && q < end) {
+            bool atStop = false;
+#if defined(__SSE2__)
+            // Sixteen bytes at a time while they and their copy fit.
+            while (blocksEnd - q >= 16) {
+                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+                // The line end, '\r', the zero byte and the other control bytes up to '\r' stop a
+                // block (the byte loop below keeps those others), and so does ';'.
+                const __m128i stops = _mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8('\r')), v),
+                                                   _mm_cmpeq_epi8(v, _mm_set1_epi8(';')));
+                const unsigned stop = unsigned(_mm_movemask_epi8(stops));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(chars + n), v);
+                if (!stop) {
+                    highBlocks = _mm_or_si128(highBlocks, v);
+                    slashBlocks = _mm_or_si128(slashBlocks, _mm_cmpeq_epi8(v, _mm_set1_epi8('\\')));
+                    lastKeptSemicolon = false;
+                    n += 16;
+                    q += 16;
+                    continue;
+                }
+                const unsigned at = unsigned(__builtin_ctz(stop));
+                const unsigned keep = (1u << at) - 1u;
+                if (unsigned(_mm_movemask_epi8(v)) & keep) highBits |= 0x80;
+                if (unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('\\')))) & keep) backslash = true;
+                if (at) lastKeptSemicolon = false;
+                n += at;
+                q += at;
+                if (*q == ';' && !lastKeptSemicolon && q + 1 < end) {
+                    // A ';' that is kept (copied with the block already); a second one
+                    // right after it is the first's escape and passed over.
+                    ++n;
+                    lastKeptSemicolon = q[1] != ';';
+                    q += lastKeptSemicolon ? 1 : 2;
+                    continue;
+                }
+                atStop = true;
+                break;
+            }
+#endif
+            while (!atStop && q + 8 <= end && n + 8 <= limit) {
+                uint64_t v;
+                std::memcpy(&v, q, 8);
+                uint64_t stop = hasByte(v, '\n') | hasByte(v, ';') | hasByte(v, '\r') | hasByte(v, 0);
+                std::memcpy(chars + n, &v, 8);
+                if (stop) {
+                    size_t at = size_t(__builtin_ctzll(stop)) / 8;
+                    if (at) {
+                        uint64_t keep = ~0ull >> (64 - 8 * at);
+                        highBits |= v & keep;
+                        if (hasByte(v & keep, '\\')) backslash = true;
+                        lastKeptSemicolon = false;
+                        n += at;
+                        q += at;
+                    }
+                    break;
+                }
+                highBits |= v;
+                if (hasByte(v, '\\')) backslash = true;
+                n += 8;
+                q += 8;
+                lastKeptSemicolon = false;
+            }
+            if (q >= end) break;
+            char c = *q++;
+            if (c == '\n') break;
+            if (c == 0) {  // the end of the data
+                q = end;
+                break;
+            }
+            if (c == '\r') {  // a '\r' is never kept
+                lastKeptSemicolon = false;
+                continue;
+            }
+            if (c == ';') {
+                if (lastKeptSemicolon) {  // ";;" in the file is one ';' of the text
+                    lastKeptSemicolon = false;
+                    continue;
+                }
+                lastKeptSemicolon = true;
+            } else {
+                lastKeptSemicolon = false;
+            }
+            if (n < limit) {
+                chars[n++] = c;
+                highBits |= static_cast<unsigned char>(c);
+                if (c == '\\') backslash = true;
+            }
+        }
+#if defined(__SSE2__)
+        if (_mm_movemask_epi8(highBlocks)) highBits |= 0x80;
+        if (_mm_movemask_epi8(slashBlocks)) backslash = true;
+#endif
+        if (n > 0 && chars[n - 1] == '"') --n;  // the closing quote
+        chars[n] = 0;
+        if (tableRow != 0) {
+            if (convert && (highBits & 0x8080808080808080ull)) {
+                text[0] = kTagGbk;
+                NewFileReadSLK* const self = this;
+                std::memcpy(text - kStorePrefix, &self, sizeof self);
+                text[-1] = kInStoreMark;
+            } else {
+                text[0] = kTagUtf8;
+                text[-1] = 0;
+            }
+        }
+        used += size_t(chars - text) + n + 1;
+        if (storedRow) {
+            int32_t asInt;
+            float asFloat;
+            readNumbers(chars, asInt, asFloat);
+            if (backslash) unescapeNewlines(chars, n);
+            storeInRow(text, asInt, asFloat);
+        } else {
+            push(tableRow, text, n, backslash);
+        }
+        p = q;
+    };
+
     // On to the next ';' of the record (true), or past the end of its line or to the end of the
     // data (false).
     auto toFieldEnd = [&](const char*& at) __attribute__((always_inline))->bool {
@@ -537,29 +780,41 @@ void NewFileReadSLK::ParseRecords(const char* begin, const char* end) {
 
     const char* p = begin;
     while (p < end) {
-        char kind = *p;
-        if (!((kind == 'C' || kind == 'F') && p + 1 < end && p[1] == ';')) {
-            if (kind == 'E' || kind == 0 || !skipLine(p)) break;
-            continue;
-        }
-        ++p;  // at the ';' in front of the first field
-        // The usual record goes on "Y<digits>;X<digits>;" or "X<digits>;": those fields straight,
-        // as the loop below reads them, leaving p at the ';' after them.
-        if (end - p >= 17) {
+        if (end - p >= 64 && p[0] == 'C' && p[1] == ';') {
+            ++p;  // at the ';' in front of the first field
+            // The usual record goes on "Y<digits>;X<digits>;" or "X<digits>;": those fields
+            // straight, as the loop below reads them, leaving p at the ';' after them. The 64 bytes
+            // ahead hold every load of these fields and of the number after them.
             for (char letter : {'Y', 'X'}) {
                 if (p[1] != letter) continue;
                 const uint64_t v = load8(p + 2);
                 const unsigned n = leadingDigits(v);
-                if (n < 1 || n > 5 || p[2 + n] != ';') break;
-                (letter == 'Y' ? y : x) = digitsValue(v, n) - 1u;
+                if (n - 1 > 4 || p[2 + n] != ';') break;
+                (letter == 'Y' ? y : x) = (n <= 4 ? smallDigitsValue(uint32_t(v), n) : digitsValue(v, n)) - 1u;
                 p += 2 + n;
             }
-            // Then the usual number value, and the line end or the next field after it.
+            // Then the usual value: a text, or a number and the line end or the next field after it.
+            if (p[1] == 'K' && p[2] == '"') {
+                p += 2;
+                readText(p);
+                continue;
+            }
             const char* at = p + 2;
-            if (p[1] == 'K' && readPlainNumber(at)) {
+            if (p[1] == 'K' && readPlainNumber(at, true)) {
+                if (*at == '\n') {
+                    p = at + 1;
+                    continue;
+                }
                 p = at;
                 if (!toFieldEnd(p)) continue;
             }
+        } else {
+            char kind = *p;
+            if (!((kind == 'C' || kind == 'F') && p + 1 < end && p[1] == ';')) {
+                if (kind == 'E' || kind == 0 || !skipLine(p)) break;
+                continue;
+            }
+            ++p;  // at the ';' in front of the first field
         }
         for (;;) {
             ++p;  // past the ';'
@@ -590,129 +845,10 @@ void NewFileReadSLK::ParseRecords(const char* begin, const char* end) {
                 if (letter == 'Y') y = index;
                 else x = index;
             } else if (letter == 'K' && p < end && *p == '"') {
-                // A text runs to the end of its line.
-                const char* src = p + 1;
-                uint32_t tableRow;
-                // A data row's text has room for the prefix in front (written once the text is
-                // known to be GBK).
-                if (!accept(tableRow) || storeSize - used < 2 + (tableRow != 0 ? kStorePrefix : 0)) {
-                    p = src;
-                    if (!skipLine(p)) p = end;
-                    break;
-                }
-                if (tableRow != 0) used += kStorePrefix;
-                char* text = store + used;
-                char* chars = text + (tableRow != 0 ? 1 : 0);
-                size_t limit = storeSize - used - 2;
-                if (limit > kMaxText) limit = kMaxText;
-                // Eight bytes at a time up to the first byte that needs a look: the line end,
-                // ';' or '\r'. Bytes above 0x7f and backslashes are only noted.
-                size_t n = 0;
-                uint64_t highBits = 0;
-                bool backslash = false, lastKeptSemicolon = false;
-                const char* q = src;
-                while (q < end) {
-                    bool atStop = false;
-#if defined(__SSE2__)
-                    // Sixteen bytes at a time while they and their copy fit.
-                    while (q + 16 <= end && n + 16 <= limit) {
-                        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
-                        const __m128i stops = _mm_or_si128(
-                            _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n')), _mm_cmpeq_epi8(v, _mm_set1_epi8(';'))),
-                            _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\r')),
-                                         _mm_cmpeq_epi8(v, _mm_setzero_si128())));
-                        const unsigned stop = unsigned(_mm_movemask_epi8(stops));
-                        _mm_storeu_si128(reinterpret_cast<__m128i*>(chars + n), v);
-                        const unsigned at = stop ? unsigned(__builtin_ctz(stop)) : 16u;
-                        const unsigned keep = (1u << at) - 1u;
-                        if (unsigned(_mm_movemask_epi8(v)) & keep) highBits |= 0x80;
-                        if (unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('\\')))) & keep)
-                            backslash = true;
-                        if (at) lastKeptSemicolon = false;
-                        n += at;
-                        q += at;
-                        if (stop) {
-                            if (*q == ';' && !lastKeptSemicolon && q + 1 < end) {
-                                // A ';' that is kept (copied with the block already); a second
-                                // one right after it is the first's escape and passed over.
-                                ++n;
-                                lastKeptSemicolon = q[1] != ';';
-                                q += lastKeptSemicolon ? 1 : 2;
-                                continue;
-                            }
-                            atStop = true;
-                            break;
-                        }
-                    }
-#endif
-                    while (!atStop && q + 8 <= end && n + 8 <= limit) {
-                        uint64_t v;
-                        std::memcpy(&v, q, 8);
-                        uint64_t stop = hasByte(v, '\n') | hasByte(v, ';') | hasByte(v, '\r') | hasByte(v, 0);
-                        std::memcpy(chars + n, &v, 8);
-                        if (stop) {
-                            size_t at = size_t(__builtin_ctzll(stop)) / 8;
-                            if (at) {
-                                uint64_t keep = ~0ull >> (64 - 8 * at);
-                                highBits |= v & keep;
-                                if (hasByte(v & keep, '\\')) backslash = true;
-                                lastKeptSemicolon = false;
-                                n += at;
-                                q += at;
-                            }
-                            break;
-                        }
-                        highBits |= v;
-                        if (hasByte(v, '\\')) backslash = true;
-                        n += 8;
-                        q += 8;
-                        lastKeptSemicolon = false;
-                    }
-                    if (q >= end) break;
-                    char c = *q++;
-                    if (c == '\n') break;
-                    if (c == 0) {  // the end of the data
-                        q = end;
-                        break;
-                    }
-                    if (c == '\r') {  // a '\r' is never kept
-                        lastKeptSemicolon = false;
-                        continue;
-                    }
-                    if (c == ';') {
-                        if (lastKeptSemicolon) {  // ";;" in the file is one ';' of the text
-                            lastKeptSemicolon = false;
-                            continue;
-                        }
-                        lastKeptSemicolon = true;
-                    } else {
-                        lastKeptSemicolon = false;
-                    }
-                    if (n < limit) {
-                        chars[n++] = c;
-                        highBits |= static_cast<unsigned char>(c);
-                        if (c == '\\') backslash = true;
-                    }
-                }
-                if (n > 0 && chars[n - 1] == '"') --n;  // the closing quote
-                chars[n] = 0;
-                if (tableRow != 0) {
-                    if (convert && (highBits & 0x8080808080808080ull)) {
-                        text[0] = kTagGbk;
-                        NewFileReadSLK* const self = this;
-                        std::memcpy(text - kStorePrefix, &self, sizeof self);
-                        text[-1] = kInStoreMark;
-                    } else {
-                        text[0] = kTagUtf8;
-                        text[-1] = 0;
-                    }
-                }
-                used += size_t(chars - text) + n + 1;
-                push(tableRow, text, n, backslash);
-                p = q;
+                readText(p);
                 break;
             } else if (letter == 'K' && p < end && isNum(static_cast<unsigned char>(*p))) {
-                if (!readPlainNumber(p)) {
+                if (!readPlainNumber(p, false)) {
                     const char* run = p;
                     while (p < end && isNum(static_cast<unsigned char>(*p))) ++p;
                     uint32_t tableRow;
@@ -732,6 +868,7 @@ void NewFileReadSLK::ParseRecords(const char* begin, const char* end) {
             if (!toFieldEnd(p)) break;
         }
     }
+    if (block && fillX < blockStride) zeroCells(block + size_t(fillRow) * blockStride + fillX, blockStride - fillX);
     sync();
 }
 
@@ -765,7 +902,11 @@ bool NewFileReadSLK::GrowCells(uint32_t needRows, uint32_t needColumns) {
         if (newRows > kMaxRow) newRows = kMaxRow;
     }
     if (newStride == stride && newRows == rowsCap) return needRows <= rowsCap && needColumns <= stride;
-    auto* block = static_cast<TSLKValue*>(std::calloc(size_t(newRows) * newStride, sizeof(TSLKValue)));
+    // The first block is zeroed by the parser as its rows fill; a grown one is made zeroed, so the
+    // columns it adds to the rows moved into it are set.
+    const size_t cells = size_t(newRows) * newStride;
+    auto* block = static_cast<TSLKValue*>(cellBlock ? std::calloc(cells, sizeof(TSLKValue))
+                                                    : std::malloc(cells * sizeof(TSLKValue)));
     if (!block) return false;
     uint32_t usedRows = tableRows > 1 ? tableRows - 1 : 0;
     if (usedRows > rowsCap) usedRows = rowsCap;
@@ -786,6 +927,12 @@ bool NewFileReadSLK::GrowCells(uint32_t needRows, uint32_t needColumns) {
 }
 
 void NewFileReadSLK::BuildTable() {
+    if (tableRows < 2 || columnCount == 0) {
+        // No data row was kept: a block made for one holds nothing set.
+        std::free(cellBlock);
+        cellBlock = nullptr;
+        stride = rowsCap = 0;
+    }
     if (columnCount == 0) {
         parsedCells.clear();
         rowCount = 0;

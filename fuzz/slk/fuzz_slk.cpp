@@ -1,11 +1,44 @@
 // Feeds arbitrary bytes to the table reader and walks everything it built: rows, cells, texts
-// (with their GBK conversion), the key index and the comma lists.
+// (with their GBK conversion), the key index and the comma lists; the same bytes with every cell
+// record's fields read by the field loop must give the same table.
 #include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "Common/NewFileReadSLK.h"
+
+namespace {
+
+// The same file with an empty field in front of every cell record's first ("C;" becomes "C;;"):
+// only the reader's field loop takes such a record, so both files must read alike.
+std::vector<uint8_t> withEmptyFirstFields(const std::vector<uint8_t>& file) {
+    std::vector<uint8_t> out;
+    out.reserve(file.size() + file.size() / 4 + 1);
+    for (size_t i = 0; i < file.size(); ++i) {
+        out.push_back(file[i]);
+        if (file[i] == ';' && i > 0 && file[i - 1] == 'C' && (i == 1 || file[i - 2] == '\n')) out.push_back(';');
+    }
+    return out;
+}
+
+void expectSameTables(NewFileReadSLK& a, NewFileReadSLK& b) {
+    if (a.RowCount() != b.RowCount() || a.ColumnCount() != b.ColumnCount()) __builtin_trap();
+    for (unsigned c = 0; c < a.ColumnCount(); ++c)
+        if (std::strcmp(a.ColumnName(c), b.ColumnName(c)) != 0) __builtin_trap();
+    for (unsigned row = 0; row < a.RowCount(); ++row)
+        for (unsigned c = 0; c < a.ColumnCount(); ++c) {
+            TSLKValue* x = a.GetValue(row, c);
+            TSLKValue* y = b.GetValue(row, c);
+            if (x->cellInt != y->cellInt || std::memcmp(&x->cellFloat, &y->cellFloat, sizeof(float)) != 0)
+                __builtin_trap();
+            if ((x->cellText == nullptr) != (y->cellText == nullptr)) __builtin_trap();
+            if (x->cellText && x->cellText[0] != y->cellText[0]) __builtin_trap();
+            if (std::strcmp(x->ToString(), y->ToString()) != 0) __builtin_trap();
+        }
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!data) return 0;
@@ -17,6 +50,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     reader.setCharsetConvert(convert);
     reader.setKeyColumnName(key);
     reader.GetInfoFromMemory(bytes.empty() ? static_cast<void*>(&reader) : bytes.data(), unsigned(bytes.size()));
+    {
+        std::vector<uint8_t> looped = withEmptyFirstFields(bytes);
+        NewFileReadSLK other;
+        other.setCharsetConvert(convert);
+        other.setKeyColumnName(key);
+        other.GetInfoFromMemory(looped.empty() ? static_cast<void*>(&other) : looped.data(), unsigned(looped.size()));
+        expectSameTables(reader, other);
+    }
     unsigned long sum = 0;
     for (int row = reader.GetFirstRow(); row != -1; row = reader.GetNextRow()) {
         for (unsigned c = 0; c < reader.ColumnCount(); ++c) {

@@ -5,12 +5,21 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <random>
 #include <string>
+#include <tuple>
 
 #include "Common/NewFileReadSLK.h"
 #include "Common/TableFileRead.h"
 #include "tests/common_table/MemoryFiles.h"
 #include "tests/common_table/SylkText.h"
+
+// The reader zeroes the cells a file leaves out itself; with every heap block filled with garbage
+// when it is made (the sanitizer fills only its first 4 KB unless told otherwise), a cell left
+// unset shows in these tests.
+#if defined(__SANITIZE_ADDRESS__)
+extern "C" const char* __asan_default_options() { return "max_malloc_fill_size=1073741824"; }
+#endif
 
 namespace {
 
@@ -26,6 +35,25 @@ bool parse(NewFileReadSLK& r, const std::string& text, const char* key = nullptr
 std::string textAt(NewFileReadSLK& r, unsigned row, unsigned col) {
     TSLKValue* v = r.GetValue(row, col);
     return v ? v->ToString() : "<none>";
+}
+
+// Two tables hold the same cells: readings, tags and texts.
+void expectSameCells(NewFileReadSLK& a, NewFileReadSLK& b, const std::string& what) {
+    ASSERT_EQ(a.RowCount(), b.RowCount()) << what;
+    ASSERT_EQ(a.ColumnCount(), b.ColumnCount()) << what;
+    for (unsigned c = 0; c < a.ColumnCount(); ++c) ASSERT_STREQ(a.ColumnName(c), b.ColumnName(c)) << what;
+    for (unsigned row = 0; row < a.RowCount(); ++row)
+        for (unsigned c = 0; c < a.ColumnCount(); ++c) {
+            TSLKValue* x = a.GetValue(row, c);
+            TSLKValue* y = b.GetValue(row, c);
+            EXPECT_EQ(x->cellInt, y->cellInt) << what << " " << row << " " << c;
+            EXPECT_EQ(std::memcmp(&x->cellFloat, &y->cellFloat, sizeof(float)), 0) << what << " " << row << " " << c;
+            ASSERT_EQ(x->cellText == nullptr, y->cellText == nullptr) << what << " " << row << " " << c;
+            if (x->cellText) {
+                EXPECT_EQ(x->cellText[0], y->cellText[0]) << what << " " << row << " " << c;
+            }
+            EXPECT_STREQ(x->ToString(), y->ToString()) << what << " " << row << " " << c;
+        }
 }
 
 struct MemoryFiles : memory_files::Scope {
@@ -160,6 +188,8 @@ TEST(SlkReader, TextsWithAStopAtEveryPlace) {
                                 {"\r", ""},
                                 {"\\n", "\n"},
                                 {"\\", "\\"},
+                                {"\t", "\t"},
+                                {"\x01\x0c", "\x01\x0c"},
                                 {"\xc4\xe3", "\xe4\xbd\xa0"}};
     for (const Special& sp : specials) {
         for (size_t length = 0; length <= 70; ++length) {
@@ -186,29 +216,13 @@ TEST(SlkReader, ACutTableReadsAsIfTheLineEnded) {
     const std::string file =
         "C;Y1;X1;K\"a\"\nC;X2;K\"b\"\nC;X3;K\"c\"\nC;Y2;X1;K1234567\nC;X2;K12.5\nC;X3;K\"ab;;c\xc4\xe3;d\"\n"
         "C;Y3;X1;K98765.4321\nC;X2;K12345678901234567\nC;X3;K-7;E\nC;Y12;X2;K1.25e3\nC;X3;K42";
-    auto same = [](NewFileReadSLK& a, NewFileReadSLK& b, size_t cut) {
-        ASSERT_EQ(a.RowCount(), b.RowCount()) << cut;
-        ASSERT_EQ(a.ColumnCount(), b.ColumnCount()) << cut;
-        for (unsigned row = 0; row < a.RowCount(); ++row)
-            for (unsigned c = 0; c < a.ColumnCount(); ++c) {
-                TSLKValue* x = a.GetValue(row, c);
-                TSLKValue* y = b.GetValue(row, c);
-                EXPECT_EQ(x->cellInt, y->cellInt) << cut << " " << row << " " << c;
-                EXPECT_EQ(std::memcmp(&x->cellFloat, &y->cellFloat, sizeof(float)), 0) << cut << " " << row;
-                ASSERT_EQ(x->cellText == nullptr, y->cellText == nullptr) << cut << " " << row << " " << c;
-                if (x->cellText) {
-                    EXPECT_EQ(x->cellText[0], y->cellText[0]) << cut << " " << row << " " << c;
-                }
-                EXPECT_STREQ(x->ToString(), y->ToString()) << cut << " " << row << " " << c;
-            }
-    };
     for (size_t cut = 0; cut <= file.size(); ++cut) {
         std::vector<char> exact(file.begin(), file.begin() + std::ptrdiff_t(cut));
         const std::string ended = file.substr(0, cut) + "\nE\n" + std::string(64, 'z');
         NewFileReadSLK a, b;
         ASSERT_TRUE(a.GetInfoFromMemory(cut ? exact.data() : reinterpret_cast<void*>(&a), unsigned(cut)));
         ASSERT_TRUE(parse(b, ended));
-        same(a, b, cut);
+        expectSameCells(a, b, "cut at " + std::to_string(cut));
     }
     NewFileReadSLK whole;
     ASSERT_TRUE(parse(whole, file));
@@ -217,6 +231,115 @@ TEST(SlkReader, ACutTableReadsAsIfTheLineEnded) {
     EXPECT_EQ(textAt(whole, 0, 2), "ab;c\xe4\xbd\xa0;d");
     EXPECT_EQ(whole.GetValue(1, 2)->ToInt32(), -7);
     EXPECT_EQ(whole.GetValue(2, 2)->ToInt32(), 42);
+}
+
+// Random tables read the same whether a record's fields are read straight (the usual "C;Y..;X..;K.."
+// record) or by the field loop (the same record written "C;;...", with an empty field first, which
+// only the loop reads), with either line end; in the tidy rounds every cell also reads as written:
+// ";;" is one ';', a '\r' goes, "\n" (backslash, n) becomes a newline, at most 2047 characters are
+// kept, and the GBK pair converts.
+TEST(SlkReader, RandomTablesReadTheSameEitherWay) {
+    std::mt19937 rng(20261228);
+    auto pick = [&](unsigned n) { return unsigned(rng() % n); };
+    // The tidy rounds' numbers are the usual ones (the first two, of at most seven digits before a
+    // point), read straight in every place.
+    const char* const numbers[] = {"%u", "%u.%u", "-%u", "+%u", ".%u", "%u.", "%ue3", "00%u", "%u%u%u", "%u.%u%u"};
+    const char* const junk[] = {"F;P0;FG0G", "P;PGeneral", "", "C;K7", "C;X2", "ID;PWXL", "C;Y;X1;K1", "C;Y0;X1;K2"};
+    for (int round = 0; round < 80; ++round) {
+        const bool tidy = round % 2 == 0;
+        const std::string eol = round % 3 == 0 ? "\r\n" : "\n";
+        std::string file, looped;
+        auto record = [&](const std::string& fields) {
+            file += "C;" + fields + eol;
+            looped += "C;;" + fields + eol;
+        };
+        std::vector<std::tuple<unsigned, unsigned, std::string>> texts;  // table row, column, text read
+        const unsigned rows = 2 + pick(40), cols = 2 + pick(14);
+        // Names for the first columns only, so the later ones widen the table from its data rows;
+        // the untidy rounds' rows and columns from far on (numbers of several digits).
+        const unsigned nameCols = 1 + pick(cols), yBase = tidy ? 0 : pick(3) * 990, xBase = tidy ? 0 : pick(2) * 120;
+        for (unsigned y = 1; y <= rows; ++y) {
+            bool rowGiven = false;
+            for (unsigned x = 1; x <= (y == 1 ? nameCols : cols); ++x) {
+                if (!tidy && pick(6) == 0) {
+                    const char* line = junk[pick(sizeof junk / sizeof *junk)];
+                    file += line + eol;
+                    looped += line + eol;
+                }
+                if (!tidy && pick(5) == 0) continue;
+                std::string fields;
+                if (!rowGiven || (!tidy && pick(9) == 0))
+                    fields += "Y" + std::string(!tidy && pick(4) == 0 ? "0" : "") + std::to_string(yBase + y) + ";";
+                rowGiven = true;
+                fields += "X" + std::to_string(xBase + (!tidy && pick(7) == 0 ? 1 + pick(cols + 2) : x)) + ";K";
+                if (y == 1 || pick(2) == 0) {
+                    // A text, and what it reads as.
+                    std::string inFile = "\"", kept;
+                    const size_t length = pick(8) == 0 ? 1900 + pick(200) : pick(70);
+                    while (kept.size() < length) {
+                        switch (pick(14)) {
+                            case 0: inFile += ";;", kept += ';'; break;
+                            case 1: inFile += '\r'; break;
+                            case 2: inFile += "\\n", kept += "\\n"; break;
+                            case 3: inFile += "\xc4\xe3", kept += "\xc4\xe3"; break;
+                            case 4: inFile += '\t', kept += '\t'; break;
+                            case 5: inFile += '\\', kept += '\\'; break;
+                            default: {
+                                const char c = char('a' + pick(26));
+                                inFile += c, kept += c;
+                            }
+                        }
+                    }
+                    fields += inFile + '"';
+                    if (kept.size() >= NewFileReadSLK::kMaxText) kept.resize(NewFileReadSLK::kMaxText);
+                    std::string want;
+                    for (size_t i = 0; i < kept.size(); ++i) {
+                        if (y > 1 && kept[i] == '\\' && i + 1 < kept.size() && kept[i + 1] == 'n') {
+                            want += '\n';
+                            ++i;
+                        } else if (kept[i] == '\xc4') {
+                            if (i + 1 == kept.size()) break;  // a lead byte cut off from its trail
+                            want += "\xe4\xbd\xa0";
+                            ++i;
+                        } else {
+                            want += kept[i];
+                        }
+                    }
+                    if (tidy && y > 1) texts.emplace_back(y - 2, x - 1, want);
+                } else {
+                    char number[64];
+                    std::snprintf(number, sizeof number, numbers[pick(tidy ? 2 : sizeof numbers / sizeof *numbers)],
+                                  pick(2) ? pick(100)
+                                  : tidy  ? pick(10000000)
+                                          : unsigned(rng()),
+                                  pick(1000), pick(10));
+                    fields += number;
+                    if (tidy && y > 1) texts.emplace_back(y - 2, x - 1, number);
+                }
+                if (!tidy && pick(10) == 0) fields += ";X" + std::to_string(1 + pick(cols));
+                record(fields);
+            }
+        }
+        NewFileReadSLK straight, loop;
+        ASSERT_TRUE(parse(straight, file));
+        ASSERT_TRUE(parse(loop, looped));
+        expectSameCells(straight, loop, "round " + std::to_string(round));
+        if (!tidy) continue;
+        ASSERT_EQ(straight.RowCount(), rows - 1) << round;
+        ASSERT_EQ(straight.ColumnCount(), cols) << round;
+        for (auto& [row, column, want] : texts) ASSERT_EQ(textAt(straight, row, column), want) << round;
+        // Keyed on the second column (when it has a name): each key finds its first row.
+        if (nameCols < 2) continue;
+        const std::string key = straight.ColumnName(1);
+        NewFileReadSLK keyed;
+        ASSERT_TRUE(parse(keyed, file, key.c_str()));
+        for (unsigned row = 0; row < keyed.RowCount(); ++row) {
+            const int value = keyed.GetValue(row, 1)->ToInt32();
+            unsigned first = 0;
+            while (keyed.GetValue(first, 1)->ToInt32() != value) ++first;
+            EXPECT_EQ(keyed.GetIndexRow(value), int(first)) << round << " " << row;
+        }
+    }
 }
 
 // GBK texts convert on first read into their table's own room: many texts, each read once in any
