@@ -6,7 +6,6 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
-#include <memory>
 #include <mutex>
 
 // The C library's iconv defines the conversion; calling it for every text costs more than the
@@ -44,14 +43,22 @@ Code askIconv(const char* in, size_t length) {
 
 inline unsigned lengthOf(Code code) { return code >> 24; }
 
+// Every two-byte code by its two bytes as they lie in a text, read as one little-endian number
+// (trail << 8 | lead), so that a code is one look. A lead byte's row (its 256 trails, every 256th
+// entry) is asked on first use. Texts may be converted on several threads at once: a row is made
+// (and iconv, whose handle is shared, asked) under the lock and published by its `kept` flag. A
+// look without the lock may see a code not published yet: a code is written once and never
+// changes, so a nonzero code is right, and a zero sends the look the long way, through the flag.
+std::atomic<Code> g_pairs[0x10000];
+
+inline Code pairOf(unsigned char lead, unsigned char trail) {
+    return g_pairs[unsigned(trail) << 8 | lead].load(std::memory_order_relaxed);
+}
+
 struct Tables {
-    Code single[256] = {};  // a byte that is a code by itself
-    bool lead[256] = {};    // a byte that some trail completes
-    // A lead byte's 256 trails, asked on first use. Texts may be converted on several threads at
-    // once: a row is made (and iconv, whose handle is shared, asked) under the lock, and published
-    // whole.
-    std::atomic<const Code*> trails[256] = {};
-    std::unique_ptr<Code[]> rows[256];
+    Code single[256] = {};             // a byte that is a code by itself
+    bool lead[256] = {};               // a byte that some trail completes
+    std::atomic<bool> kept[256] = {};  // a lead byte whose row is made
     std::mutex making;
 
     Tables() {
@@ -67,19 +74,19 @@ struct Tables {
         }
     }
 
-    const Code* trailsOf(unsigned char b) {
-        if (const Code* row = trails[b].load(std::memory_order_acquire)) return row;
-        std::lock_guard<std::mutex> lock(making);
-        if (!rows[b]) {
-            std::unique_ptr<Code[]> row(new Code[256]);
-            for (int t = 0; t < 256; ++t) {
-                const char pair[2] = {char(b), char(t)};
-                row[size_t(t)] = askIconv(pair, 2);
+    // The code of a lead byte and a trail (0 for none), the lead byte's row made when it is not yet.
+    Code pair(unsigned char b, unsigned char trail) {
+        if (!kept[b].load(std::memory_order_acquire)) {
+            std::lock_guard<std::mutex> lock(making);
+            if (!kept[b].load(std::memory_order_relaxed)) {
+                for (unsigned t = 0; t < 256; ++t) {
+                    const char pair[2] = {char(b), char(t)};
+                    g_pairs[t << 8 | b].store(askIconv(pair, 2), std::memory_order_relaxed);
+                }
+                kept[b].store(true, std::memory_order_release);
             }
-            rows[b] = std::move(row);
-            trails[b].store(rows[b].get(), std::memory_order_release);
         }
-        return rows[b].get();
+        return pairOf(b, trail);
     }
 };
 
@@ -102,60 +109,103 @@ inline bool put(Code code, char*& dst, const char* dstEnd) {
     return true;
 }
 
+// A code whose two bytes are not kept as a pair: a byte that is a code by itself, a row not made
+// yet, or no code. Writes its form and returns where reading and writing go on; a null `in` when
+// the code stops the conversion.
+struct Step {
+    const unsigned char* in;
+    char* dst;
+};
+
+__attribute__((noinline)) Step stepTheLongWay(const unsigned char* in, char* dst) {
+    Tables& t = tables();
+    const unsigned char b = *in;
+    Code code = t.single[b];
+    if (code) {
+        ++in;
+    } else if (t.lead[b] && (code = t.pair(b, in[1])) != 0) {
+        in += 2;
+    } else {
+        return {nullptr, dst};
+    }
+    std::memcpy(dst, &code, 4);
+    return {in, dst + lengthOf(code)};
+}
+
+// Converts into a buffer with room for the longest form (3 * length + 1 bytes), so no code is
+// checked against the room left: after i bytes read at most 3 * i are written, and a code's
+// four-byte store (its bytes and one that the next code or the NUL overwrites) ends by
+// 3 * length + 1. Returns the end of what was written (the NUL is the caller's). For little-endian
+// machines: a code is stored as the four bytes of its number.
+char* convertWithRoom(const unsigned char* in, const unsigned char* const inEnd, char* dst) {
+    // While two bytes are left a code is looked up by both at once; the last byte after.
+    const unsigned char* const last = inEnd - 1;
+    while (in < last) {
+        uint16_t two;  // this byte and, above it, the next
+        std::memcpy(&two, in, 2);
+        if (__builtin_expect(!(two & 0x80), 0)) {
+            if (inEnd - in >= 8) {
+                // The ASCII bytes of the next eight at once (at least this one); the store stays
+                // in the room: with eight bytes left to read, 3 * 8 + 1 are left.
+                uint64_t v;
+                std::memcpy(&v, in, 8);
+                const uint64_t high = v & 0x8080808080808080ull;
+                const unsigned ascii = high ? unsigned(__builtin_ctzll(high)) / 8 : 8u;
+                std::memcpy(dst, &v, 8);
+                in += ascii;
+                dst += ascii;
+                continue;
+            }
+            *dst++ = char(two);
+            ++in;
+            continue;
+        }
+        const Code code = g_pairs[two].load(std::memory_order_relaxed);
+        if (__builtin_expect(code == 0, 0)) {
+            const Step step = stepTheLongWay(in, dst);
+            if (!step.in) return step.dst;
+            in = step.in;
+            dst = step.dst;
+            continue;
+        }
+        in += 2;
+        std::memcpy(dst, &code, 4);
+        dst += lengthOf(code);
+    }
+    if (in == last) {
+        // The last byte; a lead byte here has no trail and stops, as it stops iconv.
+        if (const Code code = tables().single[*in]) {
+            std::memcpy(dst, &code, 4);
+            dst += lengthOf(code);
+        }
+    }
+    return dst;
+}
+
 }  // namespace
+
+size_t gbkToUtf8IntoWithRoom(const char* src, size_t length, char* out) {
+    if constexpr (std::endian::native != std::endian::little) return gbkToUtf8Into(src, length, out, 3 * length + 1);
+    char* end = out;
+    if (length != 0 && gbkHandle() != iconv_t(-1))
+        end = convertWithRoom(reinterpret_cast<const unsigned char*>(src),
+                              reinterpret_cast<const unsigned char*>(src) + length, out);
+    *end = 0;
+    return size_t(end - out);
+}
 
 size_t gbkToUtf8Into(const char* src, size_t length, char* out, size_t capacity) {
     if (!out || capacity == 0) return 0;
     out[0] = 0;
     if (!src || length == 0 || gbkHandle() == iconv_t(-1)) return 0;
-    Tables& t = tables();
+    // With room for the longest form (no code takes more than three bytes a byte read) no code is
+    // checked against the room left.
+    if (std::endian::native == std::endian::little && length < SIZE_MAX / 4 && capacity > 3 * length)
+        return gbkToUtf8IntoWithRoom(src, length, out);
     const auto* in = reinterpret_cast<const unsigned char*>(src);
     const unsigned char* const inEnd = in + length;
     char* dst = out;
-    if (std::endian::native == std::endian::little && length < SIZE_MAX / 4 && capacity > 3 * length) {
-        // Room for the longest form (no code takes more than three bytes a byte read), so no code
-        // is checked against the room left: after i bytes read at most 3 * i are written, and a
-        // code's four-byte store (its bytes and one that the next code or the NUL overwrites)
-        // ends by 3 * length + 1.
-        while (in < inEnd) {
-            const unsigned char b = *in;
-            if (b < 0x80) {
-                if (inEnd - in >= 8) {
-                    // The ASCII bytes of the next eight at once (at least this one); the store
-                    // stays in the room: with eight bytes left to read, 3 * 8 + 1 are left.
-                    uint64_t v;
-                    std::memcpy(&v, in, 8);
-                    const uint64_t high = v & 0x8080808080808080ull;
-                    const unsigned ascii = high ? unsigned(__builtin_ctzll(high)) / 8 : 8u;
-                    std::memcpy(dst, &v, 8);
-                    in += ascii;
-                    dst += ascii;
-                    continue;
-                }
-                *dst++ = char(b);
-                ++in;
-                continue;
-            }
-            Code code;
-            if (const Code* row = t.trails[b].load(std::memory_order_acquire); row && inEnd - in >= 2) {
-                // A lead byte whose trails are kept already: one look.
-                code = row[in[1]];
-                if (!code) break;
-                in += 2;
-            } else if ((code = t.single[b]) != 0) {
-                ++in;
-            } else {
-                if (!t.lead[b] || inEnd - in < 2) break;
-                code = t.trailsOf(b)[in[1]];
-                if (!code) break;
-                in += 2;
-            }
-            std::memcpy(dst, &code, 4);
-            dst += lengthOf(code);
-        }
-        *dst = 0;
-        return size_t(dst - out);
-    }
+    Tables& t = tables();
     char* const dstEnd = out + capacity - 1;  // room for the NUL
     while (in < inEnd) {
         // Eight ASCII bytes at a time.
@@ -178,7 +228,7 @@ size_t gbkToUtf8Into(const char* src, size_t length, char* out, size_t capacity)
             ++in;
         } else {
             if (!t.lead[b] || inEnd - in < 2) break;
-            if (!put(t.trailsOf(b)[in[1]], dst, dstEnd)) break;
+            if (!put(t.pair(b, in[1]), dst, dstEnd)) break;
             in += 2;
         }
     }

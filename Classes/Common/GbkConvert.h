@@ -13,3 +13,7 @@ bool gbkToUtf8Append(const char* src, size_t length, std::string& out);
 // Converts into a caller buffer of `capacity` bytes (3 * length + 1 is always enough) and
 // terminates it; returns the bytes written before the NUL.
 size_t gbkToUtf8Into(const char* src, size_t length, char* out, size_t capacity);
+
+// The same into a buffer of at least 3 * length + 1 bytes (the longest form and the NUL), for a
+// caller that sized it so.
+size_t gbkToUtf8IntoWithRoom(const char* src, size_t length, char* out);

@@ -221,7 +221,7 @@ bool TSLKRow::SetValue(unsigned column, TSLKValue* value) {
 }
 
 // The UTF-8 form of a GBK text of the store, tagged, in the table's chunks (freed with the table).
-char* NewFileReadSLK::ConvertIntoChunk(const char* gbk, size_t length) {
+inline char* NewFileReadSLK::ConvertIntoChunk(const char* gbk, size_t length) {
     const size_t need = 3 * length + 2;  // the tag, the longest form and its NUL
     if (need > chunkLeft) {
         // A chunk: the address of the one before, a zero byte (so no text starts behind a mark),
@@ -241,7 +241,7 @@ char* NewFileReadSLK::ConvertIntoChunk(const char* gbk, size_t length) {
     }
     char* text = chunkAt;
     text[0] = kTagUtf8;
-    const size_t made = gbkToUtf8Into(gbk, length, text + 1, 3 * length + 1) + 2;
+    const size_t made = gbkToUtf8IntoWithRoom(gbk, length, text + 1) + 2;
     chunkAt += made;
     chunkLeft -= made;
     return text;

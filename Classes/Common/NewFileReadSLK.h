@@ -206,7 +206,7 @@ private:
     char* textStore = nullptr;
     size_t textStoreSize = 0;
     size_t textStoreUsed = 0;
-    char* ConvertIntoChunk(const char* gbk, size_t length);
+    inline char* ConvertIntoChunk(const char* gbk, size_t length);
     char* chunks = nullptr;  // the last chunk made; each starts with the address of the one before
     char* chunkAt = nullptr;
     size_t chunkLeft = 0, chunkLast = 0;
