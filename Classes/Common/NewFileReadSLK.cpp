@@ -602,8 +602,10 @@ void NewFileReadSLK::ParseRecords(const char* begin, const char* end) {
         char* chars = text + (tableRow != 0 ? 1 : 0);
         size_t limit = storeSize - used - 2;
         if (limit > kMaxText) limit = kMaxText;
-        // Eight bytes at a time up to the first byte that needs a look: the line end,
-        // ';' or '\r'. Bytes above 0x7f and backslashes are only noted.
+        // The bytes are copied in blocks (48 at first, then 16, then 8 near the end of the data or
+        // of the room) up to the first byte that needs a look: the line end, ';', '\r', the zero
+        // byte (and, in the vector blocks, the other control bytes up to '\r'), which the byte
+        // step below handles. Bytes above 0x7f and backslashes are only noted.
         size_t n = 0;
         uint64_t highBits = 0;
         bool backslash = false, lastKeptSemicolon = false;
