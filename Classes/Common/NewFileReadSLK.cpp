@@ -35,16 +35,20 @@ char g_emptyText[1] = {0};
 // Heap texts alive in all tables; while there are none, a release need not look at every cell.
 std::atomic<size_t> g_ownedTexts{0};
 
+enum : uint8_t { kNoNumber, kPlainStart, kSpaceStart, kLetterStart };
+
 struct CharClass {
     bool number[256] = {};
-    // A byte that a text read as a number may start with: a digit, a sign, '.', white space, or
-    // the first letter of "inf" or "nan".
-    bool numberStart[256] = {};
+    // How a text read as a number may start: kNoNumber, a digit, sign or '.' (kPlainStart), white
+    // space (kSpaceStart), or the first letter of "inf" or "nan" (kLetterStart).
+    uint8_t numberStart[256] = {};
     CharClass() {
-        for (int c = '0'; c <= '9'; ++c) number[c] = numberStart[c] = true;
+        for (int c = '0'; c <= '9'; ++c) number[c] = true;
         number[int('+')] = number[int('-')] = number[int('.')] = number[int('E')] = number[int('e')] = true;
-        for (char c : {'+', '-', '.', ' ', '\t', '\n', '\v', '\f', '\r', 'i', 'I', 'n', 'N'})
-            numberStart[static_cast<unsigned char>(c)] = true;
+        for (char c : {'0', '1', '2', '3', '4', '5', '6', '7', '8', '9', '+', '-', '.'})
+            numberStart[static_cast<unsigned char>(c)] = kPlainStart;
+        for (char c : {' ', '\t', '\n', '\v', '\f', '\r'}) numberStart[static_cast<unsigned char>(c)] = kSpaceStart;
+        for (char c : {'i', 'I', 'n', 'N'}) numberStart[static_cast<unsigned char>(c)] = kLetterStart;
     }
 };
 const CharClass kClass;
@@ -116,13 +120,14 @@ inline char lower(char c) { return char(c | 0x20); }
 // The integer and float readings of a cell's characters (terminated), exactly as atoi and atof
 // (narrowed) give them, without their undefined cases.
 [[gnu::always_inline]] inline void readNumbers(const char* s, int32_t& asInt, float& asFloat) {
-    char c = s[0];
-    if (!kClass.numberStart[static_cast<unsigned char>(c)]) {
-        asInt = 0;  // no number can start here
+    const char c = s[0];
+    const uint8_t start = kClass.numberStart[static_cast<unsigned char>(c)];
+    if (start == kNoNumber) {
+        asInt = 0;
         asFloat = 0.0f;
         return;
     }
-    if (isDigit(c) || c == '-' || c == '+' || c == '.') {
+    if (start == kPlainStart) {
         // Fast path: [sign] digits [. digits] with at most 15 significant digits. The mantissa
         // and the power of ten are exact in a double, so one division gives the correctly
         // rounded value, which is what atof gives.
@@ -150,7 +155,7 @@ inline char lower(char c) { return char(c | 0x20); }
             asFloat = decimalFloat(m, fracDigits, neg);
             return;
         }
-    } else if (lower(c) == 'i' || lower(c) == 'n') {
+    } else if (start == kLetterStart) {
         // Only "inf..." and "nan..." read as numbers among texts that start with a letter.
         asInt = 0;
         bool number = lower(c) == 'i' ? lower(s[1]) == 'n' && lower(s[2]) == 'f'
@@ -403,6 +408,42 @@ inline uint64_t load8(const char* p) {
     return v;
 }
 
+// The two bytes at p as one number, the first in the low byte, for comparing with pair().
+inline uint16_t load2(const char* p) {
+    uint16_t v;
+    std::memcpy(&v, p, 2);
+    if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap16(v);
+    return v;
+}
+constexpr uint16_t pair(char first, char second) {
+    return uint16_t(static_cast<unsigned char>(first) | static_cast<unsigned char>(second) << 8);
+}
+
+// The first bytes of the record "C;X<n>;K" for each zero-based column (n one more), to be compared
+// at once with the eight bytes at a record's start: the bytes, the mask of those compared, how
+// many.
+struct NextCellHead {
+    uint64_t bytes = 0, mask = 0;
+    unsigned length = 0;
+};
+struct NextCellHeads {
+    NextCellHead at[NewFileReadSLK::kMaxColumn + 1];
+    NextCellHeads() {
+        for (unsigned column = 0; column <= NewFileReadSLK::kMaxColumn; ++column) {
+            char head[16];
+            const int n = std::snprintf(head, sizeof head, "C;X%u;K", column + 1);
+            NextCellHead& h = at[column];
+            h.length = unsigned(n);  // at most 8: "C;X201;K"
+            for (int i = 0; i < n; ++i) {
+                h.bytes |= uint64_t(static_cast<unsigned char>(head[i])) << (8 * i);
+                h.mask |= uint64_t(0xff) << (8 * i);
+            }
+        }
+    }
+};
+const NextCellHeads kNextCells;
+const NextCellHead* const kNextCell = kNextCells.at;
+
 // The row or column number of a Y or X field: the run of number characters read like atoi (at
 // most 63 kept), minus one. Unsigned: a number of 0 (or none, or a negative one) lands far out
 // of range.
@@ -422,19 +463,25 @@ inline uint32_t zeroBasedIndex(const char* run, size_t n) {
 void NewFileReadSLK::ParseRecords(const char* begin, const char* end) {
     uint32_t y = 0, x = 0, skipped = 0, lastRow = 0;
     uint32_t rowsSeen = 0, cols = 0;
-    char* const store = textStore;
-    const size_t storeSize = textStoreSize;
-    size_t used = textStoreUsed;
+    // The store's next free byte and its end.
+    char* storeAt = textStore + textStoreUsed;
+    char* const storeEnd = textStore + textStoreSize;
     const bool convert = charsetConvert;
     TSLKValue* block = nullptr;
     uint32_t blockStride = 0, blockRows = 0;
     int64_t key = -1;
     bool started = false;
 
+    // The block is made unzeroed and zeroed as its rows fill: the cells before (fillRow, fillX),
+    // row after row, are all set, written or zeroed. fillX is also one more than the last column
+    // stored in fillRow, so cols need not count that row's cells: the width is the larger of the
+    // two.
+    uint32_t fillRow = 0, fillX = 0;
+
     auto sync = [&] {
-        textStoreUsed = used;
+        textStoreUsed = size_t(storeAt - textStore);
         tableRows = rowsSeen;
-        columnCount = cols;
+        columnCount = cols > fillX ? cols : fillX;
         curY = y;
         curX = x;
         skippedRows = skipped;
@@ -456,9 +503,6 @@ void NewFileReadSLK::ParseRecords(const char* begin, const char* end) {
     auto inStoredRow = [&]() __attribute__((always_inline))->bool {
         return y == rowY && x < blockStride && int64_t(x) != key;
     };
-    // The block is made unzeroed and zeroed as its rows fill: the cells before (fillRow, fillX),
-    // row after row, are all set, written or zeroed.
-    uint32_t fillRow = 0, fillX = 0;
     auto zeroCells = [](TSLKValue* from, size_t count) {
         std::memset(static_cast<void*>(from), 0, count * sizeof *from);
     };
@@ -473,7 +517,6 @@ void NewFileReadSLK::ParseRecords(const char* begin, const char* end) {
         dst.cellInt = asInt;
         dst.cellFloat = asFloat;
         dst.cellText = text;
-        if (x + 1 > cols) cols = x + 1;
     };
     // Whether a cell at (y, x) is taken, and its table row.
     auto accept = [&](uint32_t & tableRow) __attribute__((always_inline))->bool {
@@ -512,6 +555,7 @@ void NewFileReadSLK::ParseRecords(const char* begin, const char* end) {
             // Rows only go on: the rest of fillRow and any row between are zeroed at once.
             TSLKValue* from = block + size_t(fillRow) * blockStride + fillX;
             zeroCells(from, size_t(rowCells - from));
+            if (fillX > cols) cols = fillX;
             fillRow = r;
             fillX = 0;
         }
@@ -538,7 +582,7 @@ void NewFileReadSLK::ParseRecords(const char* begin, const char* end) {
     // False (and nothing done) for anything else, which takes the general way.
     // With `roomKnown` the caller has checked that 17 bytes of data follow `at`.
     auto readPlainNumber = [&](const char*& at, bool roomKnown) __attribute__((always_inline))->bool {
-        if ((!roomKnown && end - at < 17) || storeSize - used < 18 || !isDigit(*at)) return false;
+        if ((!roomKnown && end - at < 17) || storeEnd - storeAt < 18 || !isDigit(*at)) return false;
         const uint64_t head = load8(at);
         const unsigned intDigits = leadingDigits(head);
         if (intDigits == 8 && isNum(static_cast<unsigned char>(at[8]))) return false;
@@ -557,19 +601,19 @@ void NewFileReadSLK::ParseRecords(const char* begin, const char* end) {
         if (isNum(static_cast<unsigned char>(at[length]))) return false;
         uint32_t tableRow;
         if (inStoredRow()) {
-            char* text = store + used;
+            char* text = storeAt;
             text[0] = kTagUtf8;
             std::memcpy(text + 1, at, 16);  // the store has room for 16
             text[1 + length] = 0;
-            used += size_t(length) + 2;
+            storeAt += size_t(length) + 2;
             storeInRow(text, int32_t(intPart), decimalFloat(m, int(fracDigits), false));
         } else if (accept(tableRow)) {
-            char* text = store + used;
+            char* text = storeAt;
             char* chars = text;
             if (tableRow != 0) *chars++ = kTagUtf8;  // digits need no conversion
             std::memcpy(chars, at, 16);              // the store has room for 16
             chars[length] = 0;
-            used += size_t(chars - text) + length + 1;
+            storeAt = chars + length + 1;
             pushRead(tableRow, text, length, false, int32_t(intPart), decimalFloat(m, int(fracDigits), false));
         }
         at += length;
@@ -586,22 +630,21 @@ void NewFileReadSLK::ParseRecords(const char* begin, const char* end) {
     };
 
     // A text value, p at its opening quote: it runs to the end of its line, where p is left.
-    auto readText = [&](const char*& p) __attribute__((always_inline)) {
+    // `knownStored`: std::true_type when the caller has found the cell in the stored row.
+    auto readText = [&](const char*& p, auto knownStored) __attribute__((always_inline)) {
         const char* src = p + 1;
         uint32_t tableRow = 1;  // in the stored row: a data row
-        const bool storedRow = inStoredRow();
+        const bool storedRow = decltype(knownStored)::value || inStoredRow();
         // A data row's text has room for the prefix in front (written once the text is
         // known to be GBK).
-        if ((!storedRow && !accept(tableRow)) || storeSize - used < 2 + (tableRow != 0 ? kStorePrefix : 0)) {
+        if ((!storedRow && !accept(tableRow)) || size_t(storeEnd - storeAt) < 2 + (tableRow != 0 ? kStorePrefix : 0)) {
             p = src;
             if (!skipLine(p)) p = end;
             return;
         }
-        if (tableRow != 0) used += kStorePrefix;
-        char* text = store + used;
+        if (tableRow != 0) storeAt += kStorePrefix;
+        char* text = storeAt;
         char* chars = text + (tableRow != 0 ? 1 : 0);
-        size_t limit = storeSize - used - 2;
-        if (limit > kMaxText) limit = kMaxText;
         // The bytes are copied in blocks (48 at first, then 16, then 8 near the end of the data or
         // of the room) up to the first byte that needs a look: the line end, ';', '\r', the zero
         // byte (and, in the vector blocks, the other control bytes up to '\r'), which the byte
@@ -610,16 +653,16 @@ void NewFileReadSLK::ParseRecords(const char* begin, const char* end) {
         uint64_t highBits = 0;
         bool backslash = false, lastKeptSemicolon = false;
         const char* q = src;
-        bool lineEnded = false;
+        size_t limit;  // the characters kept at most (set after the head, which keeps fewer)
 #if defined(__SSE2__)
+        const char* blocksEnd;
         // The blocks copied whole, gathered: their high bits and their backslashes.
         __m128i highBlocks = _mm_setzero_si128(), slashBlocks = _mm_setzero_si128();
-        // No more than `limit` bytes are read in blocks, so a block's copy always fits (no more
-        // is kept than read).
-        const char* const blocksEnd = src + (size_t(end - src) < limit ? size_t(end - src) : limit);
-        if (blocksEnd - q >= 48) {
+        if (end - src >= 97 && storeEnd - chars >= 97) {
             // Most texts end within 48 bytes: those at once, up to the first stop, and the loop
-            // below goes on from there unless it is the line end.
+            // below goes on from there unless it is the line end. At most 97 bytes are read here
+            // and 96 copied (with a ";;"), all inside the data and the room, and fewer kept than
+            // a text keeps.
             const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
             const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + 16));
             const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + 32));
@@ -636,18 +679,57 @@ void NewFileReadSLK::ParseRecords(const char* begin, const char* end) {
             };
             const uint64_t stop = stopsOf(a) | stopsOf(b) << 16 | stopsOf(c) << 32;
             const unsigned at = stop ? unsigned(__builtin_ctzll(stop)) : 48u;
-            const uint64_t keep = (uint64_t(1) << at) - 1u;
-            if ((highOf(a) | highOf(b) << 16 | highOf(c) << 32) & keep) highBits |= 0x80;
-            if ((slashesOf(a) | slashesOf(b) << 16 | slashesOf(c) << 32) & keep) backslash = true;
+            const uint64_t highs = highOf(a) | highOf(b) << 16 | highOf(c) << 32;
+            const uint64_t slashes = slashesOf(a) | slashesOf(b) << 16 | slashesOf(c) << 32;
             n = at;
             q += at;
-            if (at < 48 && *q == '\n') {
+            // The text ends within these bytes (or right after them) at the line end, or after a
+            // '\r' or a ";;" (one ';' of the text): `judged` bytes are the text's, judged for high
+            // bits and backslashes.
+            unsigned judged = at;
+            bool ended = false;
+            if (*q == '\n') {  // with no stop in the 48, the byte after them (inside the data)
                 ++q;
-                lineEnded = true;
+                ended = true;
+            } else if (at < 47) [[unlikely]] {
+                if (q[0] == '\r' && q[1] == '\n') {  // "\r\n": the '\r' goes
+                    q += 2;
+                    ended = true;
+                } else if (q[0] == ';' && at < 46 && q[1] == ';' && (stop >> (at + 2))) {
+                    // When the next stop is the line end, the rest of the text moves one byte
+                    // down behind the kept ';' (48 bytes read after the pair and copied).
+                    const unsigned lineEnd = at + 2 + unsigned(__builtin_ctzll(stop >> (at + 2)));
+                    if (src[lineEnd] == '\n') {
+                        for (unsigned k = 0; k < 48; k += 16)
+                            _mm_storeu_si128(reinterpret_cast<__m128i*>(chars + at + 1 + k),
+                                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + 2 + k)));
+                        judged = lineEnd;
+                        n = lineEnd - 1;
+                        q = src + lineEnd + 1;
+                        ended = true;
+                    }
+                }
             }
+            if (ended) {
+                const uint64_t keep = (uint64_t(1) << judged) - 1u;
+                if (highs & keep) highBits |= 0x80;
+                if (slashes & keep) backslash = true;
+                goto textRead;  // no block of the loop below was read
+            }
+            const uint64_t keep = (uint64_t(1) << at) - 1u;
+            if (highs & keep) highBits |= 0x80;
+            if (slashes & keep) backslash = true;
         }
 #endif
-        while (!lineEnded && q < end) {
+        // The rest of the text, in blocks and bytes.
+        limit = size_t(storeEnd - text) - 2;
+        if (limit > kMaxText) limit = kMaxText;
+#if defined(__SSE2__)
+        // No more than `limit` bytes are read in blocks, so a block's copy always fits (no more
+        // is kept than read).
+        blocksEnd = src + (size_t(end - src) < limit ? size_t(end - src) : limit);
+#endif
+        while (q < end) {
             bool atStop = false;
 #if defined(__SSE2__)
             // Sixteen bytes at a time while they and their copy fit.
@@ -739,6 +821,9 @@ void NewFileReadSLK::ParseRecords(const char* begin, const char* end) {
         if (_mm_movemask_epi8(highBlocks)) highBits |= 0x80;
         if (_mm_movemask_epi8(slashBlocks)) backslash = true;
 #endif
+#if defined(__SSE2__)
+    textRead:
+#endif
         if (n > 0 && chars[n - 1] == '"') --n;  // the closing quote
         chars[n] = 0;
         if (tableRow != 0) {
@@ -752,7 +837,7 @@ void NewFileReadSLK::ParseRecords(const char* begin, const char* end) {
                 text[-1] = 0;
             }
         }
-        used += size_t(chars - text) + n + 1;
+        storeAt = chars + n + 1;
         if (storedRow) {
             int32_t asInt;
             float asFloat;
@@ -781,24 +866,42 @@ void NewFileReadSLK::ParseRecords(const char* begin, const char* end) {
     };
 
     const char* p = begin;
+    // The records that start before this have 64 bytes ahead.
+    const char* const straightEnd = end - begin >= 64 ? end - 63 : begin;
     while (p < end) {
-        if (end - p >= 64 && p[0] == 'C' && p[1] == ';') {
-            ++p;  // at the ';' in front of the first field
-            // The usual record goes on "Y<digits>;X<digits>;" or "X<digits>;": those fields
-            // straight, as the loop below reads them, leaving p at the ';' after them. The 64 bytes
-            // ahead hold every load of these fields and of the number after them.
-            for (char letter : {'Y', 'X'}) {
-                if (p[1] != letter) continue;
-                const uint64_t v = load8(p + 2);
-                const unsigned n = leadingDigits(v);
-                if (n - 1 > 4 || p[2 + n] != ';') break;
-                (letter == 'Y' ? y : x) = (n <= 4 ? smallDigitsValue(uint32_t(v), n) : digitsValue(v, n)) - 1u;
-                p += 2 + n;
+        bool straight = false;
+        if (p < straightEnd) {
+            const uint64_t head = load8(p);
+            const uint32_t nextX = x + 1;
+            if (nextX <= kMaxColumn && (head & kNextCell[nextX].mask) == kNextCell[nextX].bytes) {
+                // The usual record of a row after its first cell: "C;X<the column after the
+                // last>;K".
+                x = nextX;
+                p += kNextCell[nextX].length - 2;  // at the ';' in front of the K field
+                straight = true;
+            } else if (uint16_t(head) == pair('C', ';')) {
+                ++p;  // at the ';' in front of the first field
+                // Else the usual record goes on "Y<digits>;X<digits>;" or "X<digits>;": those
+                // fields straight, as the loop below reads them, leaving p at the ';' after them.
+                for (char letter : {'Y', 'X'}) {
+                    if (p[1] != letter) continue;
+                    const uint64_t v = load8(p + 2);
+                    const unsigned n = leadingDigits(v);
+                    if (n - 1 > 4 || p[2 + n] != ';') break;
+                    (letter == 'Y' ? y : x) = (n <= 4 ? smallDigitsValue(uint32_t(v), n) : digitsValue(v, n)) - 1u;
+                    p += 2 + n;
+                }
+                straight = true;
             }
+        }
+        if (straight) {
             // Then the usual value: a text, or a number and the line end or the next field after it.
-            if (p[1] == 'K' && p[2] == '"') {
+            // The 64 bytes ahead of the record hold every load of its first fields and of the
+            // number after them.
+            if (load2(p + 1) == pair('K', '"')) {
                 p += 2;
-                readText(p);
+                if (inStoredRow()) readText(p, std::true_type{});
+                else readText(p, std::false_type{});
                 continue;
             }
             const char* at = p + 2;
@@ -847,7 +950,7 @@ void NewFileReadSLK::ParseRecords(const char* begin, const char* end) {
                 if (letter == 'Y') y = index;
                 else x = index;
             } else if (letter == 'K' && p < end && *p == '"') {
-                readText(p);
+                readText(p, std::false_type{});
                 break;
             } else if (letter == 'K' && p < end && isNum(static_cast<unsigned char>(*p))) {
                 if (!readPlainNumber(p, false)) {
@@ -856,13 +959,13 @@ void NewFileReadSLK::ParseRecords(const char* begin, const char* end) {
                     uint32_t tableRow;
                     size_t length = size_t(p - run);
                     if (length > kMaxNumber) length = kMaxNumber;
-                    if (accept(tableRow) && used + length + 2 <= storeSize) {
-                        char* text = store + used;
+                    if (accept(tableRow) && length + 2 <= size_t(storeEnd - storeAt)) {
+                        char* text = storeAt;
                         char* chars = text;
                         if (tableRow != 0) *chars++ = kTagUtf8;  // digits need no conversion
                         std::memcpy(chars, run, length);
                         chars[length] = 0;
-                        used += size_t(chars - text) + length + 1;
+                        storeAt = chars + length + 1;
                         push(tableRow, text, length, false);
                     }
                 }

@@ -176,7 +176,8 @@ TEST(SlkReader, UnquotedNumbersReadAsTheCLibraryReadsThem) {
 
 // Texts of up to 70 characters with one byte that needs a look at every place: the reader scans
 // texts many bytes at a time, so each place lies differently against its blocks. The text may also
-// run to the very end of the data.
+// run to the very end of the data, end a little before it or well before it (where the most bytes
+// are looked at in one step), with either line end.
 TEST(SlkReader, TextsWithAStopAtEveryPlace) {
     struct Special {
         const char* inFile;
@@ -195,14 +196,16 @@ TEST(SlkReader, TextsWithAStopAtEveryPlace) {
         for (size_t length = 0; length <= 70; ++length) {
             for (size_t at = 0; at <= length; ++at) {
                 const std::string before(at, 'a'), after(length - at, 'b');
-                for (bool last : {false, true}) {
+                const std::string more = "C;Y3;X1;K1\nC;X2;K\"" + std::string(120, 'z') + "\"\n";
+                for (const std::string& tail :
+                     {std::string(), std::string("\nC;Y3;X1;K1\n"), "\n" + more, "\r\n" + more}) {
                     NewFileReadSLK r;
-                    std::string file = "C;Y1;X1;K\"n\"\nC;Y2;X1;K\"" + before + sp.inFile + after + "\"";
-                    if (!last) file += "\nC;Y3;X1;K1\n";
+                    std::string file = "C;Y1;X1;K\"n\"\nC;Y2;X1;K\"" + before + sp.inFile + after + "\"" + tail;
                     ASSERT_TRUE(parse(r, file));
-                    ASSERT_EQ(r.RowCount(), last ? 1u : 2u);
+                    ASSERT_EQ(r.RowCount(), tail.empty() ? 1u : 2u);
                     const std::string want = before + sp.read + after;
-                    ASSERT_EQ(textAt(r, 0, 0), want) << sp.inFile << " at " << at << " of " << length;
+                    ASSERT_EQ(textAt(r, 0, 0), want)
+                        << sp.inFile << " at " << at << " of " << length << " then " << tail.size();
                 }
             }
         }
@@ -412,6 +415,9 @@ TEST(SlkReader, RowsColumnsAndLimits) {
         unsigned row, col;  // a cell to look at
         const char* text;
     };
+    const std::string widening =
+        "C;Y1;X1;K\"n\"\nC;Y2;X1;K1\nC;X2;K2\nC;Y3;X1;K1\nC;X2;K2\nC;X3;K3\nC;Y4;X1;K1\nC;X2;K2\nC;X3;K3\nC;X4;"
+        "K\"wide\"\n";
     const Case cases[] = {
         // Y and X carry over from record to record; an F record sets them too.
         {"carried", "C;Y1;X1;K\"a\"\nC;X2;K\"b\"\nC;Y2;K\"lead\"\nC;Y3;X1;K\"r1\"\nF;X2\nC;K\"r1b\"\n", 2, 2, 1, 1,
@@ -429,6 +435,12 @@ TEST(SlkReader, RowsColumnsAndLimits) {
         // A cell that goes back to an earlier row is dropped.
         {"backwards", "C;Y1;X1;K\"n\"\nC;Y3;X1;K\"lead\"\nC;Y2;X1;K\"back\"\nC;Y3;X2;K\"same row\"\n", 1, 2, 0, 1,
          "same row"},
+        // Rows that widen one column at a time, the last of them the widest (and read in the room
+        // the rows before made for it), with and without room for the quicker reads after them,
+        // and with a narrower row after them.
+        {"widest last", widening, 3, 4, 2, 3, "wide"},
+        {"widest last, more after", widening + "E\n" + std::string(100, 'z'), 3, 4, 2, 3, "wide"},
+        {"widest before the last", widening + "C;Y5;X1;K\"narrow\"\n", 4, 4, 2, 3, "wide"},
         // A later cell at the same place replaces the earlier one.
         {"replaced", "C;Y1;X1;K\"n\"\nC;Y2;X1;K\"old\"\nC;Y2;X1;K\"new\"\n", 1, 1, 0, 0, "new"},
         // 'E' ends the table, and so does a zero byte.
