@@ -442,7 +442,6 @@ struct NextCellHeads {
     }
 };
 const NextCellHeads kNextCells;
-const NextCellHead* const kNextCell = kNextCells.at;
 
 // The row or column number of a Y or X field: the run of number characters read like atoi (at
 // most 63 kept), minus one. Unsigned: a number of 0 (or none, or a negative one) lands far out
@@ -568,8 +567,7 @@ void NewFileReadSLK::ParseRecords(const char* begin, const char* end) {
             auto it = keyIndex.try_emplace(asInt, r).first;
             groupEnds[it->second] = r;
         }
-        if (tableRow + 1 > rowsSeen) rowsSeen = tableRow + 1;
-        if (x + 1 > cols) cols = x + 1;
+        if (tableRow + 1 > rowsSeen) rowsSeen = tableRow + 1;  // the width: in fillX
     };
     auto push = [&](uint32_t tableRow, char* text, size_t length, bool backslash) __attribute__((always_inline)) {
         int32_t asInt;
@@ -710,15 +708,10 @@ void NewFileReadSLK::ParseRecords(const char* begin, const char* end) {
                     }
                 }
             }
-            if (ended) {
-                const uint64_t keep = (uint64_t(1) << judged) - 1u;
-                if (highs & keep) highBits |= 0x80;
-                if (slashes & keep) backslash = true;
-                goto textRead;  // no block of the loop below was read
-            }
-            const uint64_t keep = (uint64_t(1) << at) - 1u;
+            const uint64_t keep = (uint64_t(1) << judged) - 1u;
             if (highs & keep) highBits |= 0x80;
             if (slashes & keep) backslash = true;
+            if (ended) goto textRead;  // no block of the loop below was read
         }
 #endif
         // The rest of the text, in blocks and bytes.
@@ -820,8 +813,6 @@ void NewFileReadSLK::ParseRecords(const char* begin, const char* end) {
 #if defined(__SSE2__)
         if (_mm_movemask_epi8(highBlocks)) highBits |= 0x80;
         if (_mm_movemask_epi8(slashBlocks)) backslash = true;
-#endif
-#if defined(__SSE2__)
     textRead:
 #endif
         if (n > 0 && chars[n - 1] == '"') --n;  // the closing quote
@@ -873,11 +864,11 @@ void NewFileReadSLK::ParseRecords(const char* begin, const char* end) {
         if (p < straightEnd) {
             const uint64_t head = load8(p);
             const uint32_t nextX = x + 1;
-            if (nextX <= kMaxColumn && (head & kNextCell[nextX].mask) == kNextCell[nextX].bytes) {
+            if (nextX <= kMaxColumn && (head & kNextCells.at[nextX].mask) == kNextCells.at[nextX].bytes) {
                 // The usual record of a row after its first cell: "C;X<the column after the
                 // last>;K".
                 x = nextX;
-                p += kNextCell[nextX].length - 2;  // at the ';' in front of the K field
+                p += kNextCells.at[nextX].length - 2;  // at the ';' in front of the K field
                 straight = true;
             } else if (uint16_t(head) == pair('C', ';')) {
                 ++p;  // at the ';' in front of the first field
