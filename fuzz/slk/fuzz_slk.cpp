@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Common/NewFileReadSLK.h"
+#include "tests/common_table/SameTables.h"
 
 namespace {
 
@@ -20,22 +21,6 @@ std::vector<uint8_t> withEmptyFirstFields(const std::vector<uint8_t>& file) {
         if (file[i] == ';' && i > 0 && file[i - 1] == 'C' && (i == 1 || file[i - 2] == '\n')) out.push_back(';');
     }
     return out;
-}
-
-void expectSameTables(NewFileReadSLK& a, NewFileReadSLK& b) {
-    if (a.RowCount() != b.RowCount() || a.ColumnCount() != b.ColumnCount()) __builtin_trap();
-    for (unsigned c = 0; c < a.ColumnCount(); ++c)
-        if (std::strcmp(a.ColumnName(c), b.ColumnName(c)) != 0) __builtin_trap();
-    for (unsigned row = 0; row < a.RowCount(); ++row)
-        for (unsigned c = 0; c < a.ColumnCount(); ++c) {
-            TSLKValue* x = a.GetValue(row, c);
-            TSLKValue* y = b.GetValue(row, c);
-            if (x->cellInt != y->cellInt || std::memcmp(&x->cellFloat, &y->cellFloat, sizeof(float)) != 0)
-                __builtin_trap();
-            if ((x->cellText == nullptr) != (y->cellText == nullptr)) __builtin_trap();
-            if (x->cellText && x->cellText[0] != y->cellText[0]) __builtin_trap();
-            if (std::strcmp(x->ToString(), y->ToString()) != 0) __builtin_trap();
-        }
 }
 
 }  // namespace
@@ -56,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         other.setCharsetConvert(convert);
         other.setKeyColumnName(key);
         other.GetInfoFromMemory(looped.empty() ? static_cast<void*>(&other) : looped.data(), unsigned(looped.size()));
-        expectSameTables(reader, other);
+        if (!same_tables::difference(reader, other).empty()) __builtin_trap();
     }
     unsigned long sum = 0;
     for (int row = reader.GetFirstRow(); row != -1; row = reader.GetNextRow()) {

@@ -12,6 +12,7 @@
 #include "Common/NewFileReadSLK.h"
 #include "Common/TableFileRead.h"
 #include "tests/common_table/MemoryFiles.h"
+#include "tests/common_table/SameTables.h"
 #include "tests/common_table/SylkText.h"
 
 // The reader zeroes the cells a file leaves out itself; with every heap block filled with garbage
@@ -39,21 +40,7 @@ std::string textAt(NewFileReadSLK& r, unsigned row, unsigned col) {
 
 // Two tables hold the same cells: readings, tags and texts.
 void expectSameCells(NewFileReadSLK& a, NewFileReadSLK& b, const std::string& what) {
-    ASSERT_EQ(a.RowCount(), b.RowCount()) << what;
-    ASSERT_EQ(a.ColumnCount(), b.ColumnCount()) << what;
-    for (unsigned c = 0; c < a.ColumnCount(); ++c) ASSERT_STREQ(a.ColumnName(c), b.ColumnName(c)) << what;
-    for (unsigned row = 0; row < a.RowCount(); ++row)
-        for (unsigned c = 0; c < a.ColumnCount(); ++c) {
-            TSLKValue* x = a.GetValue(row, c);
-            TSLKValue* y = b.GetValue(row, c);
-            EXPECT_EQ(x->cellInt, y->cellInt) << what << " " << row << " " << c;
-            EXPECT_EQ(std::memcmp(&x->cellFloat, &y->cellFloat, sizeof(float)), 0) << what << " " << row << " " << c;
-            ASSERT_EQ(x->cellText == nullptr, y->cellText == nullptr) << what << " " << row << " " << c;
-            if (x->cellText) {
-                EXPECT_EQ(x->cellText[0], y->cellText[0]) << what << " " << row << " " << c;
-            }
-            EXPECT_STREQ(x->ToString(), y->ToString()) << what << " " << row << " " << c;
-        }
+    ASSERT_EQ(same_tables::difference(a, b), "") << what;
 }
 
 struct MemoryFiles : memory_files::Scope {
