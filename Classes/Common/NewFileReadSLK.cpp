@@ -428,20 +428,35 @@ struct NextCellHead {
 };
 struct NextCellHeads {
     NextCellHead at[NewFileReadSLK::kMaxColumn + 1];
-    NextCellHeads() {
+    // Made by the compiler: the column number's digits between "C;X" and ";K".
+    constexpr NextCellHeads() {
         for (unsigned column = 0; column <= NewFileReadSLK::kMaxColumn; ++column) {
-            char head[16];
-            const int n = std::snprintf(head, sizeof head, "C;X%u;K", column + 1);
+            char head[8] = {'C', ';', 'X'};
+            unsigned n = 3;
+            const unsigned number = column + 1;  // at most 201: "C;X201;K" is the longest, 8 bytes
+            if (number >= 100) head[n++] = char('0' + number / 100);
+            if (number >= 10) head[n++] = char('0' + number / 10 % 10);
+            head[n++] = char('0' + number % 10);
+            head[n++] = ';';
+            head[n++] = 'K';
             NextCellHead& h = at[column];
-            h.length = unsigned(n);  // at most 8: "C;X201;K"
-            for (int i = 0; i < n; ++i) {
+            h.length = n;
+            for (unsigned i = 0; i < n; ++i) {
                 h.bytes |= uint64_t(static_cast<unsigned char>(head[i])) << (8 * i);
                 h.mask |= uint64_t(0xff) << (8 * i);
             }
         }
     }
 };
-const NextCellHeads kNextCells;
+constexpr NextCellHeads kNextCells;
+constexpr uint64_t packed(const char* head) {
+    uint64_t v = 0;
+    for (unsigned i = 0; head[i]; ++i) v |= uint64_t(static_cast<unsigned char>(head[i])) << (8 * i);
+    return v;
+}
+static_assert(kNextCells.at[0].bytes == packed("C;X1;K") && kNextCells.at[0].length == 6);
+static_assert(kNextCells.at[41].bytes == packed("C;X42;K") && kNextCells.at[41].mask == 0x00ffffffffffffffull);
+static_assert(kNextCells.at[200].bytes == packed("C;X201;K") && kNextCells.at[200].mask == ~0ull);
 
 // The row or column number of a Y or X field: the run of number characters read like atoi (at
 // most 63 kept), minus one. Unsigned: a number of 0 (or none, or a negative one) lands far out
