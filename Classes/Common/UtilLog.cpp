@@ -15,10 +15,9 @@ namespace {
 char g_message[UtilLog::kMessageBufferSize];
 UtilLog::ClockSource g_clock;
 
+// Empty for a name that would leave the writable folder: such a log file is not written.
 std::string writablePathOf(const std::string& fileName) {
-    engine::FileUtils* files = engine::FileUtils::getInstance();
-    if (files->isAbsolutePath(fileName)) return fileName;
-    return files->getWritablePath() + fileName;
+    return engine::FileUtils::getInstance()->toWritePath(fileName);
 }
 
 void formatInto(const char* format, va_list args) {
@@ -29,8 +28,9 @@ void formatInto(const char* format, va_list args) {
 }  // namespace
 
 void UtilLog::printDebugInfoAppendToFile(const std::string& fileName, const std::string& text) {
-    if (fileName.empty()) return;
-    std::FILE* f = std::fopen(writablePathOf(fileName).c_str(), "ab");
+    const std::string path = writablePathOf(fileName);
+    if (path.empty()) return;
+    std::FILE* f = std::fopen(path.c_str(), "ab");
     if (!f) return;
     std::fwrite(text.data(), 1, text.size(), f);
     std::fputc('\n', f);
@@ -38,8 +38,8 @@ void UtilLog::printDebugInfoAppendToFile(const std::string& fileName, const std:
 }
 
 bool UtilLog::deleteDebugInfoFile(const std::string& fileName) {
-    if (fileName.empty()) return false;
-    return std::remove(writablePathOf(fileName).c_str()) == 0;
+    const std::string path = writablePathOf(fileName);
+    return !path.empty() && std::remove(path.c_str()) == 0;
 }
 
 bool UtilLog::logfE_deleteFile() { return deleteDebugInfoFile(s_filePath_LogfE); }

@@ -16,6 +16,7 @@
 #include "Stream/FilePath.h"
 #include "clock/Clock.h"
 #include "engine/Device.h"
+#include "engine/Log.h"
 
 namespace {
 
@@ -30,6 +31,18 @@ bool copyText(char* dst, size_t cap, const char* a, const char* b = "") {
     std::memcpy(dst, a, la);
     std::memcpy(dst + la, b, lb + 1);
     return true;
+}
+
+// True when a name has a ".." part (between separators '/' or '\\', or at either end): such a
+// name is never joined to the writable folder.
+bool climbs(const char* name) {
+    for (const char* p = name; *p;) {
+        const char* end = p;
+        while (*end && *end != '/' && *end != '\\') ++end;
+        if (end - p == 2 && p[0] == '.' && p[1] == '.') return true;
+        p = *end ? end + 1 : end;
+    }
+    return false;
 }
 
 // Writes n bytes at off through the fault hook; *done gets what was written.
@@ -217,6 +230,10 @@ unsigned CFileManagerLight::WriteCacheLocked(const char* name, void* data, unsig
     m_writeDark = dark;
     if (key != 0 && mode != -1) return 0;
     if (mode < -2 || !m_writePath[0]) return 0;
+    if (!name || climbs(name)) {
+        engine::log("file: write of \"%s\" refused: the name leaves the writable folder", name ? name : "");
+        return 0;
+    }
     unsigned short entry = EntryForWrite(name, dark);
     if (!entry) return 0;
     return WriteFileCommon(entry, name, data, size, key, mode);
@@ -243,7 +260,7 @@ bool CFileManagerLight::DarkPath(char* out, const unsigned char* digest) {
 
 bool CFileManagerLight::PlainPath(char* out, const char* name) {
     char joined[stream_path::kPathSize];
-    if (!name || !copyText(joined, sizeof joined, m_writePath, name)) return false;
+    if (!name || climbs(name) || !copyText(joined, sizeof joined, m_writePath, name)) return false;
     return stream_path::FilePathRegular(out, stream_path::kPathSize, joined, false);
 }
 

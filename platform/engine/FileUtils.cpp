@@ -142,9 +142,17 @@ void FileUtils::addSearchPath(const std::string& path, bool front) {
 void FileUtils::setDefaultResourceRootPath(const std::string& path) { _defaultRoot = withSlash(path); }
 
 std::string FileUtils::toWritePath(const std::string& name) const {
-    if (isAbsolutePath(name)) return name;
+    const std::string root = withSlash(getWritablePath());
+    if (name.empty() || name.find('\0') != std::string::npos || root.empty()) return "";
+    if (isAbsolutePath(name)) {
+        // Only an absolute name that is the writable path plus a name staying below it.
+        if (name.compare(0, root.size(), root) != 0) return "";
+        const std::string rest = name.substr(root.size());
+        if (rest.empty() || isAbsolutePath(rest) || escapes(rest)) return "";
+        return name;
+    }
     if (escapes(name)) return "";
-    return _writablePath + name;
+    return root + name;
 }
 
 bool FileUtils::writeStringToFile(const std::string& data, const std::string& fullPath) {

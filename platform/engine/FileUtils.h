@@ -51,7 +51,12 @@ public:
     virtual void setDefaultResourceRootPath(const std::string& path);
     const std::string& getDefaultResourceRootPath() const { return _defaultRoot; }
 
-    // Writes below the writable path when the name is relative. False on any error.
+    // The file a write of this name goes to: a relative name below the writable path, or an
+    // absolute one that already lies below it. Empty for any other name (one that climbs out
+    // with "..", or an absolute path elsewhere): nothing is written there.
+    std::string toWritePath(const std::string& name) const;
+
+    // Writes where toWritePath says. False on any error, and for a name it refuses.
     virtual bool writeStringToFile(const std::string& data, const std::string& fullPath);
     virtual bool writeDataToFile(const Data& data, const std::string& fullPath);
     virtual bool removeFile(const std::string& fullPath);
@@ -60,7 +65,6 @@ protected:
     virtual bool isFileExistInternal(const std::string& fullPath) const;
     // Reads the file at a resolved path.
     bool readWholeFile(const std::string& fullPath, std::string* out) const;
-    std::string toWritePath(const std::string& name) const;
 
     std::vector<std::string> _searchPaths;
     std::string _defaultRoot;

@@ -88,6 +88,20 @@ TEST_F(UtilLogTest, DebugFilesAndTheProgramClock) {
     EXPECT_FALSE(UtilLog::deleteDebugInfoFile("trace.txt"));
     // A folder that does not exist loses the record without harm.
     UtilLog::printDebugInfoAppendToFile("no/such/dir/x.txt", "lost");
+    // A name that leaves the writable folder is neither written nor removed.
+    const std::filesystem::path outside = dir.parent_path() / (dir.filename().string() + "_outside.txt");
+    std::filesystem::remove(outside);
+    for (const std::string& name : {"../" + outside.filename().string(), outside.string()}) {
+        UtilLog::printDebugInfoAppendToFile(name, "escaped");
+        EXPECT_FALSE(std::filesystem::exists(outside)) << name;
+        std::ofstream(outside) << "kept";
+        EXPECT_FALSE(UtilLog::deleteDebugInfoFile(name)) << name;
+        EXPECT_TRUE(std::filesystem::exists(outside)) << name;
+        std::filesystem::remove(outside);
+    }
+    // An absolute name inside the writable folder is that file.
+    UtilLog::printDebugInfoAppendToFile((dir / "abs.txt").string(), "inside");
+    EXPECT_TRUE(std::filesystem::exists(dir / "abs.txt"));
 
     UtilLog::setClockSource(nullptr);
     platform::clock::useSimulated(int64_t(1556991009) * 1000000);

@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -74,7 +75,16 @@ TEST(FileUtils, FolderDelegateReadsResolvesAndRefusesEscapes) {
     EXPECT_EQ(fu->getWritablePath(), root + "/write/");
     EXPECT_TRUE(fu->writeStringToFile("saved", "out.bin"));
     EXPECT_EQ(fu->getStringFromFile(root + "/write/out.bin"), "saved");
-    EXPECT_FALSE(fu->writeStringToFile("x", "../escape.bin"));
+    // Every write name stays below the writable folder or is refused.
+    for (const std::string& name :
+         {std::string("../escape.bin"), std::string("sub/../../escape.bin"), root + "/escape.bin",
+          root + "/write/../escape.bin", root + "/write", std::string("/tmp/escape.bin"), std::string("")}) {
+        EXPECT_FALSE(fu->writeStringToFile("x", name)) << name;
+        EXPECT_FALSE(fu->removeFile(name)) << name;
+    }
+    EXPECT_FALSE(std::filesystem::exists(root + "/escape.bin"));
+    EXPECT_TRUE(fu->writeStringToFile("abs", root + "/write/abs.bin"));  // absolute, but below it
+    EXPECT_EQ(fu->getStringFromFile(root + "/write/abs.bin"), "abs");
     EXPECT_TRUE(fu->removeFile("out.bin"));
 
     FileUtils::destroyInstance();

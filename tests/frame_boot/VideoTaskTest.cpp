@@ -2,6 +2,7 @@
 // the task restores its head before playing and scrambles it again when it goes.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "BootFixture.h"
@@ -60,6 +61,23 @@ TEST_F(VideoJobFixture, AShortPackagedHeadWritesOnlyTheBytesRead) {
     ASSERT_TRUE(video->init());
     EXPECT_EQ(cache("opening.bin"), "duration=3\n" + std::string(40960 - 11, 'c'));
     video->release();
+    engine::Director::destroyInstance();
+}
+
+// A video name from a table that climbs out of the cache is never written: neither the restored
+// head nor the scrambled one when the task goes.
+TEST_F(VideoJobFixture, AVideoNameThatClimbsWritesNothing) {
+    start();
+    engine::Director::getInstance()->setOpenGLView(
+        engine::GLView::createWithRect("test", engine::Rect(0, 0, 1280, 720)));
+    const std::filesystem::path cacheDir = fm->getWritePath();
+    VideoDada* dada = VideoDada::create("../x.", false, nullptr);
+    CCZanTask* video = StartUpScene::create_StartUpScene("StartUpScene", nullptr);
+    video->setUserObject(dada);
+    ASSERT_TRUE(video->init());
+    video->release();
+    EXPECT_FALSE(std::filesystem::exists(cacheDir / ".x.bin"));
+    EXPECT_FALSE(std::filesystem::exists(cacheDir.parent_path().parent_path() / "x.bin"));
     engine::Director::destroyInstance();
 }
 

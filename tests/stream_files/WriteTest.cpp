@@ -66,6 +66,20 @@ TEST_F(FilesTest, ReplaceWithAndWithoutDiskFlush) {
     CFileManagerLight::SetDurableWrites(true);
 }
 
+// A cache name with a ".." part is refused before anything is joined, written or indexed.
+TEST_F(FilesTest, NamesThatClimbAreRefused) {
+    char d[] = "data";
+    const uint32_t count = fm->index().entryCount();
+    for (const char* name : {"../x.bin", "a/../../x.bin", "a\\..\\x.bin", "..", "a/.."}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(fm->WriteCacheSync(name, d, 4, 0, -1), 0u);
+        EXPECT_EQ(fm->index().entryCount(), count);
+    }
+    EXPECT_FALSE(std::filesystem::exists(root / "x.bin"));
+    EXPECT_FALSE(std::filesystem::exists(root / "files/.x.bin"));
+    EXPECT_NE(fm->WriteCacheSync("a..b/..c.bin", d, 4, 0, -1), 0u);  // dots inside a name are fine
+}
+
 TEST_F(FilesTest, DeleteDropsFileAndEntry) {
     char d[] = "data";
     ASSERT_NE(fm->WriteCacheSync("f.bin", d, 4, 0, -1), 0u);
