@@ -81,21 +81,25 @@ TEST(AchieveTable, WordIdsAndOddRows) {
         "C;Y2;X1;K\"lead\"\n"
         "C;Y3;X1;K1\nC;X2;K0\nC;X3;K4\nC;X4;K1\nC;X5;K\"12,13\"\n"
         "C;Y4;X1;K2\nC;X2;K1\nC;X3;K4\nC;X5;K\"7\"\n"
-        "C;Y5;X1;K3\nC;X2;K258\nC;X3;K4\n"    // a slot that does not fit 8 bits is never saved
-        "C;Y6;X1;K40000\nC;X2;K3\nC;X3;K4\n"  // an id that does not fit 16 bits is dropped
+        "C;Y5;X1;K3\nC;X2;K258\nC;X3;K4\n"     // a slot that does not fit 8 bits is never saved
+        "C;Y6;X1;K40000\nC;X2;K3\nC;X3;K4\n"   // an id that does not fit 16 bits is dropped
+        "C;Y7;X1;K-32769\nC;X2;K4\nC;X3;K4\n"  // nor one below them
+        "C;Y8;X1;K-32768\nC;X2;K5\nC;X3;K4\n"  // the smallest 16-bit id is kept
         "E\n";
     NewFileReadSLK table;
     table.setCharsetConvert(false);
     ASSERT_TRUE(table.GetInfoFromMemory(text.data(), unsigned(text.size())));
     AchieveMgr m;
     m.loadSlk(table);
-    ASSERT_EQ(m.items().size(), 3u);
+    ASSERT_EQ(m.items().size(), 4u);
     EXPECT_EQ(m.getItem(1)->titleWord, 12);
     EXPECT_EQ(m.getItem(1)->descWord, 13);
     EXPECT_EQ(m.getItem(2)->titleWord, 7);
     EXPECT_EQ(m.getItem(2)->descWord, -1);
     EXPECT_FALSE(m.getItem(2)->repeat);
     EXPECT_EQ(m.getItem(3)->serialID, AchieveItem::kNoSlot);
+    ASSERT_NE(m.getItem(-32768), nullptr);
+    EXPECT_EQ(m.getItem(-32768)->serialID, 5);
 }
 
 TEST(AchieveTable, TextsFromTheLanguageTable) {

@@ -63,6 +63,7 @@ TEST(UtilJson, PointsAndCells) {
     rapidjson::Document d = parse(
         R"({"p3":[1,2,3],"p1":[5],"e":[],"loc":[2.9,-1.7],"wide":[70000,1e12],"mixed":[1,"x"],"num":4,)"
         R"("locs":[[1,2],[3],[4,5]],"one":[[7]],"none":[],"badLocs":[[1,2],[1.5]],"flat":[1,2],)"
+        R"("long":[[1,2,"z"],[3,4,0.5,[]]],)"
         R"("ints":[3,-1,0],"badInts":[1,2.5]})");
     engine::Vec2 p(7, 8);
     EXPECT_TRUE(UtilJson::readVec2(d, "p3", p));
@@ -95,6 +96,7 @@ TEST(UtilJson, PointsAndCells) {
     } cases[] = {
         {"locs", true, {Loc(1, 2), Loc(3, 2), Loc(4, 5)}},
         {"one", true, {Loc(7, -1)}},
+        {"long", true, {Loc(1, 2), Loc(3, 4)}},  // what follows x and y is not read
         {"none", true, {}},
         {"badLocs", false, {}},
         {"flat", false, {}},

@@ -133,6 +133,11 @@ TEST_F(Tables, MissingColumnsReadAsEmpty) {
     access.loadSlk("game_field/config/mutualObj_four.slk");
     EXPECT_TRUE(access.getIdMap().empty()) << "no id column: every row has id 0";
     EXPECT_EQ(access.getRows().size(), 4u);
+
+    objects("five", {"lang_idx", "mutualObjID"}, {{"21,22", "=3"}});
+    access.loadSlk("game_field/config/mutualObj_five.slk");
+    ASSERT_NE(access.findById(3), nullptr);
+    EXPECT_EQ(access.findById(3)->lang_idx, "21,22") << "the first column is there too";
 }
 
 TEST_F(Tables, UnreadableTableLeavesOnlyThePath) {

@@ -35,8 +35,8 @@ const std::vector<std::string> kHead = {"id",       "renderType", "space",     "
                                         "armaName", "movName",    "initScale", "initPos",   "initFace",
                                         "plays",    "life",       "shader"};
 
-void loadTable(EffectDataMgr& mgr, const Grid& rows) {
-    Grid g{kHead, {"effect id"}};
+void loadTable(EffectDataMgr& mgr, const Grid& rows, const std::vector<std::string>& head = kHead) {
+    Grid g{head, {"effect id"}};
     for (auto& r : rows) g.push_back(r);
     std::string text = "UTF8" + sylk_text::fromGrid(g);
     NewFileReadSLK t;
@@ -107,6 +107,11 @@ TEST_F(EffectTest, TableRowsWithTheirRangesChecked) {
     EXPECT_EQ(a->initPos, LocRf3(1, 0, 0));
     EXPECT_EQ(table->find(10009)->initScale, engine::Vec2(1.5f, 1.5f));
     EXPECT_FLOAT_EQ(table->find(10012)->life, 1.5f);
+
+    // The shader column counts wherever it stands, the first place too.
+    loadTable(*table, {{"=6", "=10014", "=4"}}, {"shader", "id", "renderType"});
+    ASSERT_NE(table->find(10014), nullptr);
+    EXPECT_EQ(table->find(10014)->shader, 6);
 }
 
 TEST_F(EffectTest, PreloadedFilesOutlastAPurgeOfUnusedFilesUntilUnpreload) {

@@ -186,7 +186,12 @@ TEST_F(EventTest, CustomEventPayloadAndStop) {
     dispatcher->dispatchCustomEvent("msg_event_effect_action", &payload);
     EXPECT_EQ(seen, 42);
     EXPECT_EQ(calls, 1);
+    // Removed outside a dispatch, the listener is let go at once, not at the next dispatch.
+    const unsigned held = a->getReferenceCount();
+    a->retain();
     dispatcher->removeEventListener(a);
+    EXPECT_EQ(a->getReferenceCount(), held);
+    a->release();
     dispatcher->dispatchCustomEvent("msg_event_effect_action");
     EXPECT_EQ(calls, 2);
     dispatcher->removeCustomEventListeners("msg_event_effect_action");

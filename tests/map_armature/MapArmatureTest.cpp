@@ -430,10 +430,16 @@ TEST_F(AttachTest, SameTagReplacesAndNodesAreRebound) {
     b.offset = {10, 80};
     b.mirror = true;
     b.zOffset = 2;
-    EXPECT_TRUE(ac->addNode(b));
+    // Only a negative X scale marks the node as mirrored, not a scale of 0 (replaced at once).
+    engine::Node* flat = engine::Node::create();
+    flat->setScaleX(0.f);
+    for (const auto& [node, sign] : {std::pair{flat, 1}, std::pair{bubble, -1}}) {
+        b.node = node;
+        EXPECT_TRUE(ac->addNode(b));
+        EXPECT_EQ(ac->find(kAttach_SpeechBubble)->mirrorSign, sign) << node->getScaleX();
+    }
     EXPECT_EQ(bubble->getParent(), layer);
     EXPECT_EQ(bubble->getPosition(), engine::Vec2(100, 50));
-    EXPECT_EQ(ac->find(kAttach_SpeechBubble)->mirrorSign, -1);
     obj->setPosition({120, 60});
     obj->MapObjBase::update(0.1f);
     EXPECT_EQ(bubble->getPosition(), engine::Vec2(130, 140));

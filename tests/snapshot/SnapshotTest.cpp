@@ -178,17 +178,22 @@ TEST_F(SnapshotTest, EveryBadSnapshotIsDroppedAndTheStageStartsFresh) {
 
 TEST_F(SnapshotTest, ASnapshotThatDoesNotUnpackIsDropped) {
     auto typical = makeRoot(false);
-    ASSERT_EQ(snapshotOf(2, *typical), TakeResult::Written);
-    record->iDataRelease();
-    // A file that verifies but holds no record: sealed with a matching check value.
-    std::vector<uint8_t> junk(64, 0xEE);
-    ASSERT_TRUE(record->TriggerInstantSave(junk.data(), unsigned(junk.size())));
-    model.id = 2;
-    int rc = 0;
-    EXPECT_EQ(instant_save::restore(*record, &rc), nullptr);
-    EXPECT_NE(rc, 0);
-    EXPECT_FALSE(record->instantRestorePending());
-    EXPECT_EQ(record->instantSnapStage(), 0);
+    // Files that verify but hold no record: sealed with a matching check value. The smallest is
+    // the shortest file the reader takes.
+    for (const unsigned size : {instant_save::kMinFileSize, 64u}) {
+        SCOPED_TRACE(size);
+        ASSERT_EQ(snapshotOf(2, *typical), TakeResult::Written);
+        record->iDataRelease();
+        std::vector<uint8_t> junk(size, 0xEE);
+        ASSERT_TRUE(record->TriggerInstantSave(junk.data(), unsigned(junk.size())));
+        EXPECT_EQ(snapBytes().size(), size);
+        model.id = 2;
+        int rc = 0;
+        EXPECT_EQ(instant_save::restore(*record, &rc), nullptr);
+        EXPECT_NE(rc, 0);
+        EXPECT_FALSE(record->instantRestorePending());
+        EXPECT_EQ(record->instantSnapStage(), 0);
+    }
 }
 
 TEST_F(SnapshotTest, AFailedWriteKeepsTheMarkAndCheckValue) {

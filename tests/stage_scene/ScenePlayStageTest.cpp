@@ -2,6 +2,7 @@
 // speed, the stage life, tap picking and taps through the touch handlers, zoom and wind, events,
 // the building helpers and the editor switch.
 #include <algorithm>
+#include <cstdlib>
 
 #include "Editor/MapBaseEditorView.h"
 #include "Editor/UtilEditor.h"
@@ -19,6 +20,7 @@
 #include "Platform/Android/JniBridge.h"
 #include "Record/GameStageStatisMgr.h"
 #include "Sound/SoundEnvelope.h"
+#include "Stage/DeadSoulMgr.h"
 #include "Stage/InputMoveCtrl.h"
 #include "Stage/RedCircle.h"
 #include "Stage/ScenePlayStage.h"
@@ -27,6 +29,7 @@
 #include "UI/UiTipLabel.h"
 #include "android/JavaSide.h"
 #include "android/JavaVm.h"
+#include "engine/ActionManager.h"
 #include "engine/EventDispatcher.h"
 #include "engine/Image.h"
 #include "engine/Scheduler.h"
@@ -198,16 +201,53 @@ TEST_F(Scene, StepRunsTheStageSpeedSubSteps) {
     struct Case {
         int16_t speed;
         float dt;
-        float step;  // the hub's step units per sub-step; -1: the stage did not run
+        float step;     // the hub's step units per sub-step; -1: the stage did not run
+        size_t queued;  // souls still waiting after the step: a soul is released every half second
     };
-    const Case cases[] = {{1, 1.f / 60.f, 1.f}, {3, 3.f / 60.f, 1.f}, {0, 0.f, -1.f}};
+    const Case cases[] = {{1, 1.f / 60.f, 1.f, 0}, {3, 0.5f, 10.f, 0}, {0, 1.f, -1.f, 1}};
+    DeadSoulMgr* souls = play->getDeadSoulMgr();
+    ASSERT_NE(souls, nullptr);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.speed);
         play->setStageSpeed(c.speed);
         EXPECT_EQ(engine::Director::getInstance()->getScheduler()->getTimeScale(), float(c.speed));
         hub()->setStepTime(-1.f);
+        souls->push_soul(object(kWalker), false);
         play->update(c.dt);
         EXPECT_FLOAT_EQ(hub()->getStepTime(), c.step);
+        EXPECT_EQ(souls->blastQueue().size(), c.queued);
+    }
+}
+
+TEST_F(Scene, ATakenSoulFliesOutToTheSideItsDrawGives) {
+    start();
+    DeadSoulMgr* souls = play->getDeadSoulMgr();
+    EffectPlayMgr* effects = EffectPlayMgr::m_sSingleton;
+    ASSERT_TRUE(souls && effects);
+    struct Case {
+        unsigned seed;
+        float side;  // +1: the flight bends first to the left of its way to the icon
+    };
+    // The C library's first draws after these seeds, as shares of 2^31 times 1000: 561.37 (an odd
+    // whole part) and 840.19 (even).
+    const Case cases[] = {{3, 1.f}, {1, -1.f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.seed);
+        const int32_t flight = effects->getNextIncId() + 1;  // after the blast where the soul stands
+        std::srand(c.seed);
+        souls->push_soul(object(kWalker), true);
+        EffectDataP* effect = effects->find(flight);
+        ASSERT_TRUE(effect && effect->node);
+        ASSERT_EQ(effect->def().id, DeadSoulMgr::kFlightEffect);
+        const engine::Vec2 from = effect->node->getPosition();
+        engine::Vec2 icon;
+        souls->getParam().soulIconPosW(icon);
+        engine::ActionManager* actions = effect->node->getActionManager();
+        actions->resumeTarget(effect->node);  // the play scene is not the running scene here
+        actions->update(0.f);                 // the flight's first step starts it
+        actions->update(0.1f);
+        const float bend = (icon - from).cross(effect->node->getPosition() - from);
+        EXPECT_EQ(bend > 0.f ? 1.f : -1.f, c.side) << bend;
     }
 }
 
@@ -217,15 +257,19 @@ TEST_F(Scene, StageLifeEndsThePlay) {
         int life;
         bool paused;
         bool replayAfter;
+        uint32_t seconds;  // played since the start: the statistics' play time
     };
-    const Case cases[] = {{2, false, true}, {3, false, false}, {4, true, false}};
+    const Case cases[] = {{2, false, true, 75}, {3, false, false, 0}, {4, true, false, 3600}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.life);
+        play->onStageLifeChange(ScenePlayStage::kLife_Started);
+        advance(c.seconds * 1000);
         hub()->PauseGame(false, 1);
         record->setReplay(true);
         play->onStageLifeChange(c.life);
         EXPECT_EQ(hub()->getPauseState(), c.paused);
         EXPECT_EQ(record->getReplay(), c.replayAfter);
+        EXPECT_EQ(statis->getData(GameStageStatisMgr::eDataCurrent)->getPlayDuration(), int(c.seconds));
     }
 }
 
