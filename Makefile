@@ -5,6 +5,7 @@
 #               threaded suites under ThreadSanitizer)
 #   make bench  builds the benchmarks in a Release build and runs them
 #   make fuzz-run builds the fuzz targets with clang and runs each for a few seconds
+#   make fuzz-long runs every fuzz target for half an hour and merges what it finds into the corpora
 #   make format applies .clang-format to every tracked source; make format-check only checks
 SHELL := /bin/bash
 JOBS ?= $(shell nproc)
@@ -14,7 +15,7 @@ BUILD_TSAN := build/tsan
 BUILD_RELEASE := build/release
 BUILD_DEMO := build/demo
 
-.PHONY: deps demo demo-online test test-asan test-tsan bench fuzz fuzz-run format format-check clean
+.PHONY: deps demo demo-online test test-asan test-tsan bench fuzz fuzz-run fuzz-long format format-check clean
 
 deps:
 	@missing=$$(grep -v '^\s*#' deps.txt | grep -v '^\s*$$' | while read -r p; do \
@@ -95,6 +96,14 @@ fuzz-run: fuzz
 	    else echo "fuzz: $$name FAILED"; tail -40 $$log; failed="$$failed $$name"; fi; \
 	done; \
 	if [ -n "$$failed" ]; then echo "fuzz targets failed:$$failed"; exit 1; fi
+
+# A long campaign: every fuzz target for FUZZ_LONG_SECONDS (default 30 minutes) on its committed
+# corpus, FUZZ_LONG_JOBS at once (default half the processors); what reaches new code is merged
+# into the committed corpus and a table is printed at the end (tools/fuzz_long.sh).
+FUZZ_LONG_SECONDS ?= 1800
+FUZZ_LONG_JOBS ?= $(shell echo $$(( $$(nproc) / 2 > 0 ? $$(nproc) / 2 : 1 )))
+fuzz-long: fuzz
+	tools/fuzz_long.sh build/fuzz $(FUZZ_LONG_SECONDS) $(FUZZ_LONG_JOBS)
 
 # The tracked C and C++ sources, NUL-separated.
 SOURCES = git ls-files -z '*.cpp' '*.h' '*.c'

@@ -1,6 +1,11 @@
 // Takes outside bytes as the plain content of a player record file (the check value is set and
 // the bytes scrambled first, as a save would leave them), then runs the operations that use the
 // loaded numbers as rows, slots and lengths.
+//
+// The scramble here marks no runs of equal bytes: its chain head is 0 and the rest is only the key
+// and neighbour XOR, which the loader's unscramble undoes exactly. A save's own scramble also fills
+// long runs with random bytes, byte by byte, which cost more than the whole load; the unscramble of
+// marked runs is fuzzed on its own (fuzz_common_unscramble).
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -9,15 +14,46 @@
 #include "Common/ProgramConstants.h"
 #include "Record/GameRecord.h"
 
+namespace {
+
+// What the record's scramble gives for bytes that hold no run: the run chain's head (the first two
+// bytes) 0, then every byte XORed with the one before it and with the key's two bytes in turn.
+// Eight bytes at a time from the end, so every byte still meets its neighbour's old value.
+#if defined(__clang__)
+__attribute__((no_sanitize("coverage")))
+#endif
+void scrambleWithoutRuns(unsigned char* b, size_t n, uint32_t key) {
+    if (n < 2) return;
+    const unsigned char k1 = static_cast<unsigned char>(key >> 4), k2 = static_cast<unsigned char>(key >> 12);
+    b[0] = b[1] = 0;
+    uint64_t evenFirst = 0, oddFirst = 0;  // the key bytes of a word that starts on an even (odd) place
+    for (int k = 0; k < 8; ++k) {
+        evenFirst |= uint64_t(k % 2 == 0 ? k1 : k2) << (8 * k);
+        oddFirst |= uint64_t(k % 2 == 0 ? k2 : k1) << (8 * k);
+    }
+    size_t j = n;  // bytes from j on are done
+    while (j >= 9) {
+        const size_t s = j - 8;
+        uint64_t v, before;
+        std::memcpy(&v, b + s, 8);
+        std::memcpy(&before, b + s - 1, 8);
+        v ^= before ^ ((s & 1) ? oddFirst : evenFirst);
+        std::memcpy(b + s, &v, 8);
+        j = s;
+    }
+    for (size_t i = j - 1; i >= 1; --i) b[i] = static_cast<unsigned char>(b[i] ^ b[i - 1] ^ (i % 2 == 0 ? k1 : k2));
+    b[0] ^= k1;
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > CGameRecord::kMaxFileSize + 64) return 0;
     CGameRecord record;  // no file manager: a new player in memory
     auto* buf = static_cast<unsigned char*>(std::malloc(size ? size : 1));
     if (size) std::memcpy(buf, data, size);
     record.SetCRCFull(buf, unsigned(size), 9, 3);
-    if (size > 7)
-        record.ExtraPileUpEncrypt(unsigned(size - 7), reinterpret_cast<char*>(buf) + 7,
-                                  program_constants::kSaveRecordScrambleKey);
+    if (size > 7) scrambleWithoutRuns(buf + 7, size - 7, program_constants::kSaveRecordScrambleKey);
     if (!record.Loading(buf, unsigned(size))) return 0;
 
     if (std::strlen(record.pageUrl()) > 511) std::abort();
