@@ -357,7 +357,7 @@ StringBind* LuaExecuteMgr::Bind(const char* name) {
     auto at = std::lower_bound(m_bound.begin(), m_bound.end(), &probe, StringBindLess());
     if (at != m_bound.end() && std::strcmp((*at)->comparedName, key) == 0) return *at;
     if (m_nRecordsUsed >= kPoolSize) {
-        StageDebugText("lua bind refused: more than %d names in one run (%s)", kPoolSize, cut);
+        StageDebugText("lua bind refused: more than %d names in one run (%s)", kPoolSize, name);
         return nullptr;
     }
     void* ptr = nullptr;

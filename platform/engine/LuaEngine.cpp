@@ -22,11 +22,20 @@ uint64_t g_serial = 0;
 
 constexpr size_t kMaxModuleName = 100;
 
-// Run once on a new state with the native module finder, the text-only loader and the log writer
-// as its arguments: the text-only load and loadstring, require and print.
+// Run once on a new state with the native module finder, the text-only loader, the log writer and
+// the budget's test as its arguments: the text-only load and loadstring, require, print and an
+// xpcall whose handler is not run for a spent budget (the error of a spent budget is raised inside
+// the instruction hook, where no instruction is counted, so a handler there would run unbounded).
 const char kBootstrap[] = R"lua(
-local find, rawload, logline = ...
+local find, rawload, logline, spent = ...
 local tostring, select, type, error, concat = tostring, select, type, error, table.concat
+local rawxpcall = xpcall
+xpcall = function(f, handler, ...)
+  return rawxpcall(f, function(e)
+    if spent() then return e end
+    return handler(e)
+  end, ...)
+end
 load = function(chunk, name, mode, env)
   if env ~= nil then return rawload(chunk, name, "t", env) end
   return rawload(chunk, name, "t")
@@ -138,6 +147,12 @@ LuaEngine::LuaEngine() : _serial(++g_serial) {
         return;
     }
     openSandbox();
+    // Compiled loops never reach the instruction hook; without the compiler every instruction of
+    // a script is counted.
+    luaJIT_setmode(_state, 0, LUAJIT_MODE_ENGINE | LUAJIT_MODE_OFF);
+    _stepsLeft = kScriptBudget / kBudgetStep;
+    _budgetError = "script: ran past its budget";
+    lua_sethook(_state, &LuaEngine::budgetHook, LUA_MASKCOUNT, kBudgetStep);
 }
 
 LuaEngine::~LuaEngine() {
@@ -157,7 +172,8 @@ void LuaEngine::openSandbox() {
         lua_pushstring(L, lib.name);
         lua_call(L, 1, 0);
     }
-    for (const char* name : {"dofile", "loadfile", "require", "module"}) {
+    // newproxy gives a script a finalizer, which runs with the instruction hook off.
+    for (const char* name : {"dofile", "loadfile", "require", "module", "newproxy"}) {
         lua_pushnil(L);
         lua_setglobal(L, name);
     }
@@ -171,7 +187,8 @@ void LuaEngine::openSandbox() {
     lua_getglobal(L, "load");
     lua_pushlightuserdata(L, reinterpret_cast<void*>(&logLine));
     lua_pushcclosure(L, &LuaEngine::guard, 1);
-    if (lua_pcall(L, 3, 0, 0) != 0) log("lua: the sandbox does not start: %s", lua_tostring(L, -1));
+    lua_pushcfunction(L, &LuaEngine::budgetSpent);
+    if (lua_pcall(L, 4, 0, 0) != 0) log("lua: the sandbox does not start: %s", lua_tostring(L, -1));
     lua_settop(L, 0);
 }
 
@@ -205,8 +222,25 @@ int LuaEngine::resultOf(lua_State* L, int index) {
 int LuaEngine::runTop(int args) {
     lua_State* L = _state;
     const int base = lua_gettop(L) - args - 1;
+    const bool outer = _depth == 0;
+    if (outer) {
+        lua_Debug ar;
+        lua_pushvalue(L, base + 1);
+        lua_getinfo(L, ">S", &ar);
+        _budgetError = std::string("script ") + ar.short_src + ": ran past its budget";
+        _stepsLeft = kScriptBudget / kBudgetStep;
+        if (_budgetSpent) lua_sethook(L, &LuaEngine::budgetHook, LUA_MASKCOUNT, kBudgetStep);
+        _budgetSpent = false;
+    }
+    ++_depth;
+    const int status = lua_pcall(L, args, 1, 0);
+    --_depth;
     int result = 0;
-    if (lua_pcall(L, args, 1, 0) != 0) {
+    if (outer && _budgetSpent) {
+        // Whatever the script made of the error on its way out, the run failed on its budget.
+        _lastError = _budgetError;
+        log("lua: %s", _budgetError.c_str());
+    } else if (status != 0) {
         const char* e = lua_tostring(L, -1);
         _lastError = e ? e : "(the error is not a text)";
     } else {
@@ -214,6 +248,24 @@ int LuaEngine::runTop(int args) {
     }
     lua_settop(L, base);
     return result;
+}
+
+int LuaEngine::budgetSpent(lua_State* L) {
+    lua_pushboolean(L, g_lua && g_lua->_budgetSpent);
+    return 1;
+}
+
+void LuaEngine::budgetHook(lua_State* L, lua_Debug*) {
+    LuaEngine* self = g_lua;
+    if (!self) return;
+    if (!self->_budgetSpent) {
+        if (--self->_stepsLeft > 0) return;
+        // From now on every instruction fails, until the outermost run has returned.
+        self->_budgetSpent = true;
+        lua_sethook(L, &LuaEngine::budgetHook, LUA_MASKCOUNT, 1);
+    }
+    lua_pushstring(L, self->_budgetError.c_str());
+    lua_error(L);
 }
 
 int LuaEngine::executeString(const char* code) {

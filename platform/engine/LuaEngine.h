@@ -2,7 +2,7 @@
 // The engine's script engine: one Lua state (LuaJIT) behind the engine's script-engine slot.
 //
 // The state is a sandbox, because scripts are game data a patch can replace: it has the base
-// library without dofile and loadfile (load and loadstring take text chunks only), string, table,
+// library without dofile, loadfile and newproxy (load and loadstring take text chunks only), string, table,
 // math and bit; no io, os, debug, ffi, jit or package. `require(name)` loads "<path>/<name>.lua"
 // (dots in the name become '/') from the first search path that has it, read through the engine's
 // file utilities; names are letters, digits, '_' and '.', and search paths must lie below the
@@ -12,6 +12,14 @@
 // value returned, when it is a number, truncated towards zero (NaN gives 0; values beyond the int
 // range give its end); true 1; false, nil, nothing, anything else, a compile error or a runtime
 // error 0. The text of the last error stays readable in lastError().
+//
+// Every run has a budget of kScriptBudget Lua instructions, counted from the start of the
+// outermost run (a run started from inside a running script shares it). Past it the run fails
+// like a script error, with the text "script NAME: ran past its budget" (NAME is the source of
+// the function the outermost run called) in lastError() and the log; once the budget is spent every
+// further instruction fails the same way, so a pcall in the script cannot hold the run. The count
+// comes from the instruction hook, which compiled code never calls, so the state runs with the
+// compiler off: every script runs in the interpreter.
 //
 // Native functions registered here run inside a guard: a C++ exception they throw ends the call
 // with no results (the exception is logged) instead of crossing into Lua.
@@ -23,6 +31,7 @@
 #include <vector>
 
 struct lua_State;
+struct lua_Debug;
 typedef int (*lua_CFunction)(lua_State* L);
 
 namespace engine {
@@ -58,6 +67,10 @@ public:
     static LuaEngine* peekInstance();
     // Deletes the instance and its state (and takes it out of the engine's slot).
     static void destroyInstance();
+
+    // The most Lua instructions one run may execute: far beyond any game script (a phase of the
+    // sample game's actors runs under two thousand), some 30 ms of the interpreter.
+    static constexpr long kScriptBudget = 10'000'000;
 
     ~LuaEngine() override;
     LuaEngine(const LuaEngine&) = delete;
@@ -103,12 +116,20 @@ private:
     bool loadText(const char* data, size_t size, const char* chunkName);
     static int guard(lua_State* L);
     static int findModule(lua_State* L);
+    // Counts the instructions of a run in steps of kBudgetStep and fails the run past its budget.
+    static void budgetHook(lua_State* L, lua_Debug* ar);
+    static int budgetSpent(lua_State* L);  // spent() -> true while every instruction fails
+    static constexpr int kBudgetStep = 1000;
 
     lua_State* _state = nullptr;
     uint64_t _serial = 0;
     std::string _root;
     std::vector<std::string> _paths;
     std::string _lastError;
+    int _depth = 0;             // runs under way (nested runs share the outer one's budget)
+    long _stepsLeft = 0;        // steps of kBudgetStep instructions left to the current run
+    bool _budgetSpent = false;  // every instruction fails until the outermost run returns
+    std::string _budgetError;   // what a run past its budget fails with
 };
 
 // Conversions of Lua numbers to the C++ types the game stores: truncated towards zero and

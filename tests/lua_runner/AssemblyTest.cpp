@@ -89,6 +89,30 @@ TEST_F(LuaRunnerTest, ResultOfALaunch) {
     EXPECT_TRUE(logged("lua error:"));
 }
 
+// A phase that never ends fails at its budget, in the whole text and in "main", and play goes on.
+TEST_F(LuaRunnerTest, EndlessPhasesFailAtTheirBudget) {
+    struct Case {
+        const char* body;
+        bool whole, main;  // the whole text's launch, then the same object's launch of "main"
+    };
+    const Case cases[] = {
+        {"while true do end", false, false},
+        {"function main() return 1 end for i = 1, 1e18 do end return 1", false, true},
+        {"function main() local ok = pcall(function() repeat until false end) return 1 end return 1", true, false},
+    };
+    const char* const error = "lua error: script game_field/luaVill/t.lua: ran past its budget";
+    FakeTask task;
+    for (const Case& c : cases) {
+        logLines.clear();
+        EXPECT_EQ(runBody(task, c.body), c.whole) << c.body;
+        EXPECT_EQ(launch(task, "game_field/luaVill/t.lua", 1), c.main) << c.body;
+        EXPECT_TRUE(logged(error)) << c.body;
+        EXPECT_TRUE(mgr->_GetLuaValid()) << c.body;
+    }
+    EXPECT_TRUE(runBody(task, "function main() return 1 end return 1"));
+    EXPECT_TRUE(launch(task, "game_field/luaVill/t.lua", 1));
+}
+
 TEST_F(LuaRunnerTest, MissingMainScript) {
     FakeTask task;
     int id = 3;

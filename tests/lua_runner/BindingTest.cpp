@@ -107,7 +107,7 @@ TEST_F(LuaRunnerTest, AtMost500NamesBindInOneRun) {
     EXPECT_EQ(t.extra.count("iN501"), 0u);
     EXPECT_EQ(global("last"), 0);
     EXPECT_EQ(global("firstAgain"), 1);
-    EXPECT_TRUE(logged("lua bind refused: more than 500 names"));
+    EXPECT_TRUE(logged("lua bind refused: more than 500 names in one run (iN501)"));
     // Names are told apart by their first 30 characters.
     ASSERT_TRUE(runBody(t, R"(
         cppZanExchange("s", "iN" .. string.rep("k", 28) .. "one", 3)

@@ -1,6 +1,7 @@
 // The engine's Lua layer: the result rule, the sandbox, require and the native-function guard.
 #include <cfloat>
 #include <climits>
+#include <functional>
 #include <lua.hpp>
 
 #include "LuaFixture.h"
@@ -51,7 +52,7 @@ TEST_F(LuaRunnerTest, SaturatingConversions) {
 
 TEST_F(LuaRunnerTest, SandboxOffersOnlyTheSafeLibraries) {
     engine::LuaEngine* lua = engine::LuaEngine::getInstance();
-    for (const char* gone : {"io", "os", "debug", "ffi", "jit", "package", "dofile", "loadfile", "module"})
+    for (const char* gone : {"io", "os", "debug", "ffi", "jit", "package", "dofile", "loadfile", "module", "newproxy"})
         EXPECT_EQ(lua->executeString((std::string("return ") + gone + " == nil").c_str()), 1) << gone;
     for (const char* kept : {"string.format", "table.insert", "math.floor", "bit.band", "pairs", "pcall"})
         EXPECT_EQ(lua->executeString((std::string("return type(") + kept + ") == 'function'").c_str()), 1) << kept;
@@ -138,6 +139,63 @@ TEST_F(LuaRunnerTest, CompiledChunksRunAgainAndEndWithTheirEngine) {
     lua_call(L, 0, 1);
     EXPECT_EQ(lua_tointeger(L, -1), 42);
     lua_settop(L, 0);
+}
+
+// Endless scripts, each in every way the engine runs a script: all end at the budget with its
+// error, and the next run has its whole budget again.
+const char* const kEndless[] = {
+    "while true do end",
+    "for i = 1, 1e18 do end return 1",
+    "repeat until false",
+    "local x = 0 while true do x = x + 1 end",
+    "local ok = pcall(function() while true do end end) return 1",
+    "while true do pcall(function() while true do end end) end",
+    "xpcall(function() while true do end end, function() while true do end end) return 1",
+    "pcall(coroutine.wrap(function() while true do end end)) return 1",
+    "pcall(table.sort, {3, 2, 1}, function() while true do end end) return 1",
+    "pcall(string.gsub, 'aaa', 'a', function() while true do end end) return 1",
+    "pcall(nested, 'while true do end') return 1",
+};
+
+int nestedRun(lua_State* L) {
+    lua_pushnumber(L, engine::LuaEngine::getInstance()->executeString(lua_tostring(L, 1)));
+    return 1;
+}
+
+TEST_F(LuaRunnerTest, EndlessScriptsFailAtTheirBudget) {
+    engine::LuaEngine* lua = engine::LuaEngine::getInstance();
+    lua->registerFunction("nested", &nestedRun);
+    struct Way {
+        const char* name;
+        std::function<int(const std::string&)> run;
+    };
+    const Way ways[] = {
+        {"(string)", [&](const std::string& body) { return lua->executeString(body.c_str()); }},
+        {"endless", [&](const std::string& body) { return lua->executeBuffer(body.data(), body.size(), "=endless"); }},
+        {"chunks/endless.lua",
+         [&](const std::string& body) {
+             int ref = lua->loadChunk(body.data(), body.size(), "@chunks/endless.lua");
+             int r = lua->executeChunk(ref);
+             lua->releaseChunk(ref);
+             return r;
+         }},
+        {"(string)",
+         [&](const std::string& body) {
+             EXPECT_EQ(lua->executeString(("function endless() " + body + " end").c_str()), 0);
+             return lua->executeGlobalFunction("endless");
+         }},
+    };
+    for (const Way& way : ways) {
+        for (const char* body : kEndless) {
+            logLines.clear();
+            EXPECT_EQ(way.run(body), 0) << way.name << ": " << body;
+            const std::string error = std::string("script ") + way.name + ": ran past its budget";
+            EXPECT_EQ(lua->lastError(), error) << body;
+            EXPECT_TRUE(logged("lua: " + error)) << body;
+            EXPECT_EQ(lua_gettop(lua->getLuaState()), 0);
+            EXPECT_EQ(lua->executeString("for i = 1, 1e6 do end return 1"), 1) << lua->lastError();
+        }
+    }
 }
 
 }  // namespace
