@@ -137,7 +137,9 @@ void GameLoginMgr::StartAuthLoad() {
     net->SetUuid(m_pRecord->getSysSave()->deviceId, int(sizeof m_pRecord->getSysSave()->deviceId));
     const int auth = net->LaunchAuth(true);
     engine::log("login: started (account %s)", auth == TcpProtocolMgr::eAuthStarted ? "set-up running" : "ready");
-    StartSignIn();
+    // A running account set-up reports its end (localConnectorStop 24), and the sign-in starts
+    // there; otherwise it starts now.
+    if (auth != TcpProtocolMgr::eAuthStarted) StartSignIn();
 }
 
 void GameLoginMgr::StartSignIn() {
