@@ -467,7 +467,9 @@ void GameLoginMgr::SendScores() {
     const int32_t pending = int32_t(save->reportPending) & kOnlineBits;
     if (pending == 0) {
         // Only tables without an online ranking are marked: nothing can answer them.
-        engine::log("online: scores due, but no online table is marked (mask 0x%x)", unsigned(save->reportPending));
+        if (!m_bNoScoreTableLogged)
+            engine::log("online: scores due, but no online table is marked (mask 0x%x)", unsigned(save->reportPending));
+        m_bNoScoreTableLogged = true;
         return;
     }
     m_nOperation = eOpScores;
