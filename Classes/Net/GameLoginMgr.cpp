@@ -42,6 +42,33 @@ void CopyName(char (&out)[25], const char* in, size_t inSize) {
     std::memcpy(out, text.data(), n);
 }
 
+// A server's text for a log line: control characters, the quote and the backslash as escapes, so
+// that the text stays on its line and inside its quotes.
+std::string LogText(const char* text) {
+    static const char kHex[] = "0123456789abcdef";
+    std::string out;
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; ++p) {
+        const unsigned char c = *p;
+        if (c == '\\' || c == '"') {
+            out += '\\';
+            out += char(c);
+        } else if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\r') {
+            out += "\\r";
+        } else if (c == '\t') {
+            out += "\\t";
+        } else if (c < 0x20 || c == 0x7f) {
+            out += "\\x";
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
+        } else {
+            out += char(c);
+        }
+    }
+    return out;
+}
+
 bool NameDue(const CGameRecord* rec) { return (rec->getSysSave()->sysFlags & sys_flags::kNameToSend) != 0; }
 bool ScoresDue(const CGameRecord* rec) { return (rec->getSysSave()->sysFlags & sys_flags::kScoresToSend) != 0; }
 
@@ -570,7 +597,7 @@ void GameLoginMgr::OnRankPage(CsPkg* pkg) {
         m_pRecord->CompleteNetScore(t, page.selfRank.score);
         const int first = std::clamp(int(page.posStart), 0, end);
         engine::log("online: ranking table %d: %d rows, first \"%s\"", t, end - first,
-                    first < end ? table.rankNames[first] : "");
+                    LogText(first < end ? table.rankNames[first] : "").c_str());
         if (ClearPending(t)) {
             m_nOperation = eOpNone;
             m_pRecord->CompleteNetUpdate(1);
