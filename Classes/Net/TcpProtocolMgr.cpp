@@ -223,11 +223,10 @@ void TcpProtocolMgr::ReconnIllegal() {
 }
 
 bool TcpProtocolMgr::RecoverOldPacks(int32_t last) {
-    if (last < 0 || last > m_nLastSendSeq) {
-        // The server claims numbers never given: nothing of the pool can be matched to them.
-        engine::log("protocol: the server holds up to %d, %d sent", last, m_nLastSendSeq);
-        if (last > 0 && m_nLastSendSeq == 0 && m_sendQueue.empty()) RecoverAgain();
-        else ReconnIllegal();
+    if (last < 0) {
+        // No number is below 0: the pool's free and unnumbered packets would be taken for sent ones.
+        engine::log("protocol: the server holds up to %d, a number never given", last);
+        ReconnIllegal();
         return false;
     }
     for (auto it = m_pool.begin(); it != m_pool.end();) {
@@ -259,6 +258,8 @@ bool TcpProtocolMgr::RecoverOldPacks(int32_t last) {
             continue;
         }
         if (number == INT32_MAX) {
+            // The server claims the largest number: nothing can be numbered after it.
+            engine::log("protocol: the server holds up to %d, no number is left", last);
             ReconnIllegal();
             return false;
         }
