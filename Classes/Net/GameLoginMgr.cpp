@@ -615,6 +615,11 @@ void GameLoginMgr::OnRankPage(CsPkg* pkg) {
 void GameLoginMgr::OnReportReply(CsPkg* pkg) {
     const pelmobile::S2CReportScoreRsp& reply = pkg->body.s2CReportRsp;
     const int t = GetClientTypeBySrvType(reply.type);
+    if (t < kFirstOnline || !(m_nPendingMask & (1 << t))) {
+        // Nothing was reported for this table in the job: the reply settles nothing.
+        engine::log("online: a score reply for table type %u, not reported, ignored", unsigned(reply.type));
+        return;
+    }
     if (m_nOperation == eOpScores) {
         const bool same = t >= kFirstOnline &&
                           int64_t(reply.score) == int64_t(m_pRecord->getSysSave()->evalutions[t].bestScore);
