@@ -146,47 +146,31 @@ struct Fault {
     std::function<void(Hostile&)> arm;
 };
 
+// The link breaks; the reconnect's relay notify carries last (the number the server holds when
+// none is given).
+std::function<void(Hostile&)> BreakThenRelay(std::optional<int32_t> last, int32_t aboveHeld = 0) {
+    return [last, aboveHeld](Hostile& h) {
+        h.server->relayOnce = last.value_or(h.server->held + aboveHeld);
+        h.server->closeNow = true;
+    };
+}
+// The link breaks; the next two hellos are answered with code.
+std::function<void(Hostile&)> BreakThenAnswer(int code) {
+    return [code](Hostile& h) {
+        h.server->answers = {code, code};
+        h.server->closeNow = true;
+    };
+}
+
 const Fault kFaults[] = {
-    {"relay below 0",
-     [](Hostile& h) {
-         h.server->relayOnce = -2;
-         h.server->closeNow = true;
-     }},
-    {"relay of -1",
-     [](Hostile& h) {
-         h.server->relayOnce = -1;
-         h.server->closeNow = true;
-     }},
-    {"relay of the largest number",
-     [](Hostile& h) {
-         h.server->relayOnce = INT32_MAX;
-         h.server->closeNow = true;
-     }},
-    {"relay above what was sent",
-     [](Hostile& h) {
-         h.server->relayOnce = h.server->held + 50;
-         h.server->closeNow = true;
-     }},
-    {"reconnect answered 124",
-     [](Hostile& h) {
-         h.server->answers = {124, 124};
-         h.server->closeNow = true;
-     }},
-    {"reconnect answered 2",
-     [](Hostile& h) {
-         h.server->answers = {2, 2};
-         h.server->closeNow = true;
-     }},
-    {"reconnect answered 3",
-     [](Hostile& h) {
-         h.server->answers = {3, 3};
-         h.server->closeNow = true;
-     }},
-    {"reconnect answered with an unknown code",
-     [](Hostile& h) {
-         h.server->answers = {77, 77};
-         h.server->closeNow = true;
-     }},
+    {"relay below 0", BreakThenRelay(-2)},
+    {"relay of -1", BreakThenRelay(-1)},
+    {"relay of the largest number", BreakThenRelay(INT32_MAX)},
+    {"relay above what was sent", BreakThenRelay(std::nullopt, 50)},
+    {"reconnect answered 124", BreakThenAnswer(124)},
+    {"reconnect answered 2", BreakThenAnswer(2)},
+    {"reconnect answered 3", BreakThenAnswer(3)},
+    {"reconnect answered with an unknown code", BreakThenAnswer(77)},
     {"a truncated record",
      [](Hostile& h) {
          std::string half = h.Packed(h.RankPage(0, 3));
