@@ -42,6 +42,33 @@ void CopyName(char (&out)[25], const char* in, size_t inSize) {
     std::memcpy(out, text.data(), n);
 }
 
+// A server's text for a log line: control characters, the quote and the backslash as escapes, so
+// that the text stays on its line and inside its quotes.
+std::string LogText(const char* text) {
+    static const char kHex[] = "0123456789abcdef";
+    std::string out;
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; ++p) {
+        const unsigned char c = *p;
+        if (c == '\\' || c == '"') {
+            out += '\\';
+            out += char(c);
+        } else if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\r') {
+            out += "\\r";
+        } else if (c == '\t') {
+            out += "\\t";
+        } else if (c < 0x20 || c == 0x7f) {
+            out += "\\x";
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
+        } else {
+            out += char(c);
+        }
+    }
+    return out;
+}
+
 bool NameDue(const CGameRecord* rec) { return (rec->getSysSave()->sysFlags & sys_flags::kNameToSend) != 0; }
 bool ScoresDue(const CGameRecord* rec) { return (rec->getSysSave()->sysFlags & sys_flags::kScoresToSend) != 0; }
 
@@ -137,7 +164,9 @@ void GameLoginMgr::StartAuthLoad() {
     net->SetUuid(m_pRecord->getSysSave()->deviceId, int(sizeof m_pRecord->getSysSave()->deviceId));
     const int auth = net->LaunchAuth(true);
     engine::log("login: started (account %s)", auth == TcpProtocolMgr::eAuthStarted ? "set-up running" : "ready");
-    StartSignIn();
+    // A running account set-up reports its end (localConnectorStop 24), and the sign-in starts
+    // there; otherwise it starts now.
+    if (auth != TcpProtocolMgr::eAuthStarted) StartSignIn();
 }
 
 void GameLoginMgr::StartSignIn() {
@@ -465,7 +494,9 @@ void GameLoginMgr::SendScores() {
     const int32_t pending = int32_t(save->reportPending) & kOnlineBits;
     if (pending == 0) {
         // Only tables without an online ranking are marked: nothing can answer them.
-        engine::log("online: scores due, but no online table is marked (mask 0x%x)", unsigned(save->reportPending));
+        if (!m_bNoScoreTableLogged)
+            engine::log("online: scores due, but no online table is marked (mask 0x%x)", unsigned(save->reportPending));
+        m_bNoScoreTableLogged = true;
         return;
     }
     m_nOperation = eOpScores;
@@ -566,7 +597,7 @@ void GameLoginMgr::OnRankPage(CsPkg* pkg) {
         m_pRecord->CompleteNetScore(t, page.selfRank.score);
         const int first = std::clamp(int(page.posStart), 0, end);
         engine::log("online: ranking table %d: %d rows, first \"%s\"", t, end - first,
-                    first < end ? table.rankNames[first] : "");
+                    LogText(first < end ? table.rankNames[first] : "").c_str());
         if (ClearPending(t)) {
             m_nOperation = eOpNone;
             m_pRecord->CompleteNetUpdate(1);
@@ -584,6 +615,11 @@ void GameLoginMgr::OnRankPage(CsPkg* pkg) {
 void GameLoginMgr::OnReportReply(CsPkg* pkg) {
     const pelmobile::S2CReportScoreRsp& reply = pkg->body.s2CReportRsp;
     const int t = GetClientTypeBySrvType(reply.type);
+    if (t < kFirstOnline || !(m_nPendingMask & (1 << t))) {
+        // Nothing was reported for this table in the job: the reply settles nothing.
+        engine::log("online: a score reply for table type %u, not reported, ignored", unsigned(reply.type));
+        return;
+    }
     if (m_nOperation == eOpScores) {
         const bool same = t >= kFirstOnline &&
                           int64_t(reply.score) == int64_t(m_pRecord->getSysSave()->evalutions[t].bestScore);

@@ -163,6 +163,7 @@ private:
     uint8_t m_nOperation = eOpNone;
     int32_t m_nPendingMask = 0;
     int32_t m_nRetryTimer = -1;
+    bool m_bNoScoreTableLogged = false;
     int32_t m_nErrorCode = 0;
     std::map<int, unsigned> m_languageMap;
     std::string m_playerId;

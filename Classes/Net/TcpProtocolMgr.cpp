@@ -1,6 +1,7 @@
 #include "Net/TcpProtocolMgr.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 
@@ -24,6 +25,9 @@ bool IsConnectNotify(const CsPkg* pkg) {
     const int32_t n = pkg->body.s2CNotify.notify;
     return n == TcpProtocolMgr::kNotifyConnected || n == TcpProtocolMgr::kNotifyRelay;
 }
+
+// The number after seq. Numbers are positive: after the largest the count starts again at 1.
+int32_t NextSeq(int32_t seq) { return seq >= INT32_MAX || seq < 0 ? 1 : seq + 1; }
 
 bool IsConnecting(int8_t clientState) {
     return clientState == TcpClientEx::eStateConnecting || clientState == TcpClientEx::eStateConnected;
@@ -90,7 +94,7 @@ bool TcpProtocolMgr::SendTask(CsPkg* pkg, bool wait) {
     if (m_nState == eGcpReconnectOffered) m_nState = eGcpWaitReconnect;
     if (m_nState == eGcpWaitReconnect || m_nState >= eGcpReady) {
         if (wait) m_nAwaitedCmd = pkg->head.cmd;
-        if (pkg->head.cmd != CsCmd::c2SProofSeq) pkg->head.seq = ++m_nLastSendSeq;
+        if (pkg->head.cmd != CsCmd::c2SProofSeq) pkg->head.seq = m_nLastSendSeq = NextSeq(m_nLastSendSeq);
         m_sendQueue.push_back(pkg);
         return true;
     }
@@ -211,9 +215,20 @@ void TcpProtocolMgr::ReconnIllegal() {
     m_nState = eGcpLinkStopped;
     m_nDisconnectCode = kStopRecoveryFailed;
     m_nStopSteps = 0;
+    // The link the server confirmed cannot go on: it is closed, or the step would take it for a
+    // working connection again, and the stop is reported so that the login starts anew.
+    m_pClient->ReleaseNetwork();
+    engine::log("protocol: recovery failed, link stopped (code %d)", kStopRecoveryFailed);
+    DispatchLocal(CsCmd::localLinkStop, kStopRecoveryFailed);
 }
 
 bool TcpProtocolMgr::RecoverOldPacks(int32_t last) {
+    if (last < 0) {
+        // No number is below 0: the pool's free and unnumbered packets would be taken for sent ones.
+        engine::log("protocol: the server holds up to %d, a number never given", last);
+        ReconnIllegal();
+        return false;
+    }
     for (auto it = m_pool.begin(); it != m_pool.end();) {
         auto next = std::next(it);
         if ((*it)->head.seq > last) m_sendQueue.splice(m_sendQueue.end(), m_pool, it);
@@ -226,7 +241,7 @@ bool TcpProtocolMgr::RecoverOldPacks(int32_t last) {
     }
     if (!m_sendQueue.empty()) {
         m_sendQueue.sort([](const CsPkg* a, const CsPkg* b) { return a->head.seq < b->head.seq; });
-        if (m_sendQueue.front()->head.seq > last + 1) {
+        if (int64_t(m_sendQueue.front()->head.seq) > int64_t(last) + 1) {
             if (m_nLastSendSeq <= 1 && m_nLastSendSeq == (int32_t)m_sendQueue.size()) RecoverAgain();
             else ReconnIllegal();
             return false;
@@ -241,6 +256,12 @@ bool TcpProtocolMgr::RecoverOldPacks(int32_t last) {
             it = m_sendQueue.erase(it);
             ReleaseNewPack(pkg, true);
             continue;
+        }
+        if (number == INT32_MAX) {
+            // The server claims the largest number: nothing can be numbered after it.
+            engine::log("protocol: the server holds up to %d, no number is left", last);
+            ReconnIllegal();
+            return false;
         }
         seen.push_back(pkg->head.cmd);
         pkg->head.seq = ++number;
@@ -436,9 +457,14 @@ void TcpProtocolMgr::CheckWaitTimeout() {
     if (m_nState != eGcpConnected) return;
     if (++m_nHeartbeatSteps >= kHeartbeatSteps) {
         m_nHeartbeatSteps = 0;
-        CsPkg* ping = CreateNewPack(CsCmd::c2SPing);
-        ping->body.c2SPing.arg1 = ++m_nHeartbeatNo;
-        m_sendQueue.push_front(ping);
+        // While the hold keeps the queue, and while one waits, another heartbeat adds nothing.
+        const bool waiting = std::any_of(m_sendQueue.begin(), m_sendQueue.end(),
+                                         [](const CsPkg* p) { return p->head.cmd == CsCmd::c2SPing; });
+        if (m_nSendHold == 0 && !waiting) {
+            CsPkg* ping = CreateNewPack(CsCmd::c2SPing);
+            ping->body.c2SPing.arg1 = ++m_nHeartbeatNo;
+            m_sendQueue.push_front(ping);
+        }
     }
     if (m_nAwaitedCmd != 0) {
         ++m_nReplyWait;

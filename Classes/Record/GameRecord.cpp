@@ -157,6 +157,14 @@ bool CGameRecord::acceptBuffer(unsigned char* data, unsigned size) {
         setHead(1);
         setTail(int(n) + 1);
     }
+    // Scores wait only for the tables ranked online (2 to 11): a mark of another table is never
+    // answered, and scores due with none of them marked would hold the online jobs for good.
+    constexpr uint16_t kOnlineTables = 0x0FFC;
+    if (m_save.reportPending & ~kOnlineTables) m_save.reportPending = uint16_t(m_save.reportPending & kOnlineTables);
+    if ((flags() & sys_flags::kScoresToSend) && m_save.reportPending == 0) {
+        engine::log("player record: scores marked as due for no online table; the mark is cleared");
+        setFlags(flags() & ~sys_flags::kScoresToSend);
+    }
     // Every start plays music and effects at level 10 with 3D sound on, whatever was saved.
     uint64_t f = flags();
     f = sys_flags::withField(f, sys_flags::kMusicShift, 4, 10);

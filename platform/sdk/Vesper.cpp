@@ -37,6 +37,18 @@ bool g_refuse = false;
 std::map<std::string, std::shared_ptr<MemoryPeer>> g_peers;
 std::atomic<int> g_lockstepMs{0};  // >0: a TCP connection waits up to this long for the server's marks
 
+// The server's answer to the hello as the code the observer is given. The SDK's own codes that
+// steer the connector (2, 3, 124) are never taken from a server: an answer the SDK does not know
+// is a failed connect.
+int CodeOfAnswer(int32_t answer) {
+    switch (answer) {
+        case wire::kAnswerAccept: return kVesperOk;
+        case wire::kAnswerRefuse: return kVesperRefused;
+        case wire::kAnswerOtherEndpoint: return kVesperOtherEndpoint;
+        default: return kVesperConnectFailed;
+    }
+}
+
 template <class F>
 void record(F&& f) {
     std::lock_guard<std::mutex> lock(g_mutex);
@@ -413,7 +425,7 @@ private:
                 if (TimedOut()) Fail(kVesperNoAnswer);
                 return;
             }
-            int code = (int)(int32_t)wire::GetU32(answer_);
+            const int code = CodeOfAnswer((int32_t)wire::GetU32(answer_));
             if (code != kVesperOk) return Fail(code);
             phase_ = Phase::Open;
             if (reconnect_) Post([](IVesperConnectorObserver* o) { o->OnReconnectProc(kVesperOk); });

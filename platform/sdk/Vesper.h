@@ -14,7 +14,8 @@
 // themselves never call the observer.
 //
 // Codes reported to the observer: 0 connected; 16 the server refused the hello; 103 the server
-// sent the client to another endpoint; 3 nobody answered the connect or reconnect within its
+// sent the client to another endpoint; 1 the server answered the hello with a code of its own
+// (any answer but 0, 16 and 103: a plain failure of the connect); 3 nobody answered the connect or reconnect within its
 // time (also: the address cannot be reached, or the connection closed before the answer);
 // OnConnectorErrorProc(2) an open connection broke (the server closed it, or sent a frame over
 // 51200 bytes, which is refused unread). After each of these the stop-reason query is valid until
@@ -29,6 +30,7 @@ namespace NVesper {
 
 enum VesperCode : int {
     kVesperOk = 0,
+    kVesperConnectFailed = 1,
     kVesperLinkBroken = 2,
     kVesperNoAnswer = 3,
     kVesperRefused = 16,

@@ -151,6 +151,29 @@ TEST_F(RecordTest, LoadingForcesMusicAndEffectLevelsAnd3DSound) {
     EXPECT_TRUE(f & sys_flags::kMusicMuted);  // the rest stays
 }
 
+// Scores due for no table ranked online: the marks are cleared at load, the online ones kept.
+TEST_F(RecordTest, ScoreMarksOfTablesNotRankedOnlineAreClearedAtLoad) {
+    const struct {
+        uint16_t pending, kept;
+    } rows[] = {{0, 0}, {1u << 0 | 1u << 12, 0}, {1u << 1 | 1u << 3, 1u << 3}, {1u << 11, 1u << 11}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.pending);
+        auto p = plan(3, "marks");
+        auto plain = p.plain();
+        uint64_t flags = 0;
+        std::memcpy(&flags, plain.data() + 133, 8);
+        flags |= sys_flags::kScoresToSend;
+        std::memcpy(plain.data() + 133, &flags, 8);
+        std::memcpy(plain.data() + 145, &row.pending, 2);
+        putFile(1, sealed(plain));
+        restartFiles();
+        CGameRecord& r = boot();
+        EXPECT_EQ(r.getSysSave()->reportPending, row.kept);
+        EXPECT_EQ((r.getSysSave()->sysFlags & sys_flags::kScoresToSend) != 0, row.kept != 0);
+        EXPECT_EQ(r.scoreDue, row.kept != 0);
+    }
+}
+
 TEST_F(RecordTest, RoundTripOfTheTail) {
     auto p = plan(4, "tail");
     p.page = "https://comments.example/page";

@@ -160,6 +160,20 @@ TEST_F(Jobs, PageRowsStayInsideTheTableAndTheReply) {
     }
 }
 
+// A ranking name from the server is logged with its control characters escaped: it cannot start
+// a line of its own.
+TEST_F(Jobs, ServerNamesStayOnTheirLogLine) {
+    Online();
+    record->rankingDue = true;
+    Frame();
+    auto page = RankPage(205, 0, 1);
+    std::snprintf(page->body.s2CRankRsp.rankPage[0].userInfo.name, 32, "%s", "a\nlog: x\r\"\\\x1b\x7f\t\xc3\xa9");
+    log.clear();
+    login->loginCallback(page.get());
+    EXPECT_TRUE(Logged("online: ranking table 5: 1 rows, first \"a\\nlog: x\\r\\\"\\\\\\x1b\\x7f\\t\xc3\xa9\""));
+    for (const std::string& line : log) EXPECT_EQ(line.find_first_of("\r\n\x1b"), std::string::npos) << line;
+}
+
 TEST_F(Jobs, PagesWhileANameWaitsAreOnlyCounted) {
     Online();
     record->rankingDue = true;

@@ -102,6 +102,25 @@ TEST_F(Login, RetryStartsANewLoginOnThe301stFrame) {
     EXPECT_GT(SignInCalls(), calls);
 }
 
+// One sign-in a login: on the first, after the account set-up reports its end; on a retry, with the
+// account set up, at once.
+TEST_F(Login, EachLoginSignsInOnce) {
+    const int before = SignInCalls();
+    login->GameUpdate(1.f / 60);
+    EXPECT_EQ(SignInCalls(), before);  // the account set-up runs first
+    net->UpdateStep();
+    EXPECT_EQ(SignInCalls(), before + 1);
+    Frames(5);
+    EXPECT_EQ(SignInCalls(), before + 1);
+    Local(Cmd::localLinkStop, 5);
+    Frames(300);
+    login->GameUpdate(1.f / 60);
+    EXPECT_EQ(login->GetLoginState(), GameLoginMgr::eLoginRunning);
+    EXPECT_EQ(SignInCalls(), before + 2);
+    Frames(5);
+    EXPECT_EQ(SignInCalls(), before + 2);
+}
+
 TEST_F(Login, ServerErrors) {
     struct Case {
         int err;

@@ -317,6 +317,42 @@ TEST_F(Link, ReconnectBackOffGivesUp) {
     EXPECT_EQ(mgr->GetSendQueue().back()->head.seq, 2);
 }
 
+// A relay notify on the reopened link that the recovery cannot match: the link is closed and the
+// stop reported once, and the manager stays stopped instead of sending on.
+TEST_F(Link, AFailedRecoveryClosesTheOpenLink) {
+    Connected();
+    Listen({localLinkStop});
+    ASSERT_TRUE(Send(c2SRankReq));
+    ASSERT_EQ(StepsUntilServerHas(1), 1);
+    peer->relayLast = 5;  // more than was ever sent
+    peer->next = [](NVesper::MemoryLink& l) { l.Close(0); };
+    mgr->UpdateStep();
+    ASSERT_EQ(mgr->GetState(), TcpProtocolMgr::eGcpWaitReconnect);
+    Steps(31);
+    ASSERT_EQ(peer->hellos.size(), 2u);
+    EXPECT_EQ(calls, (std::vector<Seen>{{localLinkStop, 0, 17}}));
+    Steps(600);
+    EXPECT_EQ(mgr->GetState(), TcpProtocolMgr::eGcpLinkStopped);
+    EXPECT_EQ(mgr->GetDisconnectCode(), 17);
+    EXPECT_FALSE(Client().GetState() == TcpClientEx::eStateConnected ||
+                 Client().GetState() == TcpClientEx::eStateConnecting);
+    EXPECT_EQ(peer->got.size(), 1u);
+    EXPECT_EQ(calls.size(), 1u);
+}
+
+// A server that accepts the hello but never confirms the connection: the hold keeps everything
+// back, and no heartbeat gathers behind it.
+TEST_F(Link, NoHeartbeatGathersBehindTheHold) {
+    peer->confirm = false;
+    Ready();
+    ASSERT_TRUE(Send(c2SRankReq));
+    Steps(1600);
+    ASSERT_EQ(mgr->GetState(), TcpProtocolMgr::eGcpConnected);
+    EXPECT_EQ(mgr->GetSendHold(), 1);
+    EXPECT_EQ(SeenOfList(mgr->GetSendQueue()), (std::vector<Seen>{{c2SRankReq, 1, 0}}));
+    EXPECT_TRUE(peer->got.empty());
+}
+
 // A disconnect without a stop report: the manager stays connected and connects again only once
 // something is to be sent.
 TEST_F(Link, SilentDisconnectReconnectsWhenAPacketWaits) {

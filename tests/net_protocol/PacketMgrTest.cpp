@@ -350,6 +350,34 @@ TEST_F(Recovery, Outcomes) {
     }
 }
 
+// A relay notify with a number below 0, or the largest number while packets wait to be numbered
+// after it, matches nothing: the link stops with code 17 and the stop is reported; what was freed
+// is never queued again.
+TEST_F(Recovery, NumbersNeverGivenStopTheLink) {
+    for (int32_t last : {-2, -1, INT32_MAX}) {
+        SCOPED_TRACE(last);
+        mgr = std::make_unique<TcpProtocolMgr>();
+        const unsigned char uuid[] = {1, 2};
+        mgr->SetUuid(uuid, 2);
+        calls.clear();
+        Listen({localLinkStop});
+        Ready();
+        Sent({c2SRankReq, c2SRename});
+        CsPkg* a = mgr->CreateNewPack(c2SRename);
+        CsPkg* b = mgr->CreateNewPack(c2SRankReq);
+        mgr->ReleaseNewPack(a);
+        mgr->ReleaseNewPack(b);
+        ASSERT_TRUE(Send(c2SReportScore));
+        Receive(s2CNotify, 0, kRelay, last);
+        EXPECT_EQ(SeenOfList(mgr->GetSendQueue()), (std::vector<Seen>{{c2SReportScore, 3, 0}}));
+        EXPECT_EQ(mgr->GetState(), TcpProtocolMgr::eGcpLinkStopped);
+        EXPECT_EQ(mgr->GetDisconnectCode(), 17);
+        EXPECT_EQ(mgr->GetLastSendSeq(), 3);
+        EXPECT_EQ(calls, (std::vector<Seen>{{localLinkStop, 0, 17}}));
+        ExpectOnePlace(*mgr, {});
+    }
+}
+
 // The recovery's answer, called directly.
 TEST_F(Recovery, ReturnValue) {
     Ready();

@@ -274,4 +274,26 @@ TEST_F(Connector, StopReasons) {
     EXPECT_EQ(log.text, "connect(16)connect(0)dataerror(2)connect(3)");
 }
 
+// The server's answer reaches the observer as one of the SDK's codes: the three it knows as they
+// are, anything else (the SDK's own steering codes too) as a failed connect.
+TEST_F(Connector, AnswersAsCodes) {
+    NVesper::IVesperConnector* c = Open();
+    ASSERT_NE(c, nullptr);
+    const struct {
+        int answer, code;
+    } rows[] = {{0, 0}, {16, 16}, {103, 103}, {124, 1}, {2, 1}, {3, 1}, {1, 1}, {7, 1}, {-1, 1}, {INT_MAX, 1}};
+    for (const auto& r : rows) {
+        log.text.clear();
+        peer->answers = {r.answer};
+        ASSERT_EQ(c->Reconnect(6), NVesper::kVesperOk);
+        Nubin_UpdateUIThread();
+        EXPECT_EQ(log.text, "reconnect(" + std::to_string(r.code) + ")") << r.answer;
+        int result = 0, kind = 0, detail = 0;
+        if (r.code != 0) {
+            ASSERT_EQ(c->GetStopReason(&result, &kind, &detail), NVesper::kVesperOk);
+            EXPECT_EQ(result, r.code);
+        }
+    }
+}
+
 }  // namespace
