@@ -108,6 +108,11 @@ TEST_P(UnderFaults, LoginAndEveryUploadFinishAndNothingIsLost) {
         if (GetParam().faults.closeAfterRequests > 0) {
             EXPECT_GT(server->GetStats().closes, 0);
         }
+        if (GetParam().faults.closeAfterRequests > 0 && !GetParam().faults.forgetOnClose) {
+            // The game's reconnect proves its session and is answered with the relay notify.
+            EXPECT_GT(server->GetStats().resumes, 0);
+            EXPECT_EQ(server->GetStats().unknownReconnects, 0);
+        }
     } else if (run.frames >= 0) {
         ExpectEverythingArrived(server->State());
     }

@@ -48,10 +48,11 @@ std::string Packed(int32_t cmd, int32_t seq, const std::function<void(pelmobile:
 
 class Core : public ::testing::Test {
 protected:
-    void Hello(int conn, bool reconnect) {
+    void Hello(int conn, bool reconnect, const char* key = "K1") {
         NVesper::wire::Hello h;
         h.reconnect = reconnect;
         h.deviceId = "0ABC";
+        h.sessionKey = key;
         server.OnHello(conn, link, h);
     }
     void Frame(int conn, const std::string& bytes) {

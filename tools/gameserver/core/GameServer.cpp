@@ -1,6 +1,7 @@
 #include "GameServer.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -123,15 +124,62 @@ void GameServer::SaveState() {
     else ++stats_.saveFailures;
 }
 
+int64_t GameServer::NowMs() const {
+    if (config_.clockMs) return config_.clockMs();
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
 GameServer::Session* GameServer::SessionOf(int conn) {
     auto c = conns_.find(conn);
     if (c == conns_.end() || c->second.closed) return nullptr;
-    auto s = sessions_.find(c->second.device);
-    return s == sessions_.end() ? nullptr : &s->second;
+    auto s = sessions_.find(c->second.session);
+    return s == sessions_.end() || s->second.conn != conn ? nullptr : &s->second;
+}
+
+void GameServer::ExpireSessions() {
+    const int64_t now = NowMs();
+    for (auto it = sessions_.begin(); it != sessions_.end();) {
+        if (it->second.conn == 0 && now - it->second.closedAt >= config_.limits.sessionGraceMs)
+            it = sessions_.erase(it);
+        else ++it;
+    }
+}
+
+GameServer::Session& GameServer::NewSession(int conn, const NVesper::wire::Hello& hello) {
+    // Over the cap, the session without a connection for the longest time makes room.
+    while (sessions_.size() >= std::max<size_t>(config_.limits.maxSessions, 1)) {
+        auto oldest = sessions_.end();
+        for (auto it = sessions_.begin(); it != sessions_.end(); ++it)
+            if (it->second.conn == 0 && (oldest == sessions_.end() || it->second.closedAt < oldest->second.closedAt))
+                oldest = it;
+        if (oldest == sessions_.end()) break;  // every one is in use: the connection cap bounds them
+        sessions_.erase(oldest);
+    }
+    const int id = nextSession_++;
+    Session& s = sessions_[id];
+    s.device = hello.deviceId;
+    if (!hello.sessionKey.empty()) s.keyDigest = ServerState::TokenDigest(hello.sessionKey);
+    s.conn = conn;
+    conns_[conn].session = id;
+    return s;
+}
+
+// The connection lets go of its session, which waits for a reconnect for the grace time.
+void GameServer::Detach(int conn) {
+    auto c = conns_.find(conn);
+    if (c == conns_.end()) return;
+    auto s = sessions_.find(c->second.session);
+    if (s != sessions_.end() && s->second.conn == conn) {
+        s->second.conn = 0;
+        s->second.closedAt = NowMs();
+    }
+    c->second.session = 0;
 }
 
 void GameServer::OnHello(int conn, Connection& link, const NVesper::wire::Hello& hello) {
     ++stats_.hellos;
+    ExpireSessions();
     Faults& f = config_.faults;
     if (f.refuseHellos > 0) {
         --f.refuseHellos;
@@ -145,18 +193,25 @@ void GameServer::OnHello(int conn, Connection& link, const NVesper::wire::Hello&
     }
     link.Answer(NVesper::wire::kAnswerAccept);
     Trace("conn %d: hello (%s)", conn, hello.reconnect ? "reconnect" : "connect");
+    Detach(conn);
     Conn& c = conns_[conn];
     c = Conn{};
-    c.device = hello.deviceId;
-    auto known = sessions_.find(hello.deviceId);
-    if (hello.reconnect && known != sessions_.end()) {
-        Notify(conn, link, known->second, kNotifyRelay, known->second.lastClientSeq, false);
-        ForgetIfDue();
-        return;
+    if (hello.reconnect && !hello.sessionKey.empty()) {
+        // Only the holder of the session's key resumes it; the device id alone is no proof.
+        const std::string digest = ServerState::TokenDigest(hello.sessionKey);
+        for (auto& [id, s] : sessions_) {
+            if (s.device != hello.deviceId || s.keyDigest.empty() || s.keyDigest != digest) continue;
+            if (s.conn != 0) Detach(s.conn);  // the connection before broke without the server seeing it
+            s.conn = conn;
+            c.session = id;
+            ++stats_.resumes;
+            Notify(conn, link, s, kNotifyRelay, s.lastClientSeq, false);
+            ForgetIfDue();
+            return;
+        }
     }
-    if (hello.reconnect) ++stats_.unknownReconnects;  // a session the server forgot
-    Session& s = sessions_[hello.deviceId];
-    s = Session{};
+    if (hello.reconnect) ++stats_.unknownReconnects;  // a session the server forgot, or not the sender's
+    Session& s = NewSession(conn, hello);
     Notify(conn, link, s, kNotifyConnected, 0, false);
     ForgetIfDue();
 }
@@ -177,6 +232,7 @@ void GameServer::ForgetIfDue() {
 }
 
 void GameServer::OnClosed(int conn) {
+    Detach(conn);
     conns_.erase(conn);
     if (config_.faults.forgetOnClose) sessions_.clear();
 }
@@ -218,11 +274,10 @@ void GameServer::Poll(int conn, Connection& link) {
     } else if (c.closeIn > 0 && --c.closeIn == 0) {
         CloseConn(conn, c, link);
         // A stopped client's session is over: its next hello starts a new one. A hello it already
-        // sent on another open connection has made that new session: it stays.
-        const bool again = std::any_of(conns_.begin(), conns_.end(), [&](const auto& other) {
-            return other.first != conn && !other.second.closed && other.second.device == c.device;
-        });
-        if (!again) sessions_.erase(c.device);
+        // sent on another open connection has made a session of its own, which stays.
+        auto s = sessions_.find(c.session);
+        if (s != sessions_.end() && s->second.conn == conn) sessions_.erase(s);
+        c.session = 0;
         Trace("conn %d: closed after the stop", conn);
     }
     ForgetIfDue();
@@ -333,6 +388,17 @@ void GameServer::Handle(int conn, Connection& link, Session& s, CsPkg& in) {
             }
             s.validated = true;
             s.token = token;
+            // The sender proved the token: the older sessions of its device with that token are
+            // its own logins before, over now.
+            for (auto it = sessions_.begin(); it != sessions_.end();) {
+                Session& o = it->second;
+                if (&o != &s && o.device == s.device && o.validated && o.token == token) {
+                    if (o.conn != 0) conns_[o.conn].session = 0;
+                    it = sessions_.erase(it);
+                } else {
+                    ++it;
+                }
+            }
             s.sent.clear();  // a new login: the replies of the one before are wanted no more
             auto init = NewPkg(Cmd::s2CInitPkg);
             init->body.s2CInitPkg.seq = account->character;
