@@ -1,10 +1,16 @@
 #include "GameServer.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 
 #include "Protocol/CsPkg.h"
 
@@ -24,6 +30,7 @@ constexpr int32_t kFarFuture = 1'000'000;
 constexpr int kPollsBeforeClose = 3;
 
 // Server error codes (the client's login manager acts on them).
+constexpr int32_t kErrInvalidSeq = 5120;
 constexpr int32_t kErrUnknownToken = 5121;
 constexpr int32_t kErrVersion = 5122;
 constexpr int32_t kErrNotValidated = 5123;
@@ -93,10 +100,14 @@ GameServer::GameServer(Config config) : config_(std::move(config)), rng_(config_
     if (!config_.statePath.empty()) {
         std::string error;
         if (!state_.Load(config_.statePath, &error)) loadError_ = error.empty() ? "unreadable" : error;
+        // What the journal held goes into the file, and a line a kill cut short goes with it.
+        else if (std::filesystem::exists(ServerState::JournalPath(config_.statePath))) SaveState();
     }
 }
 
-GameServer::~GameServer() = default;
+GameServer::~GameServer() {
+    if (journalFd_ >= 0) ::close(journalFd_);
+}
 
 void GameServer::Trace(const char* format, ...) {
     if (!config_.trace) return;
@@ -120,8 +131,57 @@ bool GameServer::Chance(int perMille) { return perMille > 0 && int(Draw() % 1000
 
 void GameServer::SaveState() {
     if (config_.statePath.empty() || !loadError_.empty()) return;
-    if (state_.Save(config_.statePath)) ++stats_.saves;
-    else ++stats_.saveFailures;
+    const int64_t folded = state_.journalFolded;
+    state_.journalFolded = state_.journalLast;
+    if (!state_.Save(config_.statePath)) {
+        state_.journalFolded = folded;
+        ++stats_.saveFailures;
+        return;
+    }
+    ++stats_.saves;
+    // The file holds every entry now; the journal starts over.
+    if (journalFd_ >= 0 && ::ftruncate(journalFd_, 0) == 0) journalBytes_ = 0;
+    else if (journalFd_ < 0) std::remove(ServerState::JournalPath(config_.statePath).c_str());
+}
+
+bool GameServer::AppendJournal(const std::string& line) {
+    if (journalFd_ < 0) {
+        journalFd_ = ::open(ServerState::JournalPath(config_.statePath).c_str(),
+                            O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+        if (journalFd_ < 0) return false;
+        struct stat info {};
+        journalBytes_ = ::fstat(journalFd_, &info) == 0 ? size_t(info.st_size) : 0;
+    }
+    size_t done = 0;
+    while (done < line.size()) {
+        const ssize_t n = ::write(journalFd_, line.data() + done, line.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            // A piece of a line would spoil the lines after it.
+            if (::ftruncate(journalFd_, off_t(journalBytes_)) != 0) {
+                ::close(journalFd_);
+                journalFd_ = -1;
+            }
+            return false;
+        }
+        done += size_t(n);
+    }
+    journalBytes_ += line.size();
+    return true;
+}
+
+template <typename T>
+void GameServer::Keep(const T& item) {
+    if (config_.statePath.empty() || !loadError_.empty()) return;
+    // In the kernel's hands before the answer goes out: a killed server loses nothing answered.
+    if (!AppendJournal(ServerState::JournalEntry(state_.journalLast + 1, item))) {
+        ++stats_.saveFailures;
+        SaveState();
+        return;
+    }
+    ++state_.journalLast;
+    ++stats_.journaled;
+    if (journalBytes_ > config_.limits.journalCompactBytes) SaveState();
 }
 
 int64_t GameServer::NowMs() const {
@@ -295,6 +355,13 @@ void GameServer::OnFrame(int conn, Connection& link, const unsigned char* data, 
         return;
     }
     const int32_t seq = in->head.seq;
+    if (seq == 0 && in->head.cmd != Cmd::c2SPing && in->head.cmd != Cmd::c2SProofSeq) {
+        // Only the heartbeat and the proof go unnumbered: anything else would pass the repeat check.
+        ++stats_.refused;
+        Trace("conn %d: cmd %d without a number refused", conn, in->head.cmd);
+        Error(conn, link, *s, in->head.cmd, kErrInvalidSeq);
+        return;
+    }
     if (seq != 0) {
         if (seq <= s->lastClientSeq) {
             ++stats_.repeats;
@@ -384,7 +451,7 @@ void GameServer::Handle(int conn, Connection& link, Session& s, CsPkg& in) {
                 fresh.tokenDigest = ServerState::TokenDigest(token);
                 state_.accounts.push_back(std::move(fresh));
                 account = &state_.accounts.back();
-                SaveState();
+                Keep(*account);
             }
             s.validated = true;
             s.token = token;
@@ -411,7 +478,8 @@ void GameServer::Handle(int conn, Connection& link, Session& s, CsPkg& in) {
         case Cmd::c2SRename: {
             const std::string name = cmd == Cmd::c2SInitChar ? Chars(in.body.c2SInitChar.name, 32)
                                                              : Chars(in.body.c2SRename.name, 32);
-            if (name.empty()) {
+            if (name.empty() || !ServerState::ValidName(name)) {
+                ++stats_.refused;
                 Error(conn, link, s, cmd, kErrNameInvalid);
                 return;
             }
@@ -422,7 +490,7 @@ void GameServer::Handle(int conn, Connection& link, Session& s, CsPkg& in) {
             }
             if (account->character == 0) account->character = state_.nextCharacter++;
             account->name = name;
-            SaveState();
+            Keep(*account);
             if (cmd == Cmd::c2SInitChar) {
                 auto rsp = NewPkg(Cmd::s2CInitChar);
                 CopyChars(rsp->body.s2CInitChar.name, 32, name);
@@ -471,13 +539,14 @@ void GameServer::Handle(int conn, Connection& link, Session& s, CsPkg& in) {
         }
         case Cmd::c2SReportScore: {
             const auto& q = in.body.c2SReportScore;
-            if (q.score > config_.scoreLimit) {
+            if (q.score > config_.scoreLimit || !ServerState::RankingType(q.type)) {
+                if (!ServerState::RankingType(q.type)) ++stats_.refused;
                 Error(conn, link, s, cmd, kErrScoreVerify);
                 return;
             }
             uint32_t& best = account->scores[uint32_t(q.type)];
             if (q.score > best) best = q.score;
-            SaveState();
+            Keep(*account);
             auto rsp = NewPkg(Cmd::s2CReportRsp);
             rsp->body.s2CReportRsp.type = q.type;
             rsp->body.s2CReportRsp.score = best;
@@ -497,7 +566,7 @@ void GameServer::Handle(int conn, Connection& link, Session& s, CsPkg& in) {
         case Cmd::c2SSetRecord: {
             const auto& q = in.body.c2SSetRecord.record;
             account->cloud.assign(q.buf, size_t(std::clamp<int32_t>(q.len, 0, int32_t(sizeof q.buf))));
-            SaveState();
+            Keep(*account);
             auto rsp = NewPkg(Cmd::s2CSetRecord);
             rsp->body.s2CSetRecord.ret = 1;
             rsp->body.s2CSetRecord.seq = account->character;
@@ -509,7 +578,7 @@ void GameServer::Handle(int conn, Connection& link, Session& s, CsPkg& in) {
             state_.reports.push_back(
                 Report{account->character, Chars(q.table, sizeof q.table),
                        std::string(q.logData.buf, size_t(std::clamp<int32_t>(q.logData.len, 0, 8192)))});
-            SaveState();
+            Keep(state_.reports.back());
             Notify(conn, link, s, kNotifyReport);
             return;
         }
@@ -526,7 +595,7 @@ void GameServer::Handle(int conn, Connection& link, Session& s, CsPkg& in) {
             h.hits.assign(q.pointSuccCnt, q.pointSuccCnt + n);
             h.misses.assign(q.pointFailCnt, q.pointFailCnt + n);
             state_.hotPoints.push_back(std::move(h));
-            SaveState();
+            Keep(state_.hotPoints.back());
             Notify(conn, link, s, kNotifyHotPoints);
             return;
         }

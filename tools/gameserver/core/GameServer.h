@@ -105,7 +105,7 @@ struct Config {
 struct Stats {
     int hellos = 0, requests = 0, pings = 0, repeats = 0, malformedIn = 0, framesOut = 0;
     int lost = 0, duplicated = 0, delayed = 0, reordered = 0, malformedOut = 0, closes = 0;
-    int saves = 0, saveFailures = 0, unknownReconnects = 0, resumes = 0, refused = 0;
+    int saves = 0, journaled = 0, saveFailures = 0, unknownReconnects = 0, resumes = 0, refused = 0;
     // Packet bytes of the sessions' frames taken in and sent or queued to send (length prefixes,
     // lockstep marks, frames without a session and the hello not counted).
     int64_t bytesIn = 0, bytesOut = 0;
@@ -129,6 +129,7 @@ public:
 
     const ServerState& State() const { return state_; }
     ServerState& MutableState() { return state_; }
+    // Writes the whole state file and starts the journal over.
     void SaveState();
     const Stats& GetStats() const { return stats_; }
     Faults& MutableFaults() { return config_.faults; }
@@ -186,6 +187,11 @@ private:
     void Emit(int conn, Connection& link, const std::string& bytes);
     void InjectMalformed(Connection& link);
     std::string Pack(const pelmobile::CsPkg& pkg) const;
+    // Makes a change lasting before it is answered: its entry is appended to the journal (the
+    // whole file is written when that fails), and past the bound the journal is folded in.
+    template <typename T>
+    void Keep(const T& item);
+    bool AppendJournal(const std::string& line);
     void Trace(const char* format, ...);
 
     Config config_;
@@ -199,6 +205,8 @@ private:
     size_t malformedTurn_ = 0;
     bool farFuturePending_ = false;
     bool forgetPending_ = false;
+    int journalFd_ = -1;
+    size_t journalBytes_ = 0;
 };
 
 }  // namespace gameserver
