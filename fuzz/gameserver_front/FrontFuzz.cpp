@@ -56,6 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (!again.FromJson(state.ToJson(), &error) || again.ToJson() != state.ToJson()) std::abort();
     }
     gameserver::ServerState journal;
+    journal.journalId = "F";  // the journal of a file named so
     if (journal.ApplyJournal(text, &error)) {
         gameserver::ServerState again;
         if (!again.FromJson(journal.ToJson(), &error)) std::abort();

@@ -3,7 +3,9 @@
 // the state file, is as it was. The server's clock is the test's, so its timeouts pass at once.
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -347,6 +349,51 @@ TEST_P(ServerAttacks, GetNothingAndLeaveTheVictimAsItWas) {
 
 INSTANTIATE_TEST_SUITE_P(Loopback, ServerAttacks, ::testing::ValuesIn(Attacks()),
                          [](const ::testing::TestParamInfo<Attack>& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace gameserver_test
+
+namespace gameserver_test {
+namespace {
+
+// Out of descriptors, the server stops accepting for a while instead of waking at once, round after
+// round, for a connection it cannot take; once the pause is over and a descriptor is free, the
+// waiting connection is served. Run in a child process, whose descriptor limit it lowers.
+TEST(ServerLimits, OutOfDescriptorsTheServerPausesAcceptingAndThenTakesTheConnection) {
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        int64_t now = 0;
+        gameserver::Config config;
+        config.clockMs = [&] { return now; };
+        gameserver::GameServer server(config);
+        TcpFront front(server);
+        std::string error;
+        if (!front.Listen(0, &error)) _exit(10);
+        Client client(front.Port(0));
+        // No descriptor left for the connection waiting in the backlog.
+        rlimit limit{};
+        ::getrlimit(RLIMIT_NOFILE, &limit);
+        const rlimit saved = limit;
+        limit.rlim_cur = rlim_t(client.fd + 1);
+        if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) _exit(11);
+        for (int i = 0; i < 20; ++i) front.Step(0);
+        if (front.GetStats().acceptPauses != 1) _exit(12);  // one failed accept, then the pause
+        if (front.OpenConnections() != 0) _exit(13);
+        ::setrlimit(RLIMIT_NOFILE, &saved);
+        now += server.GetLimits().acceptPauseMs;
+        client.Hello("0ABC", "K1", false);
+        for (int i = 0; i < 200 && client.got.empty(); ++i) {
+            front.Step(1);
+            client.Read();
+        }
+        _exit(client.LastNotify() == 4864 ? 0 : 14);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
 
 }  // namespace
 }  // namespace gameserver_test

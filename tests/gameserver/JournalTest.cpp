@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <set>
 
 #include "CoreFixture.h"
@@ -129,6 +130,48 @@ TEST(Journal, AKilledServerLosesNoAnsweredChange) {
         }
         EXPECT_LE(state.reports.size(), answered.size());  // nothing applied twice
     }
+    std::filesystem::remove(path);
+    std::filesystem::remove(gameserver::ServerState::JournalPath(path));
+}
+
+// A journal belongs to the file it continues: a file put in place of that one (a seeded copy, a
+// backup) does not get the old journal's changes, and the server's own file does.
+TEST(Journal, AJournalIsAppliedOnlyToTheFileItContinues) {
+    const std::string path = (std::filesystem::temp_directory_path() / "gameserver_journal_owner.json").string();
+    gameserver::Config config;
+    config.statePath = path;
+    config.limits.journalCompactBytes = 1 << 20;                    // nothing folded while the first server runs
+    const std::string seeded = gameserver::ServerState().ToJson();  // a seeded file, of no journal
+    auto run = [&config, &path](const char* token) {
+        gameserver::GameServer server(config);
+        ASSERT_TRUE(server.LoadedOk()) << server.LoadError();
+        Recorder link;
+        NVesper::wire::Hello hello;
+        hello.deviceId = "0ABC";
+        server.OnHello(1, link, hello);
+        const std::string check = Packed(Cmd::c2SCheckValidity, 1, [token](pelmobile::CsPkg& p) {
+            std::strcpy(p.body.c2SCheckValidity.token, token);
+        });
+        server.OnFrame(1, link, reinterpret_cast<const unsigned char*>(check.data()), check.size());
+        ASSERT_EQ(link.got.back()->head.cmd, Cmd::s2CInitPkg);
+        ASSERT_TRUE(std::filesystem::exists(gameserver::ServerState::JournalPath(path)));
+    };
+    auto accounts = [&] {
+        gameserver::ServerState state;
+        std::string error;
+        EXPECT_TRUE(state.Load(path, &error)) << error;
+        return state.accounts.size();
+    };
+    std::filesystem::remove(path);
+    std::filesystem::remove(gameserver::ServerState::JournalPath(path));
+    run("first");  // killed, in effect: its change is only in the journal
+    EXPECT_EQ(accounts(), 1u);
+    { std::ofstream(path, std::ios::trunc) << seeded; }  // the seeded file put back
+    EXPECT_EQ(accounts(), 0u);
+    run("second");
+    EXPECT_EQ(accounts(), 1u);
+    run("third");  // the server's own file and journal: both accounts
+    EXPECT_EQ(accounts(), 2u);
     std::filesystem::remove(path);
     std::filesystem::remove(gameserver::ServerState::JournalPath(path));
 }

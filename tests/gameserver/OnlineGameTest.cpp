@@ -32,7 +32,10 @@ TEST_F(OnlineTest, ANewPlayersFirstLoginAndTheWholeJobCycle) {
     // A restarted server reads its state back and knows the player.
     GameServer again(config);
     ASSERT_TRUE(again.LoadedOk()) << again.LoadError();
-    EXPECT_EQ(again.State().ToJson(), state.ToJson());
+    ServerState read = again.State();
+    for (ServerState* s : {&read, &state})
+        s->journalId.clear(), s->journalFolded = 0;  // each writing names its journal
+    EXPECT_EQ(read.ToJson(), state.ToJson());
 }
 
 struct FaultCase {

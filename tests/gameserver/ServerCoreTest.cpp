@@ -145,7 +145,7 @@ TEST_F(Core, ABrokenStateFileIsReportedAndNeverWrittenOver) {
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(text, "{\"accounts\": [{\"tokenDigest\": \"\"}]}");
     std::filesystem::remove(path);
-    // No file at all is an empty state that is written on the first change, with no temporary
+    // No file at all is an empty state, written at start and on each change, with no temporary
     // file left behind.
     GameServer fresh(config);
     EXPECT_TRUE(fresh.LoadedOk());

@@ -10,7 +10,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
+#include <random>
 
 #include "Protocol/CsPkg.h"
 
@@ -100,8 +100,9 @@ GameServer::GameServer(Config config) : config_(std::move(config)), rng_(config_
     if (!config_.statePath.empty()) {
         std::string error;
         if (!state_.Load(config_.statePath, &error)) loadError_ = error.empty() ? "unreadable" : error;
-        // What the journal held goes into the file, and a line a kill cut short goes with it.
-        else if (std::filesystem::exists(ServerState::JournalPath(config_.statePath))) SaveState();
+        // What the journal held goes into the file, a line a kill cut short or a journal of
+        // another file is dropped, and the changes from now on go to a journal of its own.
+        else SaveState();
     }
 }
 
@@ -132,9 +133,12 @@ bool GameServer::Chance(int perMille) { return perMille > 0 && int(Draw() % 1000
 void GameServer::SaveState() {
     if (config_.statePath.empty() || !loadError_.empty()) return;
     const int64_t folded = state_.journalFolded;
+    const std::string id = state_.journalId;
     state_.journalFolded = state_.journalLast;
+    state_.journalId = NewJournalId();
     if (!state_.Save(config_.statePath)) {
         state_.journalFolded = folded;
+        state_.journalId = id;
         ++stats_.saveFailures;
         return;
     }
@@ -142,6 +146,13 @@ void GameServer::SaveState() {
     // The file holds every entry now; the journal starts over.
     if (journalFd_ >= 0 && ::ftruncate(journalFd_, 0) == 0) journalBytes_ = 0;
     else if (journalFd_ < 0) std::remove(ServerState::JournalPath(config_.statePath).c_str());
+}
+
+std::string GameServer::NewJournalId() {
+    std::random_device random;
+    char id[17];
+    std::snprintf(id, sizeof id, "%08X%08X", unsigned(random()), unsigned(random()));
+    return id;
 }
 
 bool GameServer::AppendJournal(const std::string& line) {
@@ -152,9 +163,11 @@ bool GameServer::AppendJournal(const std::string& line) {
         struct stat info {};
         journalBytes_ = ::fstat(journalFd_, &info) == 0 ? size_t(info.st_size) : 0;
     }
+    // A journal starts with the name the state file gave it.
+    const std::string bytes = journalBytes_ == 0 ? ServerState::JournalHead(state_.journalId) + line : line;
     size_t done = 0;
-    while (done < line.size()) {
-        const ssize_t n = ::write(journalFd_, line.data() + done, line.size() - done);
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(journalFd_, bytes.data() + done, bytes.size() - done);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
             // A piece of a line would spoil the lines after it.
@@ -166,7 +179,7 @@ bool GameServer::AppendJournal(const std::string& line) {
         }
         done += size_t(n);
     }
-    journalBytes_ += line.size();
+    journalBytes_ += bytes.size();
     return true;
 }
 

@@ -192,6 +192,7 @@ private:
     template <typename T>
     void Keep(const T& item);
     bool AppendJournal(const std::string& line);
+    static std::string NewJournalId();
     void Trace(const char* format, ...);
 
     Config config_;

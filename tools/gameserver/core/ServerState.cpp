@@ -270,6 +270,7 @@ std::string ServerState::ToJson() const {
     Writer w(buffer);
     w.StartObject();
     Int(w, "nextCharacter", nextCharacter);
+    if (!journalId.empty()) Str(w, "journalId", journalId);
     Int(w, "journalFolded", journalFolded);
     Key(w, "accounts");
     w.StartArray();
@@ -299,6 +300,7 @@ bool ServerState::FromJson(const std::string& text, std::string* error) {
     if (doc.HasParseError() || !doc.IsObject()) return fail("not a JSON object");
     GetInt(doc, "nextCharacter", &nextCharacter);
     if (nextCharacter < 1) return fail("nextCharacter below 1");
+    GetStr(doc, "journalId", &journalId);
     GetInt(doc, "journalFolded", &journalFolded);
     journalLast = journalFolded;
     if (auto it = doc.FindMember("accounts"); it != doc.MemberEnd()) {
@@ -337,6 +339,15 @@ std::string ServerState::JournalEntry(int64_t n, const HotPoints& points) {
     return Entry(n, "hotPoints", points, WriteHotPoints);
 }
 
+std::string ServerState::JournalHead(const std::string& id) {
+    rapidjson::StringBuffer buffer;
+    Writer w(buffer);
+    w.StartObject();
+    Str(w, "journal", id);
+    w.EndObject();
+    return std::string(buffer.GetString(), buffer.GetSize()) + "\n";
+}
+
 bool ServerState::ApplyJournal(const std::string& text, std::string* error) {
     size_t at = 0;
     int line = 0;
@@ -352,6 +363,12 @@ bool ServerState::ApplyJournal(const std::string& text, std::string* error) {
             if (error) *error = "journal line " + std::to_string(line) + ": " + why;
             return false;
         };
+        if (line == 1) {
+            std::string id;
+            if (doc.HasParseError() || !doc.IsObject() || !GetStr(doc, "journal", &id)) return fail("no journal head");
+            if (journalId.empty() || id != journalId) return true;  // not this file's journal
+            continue;
+        }
         if (doc.HasParseError() || !doc.IsObject() || !GetInt(doc, "n", &n) || n <= 0) return fail("not an entry");
         if (n <= journalLast) continue;  // folded into the file already
         std::string why;

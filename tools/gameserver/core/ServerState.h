@@ -3,8 +3,10 @@
 // digest, so the file holds no token a reader could sign in with), each with its character,
 // its best score per ranking type and its cloud record, and the reports the clients sent. Kept in
 // one JSON file (written whole to a temporary file and renamed over the old one) and a journal
-// beside it (PATH.journal), one numbered JSON line per change appended before the change is
-// answered; at start the journal's entries above the number the file has folded in are applied.
+// beside it (PATH.journal): a head line naming the journal, then one numbered JSON line per change,
+// appended before the change is answered. Each writing of the file names a new journal, so a
+// journal is applied only to the file it continues: not to a file written after it (which holds
+// its changes already) nor to another file put in its place.
 #include <cstdint>
 #include <map>
 #include <string>
@@ -44,6 +46,7 @@ public:
     std::vector<Report> reports;
     std::vector<HotPoints> hotPoints;
     int32_t nextCharacter = 1;
+    std::string journalId;      // the journal that continues this file
     int64_t journalFolded = 0;  // the last journal entry the state file holds
     int64_t journalLast = 0;    // the last journal entry applied (Load)
 
@@ -71,8 +74,11 @@ public:
     static std::string JournalEntry(int64_t n, const Account& account);
     static std::string JournalEntry(int64_t n, const Report& report);
     static std::string JournalEntry(int64_t n, const HotPoints& points);
-    // Applies the entries above journalFolded; a last line without its line end (a write cut
-    // short, never answered) is left out. False with a reason for a line that does not read.
+    // The journal's first line.
+    static std::string JournalHead(const std::string& id);
+    // Applies the entries above journalFolded of the journal named journalId (another journal is
+    // left alone); a last line without its line end (a write cut short, never answered) is left
+    // out. False with a reason for a line that does not read.
     bool ApplyJournal(const std::string& text, std::string* error);
     // Reads the file and its journal; a missing file is an empty state (true), a broken one false
     // with a reason.
