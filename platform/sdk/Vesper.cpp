@@ -18,6 +18,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <random>
 #include <vector>
 
 #include "clock/Clock.h"
@@ -307,6 +308,18 @@ public:
 private:
     enum class Phase { Closed, Opening, Hello, Open };
 
+    // 128 random bits in hexadecimal, chosen anew by each connect.
+    static std::string NewSessionKey() {
+        std::random_device random;
+        std::string key;
+        for (int i = 0; i < 4; ++i) {
+            char part[9];
+            std::snprintf(part, sizeof part, "%08X", unsigned(random()));
+            key += part;
+        }
+        return key;
+    }
+
     int Open(int waitSeconds, bool reconnect) {
         if (!initialised_ || !observer_) return kVesperNotInitialised;
         if (waitSeconds < 0) return kVesperBadArgument;
@@ -314,6 +327,7 @@ private:
         nubin::Drop(this);  // callbacks of the connection before are stale now
         stopValid_ = false;
         reconnect_ = reconnect;
+        if (!reconnect) sessionKey_ = NewSessionKey();  // what its reconnects prove the session with
         deadline_ = platform::clock::monotonicMicros() + (uint64_t)waitSeconds * 1000000u;
         std::memset(&info_, 0, sizeof info_);
         std::snprintf(info_.endpoint, sizeof info_.endpoint, "%s", endpoint_.c_str());
@@ -403,6 +417,7 @@ private:
             hello.reconnect = reconnect_;
             hello.appId = appId_;
             hello.deviceId = deviceHex_;
+            hello.sessionKey = sessionKey_;
             std::vector<unsigned char> payload = wire::EncodeHello(hello);
             wire::AppendFrame(out_, payload.data(), payload.size());
             if (lockstepMs_ > 0) marksOwed_ = 1;  // the answer, the server's first frames, a mark
@@ -480,7 +495,7 @@ private:
     uint16_t port_;
     IVesperConnectorObserver* observer_ = nullptr;
     bool initialised_ = false;
-    std::string appId_, deviceHex_;
+    std::string appId_, deviceHex_, sessionKey_;
     Phase phase_ = Phase::Closed;
     bool reconnect_ = false;
     std::unique_ptr<Transport> transport_;

@@ -47,6 +47,7 @@ std::vector<unsigned char> EncodeHello(const Hello& hello) {
     out.push_back(hello.reconnect ? 1 : 0);
     putText(out, hello.appId);
     putText(out, hello.deviceId);
+    if (!hello.sessionKey.empty()) putText(out, hello.sessionKey);
     return out;
 }
 
@@ -58,6 +59,7 @@ bool DecodeHello(const unsigned char* data, size_t size, Hello* hello) {
     h.reconnect = data[4] == 1;
     size_t at = 5;
     if (!getText(data, size, &at, &h.appId) || !getText(data, size, &at, &h.deviceId)) return false;
+    if (at != size && !getText(data, size, &at, &h.sessionKey)) return false;
     if (at != size) return false;
     *hello = std::move(h);
     return true;

@@ -8,7 +8,8 @@
 //
 // Hello payload (big-endian): u32 version (kHelloVersion), u8 mode (0 connect, 1 reconnect: the
 // client asks to resume its session), u16 length and the application id text, u16 length and the
-// device id text (upper-case hexadecimal).
+// device id text (upper-case hexadecimal), and optionally u16 length and the session key text (the
+// secret a connect chose and its reconnects repeat: the server resumes a session only for it).
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -27,6 +28,7 @@ struct Hello {
     bool reconnect = false;
     std::string appId;
     std::string deviceId;
+    std::string sessionKey;
 };
 
 void PutU32(std::vector<unsigned char>& out, uint32_t v);

@@ -33,6 +33,7 @@ protected:
         if (!statePath.empty()) {
             std::filesystem::remove(statePath);
             std::filesystem::remove(statePath + ".tmp");
+            std::filesystem::remove(statePath + ".journal");
         }
     }
     void StartServer(Config config = {}) {

@@ -32,7 +32,10 @@ TEST_F(OnlineTest, ANewPlayersFirstLoginAndTheWholeJobCycle) {
     // A restarted server reads its state back and knows the player.
     GameServer again(config);
     ASSERT_TRUE(again.LoadedOk()) << again.LoadError();
-    EXPECT_EQ(again.State().ToJson(), state.ToJson());
+    ServerState read = again.State();
+    for (ServerState* s : {&read, &state})
+        s->journalId.clear(), s->journalFolded = 0;  // each writing names its journal
+    EXPECT_EQ(read.ToJson(), state.ToJson());
 }
 
 struct FaultCase {
@@ -107,6 +110,11 @@ TEST_P(UnderFaults, LoginAndEveryUploadFinishAndNothingIsLost) {
         }
         if (GetParam().faults.closeAfterRequests > 0) {
             EXPECT_GT(server->GetStats().closes, 0);
+        }
+        if (GetParam().faults.closeAfterRequests > 0 && !GetParam().faults.forgetOnClose) {
+            // The game's reconnect proves its session and is answered with the relay notify.
+            EXPECT_GT(server->GetStats().resumes, 0);
+            EXPECT_EQ(server->GetStats().unknownReconnects, 0);
         }
     } else if (run.frames >= 0) {
         ExpectEverythingArrived(server->State());

@@ -7,8 +7,7 @@
 #include <fstream>
 #include <memory>
 
-#include "Protocol/CsPkg.h"
-#include "tools/gameserver/core/GameServer.h"
+#include "CoreFixture.h"
 
 namespace gameserver_test {
 namespace {
@@ -16,42 +15,13 @@ namespace {
 namespace Cmd = pelmobile::CsCmd;
 using gameserver::GameServer;
 
-struct Recorder : gameserver::Connection {
-    std::vector<int32_t> answers;
-    std::vector<std::unique_ptr<pelmobile::CsPkg>> got;
-    int raw = 0;
-    bool closed = false;
-    void Answer(int32_t code) override { answers.push_back(code); }
-    void Send(const void* data, size_t size) override {
-        auto pkg = std::make_unique<pelmobile::CsPkg>();
-        std::memset(static_cast<void*>(pkg.get()), 0, sizeof *pkg);
-        uint64_t used = 0;
-        ASSERT_EQ(pkg->unpackTLV(data, size, &used), 0);
-        got.push_back(std::move(pkg));
-    }
-    void SendRaw(const void*, size_t) override { ++raw; }
-    void Close(int) override { closed = true; }
-};
-
-std::string Packed(int32_t cmd, int32_t seq, const std::function<void(pelmobile::CsPkg&)>& fill = {}) {
-    auto pkg = std::make_unique<pelmobile::CsPkg>();
-    std::memset(static_cast<void*>(pkg.get()), 0, sizeof *pkg);
-    pkg->head.cmd = cmd;
-    pkg->head.seq = seq;
-    if (fill) fill(*pkg);
-    std::string bytes(32767, '\0');
-    uint64_t used = 0;
-    EXPECT_EQ(pkg->packTLV(bytes.data(), bytes.size(), &used, true), 0);
-    bytes.resize(used);
-    return bytes;
-}
-
 class Core : public ::testing::Test {
 protected:
-    void Hello(int conn, bool reconnect) {
+    void Hello(int conn, bool reconnect, const char* key = "K1") {
         NVesper::wire::Hello h;
         h.reconnect = reconnect;
         h.deviceId = "0ABC";
+        h.sessionKey = key;
         server.OnHello(conn, link, h);
     }
     void Frame(int conn, const std::string& bytes) {
@@ -175,7 +145,7 @@ TEST_F(Core, ABrokenStateFileIsReportedAndNeverWrittenOver) {
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(text, "{\"accounts\": [{\"tokenDigest\": \"\"}]}");
     std::filesystem::remove(path);
-    // No file at all is an empty state that is written on the first change, with no temporary
+    // No file at all is an empty state, written at start and on each change, with no temporary
     // file left behind.
     GameServer fresh(config);
     EXPECT_TRUE(fresh.LoadedOk());

@@ -89,6 +89,12 @@ TEST(VesperWire, HelloRoundTripAndRefusals) {
     EXPECT_TRUE(back.reconnect);
     EXPECT_EQ(back.appId, "1000731");
     EXPECT_EQ(back.deviceId, "0A0B");
+    EXPECT_EQ(back.sessionKey, "");
+    h.sessionKey = "5EC2E7";  // the session key rides at the end when there is one
+    std::vector<unsigned char> keyed = NVesper::wire::EncodeHello(h);
+    ASSERT_TRUE(NVesper::wire::DecodeHello(keyed.data(), keyed.size(), &back));
+    EXPECT_EQ(back.sessionKey, "5EC2E7");
+    EXPECT_FALSE(NVesper::wire::DecodeHello(keyed.data(), keyed.size() - 1, &back));
 
     struct Row {
         const char* name;

@@ -1,5 +1,5 @@
 // The reference game server on loopback: gameserver [options]. Serves the four login ports until
-// SIGTERM or SIGINT, then closes every connection; the state file is written on each change.
+// SIGTERM or SIGINT, then closes every connection; the changes go to the state file and its journal (PATH.journal).
 //   --state PATH        the state file (default gameserver_state.json; "" keeps it in memory)
 //   --ports A,B,...     the ports (default 10005,10006,10007,10009)
 //   --game-ver N        the only client version accepted (default: any)
@@ -13,7 +13,8 @@
 //   --lockstep          ends the answer to each client frame with an empty frame (for a client
 //                       that waits for it: game_host --online-lockstep)
 //   --report            prints the state file's accounts, one line each, and exits (no ports):
-//                       "account CHARACTER NAME digest DIGEST scores TYPE:SCORE,..."
+//                       "account CHARACTER NAME digest DIGEST scores TYPE:SCORE,...", a name
+//                       with a byte that is not printable text escaped as \xNN
 #include <unistd.h>
 #include <csignal>
 #include <cstdio>
@@ -112,8 +113,9 @@ int main(int argc, char** argv) {
             std::string scores;
             for (auto [type, score] : account.scores)
                 scores += (scores.empty() ? "" : ",") + std::to_string(type) + ":" + std::to_string(score);
-            std::printf("account %d %s digest %s scores %s\n", int(account.character), account.name.c_str(),
-                        account.tokenDigest.c_str(), scores.empty() ? "-" : scores.c_str());
+            std::printf("account %d %s digest %s scores %s\n", int(account.character),
+                        gameserver::ServerState::Printable(account.name).c_str(), account.tokenDigest.c_str(),
+                        scores.empty() ? "-" : scores.c_str());
         }
         return 0;
     }

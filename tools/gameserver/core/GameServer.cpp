@@ -1,9 +1,16 @@
 #include "GameServer.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <random>
 
 #include "Protocol/CsPkg.h"
 
@@ -23,6 +30,7 @@ constexpr int32_t kFarFuture = 1'000'000;
 constexpr int kPollsBeforeClose = 3;
 
 // Server error codes (the client's login manager acts on them).
+constexpr int32_t kErrInvalidSeq = 5120;
 constexpr int32_t kErrUnknownToken = 5121;
 constexpr int32_t kErrVersion = 5122;
 constexpr int32_t kErrNotValidated = 5123;
@@ -92,10 +100,15 @@ GameServer::GameServer(Config config) : config_(std::move(config)), rng_(config_
     if (!config_.statePath.empty()) {
         std::string error;
         if (!state_.Load(config_.statePath, &error)) loadError_ = error.empty() ? "unreadable" : error;
+        // What the journal held goes into the file, a line a kill cut short or a journal of
+        // another file is dropped, and the changes from now on go to a journal of its own.
+        else SaveState();
     }
 }
 
-GameServer::~GameServer() = default;
+GameServer::~GameServer() {
+    if (journalFd_ >= 0) ::close(journalFd_);
+}
 
 void GameServer::Trace(const char* format, ...) {
     if (!config_.trace) return;
@@ -119,19 +132,127 @@ bool GameServer::Chance(int perMille) { return perMille > 0 && int(Draw() % 1000
 
 void GameServer::SaveState() {
     if (config_.statePath.empty() || !loadError_.empty()) return;
-    if (state_.Save(config_.statePath)) ++stats_.saves;
-    else ++stats_.saveFailures;
+    const int64_t folded = state_.journalFolded;
+    const std::string id = state_.journalId;
+    state_.journalFolded = state_.journalLast;
+    state_.journalId = NewJournalId();
+    if (!state_.Save(config_.statePath)) {
+        state_.journalFolded = folded;
+        state_.journalId = id;
+        ++stats_.saveFailures;
+        return;
+    }
+    ++stats_.saves;
+    // The file holds every entry now; the journal starts over.
+    if (journalFd_ >= 0 && ::ftruncate(journalFd_, 0) == 0) journalBytes_ = 0;
+    else if (journalFd_ < 0) std::remove(ServerState::JournalPath(config_.statePath).c_str());
+}
+
+std::string GameServer::NewJournalId() {
+    std::random_device random;
+    char id[17];
+    std::snprintf(id, sizeof id, "%08X%08X", unsigned(random()), unsigned(random()));
+    return id;
+}
+
+bool GameServer::AppendJournal(const std::string& line) {
+    if (journalFd_ < 0) {
+        journalFd_ = ::open(ServerState::JournalPath(config_.statePath).c_str(),
+                            O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+        if (journalFd_ < 0) return false;
+        struct stat info {};
+        journalBytes_ = ::fstat(journalFd_, &info) == 0 ? size_t(info.st_size) : 0;
+    }
+    // A journal starts with the name the state file gave it.
+    const std::string bytes = journalBytes_ == 0 ? ServerState::JournalHead(state_.journalId) + line : line;
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(journalFd_, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            // A piece of a line would spoil the lines after it.
+            if (::ftruncate(journalFd_, off_t(journalBytes_)) != 0) {
+                ::close(journalFd_);
+                journalFd_ = -1;
+            }
+            return false;
+        }
+        done += size_t(n);
+    }
+    journalBytes_ += bytes.size();
+    return true;
+}
+
+template <typename T>
+void GameServer::Keep(const T& item) {
+    if (config_.statePath.empty() || !loadError_.empty()) return;
+    // In the kernel's hands before the answer goes out: a killed server loses nothing answered.
+    if (!AppendJournal(ServerState::JournalEntry(state_.journalLast + 1, item))) {
+        ++stats_.saveFailures;
+        SaveState();
+        return;
+    }
+    ++state_.journalLast;
+    ++stats_.journaled;
+    if (journalBytes_ > config_.limits.journalCompactBytes) SaveState();
+}
+
+int64_t GameServer::NowMs() const {
+    if (config_.clockMs) return config_.clockMs();
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
 GameServer::Session* GameServer::SessionOf(int conn) {
     auto c = conns_.find(conn);
     if (c == conns_.end() || c->second.closed) return nullptr;
-    auto s = sessions_.find(c->second.device);
-    return s == sessions_.end() ? nullptr : &s->second;
+    auto s = sessions_.find(c->second.session);
+    return s == sessions_.end() || s->second.conn != conn ? nullptr : &s->second;
+}
+
+void GameServer::ExpireSessions() {
+    const int64_t now = NowMs();
+    for (auto it = sessions_.begin(); it != sessions_.end();) {
+        if (it->second.conn == 0 && now - it->second.closedAt >= config_.limits.sessionGraceMs)
+            it = sessions_.erase(it);
+        else ++it;
+    }
+}
+
+GameServer::Session& GameServer::NewSession(int conn, const NVesper::wire::Hello& hello) {
+    // Over the cap, the session without a connection for the longest time makes room.
+    while (sessions_.size() >= std::max<size_t>(config_.limits.maxSessions, 1)) {
+        auto oldest = sessions_.end();
+        for (auto it = sessions_.begin(); it != sessions_.end(); ++it)
+            if (it->second.conn == 0 && (oldest == sessions_.end() || it->second.closedAt < oldest->second.closedAt))
+                oldest = it;
+        if (oldest == sessions_.end()) break;  // every one is in use: the connection cap bounds them
+        sessions_.erase(oldest);
+    }
+    const int id = nextSession_++;
+    Session& s = sessions_[id];
+    s.device = hello.deviceId;
+    if (!hello.sessionKey.empty()) s.keyDigest = ServerState::TokenDigest(hello.sessionKey);
+    s.conn = conn;
+    conns_[conn].session = id;
+    return s;
+}
+
+// The connection lets go of its session, which waits for a reconnect for the grace time.
+void GameServer::Detach(int conn) {
+    auto c = conns_.find(conn);
+    if (c == conns_.end()) return;
+    auto s = sessions_.find(c->second.session);
+    if (s != sessions_.end() && s->second.conn == conn) {
+        s->second.conn = 0;
+        s->second.closedAt = NowMs();
+    }
+    c->second.session = 0;
 }
 
 void GameServer::OnHello(int conn, Connection& link, const NVesper::wire::Hello& hello) {
     ++stats_.hellos;
+    ExpireSessions();
     Faults& f = config_.faults;
     if (f.refuseHellos > 0) {
         --f.refuseHellos;
@@ -145,18 +266,25 @@ void GameServer::OnHello(int conn, Connection& link, const NVesper::wire::Hello&
     }
     link.Answer(NVesper::wire::kAnswerAccept);
     Trace("conn %d: hello (%s)", conn, hello.reconnect ? "reconnect" : "connect");
+    Detach(conn);
     Conn& c = conns_[conn];
     c = Conn{};
-    c.device = hello.deviceId;
-    auto known = sessions_.find(hello.deviceId);
-    if (hello.reconnect && known != sessions_.end()) {
-        Notify(conn, link, known->second, kNotifyRelay, known->second.lastClientSeq, false);
-        ForgetIfDue();
-        return;
+    if (hello.reconnect && !hello.sessionKey.empty()) {
+        // Only the holder of the session's key resumes it; the device id alone is no proof.
+        const std::string digest = ServerState::TokenDigest(hello.sessionKey);
+        for (auto& [id, s] : sessions_) {
+            if (s.device != hello.deviceId || s.keyDigest.empty() || s.keyDigest != digest) continue;
+            if (s.conn != 0) Detach(s.conn);  // the connection before broke without the server seeing it
+            s.conn = conn;
+            c.session = id;
+            ++stats_.resumes;
+            Notify(conn, link, s, kNotifyRelay, s.lastClientSeq, false);
+            ForgetIfDue();
+            return;
+        }
     }
-    if (hello.reconnect) ++stats_.unknownReconnects;  // a session the server forgot
-    Session& s = sessions_[hello.deviceId];
-    s = Session{};
+    if (hello.reconnect) ++stats_.unknownReconnects;  // a session the server forgot, or not the sender's
+    Session& s = NewSession(conn, hello);
     Notify(conn, link, s, kNotifyConnected, 0, false);
     ForgetIfDue();
 }
@@ -177,6 +305,7 @@ void GameServer::ForgetIfDue() {
 }
 
 void GameServer::OnClosed(int conn) {
+    Detach(conn);
     conns_.erase(conn);
     if (config_.faults.forgetOnClose) sessions_.clear();
 }
@@ -218,11 +347,10 @@ void GameServer::Poll(int conn, Connection& link) {
     } else if (c.closeIn > 0 && --c.closeIn == 0) {
         CloseConn(conn, c, link);
         // A stopped client's session is over: its next hello starts a new one. A hello it already
-        // sent on another open connection has made that new session: it stays.
-        const bool again = std::any_of(conns_.begin(), conns_.end(), [&](const auto& other) {
-            return other.first != conn && !other.second.closed && other.second.device == c.device;
-        });
-        if (!again) sessions_.erase(c.device);
+        // sent on another open connection has made a session of its own, which stays.
+        auto s = sessions_.find(c.session);
+        if (s != sessions_.end() && s->second.conn == conn) sessions_.erase(s);
+        c.session = 0;
         Trace("conn %d: closed after the stop", conn);
     }
     ForgetIfDue();
@@ -240,6 +368,13 @@ void GameServer::OnFrame(int conn, Connection& link, const unsigned char* data, 
         return;
     }
     const int32_t seq = in->head.seq;
+    if (seq == 0 && in->head.cmd != Cmd::c2SPing && in->head.cmd != Cmd::c2SProofSeq) {
+        // Only the heartbeat and the proof go unnumbered: anything else would pass the repeat check.
+        ++stats_.refused;
+        Trace("conn %d: cmd %d without a number refused", conn, in->head.cmd);
+        Error(conn, link, *s, in->head.cmd, kErrInvalidSeq);
+        return;
+    }
     if (seq != 0) {
         if (seq <= s->lastClientSeq) {
             ++stats_.repeats;
@@ -329,10 +464,21 @@ void GameServer::Handle(int conn, Connection& link, Session& s, CsPkg& in) {
                 fresh.tokenDigest = ServerState::TokenDigest(token);
                 state_.accounts.push_back(std::move(fresh));
                 account = &state_.accounts.back();
-                SaveState();
+                Keep(*account);
             }
             s.validated = true;
             s.token = token;
+            // The sender proved the token: the older sessions of its device with that token are
+            // its own logins before, over now.
+            for (auto it = sessions_.begin(); it != sessions_.end();) {
+                Session& o = it->second;
+                if (&o != &s && o.device == s.device && o.validated && o.token == token) {
+                    if (o.conn != 0) conns_[o.conn].session = 0;
+                    it = sessions_.erase(it);
+                } else {
+                    ++it;
+                }
+            }
             s.sent.clear();  // a new login: the replies of the one before are wanted no more
             auto init = NewPkg(Cmd::s2CInitPkg);
             init->body.s2CInitPkg.seq = account->character;
@@ -345,7 +491,8 @@ void GameServer::Handle(int conn, Connection& link, Session& s, CsPkg& in) {
         case Cmd::c2SRename: {
             const std::string name = cmd == Cmd::c2SInitChar ? Chars(in.body.c2SInitChar.name, 32)
                                                              : Chars(in.body.c2SRename.name, 32);
-            if (name.empty()) {
+            if (name.empty() || !ServerState::ValidName(name)) {
+                ++stats_.refused;
                 Error(conn, link, s, cmd, kErrNameInvalid);
                 return;
             }
@@ -356,7 +503,7 @@ void GameServer::Handle(int conn, Connection& link, Session& s, CsPkg& in) {
             }
             if (account->character == 0) account->character = state_.nextCharacter++;
             account->name = name;
-            SaveState();
+            Keep(*account);
             if (cmd == Cmd::c2SInitChar) {
                 auto rsp = NewPkg(Cmd::s2CInitChar);
                 CopyChars(rsp->body.s2CInitChar.name, 32, name);
@@ -405,13 +552,14 @@ void GameServer::Handle(int conn, Connection& link, Session& s, CsPkg& in) {
         }
         case Cmd::c2SReportScore: {
             const auto& q = in.body.c2SReportScore;
-            if (q.score > config_.scoreLimit) {
+            if (q.score > config_.scoreLimit || !ServerState::RankingType(q.type)) {
+                if (!ServerState::RankingType(q.type)) ++stats_.refused;
                 Error(conn, link, s, cmd, kErrScoreVerify);
                 return;
             }
             uint32_t& best = account->scores[uint32_t(q.type)];
             if (q.score > best) best = q.score;
-            SaveState();
+            Keep(*account);
             auto rsp = NewPkg(Cmd::s2CReportRsp);
             rsp->body.s2CReportRsp.type = q.type;
             rsp->body.s2CReportRsp.score = best;
@@ -431,7 +579,7 @@ void GameServer::Handle(int conn, Connection& link, Session& s, CsPkg& in) {
         case Cmd::c2SSetRecord: {
             const auto& q = in.body.c2SSetRecord.record;
             account->cloud.assign(q.buf, size_t(std::clamp<int32_t>(q.len, 0, int32_t(sizeof q.buf))));
-            SaveState();
+            Keep(*account);
             auto rsp = NewPkg(Cmd::s2CSetRecord);
             rsp->body.s2CSetRecord.ret = 1;
             rsp->body.s2CSetRecord.seq = account->character;
@@ -443,7 +591,7 @@ void GameServer::Handle(int conn, Connection& link, Session& s, CsPkg& in) {
             state_.reports.push_back(
                 Report{account->character, Chars(q.table, sizeof q.table),
                        std::string(q.logData.buf, size_t(std::clamp<int32_t>(q.logData.len, 0, 8192)))});
-            SaveState();
+            Keep(state_.reports.back());
             Notify(conn, link, s, kNotifyReport);
             return;
         }
@@ -460,7 +608,7 @@ void GameServer::Handle(int conn, Connection& link, Session& s, CsPkg& in) {
             h.hits.assign(q.pointSuccCnt, q.pointSuccCnt + n);
             h.misses.assign(q.pointFailCnt, q.pointFailCnt + n);
             state_.hotPoints.push_back(std::move(h));
-            SaveState();
+            Keep(state_.hotPoints.back());
             Notify(conn, link, s, kNotifyHotPoints);
             return;
         }

@@ -3,11 +3,15 @@
 // hello, frames and close, and gives it a Connection to answer on; the caller steps it (Poll) once
 // per round, which sends what was held back. The same seed and the same calls give the same run.
 //
-// Sessions are kept by device id. A connect hello starts a new session (notify 4864); a reconnect
-// hello of a known session resumes it (notify 4865 with the last client number it holds), and the
-// client's sequence proof makes the server send again its packets above the number proved. The
-// server numbers its packets from 1 per session, drops client repeats, and wants the validity
-// check before anything else (error 5123).
+// A connect hello starts a new session (notify 4864) bound to the hello's device id and session
+// key; a reconnect hello resumes a session only when both match (notify 4865 with the last client
+// number it holds), and the client's sequence proof makes the server send again its packets above
+// the number proved. Any other reconnect starts a new session, and a connect hello never touches
+// another session: a sender that does not hold the key gets nothing of it. A new session ends the
+// older ones of its device id only once it has passed the validity check with their token. A
+// session outlives its connection by the grace time, then ends. The server numbers its packets
+// from 1 per session, drops client repeats, and wants the validity check before anything else
+// (error 5123).
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -72,6 +76,20 @@ struct Faults {
     int32_t farFutureOnCmd = 0;  // the answer to that command goes out with a far-future number, once
 };
 
+// What one client may take of the server. Times are in milliseconds of the server's clock.
+struct Limits {
+    size_t maxConnections = 128;       // connections over it are closed as they are accepted
+    int64_t helloTimeoutMs = 10'000;   // a connection without its hello by then is dropped
+    int64_t idleTimeoutMs = 60'000;    // a connection that sent nothing for that long is dropped
+    size_t maxOutputBytes = 1u << 20;  // a connection with more waiting to be written is dropped
+    int64_t acceptPauseMs = 100;       // no accepting for that long when accept runs out of descriptors
+    // A session outlives its connection this long, well past the client's reconnect window
+    // (a few seconds of frames and its connect wait), then ends.
+    int64_t sessionGraceMs = 120'000;
+    size_t maxSessions = 1024;              // beyond it, the session closed longest ago ends first
+    size_t journalCompactBytes = 1u << 20;  // the journal is folded into the state file past it
+};
+
 struct Config {
     std::string statePath;             // empty: the state lives in memory only
     uint64_t gameVer = 0;              // 0: any version is accepted
@@ -79,13 +97,15 @@ struct Config {
     uint32_t scoreLimit = 10'000'000;  // a reported score above it gets 6144
     std::string pageUrl;               // the community page the init package carries
     Faults faults;
+    Limits limits;
     std::function<void(const std::string&)> trace;  // one line per event, when set
+    std::function<int64_t()> clockMs;               // the server's clock; unset: the steady clock
 };
 
 struct Stats {
     int hellos = 0, requests = 0, pings = 0, repeats = 0, malformedIn = 0, framesOut = 0;
     int lost = 0, duplicated = 0, delayed = 0, reordered = 0, malformedOut = 0, closes = 0;
-    int saves = 0, saveFailures = 0, unknownReconnects = 0;
+    int saves = 0, journaled = 0, saveFailures = 0, unknownReconnects = 0, resumes = 0, refused = 0;
     // Packet bytes of the sessions' frames taken in and sent or queued to send (length prefixes,
     // lockstep marks, frames without a session and the hello not counted).
     int64_t bytesIn = 0, bytesOut = 0;
@@ -109,6 +129,7 @@ public:
 
     const ServerState& State() const { return state_; }
     ServerState& MutableState() { return state_; }
+    // Writes the whole state file and starts the journal over.
     void SaveState();
     const Stats& GetStats() const { return stats_; }
     Faults& MutableFaults() { return config_.faults; }
@@ -118,9 +139,17 @@ public:
     // Forgets every session (the server "restarted" without its sessions).
     void ForgetSessions() { sessions_.clear(); }
     size_t SessionCount() const { return sessions_.size(); }
+    // Ends the sessions whose grace time has passed.
+    void ExpireSessions();
+    int64_t NowMs() const;
+    const Limits& GetLimits() const { return config_.limits; }
 
 private:
     struct Session {
+        std::string device;
+        std::string keyDigest;  // TokenDigest of the hello's session key; empty: never resumed
+        int conn = 0;           // the connection on it, 0 while it has none
+        int64_t closedAt = 0;   // when it lost its connection
         int32_t lastClientSeq = 0;
         int32_t nextSeq = 0;
         bool validated = false;
@@ -134,7 +163,7 @@ private:
         bool raw = false;
     };
     struct Conn {
-        std::string device;
+        int session = 0;
         std::deque<Pending> held;  // delayed or reordered frames
         int requests = 0;
         bool closed = false;
@@ -145,6 +174,8 @@ private:
     uint32_t Draw();
     bool Chance(int perMille);
     Session* SessionOf(int conn);
+    Session& NewSession(int conn, const NVesper::wire::Hello& hello);
+    void Detach(int conn);
     // The server ends a connection (a fault or a stop): nothing more goes out on it.
     void CloseConn(int conn, Conn& c, Connection& link);
     void ForgetIfDue();
@@ -156,18 +187,27 @@ private:
     void Emit(int conn, Connection& link, const std::string& bytes);
     void InjectMalformed(Connection& link);
     std::string Pack(const pelmobile::CsPkg& pkg) const;
+    // Makes a change lasting before it is answered: its entry is appended to the journal (the
+    // whole file is written when that fails), and past the bound the journal is folded in.
+    template <typename T>
+    void Keep(const T& item);
+    bool AppendJournal(const std::string& line);
+    static std::string NewJournalId();
     void Trace(const char* format, ...);
 
     Config config_;
     ServerState state_;
     std::string loadError_;
-    std::map<std::string, Session> sessions_;
+    std::map<int, Session> sessions_;  // by session number
+    int nextSession_ = 1;
     std::map<int, Conn> conns_;
     Stats stats_;
     uint64_t rng_;
     size_t malformedTurn_ = 0;
     bool farFuturePending_ = false;
     bool forgetPending_ = false;
+    int journalFd_ = -1;
+    size_t journalBytes_ = 0;
 };
 
 }  // namespace gameserver
