@@ -215,12 +215,19 @@ TEST_F(VideoTask, TouchSkipsOnlyWhenSkipIsShown) {
 }
 
 TEST_F(VideoTask, APlatformVersionAtWord44SkipsTheVideo) {
-    engine::Device::state().versionId = 2;  // word 44 holds 1.0
-    StartUpScene* task = start(true);
-    EXPECT_EQ(ends, 1);
-    Frames(1);
-    EXPECT_EQ(manager->GetUniqueTaskByName("StartUpScene"), nullptr);
-    (void)task;
+    // Word 44 holds 1.0; the device's version is compared to it as a fraction.
+    const std::pair<double, bool> versions[] = {{2, true}, {0.9995, true}, {0.99, false}};
+    for (const auto& [version, skips] : versions) {
+        engine::Device::state().versionId = version;
+        ends = 0;
+        start(true);
+        EXPECT_EQ(ends, skips ? 1 : 0) << version;
+        manager->Remove("StartUpScene");
+        Frames(1);
+        EXPECT_EQ(manager->GetUniqueTaskByName("StartUpScene"), nullptr) << version;
+        if (dada) dada->release();
+        dada = nullptr;
+    }
 }
 
 // ---- the settings panel ----
