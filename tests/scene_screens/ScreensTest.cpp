@@ -381,6 +381,26 @@ TEST_F(Setup, AWindowChoiceShowsTheNoticeAndTheBackKeyClosesEverything) {
     EXPECT_FALSE(p->isSetupVisible());
 }
 
+TEST_F(Setup, AWindowChoiceLeavesABoxThatIsUpAlone) {
+    manager->Add("UiCommonMsgBox");
+    Frames(1);
+    GameSetup* p = make(GameSetup::kCallerTitle, sys_flags::windowSize.with(0, 0));
+    p->setSetupVisible(true, GameSetup::kCallerTitle);
+    click(p, "pn_window/btn_screen");
+    UIMsgBox* box = UiCommonMsgBox::get();
+    ASSERT_NE(box, nullptr);
+    std::vector<unsigned short> codes;
+    ASSERT_TRUE(box->Open(
+        UIMsgBox::STYLE_OK | UIMsgBox::STYLE_CANCEL, nullptr, "another screen's question",
+        [&](unsigned short code) { codes.push_back(code); }, 77));
+    p->onClickUiW(Helper::seekWidgetByTag(w(p, "screenSetting"), GameSetup::TAG_WINDOW_ROW0 + 4), Touch::ENDED);
+    EXPECT_TRUE(sys_flags::fullScreen.on(flags()));  // the choice itself is taken
+    EXPECT_EQ(box->GetMessageText(), "another screen's question");
+    EXPECT_EQ(box->getTag(), 77);
+    box->Close(UIMsgBox::CODE_CANCEL);
+    EXPECT_EQ(codes, std::vector<unsigned short>{UIMsgBox::CODE_CANCEL});
+}
+
 TEST_F(Setup, NoLanguageChosenMarksNoRow) {
     GameSetup* p = make(GameSetup::kCallerTitle, sys_flags::language.with(0, sys_flags::kLanguageNone));
     Widget* list = w(p, "langSetting");
