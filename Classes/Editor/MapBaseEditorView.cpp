@@ -1,5 +1,6 @@
 #include "Editor/MapBaseEditorView.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "Common/UtilStr.h"
@@ -182,6 +183,7 @@ void MapBaseEditorView::deselectAll() {
     }
     selectNodes.clear();
     selectOrder.clear();
+    selectList.clear();
 }
 
 void MapBaseEditorView::select_add(const Nodes& nodes) {
@@ -189,6 +191,7 @@ void MapBaseEditorView::select_add(const Nodes& nodes) {
         if (!n || !selectNodes.insert(n).second) continue;
         hold(n);
         selectOrder.push_back(n);
+        selectList.push_back(n);
         n->setOpacity(uint8_t(selectOpacity));
     }
 }
@@ -212,6 +215,7 @@ void MapBaseEditorView::select_reduce(const Nodes& nodes) {
         if (it == selectNodes.end()) continue;
         selectNodes.erase(it);
         selectOrder.clear();
+        selectList.erase(std::find(selectList.begin(), selectList.end(), n));
         n->setOpacity(uint8_t(normalOpacity));
         letGo(n);
     }

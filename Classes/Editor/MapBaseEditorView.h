@@ -129,6 +129,9 @@ public:
     MapObjBase* getSelectMapObj() const;
     const std::unordered_set<engine::Node*>& getSelectNodes() const { return selectNodes; }
     const Nodes& getSelectOrder() const { return selectOrder; }
+    // Every selected node, in the order it was added; a reduce takes out only the nodes it lets go
+    // (unlike selectOrder, which it empties). What acts on "every selected node" walks this.
+    const Nodes& getSelection() const { return selectList; }
 
     // ---- follow markers --------------------------------------------------------------------
     void createFollow(const Nodes& nodes);
@@ -188,6 +191,7 @@ protected:
     std::unordered_map<int, engine::Node*> uiNodes;
     std::unordered_set<engine::Node*> selectNodes;
     Nodes selectOrder;
+    Nodes selectList;
     std::unordered_set<engine::Node*> selectTestNodes;
     std::unordered_map<engine::Node*, engine::Node*> followNodes;
     int32_t nextUiTag = kFirstUiTag;

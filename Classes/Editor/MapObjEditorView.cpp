@@ -215,7 +215,7 @@ void MapNodeEditing::microMoveNode(MapObjBase* object, const LocRf3& delta) {
 }
 
 void MapNodeEditing::saveSelectNodesProperties() {
-    for (Node* node : selectOrder) {
+    for (Node* node : selectList) {
         ExData* ex = createExData(node);
         auto* obj = dynamic_cast<MapObjBase*>(node);
         if (!ex || !obj) continue;
@@ -225,7 +225,7 @@ void MapNodeEditing::saveSelectNodesProperties() {
 }
 
 void MapNodeEditing::setSelectNodes_LocRf3(const LocRf3& delta) {
-    for (Node* node : selectOrder) {
+    for (Node* node : selectList) {
         ExData* ex = getExData(node);
         auto* obj = dynamic_cast<MapObjBase*>(node);
         if (!ex || !obj) continue;
@@ -237,7 +237,7 @@ void MapNodeEditing::setSelectNodes_LocRf3(const LocRf3& delta) {
 
 void MapNodeEditing::setSelectNodes_Ap(const Vec2& delta) {
     if (selectNodes.size() > 1) return;
-    for (Node* node : selectOrder) {
+    for (Node* node : selectList) {
         ExData* ex = getExData(node);
         if (!ex) continue;
         ex->isDirty = true;
@@ -276,8 +276,8 @@ size_t MapNodeEditing::cloneSelectNodes() {
     BuildingObjMgr* mgr = getBuildingObjMgr();
     if (!mgr || !scene || !mapView) return 0;
     Nodes copies;
-    const bool one = selectOrder.size() == 1;
-    for (Node* node : Nodes(selectOrder)) {
+    const bool one = selectList.size() == 1;
+    for (Node* node : Nodes(selectList)) {
         BuildingData* record = getBuildingData(node);
         if (!record) continue;
         BuildingData* copy = mgr->createData(*record);
@@ -343,7 +343,7 @@ void MapNodeEditing::showMapObjIds(bool show) {
 void MapNodeEditing::getSelectNoes_Ids(std::vector<int>& ids) const {
     if (mode() != UtilEditor::kModeBuilding && mode() != UtilEditor::kModeMutual && mode() != UtilEditor::kModeDebug)
         return;
-    for (Node* node : selectOrder) ids.push_back(idOf(node));
+    for (Node* node : selectList) ids.push_back(idOf(node));
 }
 
 void MapNodeEditing::get_dict_id_to_nodes(std::unordered_map<int, Node*>& table) const {
@@ -704,11 +704,11 @@ void MapObjEditorView::onKeyPressed(engine::KeyCode key, engine::Event*) {
             break;
         }
         case K::KEY_F: {
-            if (selectOrder.empty()) break;
+            if (selectList.empty()) break;
             const std::string a = UtilUI::showInputEditBox("0", "input faceAngle: (int)", "placeholder");
             if (cancelled(a)) break;
             const int face = UtilStr::str_to_int(a);
-            for (Node* node : selectOrder)
+            for (Node* node : selectList)
                 if (auto* arma = dynamic_cast<MapObjArmature*>(node)) {
                     arma->setFaceAngle(face);
                     arma->playActMov();
@@ -793,7 +793,11 @@ Node* MapObjEditorView::createNewNode(const std::string& name, const LocRf3& loc
     if (!record) return nullptr;
     record->location = locRf3;
     MapObjSprite* sprite = scene->createMapObjSprite(record);
-    return sprite ? sprite->getRender() : nullptr;
+    if (sprite && sprite->getRender()) return sprite->getRender();
+    // No picture, no building: the record would be saved with nothing on the map to edit it by.
+    mgr->deleteData(record);
+    if (mgr->findDataById(record->id) != record) delete record;
+    return nullptr;
 }
 
 void MapObjEditorView::test_armature_convertToWorldSpace_bug(const PosW& point) {
@@ -805,7 +809,7 @@ void MapObjEditorView::test_armature_convertToWorldSpace_bug(const PosW& point) 
 // ---- tools -------------------------------------------------------------------------------------
 
 void MapObjEditorView::setSelectNodes_groupId(int groupId) {
-    for (Node* node : selectOrder) {
+    for (Node* node : selectList) {
         if (!getExData(node) || mode() != UtilEditor::kModeBuilding) continue;
         if (BuildingData* record = getBuildingData(node)) record->groupId = groupId;
     }
@@ -942,10 +946,19 @@ void MapObjEditorView::start_cut_image() {
         if (dot != std::string::npos) name = name.substr(0, dot);
         if (Node* n = createNewNode(name, tile->locRf3, tile->anchor, funcBits)) made.push_back(n);
     }
-    if (!made.empty()) {
-        deleteSelectNodes();
+    // A cut is whole or not at all: a building replaced by some of its tiles loses the rest of
+    // its picture.
+    if (param->tiles.empty() || made.size() != param->tiles.size()) {
         select(made);
+        deleteSelectNodes();
+        select(node);
+        std::snprintf(textBuf, sizeof textBuf, "error: cut image made %d of %d tiles, the building is kept!",
+                      int(made.size()), int(param->tiles.size()));
+        engine::MessageBox(textBuf, "error");
+        return;
     }
+    deleteSelectNodes();
+    select(made);
     engine::MessageBox("cut image success!", "info");
 }
 

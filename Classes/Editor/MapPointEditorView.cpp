@@ -120,7 +120,12 @@ void MapPointEditorView::setMapView(Map45SpaceView* view) {
     }
     gridView->setPosition(engine::Vec2(0.f, view->getCenterPosL().y));
     siteView->setMapView(view);
-    siteGraph->loadSlk();
+    if (view != graphLoadedFor) {
+        // The reload frees every site: the site layer's selection starts again empty.
+        siteGraph->loadSlk();
+        siteView->setMapSiteLinkMgr(siteGraph.get());
+        graphLoadedFor = view;
+    }
     gridSearch = std::make_unique<MapGridAStar>();
     if (grid) {
         collideMgr->init(view, grid);

@@ -147,6 +147,9 @@ private:
     int lastPathCost = 0;
     std::unique_ptr<MapSiteLinkMgr> siteGraph;
     MapSiteLinkView* siteView = nullptr;
+    // The map view the site graph was last loaded for: entering the scene again on the same map
+    // keeps the graph and its unsaved edits.
+    Map45SpaceView* graphLoadedFor = nullptr;
     std::unique_ptr<MapGridCollideMgr> collideMgr;
     TestConfig testConfig;
     static inline int live = 0;

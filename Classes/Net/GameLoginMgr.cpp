@@ -249,8 +249,8 @@ void GameLoginMgr::SetTipsLog() {
         text = Word(kWordMismatch) + " ";
     }
     text += Word(kWordVersionLine);
-    const int device = engine::Device::getCurrentVersionId();
-    if (device > 0 && double(device) - std::atof(Word(kWordVersionNumber).c_str()) > -0.001) {
+    const double device = engine::Device::getCurrentVersionId();
+    if (device > 0 && device - std::atof(Word(kWordVersionNumber).c_str()) > -0.001) {
         text += Word(kWordNewVersion);
         red = true;
     }

@@ -249,12 +249,14 @@ void GameEndScene::showGuideTalk(int id) {
         return;
     }
     if (id == 55 || id == 52 || id == 51) {
-        if (CityMgr* city = CityMgr::m_sSingleton) {
-            BattleRecord* b = city->getBattleRecord();
-            if (id == 51) b->StartAirCraft();
-            if (id == 52) b->StartSacrificeProcess();
-            if (id == 55) b->StartAngelDetect();
+        BattleRecord* b = CityMgr::m_sSingleton ? CityMgr::m_sSingleton->getBattleRecord() : nullptr;
+        if (!b) {
+            engine::log("GameEndScene: no battle record, guide tip %d starts nothing", id);
+            return;
         }
+        if (id == 51) b->StartAirCraft();
+        if (id == 52) b->StartSacrificeProcess();
+        if (id == 55) b->StartAngelDetect();
         return;
     }
     lock(1);

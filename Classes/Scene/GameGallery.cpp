@@ -183,18 +183,8 @@ void GameGallery::forceSetUI(int count, bool shelter) {
 
 void GameGallery::showTip() {
     UIMsgBox* box = UiCommonMsgBox::get();
-    if (!box || UIMsgBox::ShownCount() > 0 || UILoadingPanel::AnyShown()) {
+    if (!box || !box->Open(kMsgBoxStyle, nullptr, scene_util::Word(kWordTip).c_str(), nullptr, kMsgBoxTag))
         engine::log("GameGallery: the tip box cannot show now");
-        return;
-    }
-    box->SetStyle(kMsgBoxStyle);
-    box->InitTexts(nullptr, scene_util::Word(kWordTip).c_str());
-    box->SetCallback(nullptr);
-    if (!box->Show()) {
-        engine::log("GameGallery: the tip box cannot show now");
-        return;
-    }
-    box->setTag(kMsgBoxTag);
 }
 
 void GameGallery::onClickUiW(engine::Ref* sender, TouchType type) {

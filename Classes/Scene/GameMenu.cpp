@@ -136,6 +136,7 @@ GameMenu* GameMenu::create() {
 GameMenu::GameMenu() = default;
 
 GameMenu::~GameMenu() {
+    scene_util::DisownBox(this);
     if (m_pKeys) {
         if (engine::EventDispatcher* d = getEventDispatcher()) d->removeEventListener(m_pKeys);
         m_pKeys->release();
@@ -614,8 +615,8 @@ void GameMenu::onClickUiW(engine::Ref* sender, TouchType type) {
             break;
         case kTagReplay:
             // With another box up the confirmation cannot show: the stage goes on as after Cancel.
-            if (!scene_util::ShowConfirm(kWordReplay, kMsgBoxTag,
-                                         [this](unsigned short code) { replayCallback_menu(code); })) {
+            if (!scene_util::ShowConfirm(
+                    kWordReplay, kMsgBoxTag, [this](unsigned short code) { replayCallback_menu(code); }, this)) {
                 engine::log("GameMenu: the replay confirmation cannot show; the stage goes on");
                 replayCallback_menu(UIMsgBox::CODE_CANCEL);
                 break;

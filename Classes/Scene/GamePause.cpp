@@ -78,7 +78,8 @@ void GamePause::setSetupScene(GameSetup* setup) {
 void GamePause::confirm(int word, void (GamePause::*answer)(unsigned short)) {
     // A box that cannot show (another one is up) would leave a paused stage with nothing to tap:
     // the menu comes back as after Cancel.
-    if (!scene_util::ShowConfirm(word, kMsgBoxTag, [this, answer](unsigned short code) { (this->*answer)(code); })) {
+    if (!scene_util::ShowConfirm(
+            word, kMsgBoxTag, [this, answer](unsigned short code) { (this->*answer)(code); }, this)) {
         engine::log("GamePause: confirmation %d cannot show; the menu stays", word);
         reshow();
     }

@@ -290,7 +290,10 @@ void GameScore::showScoreScene(bool show, bool win) {
         if (replay) replay->setVisible(true);
         scene_util::PlayClick("mission_fail");
     }
-    if (CityMgr* city = CityMgr::m_sSingleton) city->getBattleRecord()->GatherSouls();
+    if (CityMgr* city = CityMgr::m_sSingleton) {
+        if (BattleRecord* battle = city->getBattleRecord()) battle->GatherSouls();
+        else engine::log("GameScore: no battle record, the souls are not gathered");
+    }
     setKill_Combo_Score();
     setTargetScore();
     setMultiScore();

@@ -66,7 +66,7 @@ GameSelectUI* GameSelectUI::create() {
 }
 
 GameSelectUI::GameSelectUI() = default;
-GameSelectUI::~GameSelectUI() = default;
+GameSelectUI::~GameSelectUI() { scene_util::DisownBox(this); }
 
 _SAVE_INFO* GameSelectUI::save() const {
     return CGameRecord::m_sSingleton ? CGameRecord::m_sSingleton->getSysSave() : nullptr;
@@ -508,22 +508,20 @@ bool GameSelectUI::connectionAllows(Widget* w) {
     if (answer > 0) return true;
     UIMsgBox* box = UiCommonMsgBox::get();
     if (answer < 0) {
-        if (box) {
-            box->SetStyle(UIMsgBox::STYLE_OK | UIMsgBox::STYLE_DARK);
-            box->InitTexts(nullptr, scene_util::Word(kWordRefused).c_str());
-            box->Show();
-            box->setTag(kMsgBoxTag);
-        }
+        if (!box || !box->Open(UIMsgBox::STYLE_OK | UIMsgBox::STYLE_DARK, nullptr,
+                               scene_util::Word(kWordRefused).c_str(), nullptr, kMsgBoxTag))
+            engine::log("GameSelectUI: the refused-connection notice cannot show now");
+        return false;
+    }
+    // The wait box is the only way on: a box that cannot show leaves the click undone.
+    if (!box || !box->Open(
+                    UIMsgBox::STYLE_CANCEL | UIMsgBox::STYLE_DARK, nullptr, scene_util::Word(kWordWaiting).c_str(),
+                    [this](unsigned short code) { msgBoxCallback_net(code); }, INVALID_TAG, this)) {
+        engine::log("GameSelectUI: the connection wait box cannot show now, the click is dropped");
         return false;
     }
     m_pPendingBtn = w;
     m_bWaitConnect = true;
-    if (box) {
-        box->SetStyle(UIMsgBox::STYLE_CANCEL | UIMsgBox::STYLE_DARK);
-        box->InitTexts(nullptr, scene_util::Word(kWordWaiting).c_str());
-        box->SetCallback([this](unsigned short code) { msgBoxCallback_net(code); });
-        box->Show();
-    }
     return false;
 }
 
@@ -647,7 +645,7 @@ void GameSelectUI::update(float dt) {
         }
     }
     if (m_bWaitConnect && connectionAnswer() != 0)
-        if (UIMsgBox* box = UiCommonMsgBox::get()) box->CloseMandatory();
+        if (UIMsgBox* box = UiCommonMsgBox::get(); box && box->IsOwnedBy(this)) box->CloseMandatory();
 }
 
 // ---- page switch ----

@@ -98,6 +98,7 @@ GameSetup* GameSetup::create() {
 GameSetup::GameSetup() = default;
 
 GameSetup::~GameSetup() {
+    scene_util::DisownBox(this);
     if (m_pKeyboard) {
         if (engine::EventDispatcher* d = getEventDispatcher()) d->removeEventListener(m_pKeyboard);
         m_pKeyboard->release();
@@ -454,13 +455,11 @@ void GameSetup::onClickUiW(engine::Ref* sender, TouchType type) {
                 }
                 setFlags(sys_flags::fullScreen.with(f, uint64_t(newFull)));
                 setWindowState(oldFull, oldSize, newFull, newSize);
-                if (UIMsgBox* box = UiCommonMsgBox::get()) {
-                    box->SetStyle(UIMsgBox::STYLE_OK | UIMsgBox::STYLE_DARK);
-                    box->InitTexts(nullptr, Word(3).c_str());
-                    box->SetCallback([this](unsigned short code) { msgCallback(code); });
-                    box->Show();
-                    box->setTag(kMsgBoxTag);
-                }
+                UIMsgBox* box = UiCommonMsgBox::get();
+                if (!box || !box->Open(
+                                UIMsgBox::STYLE_OK | UIMsgBox::STYLE_DARK, nullptr, Word(3).c_str(),
+                                [this](unsigned short code) { msgCallback(code); }, kMsgBoxTag, this))
+                    engine::log("GameSetup: the window notice cannot show now");
             } else if (tag >= TAG_LANG_ROW0 && tag < TAG_LANG_ROW0 + kLanguages) {
                 const int n = tag - TAG_LANG_ROW0;
                 const int old = int(sys_flags::language.get(f));

@@ -97,6 +97,7 @@ GameStartScene::GameStartScene() {
 }
 
 GameStartScene::~GameStartScene() {
+    scene_util::DisownBox(this);
     if (engine::EventDispatcher* d = getEventDispatcher()) {
         if (m_pKeyboard) d->removeEventListener(m_pKeyboard);
         if (m_pGmListener) d->removeEventListener(m_pGmListener);
@@ -335,11 +336,10 @@ void GameStartScene::onClickUiW(engine::Ref* sender, TouchType type) {
         case TAG_NEW_GAME:
             if (!isNewPlayer()) {
                 UIMsgBox* box = UiCommonMsgBox::get();
-                if (!box || box->IsShown()) return;  // a box that is up keeps its text and callback
-                box->SetStyle(kStyleOkCancel);
-                box->InitTexts(nullptr, Word(6).c_str());
-                box->SetCallback([this](unsigned short code) { tipCallback(code); });
-                if (box->Show()) box->setTag(kMsgBoxTag);
+                if (!box || !box->Open(
+                                kStyleOkCancel, nullptr, Word(6).c_str(),
+                                [this](unsigned short code) { tipCallback(code); }, kMsgBoxTag, this))
+                    engine::log("GameStartScene: the new-game question cannot show now");
                 return;
             }
             if (CGameRecord* record = CGameRecord::m_sSingleton) record->CleanAll();
@@ -396,12 +396,9 @@ void GameStartScene::FrameProcess(float dt) {
     // The notice waits while another box is up: without its OK the record would not save all run.
     if (m_bNoticePending) {
         UIMsgBox* box = UiCommonMsgBox::get();
-        if (box && !box->IsShown()) {
-            box->SetStyle(kStyleOk);
-            box->InitTexts(nullptr, Word(26).c_str());
-            box->SetCallback([this](unsigned short code) { futureCallback(code); });
-            m_bNoticePending = !box->Show();
-        }
+        m_bNoticePending = !(box && box->Open(
+                                        kStyleOk, nullptr, Word(26).c_str(),
+                                        [this](unsigned short code) { futureCallback(code); }, INVALID_TAG, this));
     }
 }
 

@@ -74,9 +74,9 @@ void StartUpScene::initUI() {
         dada->release();  // the creator's reference; the node keeps its own
     }
     const std::string word44 = scene_util::Word(44);
-    const int version = engine::Device::getCurrentVersionId();
+    const double version = engine::Device::getCurrentVersionId();
     if (VersionSkipsVideo(version, word44)) {
-        engine::log("StartUpScene: version %d reaches \"%s\", video \"%s\" skipped", version, word44.c_str(),
+        engine::log("StartUpScene: version %g reaches \"%s\", video \"%s\" skipped", version, word44.c_str(),
                     m_videoName.c_str());
         finish();
         return;

@@ -35,15 +35,14 @@ int ScrolledPercent(const engine::ui::ScrollView* view) {
     return d == 0.f ? 100 : 100 - int(view->getInnerContainerPosition().y / d * 100.f);
 }
 
-bool ShowConfirm(int word, int tag, std::function<void(unsigned short)> answer) {
+bool ShowConfirm(int word, int tag, std::function<void(unsigned short)> answer, const void* owner) {
     UIMsgBox* box = UiCommonMsgBox::get();
-    if (!box || UIMsgBox::ShownCount() != 0 || UILoadingPanel::AnyShown()) return false;
-    box->SetStyle(UIMsgBox::STYLE_OK | UIMsgBox::STYLE_CANCEL | UIMsgBox::STYLE_DARK);
-    box->InitTexts(nullptr, Word(word).c_str());
-    box->SetCallback(std::move(answer));
-    if (!box->Show()) return false;
-    box->setTag(tag);
-    return true;
+    return box && box->Open(UIMsgBox::STYLE_OK | UIMsgBox::STYLE_CANCEL | UIMsgBox::STYLE_DARK, nullptr,
+                            Word(word).c_str(), std::move(answer), tag, owner);
+}
+
+void DisownBox(const void* owner) {
+    if (UIMsgBox* box = UiCommonMsgBox::get()) box->Disown(owner);
 }
 
 }  // namespace scene_util

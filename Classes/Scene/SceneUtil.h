@@ -23,8 +23,10 @@ void BindButton(engine::ui::Widget* button, int tag, const engine::ui::Widget::c
 // when the list is exactly as high as its view).
 int ScrolledPercent(const engine::ui::ScrollView* view);
 // Asks a yes/no question of the shared message box (OK and Cancel on the dark cover, no caption,
-// the word as text) and marks the box with the asker's tag. False, with nothing shown, while the
-// box or the loading panel is already up or there is no box.
-bool ShowConfirm(int word, int tag, std::function<void(unsigned short)> answer);
+// the word as text) and marks the box with the asker's tag and owner. False, with nothing shown
+// and the box untouched, while a box or the loading panel is already up or there is no box.
+bool ShowConfirm(int word, int tag, std::function<void(unsigned short)> answer, const void* owner = nullptr);
+// The owner goes: the shared box it left up closes without calling back into it.
+void DisownBox(const void* owner);
 
 }  // namespace scene_util

@@ -106,8 +106,28 @@ void UIMsgBox::InitTexts(const char* caption, const char* text) {
 std::string UIMsgBox::GetMessageText() const { return _message ? _message->getString() : std::string(); }
 std::string UIMsgBox::GetCaptionText() const { return _caption ? _caption->getString() : std::string(); }
 
+bool UIMsgBox::CanShow() const { return !_shown && s_shown == 0 && !UILoadingPanel::AnyShown() && _layout; }
+
+bool UIMsgBox::Open(unsigned style, const char* caption, const char* text, Callback callback, int tag,
+                    const void* owner) {
+    if (!CanShow()) return false;
+    SetStyle(style);
+    InitTexts(caption, text);
+    _callback = std::move(callback);
+    if (!Show()) return false;
+    setTag(tag);
+    _owner = owner;
+    return true;
+}
+
+void UIMsgBox::Disown(const void* owner) {
+    if (!IsOwnedBy(owner)) return;
+    _callback = nullptr;
+    Close(CODE_FORCED);
+}
+
 bool UIMsgBox::Show() {
-    if (_shown || s_shown > 0 || UILoadingPanel::AnyShown() || !_layout) return false;
+    if (!CanShow()) return false;
     _shown = true;
     ++s_shown;
     applyStyle();
@@ -121,6 +141,7 @@ void UIMsgBox::Close(unsigned short code) {
     --s_shown;
     setVisible(false);
     setTag(INVALID_TAG);
+    _owner = nullptr;
     Callback cb = std::move(_callback);
     _callback = nullptr;
     if (cb) {

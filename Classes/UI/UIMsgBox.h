@@ -11,6 +11,11 @@
 // before it runs, so it may open the box again with a new callback. The caller's tag (the node
 // tag each screen sets when it opens the box) goes back to -1 at the close.
 //
+// Screens open the box with Open(), which touches nothing on a box it cannot show: a box another
+// screen has up keeps its text, callback and tag. A screen whose callback reaches into it passes
+// itself as the owner and calls Disown() when it goes; the box it left up closes without calling
+// back.
+//
 // UILoadingPanel: a touch-swallowing cover from "game_field/ui/msgBox/loading.ExportJson"; while
 // it is up no box shows.
 //
@@ -47,6 +52,16 @@ public:
     void SetCallback(const Callback& callback) { _callback = callback; }
     bool Show();
     bool IsShown() const { return _shown; }
+    // Show() would succeed now.
+    bool CanShow() const;
+    // Sets the style, the texts (caption may be null), the callback, the tag and the owner and
+    // shows the box, only when it can show; false, with the box untouched, when it cannot.
+    bool Open(unsigned style, const char* caption, const char* text, Callback callback, int tag,
+              const void* owner = nullptr);
+    // The box is up for this owner (not null).
+    bool IsOwnedBy(const void* owner) const { return _shown && owner && _owner == owner; }
+    // The owner goes: a box it opened drops the callback and closes (code 4, to no one).
+    void Disown(const void* owner);
     // A shown box closes at once with code 4; a hidden one is left alone.
     void CloseMandatory();
     // Closes a shown box with the code (what the buttons do).
@@ -73,6 +88,7 @@ private:
     unsigned _style = STYLE_OK | STYLE_DARK;
     bool _shown = false;
     Callback _callback;
+    const void* _owner = nullptr;
     static int s_shown;
 };
 

@@ -20,7 +20,7 @@ struct DeviceState {
     std::string osInfo = "headless";
     long totalMemory = -1;      // -1: unknown
     long availableMemory = -1;  // -1: unknown
-    int versionId = -1;
+    double versionId = -1;      // -1: none (Android)
     float dpi = 160.f;
     // Recorded requests.
     std::vector<bool> screenLockCalls;  // argument of every setLockScreen call
@@ -58,7 +58,7 @@ public:
     static long getTotalMemory();
     static long getAvailableMemory();
     static bool openURL(const std::string& url);
-    static int getCurrentVersionId() { return state().versionId; }
+    static double getCurrentVersionId() { return state().versionId; }
     static float getDPI() { return state().dpi; }
 };
 

@@ -221,6 +221,65 @@ TEST_F(ObjView, RightButtonRectanglesWithModifiersAndLocks) {
     mouse(T::MOUSE_UP, hi);
 }
 
+// An Alt rectangle that takes one node out empties the order of adding; the nodes still selected
+// are moved, grouped, cloned, named by "id?" and turned all the same.
+TEST_F(ObjView, WhatIsLeftAfterAReduceIsStillTheSelection) {
+    ASSERT_NE(start(2), nullptr);
+    engine::Node* a = addBuilding(100005, LocRf3(-4.f, 4.f, 0.f));
+    engine::Node* b = addBuilding(100003, LocRf3(4.f, 4.f, 0.f));
+    engine::Node* gone = addBuilding(100004, LocRf3(4.f, -4.f, 0.f));
+    ASSERT_TRUE(a && b && gone);
+    const auto reduceToAB = [&] {
+        view->select(Nodes{a, b, gone});
+        view->onKeyPressed(K::KEY_ALT, nullptr);
+        const PosW at = worldOf(LocRf3(4.f, -4.f, 0.f));
+        drag(at - engine::Vec2(4, 4), at + engine::Vec2(4, 4));
+        view->onKeyReleased(K::KEY_ALT, nullptr);
+        ASSERT_TRUE(view->getSelectOrder().empty());
+        ASSERT_EQ(view->getSelectNodes(), (std::unordered_set<engine::Node*>{a, b}));
+    };
+    InputAnswers input;
+    reduceToAB();
+    const LocRf3 was[] = {obj(a)->getLocRf3(), obj(b)->getLocRf3(), obj(gone)->getLocRf3()};
+    view->onKeyPressed(K::KEY_LEFT_ARROW, nullptr);
+    view->onKeyReleased(K::KEY_LEFT_ARROW, nullptr);
+    EXPECT_NEAR(obj(a)->getLocRf3().x - was[0].x, -0.1f, 1e-4f);
+    EXPECT_NEAR(obj(b)->getLocRf3().x - was[1].x, -0.1f, 1e-4f);
+    EXPECT_EQ(obj(gone)->getLocRf3(), was[2]);
+
+    input.answers = {"9"};
+    key(K::KEY_G);
+    EXPECT_EQ(MapNodeEditing::getBuildingData(a)->groupId, 9);
+    EXPECT_EQ(MapNodeEditing::getBuildingData(b)->groupId, 9);
+    EXPECT_NE(MapNodeEditing::getBuildingData(gone)->groupId, 9);
+
+    input.answers = {"$RET_CANCEL"};
+    click(10110);
+    EXPECT_EQ(input.requests.back().text, "100005,100003");
+
+    reduceToAB();
+    const size_t records = buildings()->getDatas().size();
+    view->onKeyPressed(K::KEY_CTRL, nullptr);
+    key(K::KEY_C);
+    view->onKeyReleased(K::KEY_CTRL, nullptr);
+    EXPECT_EQ(buildings()->getDatas().size(), records + 2);
+    EXPECT_EQ(view->getSelection().size(), 2u);
+
+    // Mode 3: F turns the armatures left selected.
+    ASSERT_NE(start(3), nullptr);
+    engine::Node* walker = view->findNode_Tag(fixture_stage::kWalker);
+    engine::Node* trap = view->findNode_Tag(fixture_stage::kTrap);
+    ASSERT_TRUE(walker && trap);
+    view->select(Nodes{walker, trap});
+    view->select_reduce(Nodes{trap});
+    ASSERT_TRUE(view->getSelectOrder().empty());
+    const int trapFace = obj(trap)->getFaceAngleFix();
+    input.answers = {"3"};
+    key(K::KEY_F);
+    EXPECT_EQ(obj(walker)->getFaceAngleFix(), MapObjBase::calcFaceAngle(3, 3.f).angleFix);
+    EXPECT_EQ(obj(trap)->getFaceAngleFix(), trapFace);
+}
+
 TEST_F(ObjView, MouseMovesOnTheGroundInHeightAndOfTheAnchor) {
     ASSERT_NE(start(2), nullptr);
     engine::Node* house = building(1);
@@ -476,6 +535,32 @@ TEST_F(ObjView, CuttingAWidePictureReplacesTheBuildingByItsTiles) {
     ASSERT_NE(start(3), nullptr);
     click(10115);
     EXPECT_EQ(lastBox(), "unimplement! / info");
+}
+
+// A cut that cannot make every tile keeps the building and leaves no tile record behind: a
+// picture that cannot be read gives no tile, tiles the file layer cannot find give no sprite.
+TEST_F(ObjView, ACutThatMakesNoTileSaysSoAndKeepsTheBuilding) {
+    writePicture(root / "pkg" / "game_field/img/map/map_1/wide.png", 2049, 10);
+    const struct {
+        const char* name;
+        const char* box;
+    } cases[] = {{"wide", "error: cut image made 0 of 2 tiles, the building is kept! / error"},
+                 {"missing", "error: cut image made 0 of 0 tiles, the building is kept! / error"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NE(start(2), nullptr);
+        engine::Node* source = addBuilding(100007, LocRf3(0.4f, 0.4f, 0.f), "wide");
+        ASSERT_NE(source, nullptr);
+        MapNodeEditing::getBuildingData(source)->name = c.name;
+        const size_t records = buildings()->getDatas().size();
+        view->select(source);
+        engine::clearMessageBoxes();
+        click(10115);
+        EXPECT_EQ(lastBox(), c.box);
+        EXPECT_EQ(buildings()->getDatas().size(), records) << "no tile record is left";
+        EXPECT_EQ(view->findNode_Tag(100007), source);
+        EXPECT_EQ(view->getSelection(), Nodes{source});
+    }
 }
 
 TEST_F(ObjView, CommandsMoveTheTestObject) {

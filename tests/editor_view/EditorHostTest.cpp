@@ -378,6 +378,34 @@ TEST_F(PointEditor, EnteringEmptiesTheGridAndTheButtonsActOnTheActiveLayer) {
     EXPECT_EQ(engine::messageBoxes().size(), 1u);
 }
 
+// Entering the scene again binds the map again: on the same map the graph, its edits and the site
+// layer's selection stay; a new map reloads the graph and the selection starts empty.
+TEST_F(PointEditor, BindingTheMapAgainKeepsNoFreedSite) {
+    MapSiteNode* site = view->getSiteGraph()->getNodes().begin()->second;
+    const int id = site->id;
+    view->getSiteView()->set_select_site_nodes({site}, false);
+    const float z = site->locRf3.z;
+    key(engine::KeyCode::KEY_KP_PLUS);
+    Map45SpaceView* map = play->GetMap45SpaceView();
+    view->setMapView(map);
+    ASSERT_EQ(view->getSiteView()->getSelection().size(), 1u);
+    key(engine::KeyCode::KEY_KP_PLUS);
+    ASSERT_EQ(view->getSiteGraph()->getNodes().count(id), 1u);
+    EXPECT_EQ(view->getSiteGraph()->getNodes().at(id)->locRf3.z, z + 2.f) << "the edits stay";
+
+    Map45SpaceView* other = Map45SpaceView::create();
+    ASSERT_TRUE(other->init_with_config({16, 16, 64.f, 32.f}));
+    other->retain();
+    view->setMapView(other);
+    EXPECT_TRUE(view->getSiteView()->getSelection().empty());
+    key(engine::KeyCode::KEY_KP_PLUS);
+    key(engine::KeyCode::KEY_DELETE);
+    EXPECT_EQ(view->getSiteGraph()->getNodes().size(), 3u);
+    EXPECT_EQ(view->getSiteGraph()->getNodes().at(id)->locRf3.z, z) << "reloaded from the table";
+    view->setMapView(map);
+    other->release();
+}
+
 TEST_F(PointEditor, PathTests) {
     ctrlKey(engine::KeyCode::KEY_F2);
     struct Case {

@@ -1,10 +1,13 @@
 // Rozuz's overlay: the dialogue table, the pages of a talk, the special dialogues, the failure
 // talk, the win scene and the video cut-in.
+#include <fstream>
+
 #include "Frame/CCZanTaskManager.h"
 #include "Frame/PendingSubsystems.h"
 #include "ResultFixture.h"
 #include "Scene/GameEndScene.h"
 #include "Scene/SceneFlow.h"
+#include "Stage/CityMgr.h"
 #include "UI/UiColorText.h"
 #include "engine/Armature.h"
 #include "engine/ArmatureAnimation.h"
@@ -97,6 +100,25 @@ TEST_F(EndScene, NoTableLeavesEveryTalkSilent) {
     e->showGuideTalk(55);
     EXPECT_EQ(e->currentDialogue(), -1);
     EXPECT_EQ(Count("no dialogue table"), 1);
+}
+
+// The guide tips that start a battle process only log while the hub has no battle record.
+TEST_F(EndScene, BattleTipsWithoutABattleRecordOnlyLog) {
+    const std::filesystem::path dir = scratch / "tips" / "game_field" / "config";
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir / "guideDialog.slk")
+        << "ID;PWXL;N;E\nC;Y1;X1;K\"dialogID\"\nC;X2;K\"content\"\nC;Y2;X1;K\"int\"\nC;X2;K\"string\"\n"
+           "C;Y3;X1;K51\nC;X2;K\"a\"\nC;Y4;X1;K52\nC;X2;K\"b\"\nC;Y5;X1;K55\nC;X2;K\"c\"\nE\n";
+    engine::FileUtils::destroyInstance();
+    engine::FileUtils::setDelegate(new engine::FileUtilsFolder((scratch / "tips").string(), scratch.string()));
+    GameEndScene* e = GameEndScene::create();
+    ASSERT_NE(e, nullptr);
+    ASSERT_EQ(e->table().size(), 3u);
+    CityMgr city;
+    for (int id : {51, 52, 55}) {
+        e->showGuideTalk(id);
+        EXPECT_EQ(Count("no battle record, guide tip " + std::to_string(id)), 1) << id;
+    }
 }
 
 TEST_F(EndScene, ThreePagesThenRozuzLeavesAndUnlocks) {

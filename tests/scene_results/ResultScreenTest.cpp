@@ -3,6 +3,7 @@
 #include "ResultFixture.h"
 #include "Scene/GameRankingList.h"
 #include "Scene/GameScore.h"
+#include "Stage/CityMgr.h"
 #include "engine/Armature.h"
 
 using engine::ui::Helper;
@@ -154,6 +155,18 @@ TEST_F(ResultScreen, FillsTheLinesBeforeTheStageLifeAndTheTotalAfterIt) {
     s->showScoreScene(true, false);
     EXPECT_EQ(lives.size(), 1u);
     EXPECT_EQ(Count("stage life already reported"), 1);
+}
+
+// A play whose hub has no battle record still opens its result, without the souls.
+TEST_F(ResultScreen, OpensWithoutABattleRecord) {
+    CityMgr city;
+    ASSERT_EQ(city.getBattleRecord(), nullptr);
+    Table(2, 5);
+    for (bool win : {true, false}) {
+        GameScore* s = Open(2, win);
+        EXPECT_TRUE(s->getLayout()->isVisible()) << win;
+    }
+    EXPECT_EQ(Count("no battle record"), 2);
 }
 
 TEST_F(ResultScreen, BonusStagesArrangeTheirLinesAndButtons) {

@@ -215,12 +215,19 @@ TEST_F(VideoTask, TouchSkipsOnlyWhenSkipIsShown) {
 }
 
 TEST_F(VideoTask, APlatformVersionAtWord44SkipsTheVideo) {
-    engine::Device::state().versionId = 2;  // word 44 holds 1.0
-    StartUpScene* task = start(true);
-    EXPECT_EQ(ends, 1);
-    Frames(1);
-    EXPECT_EQ(manager->GetUniqueTaskByName("StartUpScene"), nullptr);
-    (void)task;
+    // Word 44 holds 1.0; the device's version is compared to it as a fraction.
+    const std::pair<double, bool> versions[] = {{2, true}, {0.9995, true}, {0.99, false}};
+    for (const auto& [version, skips] : versions) {
+        engine::Device::state().versionId = version;
+        ends = 0;
+        start(true);
+        EXPECT_EQ(ends, skips ? 1 : 0) << version;
+        manager->Remove("StartUpScene");
+        Frames(1);
+        EXPECT_EQ(manager->GetUniqueTaskByName("StartUpScene"), nullptr) << version;
+        if (dada) dada->release();
+        dada = nullptr;
+    }
 }
 
 // ---- the settings panel ----
@@ -372,6 +379,26 @@ TEST_F(Setup, AWindowChoiceShowsTheNoticeAndTheBackKeyClosesEverything) {
     EXPECT_FALSE(box->IsShown());
     EXPECT_FALSE(screen->isVisible());
     EXPECT_FALSE(p->isSetupVisible());
+}
+
+TEST_F(Setup, AWindowChoiceLeavesABoxThatIsUpAlone) {
+    manager->Add("UiCommonMsgBox");
+    Frames(1);
+    GameSetup* p = make(GameSetup::kCallerTitle, sys_flags::windowSize.with(0, 0));
+    p->setSetupVisible(true, GameSetup::kCallerTitle);
+    click(p, "pn_window/btn_screen");
+    UIMsgBox* box = UiCommonMsgBox::get();
+    ASSERT_NE(box, nullptr);
+    std::vector<unsigned short> codes;
+    ASSERT_TRUE(box->Open(
+        UIMsgBox::STYLE_OK | UIMsgBox::STYLE_CANCEL, nullptr, "another screen's question",
+        [&](unsigned short code) { codes.push_back(code); }, 77));
+    p->onClickUiW(Helper::seekWidgetByTag(w(p, "screenSetting"), GameSetup::TAG_WINDOW_ROW0 + 4), Touch::ENDED);
+    EXPECT_TRUE(sys_flags::fullScreen.on(flags()));  // the choice itself is taken
+    EXPECT_EQ(box->GetMessageText(), "another screen's question");
+    EXPECT_EQ(box->getTag(), 77);
+    box->Close(UIMsgBox::CODE_CANCEL);
+    EXPECT_EQ(codes, std::vector<unsigned short>{UIMsgBox::CODE_CANCEL});
 }
 
 TEST_F(Setup, NoLanguageChosenMarksNoRow) {

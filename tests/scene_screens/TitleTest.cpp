@@ -402,8 +402,8 @@ TEST_F(Title, TheStatusLineGoesToTheTitleElseToTheHud) {
     ASSERT_NE(t, nullptr);
     EXPECT_EQ(t->getTipLabel()->getString(), Word(12)) << "refreshed on entering";
     EXPECT_EQ(t->getTipLabel()->getTextColor(), engine::Color4B(255, 255, 255, 255));
-    // A device version at the one of word 44 adds word 46, in red.
-    engine::Device::state().versionId = std::atoi(Word(44).c_str()) + 1;
+    // A device version at the one of word 44 (within a thousandth below it) adds word 46, in red.
+    engine::Device::state().versionId = std::atof(Word(44).c_str()) - 0.0005;
     GameLoginMgr::m_sSingleton->SetTipsLog();
     EXPECT_EQ(t->getTipLabel()->getString(), Word(12) + Word(46));
     EXPECT_EQ(t->getTipLabel()->getTextColor(), engine::Color4B(255, 0, 0, 255));

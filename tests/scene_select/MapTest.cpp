@@ -473,6 +473,33 @@ TEST_F(StageMap, TheConnectionCheckHasThreeAnswers) {
     EXPECT_FALSE(UiCommonMsgBox::get()->IsShown());
 }
 
+// A box another screen has up keeps its text, callback and tag through either unsure answer.
+TEST_F(StageMap, TheConnectionCheckLeavesABoxThatIsUpAlone) {
+    Player(5, 4, kGuide | kBonus1);
+    GameSelectUI* m = Map();
+    Run(1.f);
+    std::vector<int> picked;
+    m->setSelectCallback([&](int i) { picked.push_back(i); }, nullptr);
+    UIMsgBox* box = UiCommonMsgBox::get();
+    ASSERT_NE(box, nullptr);
+    for (int answer : {-1, 0}) {
+        m->setConnectCheck([answer] { return answer; });
+        std::vector<unsigned short> codes;
+        ASSERT_TRUE(box->Open(
+            UIMsgBox::STYLE_OK, nullptr, "another screen's notice", [&](unsigned short code) { codes.push_back(code); },
+            77));
+        Tap(m, At(m->panel(1), "btn_stage0"));
+        EXPECT_EQ(box->GetMessageText(), "another screen's notice") << answer;
+        EXPECT_EQ(box->getTag(), 77) << answer;
+        EXPECT_EQ(box->GetStyle(), unsigned(UIMsgBox::STYLE_OK)) << answer;
+        EXPECT_FALSE(m->waitingForConnection()) << answer;
+        box->Close(UIMsgBox::CODE_OK);
+        EXPECT_EQ(codes, std::vector<unsigned short>{UIMsgBox::CODE_OK}) << answer;
+        Frames(2);
+        EXPECT_TRUE(picked.empty()) << answer;
+    }
+}
+
 TEST_F(StageMap, RankingButtonsOpenTheBonusRankingAndTheBackKeyClosesIt) {
     Player(7, 7, kGuide | kBonus1 | Bonus2(3) | sys_flags::officeShown.mask());
     GameSelectUI* m = Map();

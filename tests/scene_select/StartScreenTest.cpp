@@ -317,6 +317,28 @@ TEST_F(StartScreen, TheBackKeyChain) {
     EXPECT_NE(manager->GetUniqueTaskByName("GameStartScene"), nullptr);
 }
 
+// The back key leaves the map while its connection wait box is up: the box goes with the panel, and
+// nothing the box does later reaches the freed panel.
+TEST_F(StartScreen, LeavingUnderTheConnectionWaitBoxClosesIt) {
+    Player(5, 4, kGuide);
+    StageSelect* s = Enter();
+    Frames(120);
+    ASSERT_FALSE(s->getSelectUI()->maskShown());
+    UIMsgBox* box = UiCommonMsgBox::get();
+    s->getSelectUI()->setConnectCheck([] { return 0; });
+    s->getSelectUI()->onClickUiW(engine::ui::Helper::seekWidgetByPath(s->getSelectUI()->panel(0), "btn_stage0"),
+                                 engine::ui::Widget::TouchEventType::ENDED);
+    ASSERT_TRUE(box->IsShown());
+    ASSERT_TRUE(s->getSelectUI()->waitingForConnection());
+    s->OnClickBack_onAndroid();
+    Frames(4);
+    ASSERT_EQ(manager->GetUniqueTaskByName("StageSelect"), nullptr);
+    EXPECT_FALSE(box->IsShown());
+    box->Close(UIMsgBox::CODE_CANCEL);
+    Frames(1);
+    EXPECT_NE(manager->GetUniqueTaskByName("GameStartScene"), nullptr);
+}
+
 // The console: 1 jumps to a stage's start screen (stage 1 when the table lacks it), 6 marks the
 // tutorial guides, 7 erases the achievements.
 TEST_F(StartScreen, ConsoleCommandsFromTheHostsLine) {
