@@ -171,6 +171,23 @@ unsigned CFileManagerLight::ReadCacheSync(const char* name, void* buffer, unsign
     return id;
 }
 
+std::string CFileManagerLight::CacheFileOnDisk(const char* name) {
+    CThreadLock lock(*this);
+    if (!m_index.usable() || !name || !m_writePath[0]) return {};
+    bool found = false;
+    ConformityFileAnalyze(name, &found);
+    unsigned char digest[16];
+    std::memcpy(digest, m_currentDigest, 16);
+    char path[stream_path::kPathSize];
+    for (const bool dark : {true, false}) {
+        if (!(dark ? DarkPath(path, digest) : PlainPath(path, name))) continue;
+        stream_path::LinuxPathFormat(path);
+        struct stat st;
+        if (::lstat(path, &st) == 0) return path;
+    }
+    return {};
+}
+
 unsigned CFileManagerLight::GetReadFileSize(unsigned readId, void** data) {
     if (readId == 0) return 0;
     bool handedOver = false;

@@ -52,6 +52,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <mutex>
+#include <string>
 
 #include "Common/CommonDOVLib.h"
 #include "Common/Thread.h"
@@ -128,6 +129,9 @@ public:
     virtual void CloseReadFileLock(unsigned readId);
     void CloseFileImmediately(unsigned readId);
     virtual unsigned GetReadFileSizeCommon(bool& handedOver, unsigned readId, void** data);
+    // The full path of the form a cache name has on disk (dark form first, as a read looks),
+    // whatever lies there (a file or a folder); empty when neither form exists.
+    std::string CacheFileOnDisk(const char* name);
     // Returns the write's id, 0xFFFFFFFF for a completed delete, 0 on failure.
     unsigned WriteCacheSync(const char* name, void* data, unsigned size, unsigned char key, int mode);
 
