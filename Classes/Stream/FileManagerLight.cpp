@@ -726,6 +726,15 @@ uint32_t CFileManagerLight::StartFileSystem(const char* path) {
     PackIndex::LoadResult res = PackIndex::LoadResult::TooShort;
     if (data) res = m_index.Load(*this, static_cast<const unsigned char*>(data), size, version);
     std::free(data);
+    if (!data) {
+        m_indexProblem = "is missing";
+    } else if (res != PackIndex::LoadResult::Ok) {
+        m_indexProblem = std::string("cannot be read: ") + PackIndex::ResultText(res);
+    } else if (version == 0) {
+        m_indexProblem = "has resource version 0";
+    } else {
+        m_indexProblem.clear();
+    }
     if (res != PackIndex::LoadResult::Ok) {
         if (!m_index.usable()) m_index.InitDefault();
         return 0;

@@ -224,6 +224,9 @@ public:
     const char* getDisplayVersion() const;
     int getNetworkVersion() const { return getDynamicVersion() << 16; }
     uint32_t getVersionValue() const { return m_versionValue; }
+    // Why the last index read gave version 0 ("is missing", "has a wrong check value", ...);
+    // empty after an index with a version.
+    const std::string& IndexProblem() const { return m_indexProblem; }
 
     // --- the device id (main thread) ---
     // With an override: keeps up to 64 characters of it from then on. Otherwise the engine's
@@ -291,6 +294,7 @@ protected:
     char m_localDir[BaseFileSystem::kDirectorySize];
     char m_writePath[BaseFileSystem::kDirectorySize];
     uint32_t m_versionValue = 0;
+    std::string m_indexProblem;
     bool m_writeDark = false;  // the dark state of the cache write under way (under the lock)
 
     CustomTask m_asyncTasks[kMaxAsyncTasks];
