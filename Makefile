@@ -40,7 +40,8 @@ demo: deps
 	$(MAKE) --no-print-directory demo-online
 
 # The game online: the reference game server starts on the login ports of loopback with a seeded
-# state, the host plays the demo script signed in with DEMO_SIGN_IN, the server is stopped by its
+# state, the host plays the demo script signed in with DEMO_SIGN_IN (handed over in the environment
+# variable GAME_SIGN_IN_TOKEN), the server is stopped by its
 # process id, and its state file must then hold the demo player's score (tools/gameserver/demo_online.sh).
 # The online script is the demo's first session with stage 4 cleared in place of stage 8 (stage 8's
 # score is never reported), made from data/demo.script by changing its stage jump.
@@ -49,14 +50,16 @@ DEMO_ONLINE_SCRIPT := $(BUILD_DEMO)/demo_online.script
 DEMO_SIGN_IN ?= demo-player
 # 0 for a script that clears no main-line stage: then only the account is checked.
 DEMO_ONLINE_SCORE ?= 1
+# The token reaches the host and the check through the environment, never a command line.
+demo-online: export GAME_SIGN_IN_TOKEN = $(DEMO_SIGN_IN)
 demo-online: deps
 	cmake -S . -B $(BUILD_DEMO) $(GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo
 	cmake --build $(BUILD_DEMO) -j $(JOBS) --target game_host gameserver
 	sed 's/^at \([0-9]*\) gm 1 8$$/at \1 gm 1 4/' data/demo.script > $(BUILD_DEMO)/demo_online.script
 	grep -q '^at [0-9]* gm 1 4$$' $(BUILD_DEMO)/demo_online.script
-	DEMO_ONLINE_SCORE=$(DEMO_ONLINE_SCORE) tools/gameserver/demo_online.sh $(BUILD_DEMO)/tools/gameserver/gameserver $(DEMO_ONLINE_OUT) '$(DEMO_SIGN_IN)' \
+	DEMO_ONLINE_SCORE=$(DEMO_ONLINE_SCORE) tools/gameserver/demo_online.sh $(BUILD_DEMO)/tools/gameserver/gameserver $(DEMO_ONLINE_OUT) \
 	    $(BUILD_DEMO)/app/game_host --package $(BUILD_DEMO)/package --out $(DEMO_ONLINE_OUT) --quiet \
-	    --script $(DEMO_ONLINE_SCRIPT) --sign-in '$(DEMO_SIGN_IN)' --online-lockstep
+	    --script $(DEMO_ONLINE_SCRIPT) --sign-in-env GAME_SIGN_IN_TOKEN --online-lockstep
 
 test: deps test-asan test-tsan
 

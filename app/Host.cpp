@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -17,6 +18,7 @@
 #include "Platform/Android/JniBridge.h"
 #include "Sound/SoundStream.h"
 #include "Stream/FileManagerLight.h"
+#include "Stream/FileUtilsPack.h"
 #include "android/AudioTrack.h"
 #include "android/JavaSide.h"
 #include "android/JavaVm.h"
@@ -50,6 +52,53 @@ bool makeDirs(const std::string& path) {
         if (::mkdir(cur.c_str(), 0755) != 0 && errno != EEXIST) return false;
     }
     return true;
+}
+
+// A folder the game can write into: made when missing, then a file written and removed in it (a
+// file or a read-only folder in its place, a full disk, is found before the game starts).
+bool usableFolder(const std::string& path, std::string* why) {
+    if (!makeDirs(path)) {
+        *why = "cannot create " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        *why = "cannot create " + path + ": it is not a folder";
+        return false;
+    }
+    const std::string probe = path + "/.host_probe~";
+    std::FILE* f = std::fopen(probe.c_str(), "wb");
+    const bool written = f && std::fputc('x', f) != EOF && std::fflush(f) == 0;
+    const int err = errno;
+    if (f) std::fclose(f);
+    std::remove(probe.c_str());
+    if (!written) {
+        *why = "cannot write in " + path + ": " + std::strerror(err);
+        return false;
+    }
+    return true;
+}
+
+// The tables the boot task reads before the title: without them no screen can be made. A package
+// read through the game's archive layer that lacks one is refused before the first frame.
+const char* const kStartupTables[] = {
+    "game_field/config/globalInitConfig.slk",
+    "game_field/config/language.slk",
+    "game_field/config/audiolist.slk",
+    "game_field/config/stageInfo.slk",
+};
+
+std::string missingStartupTables() {
+    if (!CCFileUtilsPack::sharedFileUtilsPack()) return {};
+    std::string missing;
+    for (const char* table : kStartupTables) {
+        ssize_t size = 0;
+        unsigned char* data = engine::FileUtils::getInstance()->getFileData(table, "rb", &size);
+        std::free(data);
+        if (data && size > 0) continue;
+        missing += (missing.empty() ? "" : ", ") + std::string(table);
+    }
+    return missing;
 }
 
 size_t countNodes(const engine::Node* n) {
@@ -180,7 +229,11 @@ int Host::run(const Options& opt) {
         }
     }
     engine::InputScript script = engine::InputScript::parse(scriptText);
-    for (const std::string& e : script.errors) note("script " + e + " (line skipped)");
+    for (const std::string& e : script.errors) {
+        note("script " + e + " (line skipped)");
+        // The console learns of a skipped line also without the trace's echo.
+        if (!_echo) std::fprintf(stderr, "host: script %s (line skipped)\n", e.c_str());
+    }
     std::srand(script.seed);
     engine::ParticleSystem::seedRandom(script.seed);
 
@@ -195,8 +248,7 @@ int Host::run(const Options& opt) {
             std::filesystem::remove_all(writable, ec);
             std::filesystem::remove_all(opt.outDir + "/frames", ec);
         }
-        if (!makeDirs(writable)) {
-            _error = "cannot create " + writable;
+        if (!usableFolder(writable, &_error)) {
             std::fprintf(stderr, "host: %s\n", _error.c_str());
             return kExitOutput;
         }
@@ -266,6 +318,10 @@ int Host::run(const Options& opt) {
         if (!app->applicationDidFinishLaunching()) {
             note("launch failed");
             rc = kExitLaunchFailed;
+        } else if (const std::string missing = missingStartupTables(); !missing.empty()) {
+            _error = "the package '" + opt.packageDir + "' lacks the start-up tables " + missing;
+            note("package refused: it lacks the start-up tables " + missing);
+            rc = kExitUsage;
         }
     } else {
         note("no game linked: running an empty scene");
@@ -278,7 +334,9 @@ int Host::run(const Options& opt) {
     if (rc == 0) note("frames of " + std::to_string(step) + " us, at most " + std::to_string(script.maxFrames));
 
     size_t next = 0;
-    std::string why = rc == 0 ? "the script's frame limit" : "the launch failed";
+    std::string why = rc == 0            ? "the script's frame limit"
+                      : rc == kExitUsage ? "the package was refused"
+                                         : "the launch failed";
     auto driver = std::make_unique<engine::InputDriver>();
     const int picturesEvery = opt.picturesEvery >= 0 ? opt.picturesEvery : script.picturesEvery;
     for (int f = 1; rc == 0 && f <= script.maxFrames; ++f) {
@@ -290,7 +348,7 @@ int Host::run(const Options& opt) {
         if (!opt.signInToken.empty() && signIns > signInsAnswered) {
             signInsAnswered = signIns;
             // The token is a secret: the trace says only that the sign-in was answered.
-            note("sign-in answered with the command line's token");
+            note("sign-in answered with the host's token");
             android::JavaSide::get().deliverSignInResult(0, opt.signInToken);
         }
         driver->beginFrame();
@@ -359,6 +417,7 @@ int Host::run(const Options& opt) {
         std::fprintf(stderr, "host: %s\n", _error.c_str());
         return kExitOutput;
     }
+    if (rc == kExitUsage) std::fprintf(stderr, "host: %s\n", _error.c_str());
     return rc;
 }
 

@@ -37,8 +37,9 @@ namespace host {
 enum ExitCode {
     kExitDone = 0,  // the run ended: the script's end, quit or kill, or the game's own stop
     kExitLaunchFailed = 1,
-    kExitUsage = 2,   // a bad command line, or a package or script that cannot be read
-    kExitOutput = 3,  // the output folder, the trace or the sound file cannot be written
+    kExitUsage = 2,   // a bad command line, a package or script that cannot be read, or a package
+                      // without the start-up's tables (refused after the launch, before frame 1)
+    kExitOutput = 3,  // the output folder cannot be made or written, or the trace or the sound file
 };
 
 struct Options {

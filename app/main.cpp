@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -20,16 +21,21 @@ const char kUsage[] =
     "                  folder (writable/) go; none: nothing is written\n"
     "  --pictures N    also write the picture of every N-th frame\n"
     "  --wav FILE      write the sound as a 44.1 kHz 16-bit stereo WAV file\n"
-    "  --sign-in TOKEN answer the game's platform sign-in with this token (the game then logs in\n"
-    "                  to the game server its settings name); none: the game stays offline\n"
+    "  --sign-in-env NAME  answer the game's platform sign-in with the token held by the\n"
+    "                  environment variable NAME (the game then logs in to the game server its\n"
+    "                  settings name); none of the sign-in options: the game stays offline\n"
+    "  --sign-in-file FILE  the same with the token in FILE (its first line)\n"
+    "  --sign-in TOKEN the same with the token itself: other users of the machine can read it in\n"
+    "                  the process list, prefer the two forms above\n"
     "  --online-lockstep  wait, within each frame, for the game server's answer to what the frame\n"
     "                  sent (a server run with --lockstep): the same online run every time\n"
     "  --relaunch      launch again on the same --out folder, its writable folder kept (after a\n"
     "                  script's kill); the trace is appended to trace.txt\n"
     "  --quiet         do not print the trace\n"
     "  --help          this text\n"
-    "Exit codes: 0 the run ended, 1 the launch failed, 2 a bad command line or an unreadable\n"
-    "package or script, 3 the output cannot be written.\n";
+    "Exit codes: 0 the run ended, 1 the launch failed, 2 a bad command line, an unreadable\n"
+    "package or script, or a package without the start-up's tables, 3 the output folder cannot\n"
+    "be made or written.\n";
 
 int usageError(const std::string& what) {
     std::fprintf(stderr, "game_host: %s (see game_host --help)\n", what.c_str());
@@ -44,6 +50,19 @@ bool readableFolder(const std::string& path) {
 bool readableFile(const std::string& path) {
     struct stat st;
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), R_OK) == 0;
+}
+
+// The token of a sign-in file: its first line without the line end.
+bool readToken(const std::string& path, std::string* token) {
+    if (!readableFile(path)) return false;
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return false;
+    char buf[4096];
+    const size_t n = std::fread(buf, 1, sizeof buf, f);
+    std::fclose(f);
+    token->assign(buf, n);
+    token->erase(std::min(token->find_first_of("\r\n"), token->size()));
+    return true;
 }
 
 }  // namespace
@@ -63,7 +82,7 @@ int main(int argc, char** argv) {
             return host::kExitDone;
         }
         if (a == "--package" || a == "--script" || a == "--out" || a == "--wav" || a == "--pictures" ||
-            a == "--sign-in") {
+            a == "--sign-in" || a == "--sign-in-env" || a == "--sign-in-file") {
             std::string v;
             if (!value(&v) || v.empty()) return usageError(a + " needs a value");
             if (a == "--package") opt.packageDir = v;
@@ -71,7 +90,14 @@ int main(int argc, char** argv) {
             else if (a == "--out") opt.outDir = v;
             else if (a == "--wav") opt.wavPath = v;
             else if (a == "--sign-in") opt.signInToken = v;
-            else {
+            else if (a == "--sign-in-env") {
+                const char* token = std::getenv(v.c_str());
+                if (!token || !*token) return usageError("the environment variable " + v + " holds no sign-in token");
+                opt.signInToken = token;
+            } else if (a == "--sign-in-file") {
+                if (!readToken(v, &opt.signInToken)) return usageError("the sign-in file '" + v + "' cannot be read");
+                if (opt.signInToken.empty()) return usageError("the sign-in file '" + v + "' holds no token");
+            } else {
                 char* end = nullptr;
                 long n = std::strtol(v.c_str(), &end, 10);
                 if (*end != '\0' || n < 0 || n > 100000000) return usageError("--pictures needs a frame count");

@@ -4,11 +4,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
 
 #include "Common/PlatRandom.h"
 #include "Common/ProgramConstants.h"
 #include "Record/AchieveMgr.h"
 #include "Record/AchieveZip.h"
+#include "Record/DamagedSave.h"
 #include "Record/GalleryTips.h"
 #include "Record/GameRecordEnv.h"
 #include "Stream/FileCallback.h"
@@ -97,47 +101,88 @@ CGameRecord::~CGameRecord() {
 // ------------------------------------------------------------------------------------ loading
 
 bool CGameRecord::Loading(unsigned char* data, unsigned size) {
-    int fileNo = 0;
-    if (!data) {
-        fileNo = int(size);
-        CFileManagerLight* fm = game_record_env::fileManager();
-        if ((fileNo != 1 && fileNo != 2) || !fm) return false;
-        void* got = nullptr;
-        size = fm->ReadCacheSyncGuarded(kFileNames[fileNo - 1], nullptr, 0, 0, 0, 0).Take(&got);
-        data = static_cast<unsigned char*>(got);
-        if (!data) return false;
+    std::string why;
+    if (data) {
+        const bool accepted = acceptBuffer(data, size, &why);
+        std::free(data);
+        return accepted;
     }
-    const bool accepted = acceptBuffer(data, size);
+    const int fileNo = int(size);
+    CFileManagerLight* fm = game_record_env::fileManager();
+    if ((fileNo != 1 && fileNo != 2) || !fm) return false;
+    const char* name = kFileNames[fileNo - 1];
+    void* got = nullptr;
+    size = fm->ReadCacheSyncGuarded(name, nullptr, 0, 0, 0, 0).Take(&got);
+    data = static_cast<unsigned char*>(got);
+    if (!data) {
+        // Nothing read: no file, or something under the name that is not a readable file.
+        const std::string onDisk = fm->CacheFileOnDisk(name);
+        if (!onDisk.empty()) {
+            std::error_code ec;
+            if (std::filesystem::is_directory(onDisk, ec)) {
+                damaged_save::reportUnreadable(name, "it is a folder, not a file");
+            } else if (std::filesystem::file_size(onDisk, ec) == 0 && !ec) {
+                damaged_save::keep(*fm, name, nullptr, 0, "the file is empty");
+            } else {
+                damaged_save::reportUnreadable(name, "it cannot be read");
+            }
+        }
+        return false;
+    }
+    // The bytes as they lie on disk, for the copy kept of a damaged file (the checks unscramble
+    // the buffer in place).
+    const std::vector<unsigned char> asOnDisk(data, data + size);
+    const bool accepted = acceptBuffer(data, size, &why);
     std::free(data);
-    if (accepted && fileNo) m_verifiedFile = fileNo;
+    if (accepted) {
+        m_verifiedFile = fileNo;
+    } else if (!why.empty()) {
+        damaged_save::keep(*fm, name, asOnDisk.data(), asOnDisk.size(), why);
+    }
     return accepted;
 }
 
 // B. The size comes first: nothing is unscrambled or summed in a buffer that cannot hold the
 // layout. Then the check value, the version, and every length of the tail against its place.
-bool CGameRecord::acceptBuffer(unsigned char* data, unsigned size) {
-    if (size < kMinFileSize) return false;
-    if (data[0] == kVersion && size > kMaxFileSize) return false;
+// A buffer that fails a check gets the check in `why`; one from a newer version or older than the
+// record loaded is refused without it (neither is damaged).
+bool CGameRecord::acceptBuffer(unsigned char* data, unsigned size, std::string* why) {
+    auto refuse = [&](std::string text) {
+        *why = std::move(text);
+        return false;
+    };
+    const std::string bytes = std::to_string(size) + " bytes";
+    if (size < kMinFileSize)
+        return refuse(size == 0
+                          ? "the file is empty"
+                          : "shorter than any record (" + bytes + ", at least " + std::to_string(kMinFileSize) + ")");
+    if (data[0] == kVersion && size > kMaxFileSize) return refuse("longer than any record (" + bytes + ")");
     ExtraPileUpDecrypt(size - 7, reinterpret_cast<char*>(data) + 7, program_constants::kSaveRecordScrambleKey);
-    if (!CheckCRCFull(data, size, 9, 3)) return false;
+    if (!CheckCRCFull(data, size, 9, 3)) return refuse("its check value does not match its bytes");
     if (data[0] >= kFutureVersion) {
         m_futureSave = 0;  // written by a newer version: saving stays blocked until the user agrees
+        engine::log("player record: a record of version %d is kept from being written over", int(data[0]));
         return false;
     }
-    if (data[0] != kVersion) return false;
+    if (data[0] != kVersion)
+        return refuse("record version " + std::to_string(int(data[0])) + ", not " + std::to_string(int(kVersion)));
 
     const size_t pageAt = kImageSize;
     const int pageLen = rd16(data + pageAt);
-    if (pageLen < 2 || pageLen > int(kPageBufferSize) + 1 || pageAt + size_t(pageLen) + 2 > size) return false;
+    if (pageLen < 2 || pageLen > int(kPageBufferSize) + 1 || pageAt + size_t(pageLen) + 2 > size)
+        return refuse("its page address length " + std::to_string(pageLen) + " does not fit");
     const size_t achieveAt = pageAt + size_t(pageLen);
     const int achieveLen = rd16(data + achieveAt);
-    if (achieveLen < kMinAchieveBlob || achieveAt + size_t(achieveLen) + 2 > size) return false;
+    if (achieveLen < kMinAchieveBlob || achieveAt + size_t(achieveLen) + 2 > size)
+        return refuse("its achievement length " + std::to_string(achieveLen) + " does not fit");
     const size_t galleryAt = achieveAt + size_t(achieveLen);
     const int galleryLen = rd16(data + galleryAt);
-    if (galleryLen < kMinGalleryBlob || galleryAt + size_t(galleryLen) >= size) return false;
+    if (galleryLen < kMinGalleryBlob || galleryAt + size_t(galleryLen) >= size)
+        return refuse("its gallery length " + std::to_string(galleryLen) + " does not fit");
     const size_t countAt = galleryAt + size_t(galleryLen);
     const unsigned n = data[countAt];
-    if (n > unsigned(kMaxHistory) || size != countAt + 1 + sizeof(_STAGE_PLAY) * n) return false;
+    if (n > unsigned(kMaxHistory) || size != countAt + 1 + sizeof(_STAGE_PLAY) * n)
+        return refuse("its " + std::to_string(n) + " play entries do not match its length (" + bytes + ")");
     if (m_loaded && !(rd32(data + offsetof(_SAVE_INFO, saveCount)) > m_save.saveCount)) return false;
 
     m_loaded = true;

@@ -34,6 +34,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -295,7 +296,7 @@ public:
 private:
     void hourRule();
     void refreshSteps2to5();
-    bool acceptBuffer(unsigned char* data, unsigned size);
+    bool acceptBuffer(unsigned char* data, unsigned size, std::string* why);
     void applyLanguage();
     void makeRing();
     _STAGE_PLAY* ringSlot(int i) { return &m_ring[size_t(i)]; }

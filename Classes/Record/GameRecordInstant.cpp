@@ -5,9 +5,11 @@
 // TriggerInstantSave returns, so a process killed right after the write cannot leave a snapshot
 // that the next start does not know; a process killed between the two writes leaves the old
 // mark, whose check value the new file does not match, so the file is dropped. A file that fails
-// a check is deleted along with its mark.
+// a check is deleted along with its mark, a copy of it kept first (DamagedSave.h).
 #include <cstdlib>
+#include <vector>
 
+#include "Record/DamagedSave.h"
 #include "Record/GameRecord.h"
 #include "Record/GameRecordEnv.h"
 #include "Record/InstantSave.h"
@@ -67,8 +69,14 @@ void CGameRecord::LoadInstantSnap(int) {
         return;
     }
     std::unique_ptr<unsigned char, void (*)(void*)> bytes(static_cast<unsigned char*>(data), std::free);
+    // The bytes as they lie on disk: the check unscrambles the buffer in place.
+    const std::vector<unsigned char> asOnDisk(bytes.get(), bytes.get() + size);
     const instant_save::Verdict v = instant_save::open(*this, bytes.get(), size, m_save.snapshotChecksum,
                                                        uint16_t(fm->getDynamicVersion()));
+    // A snapshot of another resource version is whole, only no longer playable: no copy of it.
+    if (v != instant_save::Verdict::Taken && v != instant_save::Verdict::OtherVersion)
+        damaged_save::keep(*fm, instant_save::kFileName, asOnDisk.data(), asOnDisk.size(),
+                           instant_save::verdictText(v));
     if (v != instant_save::Verdict::Taken) {
         dropInstantSnap(true, instant_save::verdictText(v));
         return;

@@ -184,6 +184,23 @@ unsigned CFileManagerLight::ReadCacheSync(const char* name, void* buffer, unsign
     return id;
 }
 
+std::string CFileManagerLight::CacheFileOnDisk(const char* name) {
+    CThreadLock lock(*this);
+    if (!m_index.usable() || !name || !m_writePath[0]) return {};
+    bool found = false;
+    ConformityFileAnalyze(name, &found);
+    unsigned char digest[16];
+    std::memcpy(digest, m_currentDigest, 16);
+    char path[stream_path::kPathSize];
+    for (const bool dark : {true, false}) {
+        if (!(dark ? DarkPath(path, digest) : PlainPath(path, name))) continue;
+        stream_path::LinuxPathFormat(path);
+        struct stat st;
+        if (::lstat(path, &st) == 0) return path;
+    }
+    return {};
+}
+
 unsigned CFileManagerLight::GetReadFileSize(unsigned readId, void** data) {
     if (readId == 0) return 0;
     bool handedOver = false;
@@ -726,6 +743,15 @@ uint32_t CFileManagerLight::StartFileSystem(const char* path) {
     PackIndex::LoadResult res = PackIndex::LoadResult::TooShort;
     if (data) res = m_index.Load(*this, static_cast<const unsigned char*>(data), size, version);
     std::free(data);
+    if (!data) {
+        m_indexProblem = "is missing";
+    } else if (res != PackIndex::LoadResult::Ok) {
+        m_indexProblem = std::string("cannot be read: ") + PackIndex::ResultText(res);
+    } else if (version == 0) {
+        m_indexProblem = "has resource version 0";
+    } else {
+        m_indexProblem.clear();
+    }
     if (res != PackIndex::LoadResult::Ok) {
         if (!m_index.usable()) m_index.InitDefault();
         return 0;

@@ -52,6 +52,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <mutex>
+#include <string>
 
 #include "Common/CommonDOVLib.h"
 #include "Common/Thread.h"
@@ -128,6 +129,9 @@ public:
     virtual void CloseReadFileLock(unsigned readId);
     void CloseFileImmediately(unsigned readId);
     virtual unsigned GetReadFileSizeCommon(bool& handedOver, unsigned readId, void** data);
+    // The full path of the form a cache name has on disk (dark form first, as a read looks),
+    // whatever lies there (a file or a folder); empty when neither form exists.
+    std::string CacheFileOnDisk(const char* name);
     // Returns the write's id, 0xFFFFFFFF for a completed delete, 0 on failure.
     unsigned WriteCacheSync(const char* name, void* data, unsigned size, unsigned char key, int mode);
 
@@ -220,6 +224,9 @@ public:
     const char* getDisplayVersion() const;
     int getNetworkVersion() const { return getDynamicVersion() << 16; }
     uint32_t getVersionValue() const { return m_versionValue; }
+    // Why the last index read gave version 0 ("is missing", "has a wrong check value", ...);
+    // empty after an index with a version.
+    const std::string& IndexProblem() const { return m_indexProblem; }
 
     // --- the device id (main thread) ---
     // With an override: keeps up to 64 characters of it from then on. Otherwise the engine's
@@ -287,6 +294,7 @@ protected:
     char m_localDir[BaseFileSystem::kDirectorySize];
     char m_writePath[BaseFileSystem::kDirectorySize];
     uint32_t m_versionValue = 0;
+    std::string m_indexProblem;
     bool m_writeDark = false;  // the dark state of the cache write under way (under the lock)
 
     CustomTask m_asyncTasks[kMaxAsyncTasks];

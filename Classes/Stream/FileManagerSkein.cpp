@@ -4,6 +4,7 @@
 #include <rapidjson/writer.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -11,6 +12,7 @@
 #include "Stream/ArchiveList.h"
 #include "Stream/FilePath.h"
 #include "Stream/LanguageWord.h"
+#include "engine/Log.h"
 
 namespace {
 
@@ -81,10 +83,19 @@ void CFileManagerSkein::ReadSystemRelease() {
 
 // ---------------------------------------------------------------- mounting
 
+void CFileManagerSkein::ReportOnce(const std::string& line) {
+    if (std::find(m_reported.begin(), m_reported.end(), line) != m_reported.end()) return;
+    m_reported.push_back(line);
+    engine::log("%s", line.c_str());
+}
+
 uint32_t CFileManagerSkein::ReadSystemIndex() {
     InitDatamanager();
     uint32_t v = CFileManagerLight::ReadSystemIndex();
     if (v) return v;
+    // A missing or damaged index reads as version 0, which also drops the downloaded archives.
+    ReportOnce(std::string("archive: the index ") + kIndexFile + " " + IndexProblem() +
+               "; the downloaded archives are dropped");
     ReleaseDatamanager();
     CleanOldPlixFiles();
     InitDatamanager();
@@ -102,7 +113,18 @@ void CFileManagerSkein::InitDatamanager() {
     block.back() = 0;
     vantu::IDataMgr* mgr = CreateDataMgr();
     if (!mgr) return;
-    if (!mgr->Init(block.data(), (unsigned)block.size())) {
+    const bool mounted = mgr->Init(block.data(), (unsigned)block.size());
+    for (unsigned i = 0; i < mgr->FailedCount(); i++) {
+        const char* path = mgr->FailedPath(i);
+        const char* why = mgr->FailedReason(i);
+        const char* leaf = path ? std::strrchr(path, '/') : nullptr;
+        ReportOnce(std::string("archive: ") +
+                   (leaf   ? leaf + 1
+                    : path ? path
+                           : "?") +
+                   " cannot be opened: " + (why ? why : "?"));
+    }
+    if (!mounted) {
         ReleaseDataMgr(&mgr);
         return;
     }
@@ -142,7 +164,11 @@ std::string CFileManagerSkein::SetDatamanagerJson() {
     installed[sizeof installed - 1] = 0;
     download[sizeof download - 1] = 0;
     std::string text;
-    if (!readPlainFile(std::string(installed) + kFirstFileList, text)) return {};
+    if (!readPlainFile(std::string(installed) + kFirstFileList, text)) {
+        ReportOnce(std::string("archive: the archive list ") + kFirstFileList +
+                   " cannot be read; no archive is opened");
+        return {};
+    }
 
     struct Out {
         archive_list::Item item;

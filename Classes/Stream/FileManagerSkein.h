@@ -134,8 +134,13 @@ protected:
     void DeleteCacheFile(const std::string& name);
     void UpdateStep();
 
+    // Logs a problem of the package's archives or index once in this manager's life (a mount that
+    // is tried again says nothing new).
+    void ReportOnce(const std::string& line);
+
     CLanguageWord* m_langWord = nullptr;
     bool m_langTrans = false;
+    std::vector<std::string> m_reported;
     vantu::IDataMgr* m_dataMgr = nullptr;
     vantu::IDataReader* m_reader = nullptr;
     vantu::IDataQuery* m_query = nullptr;

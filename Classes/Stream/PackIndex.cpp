@@ -81,6 +81,20 @@ void PackIndex::Clean() {
     rebuild_ = false;
 }
 
+const char* PackIndex::ResultText(LoadResult r) {
+    switch (r) {
+        case LoadResult::Ok: return "valid";
+        case LoadResult::TooShort: return "shorter than its header";
+        case LoadResult::BadMark: return "not an index (wrong mark)";
+        case LoadResult::BadCheck: return "its check value does not match";
+        case LoadResult::BadVersion: return "another index format";
+        case LoadResult::BadSlotCount: return "a slot count out of range";
+        case LoadResult::PartialRecord: return "a cut record at its end";
+        case LoadResult::DuplicateSlot: return "two records in one slot";
+    }
+    return "?";
+}
+
 PackIndex::LoadResult PackIndex::Load(CommonDOVLib& lib, const unsigned char* data, size_t size,
                                       uint32_t& versionValue) {
     if (!data || size < kHeaderSize) return LoadResult::TooShort;

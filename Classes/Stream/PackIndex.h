@@ -57,6 +57,7 @@ public:
     static constexpr uint16_t kTombstone = 0xFFFF;
 
     enum class LoadResult { Ok, TooShort, BadMark, BadCheck, BadVersion, BadSlotCount, PartialRecord, DuplicateSlot };
+    static const char* ResultText(LoadResult r);
 
     PackIndex() = default;
     PackIndex(const PackIndex&) = delete;

@@ -1,6 +1,7 @@
 #include "engine/InputScript.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <sstream>
@@ -36,6 +37,8 @@ const CommandForm kCommandForms[] = {
     {"kill", Kind::Kill, ""},
     {"gm", Kind::Gm, "gg"},
 };
+
+constexpr long kMaxFrame = 100000000;
 
 bool toInt(const std::string& s, long lo, long hi, long* out) {
     if (s.empty()) return false;
@@ -172,7 +175,11 @@ InputScript InputScript::parse(const std::string& text) {
             script.wavName = w[1];
         } else if (w[0] == "at") {
             sawAt = true;
-            if (w.size() < 3 || !toInt(w[1], 1, 100000000, &n)) {
+            if (w.size() >= 2 && !toInt(w[1], 1, kMaxFrame, &n) && toInt(w[1], LONG_MIN, LONG_MAX, &n)) {
+                fail("frame " + w[1] + " is out of range: frames count from 1 to " + std::to_string(kMaxFrame));
+                continue;
+            }
+            if (w.size() < 3 || !toInt(w[1], 1, kMaxFrame, &n)) {
                 fail("expected: at FRAME COMMAND ...");
                 continue;
             }
@@ -219,6 +226,18 @@ InputScript InputScript::parse(const std::string& text) {
             fail("unknown line '" + w[0] + "'");
         }
     }
+    // A command past the last frame would never happen.
+    for (const InputCommand& c : script.commands)
+        if (c.frame > script.maxFrames)
+            script.errors.push_back("line " + std::to_string(c.line) + ": frame " + std::to_string(c.frame) +
+                                    " comes after the last frame " + std::to_string(script.maxFrames) +
+                                    " (see 'frames')");
+    std::stable_sort(script.errors.begin(), script.errors.end(), [](const std::string& a, const std::string& b) {
+        return std::atol(a.c_str() + 5) < std::atol(b.c_str() + 5);  // after "line "
+    });
+    script.commands.erase(std::remove_if(script.commands.begin(), script.commands.end(),
+                                         [&](const InputCommand& c) { return c.frame > script.maxFrames; }),
+                          script.commands.end());
     std::stable_sort(script.commands.begin(), script.commands.end(),
                      [](const InputCommand& a, const InputCommand& b) { return a.frame < b.frame; });
     return script;

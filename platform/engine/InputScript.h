@@ -8,7 +8,8 @@
 //   frames N                  stop after N frames at the latest (default 600)
 //   pictures N                the picture of every N-th frame is written (default 0: none)
 //   wav NAME                  the sound is written to OUT/NAME (44.1 kHz 16-bit stereo WAV)
-//   at F COMMAND ...          COMMAND happens at the start of frame F (frames count from 1)
+//   at F COMMAND ...          COMMAND happens at the start of frame F (frames count from 1 to
+//                             100000000; a line for a frame after the "frames" limit is skipped)
 //
 // Commands after "at F" (coordinates are design points, y up; ids are finger numbers 0..9):
 //   tap X Y                   one finger down and up again in the same frame
@@ -75,7 +76,7 @@ struct InputScript {
     int picturesEvery = 0;               // 0: only the frames a "picture" command names
     std::string wavName;                 // empty: no sound file (unless the host is told one)
     std::vector<InputCommand> commands;  // sorted by frame, ties in script order
-    std::vector<std::string> errors;     // "line N: ..." for every line that was skipped
+    std::vector<std::string> errors;     // "line N: ..." for every line that was skipped, by line
 
     // Parses the text; bad lines are skipped and reported in errors.
     static InputScript parse(const std::string& text);

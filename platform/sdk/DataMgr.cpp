@@ -65,6 +65,10 @@ public:
             std::string err;
             if (!a->Open(path->GetString(), fsize->GetUint64(), &err)) {
                 if (logError_) std::fprintf(stderr, "plix: not mounted: %s\n", err.c_str());
+                const std::string where = path->GetString();
+                // The error names the path first: "PATH: why".
+                if (err.compare(0, where.size() + 2, where + ": ") == 0) err.erase(0, where.size() + 2);
+                failed_.emplace_back(where, err);
                 continue;
             }
             archives_.push_back(std::move(a));
@@ -87,11 +91,19 @@ public:
     IDataQuery* GetDataQuery() override { return noQuery_ || archives_.empty() ? nullptr : this; }
     IDataReader* GetDataReader() override { return noReader_ || archives_.empty() ? nullptr : this; }
     void Uninit() override {
+        failed_.clear();
         byPath_.clear();
         files_.clear();
         archives_.clear();
     }
     unsigned MountedCount() const override { return (unsigned)archives_.size(); }
+    unsigned FailedCount() const override { return (unsigned)failed_.size(); }
+    const char* FailedPath(unsigned i) const override {
+        return i < failed_.size() ? failed_[i].first.c_str() : nullptr;
+    }
+    const char* FailedReason(unsigned i) const override {
+        return i < failed_.size() ? failed_[i].second.c_str() : nullptr;
+    }
 
     unsigned GetFileID(const char* path) override {
         if (!path) return 0xFFFFFFFFu;
@@ -114,6 +126,7 @@ public:
 
 private:
     std::vector<std::unique_ptr<plix::ArchiveFile>> archives_;
+    std::vector<std::pair<std::string, std::string>> failed_;  // path, why
     std::vector<FileRef> files_;
     std::unordered_map<std::string, unsigned> byPath_;
     bool logError_ = false;

@@ -8,7 +8,8 @@
 // equals "filesize" and whose container is sound is mounted, in list order, and a path stored in a
 // later archive hides the same path of an earlier one (downloaded archives follow the package's).
 // An archive whose size differs from the list, or that fails the container checks, is not
-// mounted. "log_error" true prints why to stderr.
+// mounted; FailedPath and FailedReason tell which and why. "log_error" true also prints why to
+// stderr.
 //
 // Files are found by their path exactly as stored ('/' separators). Ids are 0..count-1,
 // 0xFFFFFFFF when absent. Lookups and reads are safe from any thread once Init has returned.
@@ -44,6 +45,11 @@ public:
     virtual void Uninit() = 0;
     // Archives mounted by the last Init.
     virtual unsigned MountedCount() const = 0;
+    // Archives of the last Init's list that were not mounted: the list's "filepath" of each and
+    // why (the container check that failed, or the system's error text).
+    virtual unsigned FailedCount() const { return 0; }
+    virtual const char* FailedPath(unsigned) const { return nullptr; }
+    virtual const char* FailedReason(unsigned) const { return nullptr; }
 };
 
 }  // namespace vantu

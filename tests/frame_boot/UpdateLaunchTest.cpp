@@ -14,6 +14,7 @@
 #include "Record/GameRecordEnv.h"
 #include "sdk/PlixArchive.h"
 #include "tests/support/JavaFolders.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace {
 
@@ -51,8 +52,9 @@ void seedCache(const std::filesystem::path& writable, int stored) {
 TEST(UpdateLaunchTest, DownloadedArchivesStayUnlessTheStoredVersionIsOlder) {
     // The sample data packed with a resource version value: a package without one (0) reads as
     // a failed index and drops the downloads whatever the record says.
-    const auto package = std::filesystem::current_path() / "update_package";
-    std::filesystem::remove_all(package);
+    const auto root = test_support::scratchFolder("boot_update");
+    std::filesystem::remove_all(root);
+    const auto package = root / "package";
     packer::Options o;
     o.dataDir = (boot_test::SourceDir() / "data").string();
     o.outDir = package.string();
@@ -67,7 +69,7 @@ TEST(UpdateLaunchTest, DownloadedArchivesStayUnlessTheStoredVersionIsOlder) {
     };
     for (const Case c : {Case{base, true}, Case{base + 3, true}, Case{base - 1, false}, Case{0, false}}) {
         SCOPED_TRACE("stored version " + std::to_string(c.stored));
-        const auto out = std::filesystem::current_path() / ("boot_update_" + std::to_string(c.stored));
+        const auto out = root / ("out_" + std::to_string(c.stored));
         const auto writable = out / "writable";
         std::filesystem::remove_all(out);
         host::Options opt;
@@ -84,4 +86,5 @@ TEST(UpdateLaunchTest, DownloadedArchivesStayUnlessTheStoredVersionIsOlder) {
         EXPECT_EQ(std::filesystem::exists(writable / "patch1.plix.sperl"), c.kept);
         EXPECT_EQ(std::filesystem::exists(writable / "oldfilelist.json"), c.kept);
     }
+    std::filesystem::remove_all(root);
 }

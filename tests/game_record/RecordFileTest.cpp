@@ -383,3 +383,186 @@ TEST_F(RecordTest, NewPlayerDeviceId) {
     }
     test_support::setJavaUuid(android::JavaState().uuid);
 }
+
+// Damaged files of both kinds, each as the file's bytes (empty: a folder under the name): the
+// game starts a new player, says why each file was refused, keeps a copy of each beside it, and
+// the new player's save and the next start leave the copies where they are.
+TEST_F(RecordTest, DamagedFilesAreKeptAsideBeforeANewPlayerSaves) {
+    const auto one = sealed(plan(9, "nine").plain());
+    const auto two = sealed(plan(10, "ten").plain());
+    auto future = plan(8, "future");
+    future.version = 30;
+    auto older = plan(8, "older");
+    older.version = 28;
+    const std::string lenOne = std::to_string(one.size()), lenTwo = std::to_string(two.size());
+    auto appended = [](std::vector<uint8_t> b) {
+        b.resize(b.size() + 5 * 1024 * 1024, 0xA5);
+        return b;
+    };
+    auto cut = [](std::vector<uint8_t> b) {
+        b.resize(1000);
+        return b;
+    };
+    const std::string checkValue = "its check value does not match its bytes";
+    const std::string shortest = std::to_string(CGameRecord::kMinFileSize);
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> one, two;
+        bool folder;
+        std::string whyOne, whyTwo;  // the refusal logged; "" none
+        bool copies;                 // a copy is kept of each
+        bool saves;                  // the new player's save is written
+    } cases[] = {
+        {"garbage", std::vector<uint8_t>(40000, 0x5A), std::vector<uint8_t>(36000, 0xC3), false, checkValue, checkValue,
+         true, true},
+        {"empty", {}, {}, false, "the file is empty", "the file is empty", false, true},
+        {"truncated", cut(one), cut(two), false, "shorter than any record (1000 bytes, at least " + shortest + ")",
+         "shorter than any record (1000 bytes, at least " + shortest + ")", true, true},
+        {"one byte flipped", damaged(one), damaged(two), false, checkValue, checkValue, true, true},
+        {"5 MB appended", appended(one), appended(two), false,
+         "longer than any record (" + std::to_string(one.size() + 5 * 1024 * 1024) + " bytes)",
+         "longer than any record (" + std::to_string(two.size() + 5 * 1024 * 1024) + " bytes)", true, true},
+        {"an older record version", sealed(older.plain()), sealed(older.plain()), false, "record version 28, not 29",
+         "record version 28, not 29", true, true},
+        {"folders",
+         {},
+         {},
+         true,
+         "it is a folder, not a file; it is left as it is",
+         "it is a folder, not a file; it is left as it is",
+         false,
+         false},
+        // A newer version's record keeps its own protection: nothing is written at all.
+        {"a newer record version", sealed(future.plain()), sealed(future.plain()), false, "", "", false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(root / "files");
+        if (c.folder) {
+            std::filesystem::create_directories(path(1));
+            std::filesystem::create_directories(path(2));
+        } else {
+            putFile(1, c.one);
+            putFile(2, c.two);
+        }
+        restartFiles();
+        logs.clear();
+        CGameRecord& r = boot();
+        EXPECT_EQ(std::string(r.getSysSave()->playerName).rfind("reaper#", 0), 0u);
+        const std::string why[2] = {c.whyOne, c.whyTwo};
+        const std::vector<uint8_t>* bytes[2] = {&c.one, &c.two};
+        for (int f = 1; f <= 2; ++f) {
+            const std::string name = CGameRecord::kFileNames[f - 1];
+            const std::string refused = "save file " + name + " refused: " + why[f - 1];
+            if (why[f - 1].empty()) {
+                for (const auto& l : logs) EXPECT_EQ(l.find("save file " + name + " refused"), std::string::npos) << l;
+            } else {
+                EXPECT_TRUE(logged(refused)) << refused;
+            }
+            const auto kept = keptCopies(name);
+            if (c.copies) {
+                ASSERT_EQ(kept.size(), 1u) << name;
+                EXPECT_EQ(kept.begin()->first, name + ".damaged-20260101-000000");
+                EXPECT_EQ(kept.begin()->second, *bytes[f - 1]);
+                EXPECT_TRUE(logged("save file " + name + " kept as " + kept.begin()->first));
+            } else {
+                EXPECT_TRUE(kept.empty()) << name;
+            }
+        }
+        if (!c.whyOne.empty()) {
+            const std::string errorLog = test_support::readFile(root / "files", "error_log.txt");
+            EXPECT_NE(errorLog.find("save file sysSave1.bin refused: " + c.whyOne), std::string::npos) << errorLog;
+        }
+
+        // The new player's first save goes over the second file; the copies stay.
+        const auto before1 = keptCopies("sysSave1.bin"), before2 = keptCopies("sysSave2.bin");
+        EXPECT_EQ(r.Saving(true), c.saves);
+        EXPECT_EQ(keptCopies("sysSave1.bin"), before1);
+        EXPECT_EQ(keptCopies("sysSave2.bin"), before2);
+        if (c.folder) {
+            EXPECT_TRUE(std::filesystem::is_directory(path(2)));
+        }
+        if (!c.saves) continue;
+        const std::string player = r.getSysSave()->playerName;
+        logs.clear();
+        CGameRecord& again = boot(false);
+        EXPECT_EQ(std::string(again.getSysSave()->playerName), player);
+        EXPECT_EQ(again.verifiedFile(), 2);
+        // The first file is still the damaged one and its copy is not made twice.
+        EXPECT_EQ(keptCopies("sysSave1.bin"), before1);
+        if (c.copies) {
+            EXPECT_TRUE(logged("save file sysSave1.bin already kept as sysSave1.bin.damaged-20260101-000000"));
+        }
+    }
+}
+
+TEST_F(RecordTest, AFewCopiesOfDamagedFilesAreKeptTheNewestFirst) {
+    std::vector<std::vector<uint8_t>> versions;
+    for (int i = 0; i < 5; ++i) {
+        versions.push_back(damaged(sealed(plan(20 + i, "gone").plain())));
+        putFile(1, versions.back());
+        restartFiles();
+        // A second later each time, so that each copy has its own name.
+        platform::clock::setWallMicros((1767225600LL + i) * 1000000);
+        boot(false);
+    }
+    const auto kept = keptCopies("sysSave1.bin");
+    ASSERT_EQ(kept.size(), 3u);
+    EXPECT_EQ(kept.at("sysSave1.bin.damaged-20260101-000002"), versions[2]);
+    EXPECT_EQ(kept.at("sysSave1.bin.damaged-20260101-000003"), versions[3]);
+    EXPECT_EQ(kept.at("sysSave1.bin.damaged-20260101-000004"), versions[4]);
+
+    // Two different damaged files in the same second get names of their own.
+    putFile(1, damaged(sealed(plan(40, "same second").plain())));
+    restartFiles();
+    boot(false);
+    EXPECT_EQ(keptCopies("sysSave1.bin").count("sysSave1.bin.damaged-20260101-000004-2"), 1u);
+}
+
+// A snapshot whose check fails is dropped, with the reason in the log and a copy kept; one of
+// another resource version is dropped without a copy.
+TEST_F(RecordTest, ADamagedSnapshotIsKeptAsideWhenItIsDropped) {
+    const std::filesystem::path snap = root / "files" / "InstantSave.bin";
+    struct Case {
+        const char* what;
+        std::function<void(std::vector<uint8_t>&)> spoil;
+        std::string why;
+        bool copy;
+    } cases[] = {
+        {"a flipped byte", [](std::vector<uint8_t>& b) { b[b.size() / 2] ^= 0x40; }, "check value differs", true},
+        {"cut to its prefix", [](std::vector<uint8_t>& b) { b.resize(6); }, "shorter than its header", true},
+        {"another resource version", [](std::vector<uint8_t>& b) { b[0] ^= 1; }, "written by another resource version",
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(root / "files");
+        restartFiles();
+        CGameRecord& r = boot();
+        stage.id = 4;
+        std::vector<uint8_t> state(64);
+        for (size_t i = 0; i < state.size(); ++i) state[i] = uint8_t(i * 7 + 3);
+        ASSERT_TRUE(r.TriggerInstantSave(state.data(), unsigned(state.size())));
+        std::ifstream in(snap, std::ios::binary);
+        std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
+        in.close();
+        c.spoil(bytes);
+        std::ofstream(snap, std::ios::binary | std::ios::trunc)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        restartFiles();
+        logs.clear();
+        CGameRecord& again = boot();
+        again.LoadInstantSnap();
+        EXPECT_TRUE(logged("stage snapshot dropped: " + c.why));
+        EXPECT_EQ(again.instantSnapStage(), 0);
+        EXPECT_FALSE(std::filesystem::exists(snap));
+        const auto kept = keptCopies("InstantSave.bin");
+        if (c.copy) {
+            ASSERT_EQ(kept.size(), 1u);
+            EXPECT_EQ(kept.begin()->second, bytes);
+            EXPECT_TRUE(logged("save file InstantSave.bin refused: " + c.why));
+        } else {
+            EXPECT_TRUE(kept.empty());
+        }
+    }
+}

@@ -1,10 +1,12 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -24,6 +26,7 @@
 #include "android/JavaSide.h"
 #include "android/JavaVm.h"
 #include "clock/Clock.h"
+#include "engine/FileUtils.h"
 #include "engine/Log.h"
 #include "tests/support/JavaFolders.h"
 #include "tests/support/RecordFolders.h"
@@ -139,6 +142,9 @@ protected:
         PlatInitRand(7);
         root = test_support::scratchFolder("record");
         test_support::prepareJavaFolders(root);
+        // The error log goes beside the record's files.
+        previousWritable = engine::FileUtils::getInstance()->getWritablePath();
+        engine::FileUtils::getInstance()->setWritablePath((root / "files").string());
         JNI_OnLoad(android::Vm::get().javaVm(), nullptr);
         restartFiles();
         game_record_env::setStageView(&stage);
@@ -148,6 +154,7 @@ protected:
         test_support::releaseRecordFiles(record, fm, root);
         platform::clock::useReal();
         engine::setLogSink(previousSink);
+        engine::FileUtils::getInstance()->setWritablePath(previousWritable);
     }
     // A new file manager over the same directory (the restart after a crash), with its file
     // thread running unless asked not to.
@@ -189,6 +196,19 @@ protected:
         return std::vector<uint8_t>((std::istreambuf_iterator<char>(f)), {});
     }
     bool exists(int file) const { return std::filesystem::exists(path(file)); }
+    // The copies kept of damaged files of the name, as name -> bytes.
+    std::map<std::string, std::vector<uint8_t>> keptCopies(const std::string& name) const {
+        std::map<std::string, std::vector<uint8_t>> out;
+        std::error_code ec;
+        for (const auto& e : std::filesystem::directory_iterator(root / "files", ec)) {
+            const std::string leaf = e.path().filename().string();
+            if (leaf.rfind(name + ".damaged-", 0) != 0) continue;
+            std::ifstream f(e.path(), std::ios::binary);
+            out[leaf] = std::vector<uint8_t>((std::istreambuf_iterator<char>(f)), {});
+        }
+        return out;
+    }
+    bool logged(const std::string& line) const { return std::find(logs.begin(), logs.end(), line) != logs.end(); }
 
     std::filesystem::path root;
     std::unique_ptr<CFileManagerLight> fm;
@@ -196,4 +216,5 @@ protected:
     FakeStage stage;
     std::vector<std::string> logs;
     engine::LogSink previousSink;
+    std::string previousWritable;
 };

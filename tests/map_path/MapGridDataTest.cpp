@@ -12,6 +12,7 @@
 #include "GridArt.h"
 #include "clock/Clock.h"
 #include "engine/FileUtils.h"
+#include "engine/Log.h"
 #include "engine/MessageBox.h"
 
 namespace {
@@ -222,6 +223,31 @@ TEST(MapGridData, LoadAndSaveThroughTheFileLayerWithABackup) {
     ASSERT_TRUE(again.load(false));  // the written copy comes first in the search paths
     EXPECT_EQ(again.findLoc(0, 0), 0x1);
     EXPECT_FALSE(MapGridData().save());  // no cells
+
+    // a file of another version, size and element size is converted into the grid's layout, the
+    // log says so, and the grid is written back in its own version
+    std::vector<uint8_t> other = header(2, 3, 1, 1, 5);
+    for (uint8_t v : {0x11, 0x22, 0x33}) other.push_back(v);
+    std::ofstream(written.string(), std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(other.data()), std::streamsize(other.size()));
+    std::vector<std::string> logs;
+    auto previousSink = engine::setLogSink([&](const std::string& l) { logs.push_back(l); });
+    MapGridData converted;
+    ASSERT_TRUE(converted.init(2, 2, 5, nullptr));
+    const bool loaded = converted.load(false);
+    engine::setLogSink(previousSink);
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(converted.getReadVersion(), 2u);
+    EXPECT_EQ(converted.getWidth(), 2);
+    EXPECT_EQ(converted.findLoc(0, 0), 0x11);
+    EXPECT_EQ(converted.findLoc(1, 0), 0x22);
+    EXPECT_EQ(converted.findLoc(0, 1), 0);
+    ASSERT_EQ(logs.size(), 1u);
+    EXPECT_EQ(logs[0], "map grid: " + MapGridData::filePath(5) +
+                           " is of version 2; its cells were converted into version 1's layout");
+    const std::vector<uint8_t> back = converted.saveToBytes();
+    const std::vector<uint8_t> ownHeader = header(1, 2, 2, 2, 5);
+    EXPECT_TRUE(std::equal(ownHeader.begin(), ownHeader.end(), back.begin()));
 
     // a broken file is refused with a content error
     engine::clearMessageBoxes();

@@ -1,20 +1,21 @@
 #!/bin/bash
 # The online demo (make demo-online), run from the source folder:
-#   demo_online.sh SERVER OUT TOKEN HOST-COMMAND...
+#   GAME_SIGN_IN_TOKEN=TOKEN demo_online.sh SERVER OUT HOST-COMMAND...
 # Starts the reference game server SERVER on the login ports of loopback, in lockstep (the host
 # command gives --online-lockstep), with a copy of the seeded state (tools/gameserver/demo_state.json)
-# in OUT; runs the host command (which signs in with TOKEN); stops the server by its process id;
+# in OUT; runs the host command (which signs in with TOKEN, read from the environment so that no
+# command line shows it); stops the server by its process id;
 # and checks the state file: the demo player's account (found by its token's digest) holds a name
 # and a score (with DEMO_ONLINE_SCORE=0 only the name, for a script that clears no main-line stage). A
 # restarted server then reads the same state; with a score, the host's trace (OUT/trace.txt) must show
 # a seeded player in the result screen's ranking list. The server's own output goes to OUT/gameserver.log.
 set -euo pipefail
-if [ $# -lt 4 ]; then
-    echo "usage: $0 SERVER OUT TOKEN HOST-COMMAND..." >&2
+if [ $# -lt 3 ] || [ -z "${GAME_SIGN_IN_TOKEN:-}" ]; then
+    echo "usage: GAME_SIGN_IN_TOKEN=TOKEN $0 SERVER OUT HOST-COMMAND..." >&2
     exit 2
 fi
-server=$1 out=$2 token=$3
-shift 3
+server=$1 out=$2 token=$GAME_SIGN_IN_TOKEN
+shift 2
 state=$out/gameserver_state.json
 pidfile=$out/gameserver.pid
 mkdir -p "$out"

@@ -141,6 +141,7 @@ Result Pack(const Options& opt) {
     std::error_code ec;
     const fs::path root = opt.dataDir;
     if (!fs::is_directory(root, ec)) return fail(opt.dataDir + " is not a folder");
+    if (opt.versionValue == 0) return fail("resource version 0 reads as a missing index; give a version above 0");
 
     // Every data file by relative path, sorted.
     std::vector<std::string> names;

@@ -21,10 +21,15 @@
 
 namespace packer {
 
+// The resource version a package gets unless it is given one. The launch reads version 0 as a
+// missing index (and drops the downloaded archives), so a package never has it; the low byte
+// (0) keeps the dynamic version 674 that the network version and the snapshots' mark use.
+inline constexpr uint32_t kDefaultVersionValue = 256;
+
 struct Options {
     std::string dataDir;
     std::string outDir;
-    uint32_t versionValue = 0;
+    uint32_t versionValue = kDefaultVersionValue;  // 0 is refused
 };
 
 struct Archive {

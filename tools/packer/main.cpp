@@ -1,6 +1,6 @@
 // packer: builds the package folder from a data folder (see Packer.h).
 //
-//   packer [--version V] [--quiet] DATA OUT
+//   packer [--version V] [--quiet] DATA OUT     (V: above 0, default 256)
 #include <cstdio>
 #include <string>
 #include <vector>

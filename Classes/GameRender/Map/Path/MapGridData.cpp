@@ -71,7 +71,7 @@ bool MapGridData::loadFromBytes(const uint8_t* data, size_t size, bool keepMapId
         return false;
     };
     if (!data || size < kHeaderSize) return refuse("short header");
-    // version is not checked: every version so far has this layout
+    const uint32_t version = readU32(data);
     const uint32_t w = readU32(data + 4);
     const uint32_t h = readU32(data + 8);
     const uint32_t elem = readU32(data + 12);
@@ -95,6 +95,7 @@ bool MapGridData::loadFromBytes(const uint8_t* data, size_t size, bool keepMapId
         }
     }
     _storedMapId = keepMapId ? _mapId : storedId;
+    _readVersion = version;
     return true;
 }
 
@@ -127,6 +128,9 @@ bool MapGridData::load(bool keepMapId) {
         contentError("map grid: " + path + " refused: " + why);
         return false;
     }
+    if (_readVersion != kFileVersion)
+        engine::log("map grid: %s is of version %u; its cells were converted into version %u's layout", path.c_str(),
+                    unsigned(_readVersion), unsigned(kFileVersion));
     return true;
 }
 

@@ -48,14 +48,20 @@ public:
     bool init(int width, int height, int mapId, Map45SpaceView* view);
     // Reads the grid file of the map id through the engine's file utilities. False when it cannot be
     // read or is refused (content error); with keepMapId a differing stored map id is replaced by
-    // the grid's own. A grid that was never sized takes the file's size.
+    // the grid's own. A grid that was never sized takes the file's size. A file of another version
+    // is converted (see loadFromBytes) and the log says so.
     bool load(bool keepMapId);
     // Backs up the current file (a time-stamped copy beside it) and writes the grid file below the
     // writable path. False when the grid holds no cells or the write fails.
     bool save();
 
     // The same from and to bytes (the file's whole content). On refusal *error names the reason.
+    // A file whose header differs from the grid's (version, size, element size) is converted into
+    // the grid's layout: its cells as its header lays them out, the overlap with the grid's size
+    // kept, 16 bits a cell; the grid stays of kFileVersion.
     bool loadFromBytes(const uint8_t* data, size_t size, bool keepMapId, std::string* error);
+    // The version of the last file taken (0 before any).
+    uint32_t getReadVersion() const { return _readVersion; }
     std::vector<uint8_t> saveToBytes() const;
 
     bool isLoaded() const { return !_cells.empty(); }
@@ -98,6 +104,7 @@ private:
     int _height = 0;
     int _mapId = 0;
     int _storedMapId = 0;
+    uint32_t _readVersion = 0;
     Map45SpaceView* _view = nullptr;
     std::vector<uint16_t> _cells;
 };
