@@ -18,7 +18,6 @@ namespace {
 
 // What the record's scramble gives for bytes that hold no run: the run chain's head (the first two
 // bytes) 0, then every byte XORed with the one before it and with the key's two bytes in turn.
-// Eight bytes at a time from the end, so every byte still meets its neighbour's old value.
 #if defined(__clang__)
 __attribute__((no_sanitize("coverage")))
 #endif
@@ -26,22 +25,7 @@ void scrambleWithoutRuns(unsigned char* b, size_t n, uint32_t key) {
     if (n < 2) return;
     const unsigned char k1 = static_cast<unsigned char>(key >> 4), k2 = static_cast<unsigned char>(key >> 12);
     b[0] = b[1] = 0;
-    uint64_t evenFirst = 0, oddFirst = 0;  // the key bytes of a word that starts on an even (odd) place
-    for (int k = 0; k < 8; ++k) {
-        evenFirst |= uint64_t(k % 2 == 0 ? k1 : k2) << (8 * k);
-        oddFirst |= uint64_t(k % 2 == 0 ? k2 : k1) << (8 * k);
-    }
-    size_t j = n;  // bytes from j on are done
-    while (j >= 9) {
-        const size_t s = j - 8;
-        uint64_t v, before;
-        std::memcpy(&v, b + s, 8);
-        std::memcpy(&before, b + s - 1, 8);
-        v ^= before ^ ((s & 1) ? oddFirst : evenFirst);
-        std::memcpy(b + s, &v, 8);
-        j = s;
-    }
-    for (size_t i = j - 1; i >= 1; --i) b[i] = static_cast<unsigned char>(b[i] ^ b[i - 1] ^ (i % 2 == 0 ? k1 : k2));
+    for (size_t i = n - 1; i >= 1; --i) b[i] = static_cast<unsigned char>(b[i] ^ b[i - 1] ^ (i % 2 == 0 ? k1 : k2));
     b[0] ^= k1;
 }
 
