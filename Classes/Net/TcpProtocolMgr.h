@@ -98,7 +98,7 @@ public:
     // the connection is connecting or connected (the state is then 17), else 0.
     int ConnectStep(int force);
     // Puts the pooled packets above last back into the queue and renumbers it; true when sending
-    // may go on.
+    // may go on. A last below 0, or one that leaves no number for a queued packet, stops the link.
     bool RecoverOldPacks(int32_t last);
     // Takes and clears the connection's link word and reacts to a stop it reports.
     void CheckStopLink();
@@ -112,7 +112,8 @@ public:
     int AutoskipAuth();
     int ReleaseAuth();
     void SetReconnect(bool on);
-    // The two failure outcomes of a recovery: wait to reconnect; stop the link with code 17.
+    // The two failure outcomes of a recovery: wait to reconnect; stop the link with code 17 (the
+    // connection is closed and a localLinkStop with 17 dispatched).
     void RecoverAgain();
     void ReconnIllegal();
     // Deletes every pooled packet.

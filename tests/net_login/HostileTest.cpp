@@ -228,16 +228,27 @@ INSTANTIATE_TEST_SUITE_P(Faults, BadReply, ::testing::Range(0, int(std::size(kFa
                              return name;
                          });
 
-// A refusal of the hello ends the login for the run; no hello follows.
-TEST_F(Hostile, ARefusedHelloEndsTheLogin) {
-    server->answers = {16};
-    ASSERT_GE(RunUntil([this] { return login->GetLoginState() == GameLoginMgr::eLoginRefused; }, 100), 0)
-        << "login " << int(login->GetLoginState());
-    EXPECT_EQ(server->hellos.size(), 1u);
-    RunUntil([] { return false; }, 1000);
-    EXPECT_EQ(server->hellos.size(), 1u);
-    EXPECT_EQ(login->GetLoginState(), GameLoginMgr::eLoginRefused);
+// The first login's hello answered badly: a refusal ends the login for the run and no hello
+// follows; any other answer is a failed connect, and the game is logged in once the server accepts.
+class FirstHello : public Hostile, public ::testing::WithParamInterface<int> {};
+
+TEST_P(FirstHello, RefusedForTheRunOrLoggedInLater) {
+    const int answer = GetParam();
+    server->answers = {answer, answer};
+    if (answer == 16) {
+        ASSERT_GE(RunUntil([this] { return login->GetLoginState() == GameLoginMgr::eLoginRefused; }, 100), 0)
+            << "login " << int(login->GetLoginState());
+        RunUntil([] { return false; }, 1000);
+        EXPECT_EQ(server->hellos.size(), 1u);
+        EXPECT_EQ(login->GetLoginState(), GameLoginMgr::eLoginRefused);
+        return;
+    }
+    EXPECT_GE(RunUntil([this] { return LoggedIn(); }, 1000), 0) << "login " << int(login->GetLoginState());
+    EXPECT_EQ(server->hellos.size(), 3u);  // two failed, then a fresh login's
+    EXPECT_EQ(server->logins, 1);
 }
+
+INSTANTIATE_TEST_SUITE_P(Answers, FirstHello, ::testing::Values(16, 124, 2, 3, 77));
 
 }  // namespace
 }  // namespace net_login

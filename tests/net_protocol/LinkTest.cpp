@@ -353,6 +353,24 @@ TEST_F(Link, NoHeartbeatGathersBehindTheHold) {
     EXPECT_TRUE(peer->got.empty());
 }
 
+// A server that reads nothing: once the connector takes no more bytes nothing leaves the queue,
+// and one heartbeat waits there, not one for every 500 steps.
+TEST_F(Link, OneHeartbeatWaitsWhileTheServerReadsNothing) {
+    Connected();
+    peer->next = [](NVesper::MemoryLink& l) { l.Hold(true); };
+    mgr->UpdateStep();
+    for (int i = 0; i < 12; ++i) {
+        CsPkg* pkg = mgr->CreateNewPack(c2SSetRecord);
+        pkg->body.c2SSetRecord.record.len = 32000;
+        ASSERT_TRUE(mgr->SendTask(pkg));
+    }
+    Steps(1600);
+    ASSERT_GT(Client().GetSendPending(), 0);
+    EXPECT_EQ(std::count_if(mgr->GetSendQueue().begin(), mgr->GetSendQueue().end(),
+                            [](const CsPkg* p) { return p->head.cmd == c2SPing; }),
+              1);
+}
+
 // A disconnect without a stop report: the manager stays connected and connects again only once
 // something is to be sent.
 TEST_F(Link, SilentDisconnectReconnectsWhenAPacketWaits) {
