@@ -200,6 +200,46 @@ TEST(CoreSessions, GraceTimeCapAndTheTokensProof) {
     EXPECT_EQ(hello(12, "0C", "KC", true), 4864) << "the login before lives on after a new login";
 }
 
+// What a session keeps for a resend fits in half of a connection's output cap: the newest packets.
+TEST(CoreSessions, TheResendIsBoundedByTheOutputCap) {
+    gameserver::Config config;
+    config.limits.maxOutputBytes = 4096;
+    GameServer server(config);
+    Recorder link;
+    NVesper::wire::Hello h;
+    h.deviceId = "0A";
+    h.sessionKey = "KA";
+    server.OnHello(1, link, h);
+    int32_t seq = 1;
+    auto frame = [&](const std::string& bytes) {
+        server.OnFrame(1, link, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+    };
+    frame(Packed(Cmd::c2SCheckValidity, seq++,
+                 [](pelmobile::CsPkg& p) { std::strcpy(p.body.c2SCheckValidity.token, "t"); }));
+    for (int i = 0; i < 300; ++i)
+        frame(Packed(Cmd::c2SRankReq, seq++, [](pelmobile::CsPkg& p) {
+            p.body.c2SRankReq.type = 203;
+            p.body.c2SRankReq.end = 100;
+        }));
+    const int32_t lastSent = link.got.back()->head.seq;
+    server.OnClosed(1);
+    h.reconnect = true;
+    server.OnHello(2, link, h);
+    const size_t before = link.got.size();
+    const std::string proof = Packed(Cmd::c2SProofSeq, 0, [](pelmobile::CsPkg& p) { p.body.c2SProofSeq.seq = 1; });
+    server.OnFrame(2, link, reinterpret_cast<const unsigned char*>(proof.data()), proof.size());
+    const size_t resent = link.got.size() - before;
+    size_t bytes = 0;
+    for (size_t i = before; i < link.got.size(); ++i)
+        bytes += Packed(link.got[i]->head.cmd, link.got[i]->head.seq, [&](pelmobile::CsPkg& p) {
+                     p.body = link.got[i]->body;
+                 }).size();
+    EXPECT_GT(resent, 0u);
+    EXPECT_LT(resent, 300u);
+    EXPECT_LE(bytes, 2048u);
+    EXPECT_EQ(link.got.back()->head.seq, lastSent);
+}
+
 TEST(CoreReport, OneLineForEachAccountWithItsNamePrintable) {
     const struct {
         std::string name, shown;
