@@ -15,6 +15,8 @@
 //   --report            prints the state file's accounts, one line each, and exits (no ports):
 //                       "account CHARACTER NAME digest DIGEST scores TYPE:SCORE,...", a name
 //                       with a byte that is not printable text escaped as \xNN
+// What one client may take (connections, hello and idle timeouts, output waiting, sessions and their
+// grace time, the journal's bound) is gameserver::Limits as it stands in core/GameServer.h.
 #include <unistd.h>
 #include <csignal>
 #include <cstdio>
