@@ -132,6 +132,134 @@ TEST_F(Core, AHelloOnANewConnectionBeforeTheStopsCloseKeepsItsSession) {
     EXPECT_NE(Last().head.cmd, Cmd::s2CStop);
 }
 
+// A session outlives its connection by the grace time and no longer; beyond the cap, the session
+// without a connection for the longest time ends first; a connect hello of a device with a live
+// session ends that session only once it has passed the check with the same token.
+TEST(CoreSessions, GraceTimeCapAndTheTokensProof) {
+    int64_t now = 0;
+    gameserver::Config config;
+    config.clockMs = [&] { return now; };
+    config.limits.maxSessions = 3;
+    auto server = std::make_unique<GameServer>(config);
+    Recorder link;
+    auto hello = [&](int conn, const char* device, const char* key, bool reconnect) {
+        NVesper::wire::Hello h;
+        h.deviceId = device;
+        h.sessionKey = key;
+        h.reconnect = reconnect;
+        server->OnHello(conn, link, h);
+        return link.got.back()->body.s2CNotify.notify;
+    };
+    auto frame = [&](int conn, const std::string& bytes) {
+        server->OnFrame(conn, link, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+    };
+    auto check = [&](int conn, int32_t seq, const char* token) {
+        frame(conn, Packed(Cmd::c2SCheckValidity, seq,
+                           [token](pelmobile::CsPkg& p) { std::strcpy(p.body.c2SCheckValidity.token, token); }));
+    };
+    hello(1, "0A", "KA", false);
+    check(1, 1, "alpha");
+    server->OnClosed(1);
+    now += config.limits.sessionGraceMs - 1;
+    EXPECT_EQ(hello(2, "0A", "KA", true), 4865);  // within the grace time
+    server->OnClosed(2);
+    now += config.limits.sessionGraceMs;
+    EXPECT_EQ(hello(3, "0A", "KA", true), 4864);  // over: a new session
+    EXPECT_EQ(server->SessionCount(), 1u);
+    server->OnClosed(3);
+
+    // The cap: three sessions without a connection, closed one after the other; a fourth ends the
+    // oldest.
+    now += 1;
+    hello(4, "0B", "KB", false);
+    server->OnClosed(4);
+    now += 1;
+    hello(5, "0C", "KC", false);
+    server->OnClosed(5);
+    EXPECT_EQ(server->SessionCount(), 3u);
+    hello(6, "0D", "KD", false);
+    EXPECT_EQ(server->SessionCount(), 3u);
+    EXPECT_EQ(hello(7, "0A", "KA", true), 4864) << "the oldest session was not the one to end";
+    server->OnClosed(7);
+    EXPECT_EQ(hello(8, "0C", "KC", true), 4865);
+
+    // A connect hello of a device with a session leaves it alone, a check with another token too,
+    // and the check with the session's own token ends it.
+    config.limits.maxSessions = 1024;
+    server = std::make_unique<GameServer>(config);
+    hello(8, "0C", "KC", false);
+    check(8, 1, "gamma");
+    server->OnClosed(8);
+    hello(9, "0C", "K2", false);
+    check(9, 1, "other");
+    server->OnClosed(9);
+    EXPECT_EQ(hello(10, "0C", "KC", true), 4865);
+    server->OnClosed(10);
+    hello(11, "0C", "K3", false);
+    check(11, 1, "gamma");
+    EXPECT_EQ(hello(12, "0C", "KC", true), 4864) << "the login before lives on after a new login";
+}
+
+// What a session keeps for a resend fits in half of a connection's output cap: the newest packets.
+TEST(CoreSessions, TheResendIsBoundedByTheOutputCap) {
+    gameserver::Config config;
+    config.limits.maxOutputBytes = 4096;
+    GameServer server(config);
+    Recorder link;
+    NVesper::wire::Hello h;
+    h.deviceId = "0A";
+    h.sessionKey = "KA";
+    server.OnHello(1, link, h);
+    int32_t seq = 1;
+    auto frame = [&](const std::string& bytes) {
+        server.OnFrame(1, link, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+    };
+    frame(Packed(Cmd::c2SCheckValidity, seq++,
+                 [](pelmobile::CsPkg& p) { std::strcpy(p.body.c2SCheckValidity.token, "t"); }));
+    for (int i = 0; i < 300; ++i)
+        frame(Packed(Cmd::c2SRankReq, seq++, [](pelmobile::CsPkg& p) {
+            p.body.c2SRankReq.type = 203;
+            p.body.c2SRankReq.end = 100;
+        }));
+    const int32_t lastSent = link.got.back()->head.seq;
+    server.OnClosed(1);
+    h.reconnect = true;
+    server.OnHello(2, link, h);
+    const size_t before = link.got.size();
+    const std::string proof = Packed(Cmd::c2SProofSeq, 0, [](pelmobile::CsPkg& p) { p.body.c2SProofSeq.seq = 1; });
+    server.OnFrame(2, link, reinterpret_cast<const unsigned char*>(proof.data()), proof.size());
+    const size_t resent = link.got.size() - before;
+    size_t bytes = 0;
+    for (size_t i = before; i < link.got.size(); ++i)
+        bytes += Packed(link.got[i]->head.cmd, link.got[i]->head.seq, [&](pelmobile::CsPkg& p) {
+                     p.body = link.got[i]->body;
+                 }).size();
+    EXPECT_GT(resent, 0u);
+    EXPECT_LT(resent, 300u);
+    EXPECT_LE(bytes, 2048u);
+    EXPECT_EQ(link.got.back()->head.seq, lastSent);
+}
+
+TEST(CoreReport, OneLineForEachAccountWithItsNamePrintable) {
+    const struct {
+        std::string name, shown;
+    } rows[] = {
+        {"Mine", "Mine"},
+        {"Zo\xC3\xAB", "Zo\xC3\xAB"},
+        {"back\\slash", "back\\\\slash"},
+        {"two\nlines", "two\\x0Alines"},
+        {std::string("nul\0cr\r", 7), "nul\\x00cr\\x0D"},
+        {"bad\xFF", "bad\\xFF"},
+    };
+    for (const auto& r : rows) {
+        gameserver::Account a{gameserver::ServerState::TokenDigest("t"), 7, r.name, {{203, 5}, {200, 9}}, ""};
+        EXPECT_EQ(gameserver::ServerState::ReportLine(a),
+                  "account 7 " + r.shown + " digest " + a.tokenDigest + " scores 200:9,203:5");
+    }
+    EXPECT_EQ(gameserver::ServerState::ReportLine(gameserver::Account{"d", 0, "", {}, ""}),
+              "account 0  digest d scores -");
+}
+
 TEST_F(Core, ABrokenStateFileIsReportedAndNeverWrittenOver) {
     const std::string path = (std::filesystem::temp_directory_path() / "gameserver_core_broken.json").string();
     { std::ofstream(path) << "{\"accounts\": [{\"tokenDigest\": \"\"}]}"; }

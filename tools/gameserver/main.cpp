@@ -15,6 +15,8 @@
 //   --report            prints the state file's accounts, one line each, and exits (no ports):
 //                       "account CHARACTER NAME digest DIGEST scores TYPE:SCORE,...", a name
 //                       with a byte that is not printable text escaped as \xNN
+// What one client may take (connections, hello and idle timeouts, output waiting, sessions and their
+// grace time, the journal's bound) is gameserver::Limits as it stands in core/GameServer.h.
 #include <unistd.h>
 #include <csignal>
 #include <cstdio>
@@ -103,21 +105,22 @@ int main(int argc, char** argv) {
             return Usage(("unknown option " + a).c_str());
         }
     }
+    if (report) {
+        // Read only: a report beside a running server leaves its files alone.
+        gameserver::ServerState state;
+        std::string error;
+        if (!config.statePath.empty() && !state.Load(config.statePath, &error)) {
+            std::fprintf(stderr, "gameserver: state file %s: %s\n", config.statePath.c_str(), error.c_str());
+            return 1;
+        }
+        for (const gameserver::Account& account : state.accounts)
+            std::printf("%s\n", gameserver::ServerState::ReportLine(account).c_str());
+        return 0;
+    }
     gameserver::GameServer server(config);
     if (!server.LoadedOk()) {
         std::fprintf(stderr, "gameserver: state file %s: %s\n", config.statePath.c_str(), server.LoadError().c_str());
         return 1;
-    }
-    if (report) {
-        for (const gameserver::Account& account : server.State().accounts) {
-            std::string scores;
-            for (auto [type, score] : account.scores)
-                scores += (scores.empty() ? "" : ",") + std::to_string(type) + ":" + std::to_string(score);
-            std::printf("account %d %s digest %s scores %s\n", int(account.character),
-                        gameserver::ServerState::Printable(account.name).c_str(), account.tokenDigest.c_str(),
-                        scores.empty() ? "-" : scores.c_str());
-        }
-        return 0;
     }
     gameserver::TcpFront front(server);
     front.SetLockstep(lockstep);

@@ -407,13 +407,17 @@ void GameServer::Handle(int conn, Connection& link, Session& s, CsPkg& in) {
             // belongs to the one before.
             Trace("conn %d: proof %d below %d: the client started over, nothing sent again", conn, proved, s.proven);
             s.sent.clear();
+            s.sentBytes = 0;
             s.proven = proved;
             return;
         }
         s.proven = proved;
         // What the client proves it holds is done with; everything numbered above goes out again,
         // in order.
-        while (!s.sent.empty() && s.sent.front().first <= in.body.c2SProofSeq.seq) s.sent.pop_front();
+        while (!s.sent.empty() && s.sent.front().first <= in.body.c2SProofSeq.seq) {
+            s.sentBytes -= s.sent.front().second.size();
+            s.sent.pop_front();
+        }
         Trace("conn %d: proof %d, %zu to send again", conn, in.body.c2SProofSeq.seq, s.sent.size());
         for (const auto& [seq, bytes] : s.sent)
             if (seq > in.body.c2SProofSeq.seq) Emit(conn, link, bytes);
@@ -480,6 +484,7 @@ void GameServer::Handle(int conn, Connection& link, Session& s, CsPkg& in) {
                 }
             }
             s.sent.clear();  // a new login: the replies of the one before are wanted no more
+            s.sentBytes = 0;
             auto init = NewPkg(Cmd::s2CInitPkg);
             init->body.s2CInitPkg.seq = account->character;
             CopyChars(init->body.s2CInitPkg.name, sizeof init->body.s2CInitPkg.name, account->name);
@@ -637,7 +642,12 @@ void GameServer::Reply(int conn, Connection& link, Session& s, CsPkg& out, bool 
     Trace("conn %d: sends seq %d cmd %d", conn, out.head.seq, out.head.cmd);
     if (numbered) {
         s.sent.emplace_back(out.head.seq, bytes);
-        if (s.sent.size() > kKeptSent) s.sent.pop_front();
+        s.sentBytes += bytes.size();
+        // Bounded in count and in bytes: a resend fits in half of what a connection may have waiting.
+        while (s.sent.size() > kKeptSent || s.sentBytes > config_.limits.maxOutputBytes / 2) {
+            s.sentBytes -= s.sent.front().second.size();
+            s.sent.pop_front();
+        }
     }
     Emit(conn, link, bytes);
 }

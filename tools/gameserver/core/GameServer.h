@@ -78,11 +78,13 @@ struct Faults {
 
 // What one client may take of the server. Times are in milliseconds of the server's clock.
 struct Limits {
-    size_t maxConnections = 128;       // connections over it are closed as they are accepted
-    int64_t helloTimeoutMs = 10'000;   // a connection without its hello by then is dropped
-    int64_t idleTimeoutMs = 60'000;    // a connection that sent nothing for that long is dropped
-    size_t maxOutputBytes = 1u << 20;  // a connection with more waiting to be written is dropped
-    int64_t acceptPauseMs = 100;       // no accepting for that long when accept runs out of descriptors
+    size_t maxConnections = 128;      // connections over it are closed as they are accepted
+    int64_t helloTimeoutMs = 10'000;  // a connection without its hello by then is dropped
+    int64_t idleTimeoutMs = 60'000;   // a connection that sent nothing for that long is dropped
+    // A connection with more waiting to be written is dropped; a session keeps at most half of it
+    // of its packets for a resend.
+    size_t maxOutputBytes = 1u << 20;
+    int64_t acceptPauseMs = 100;  // no accepting for that long when accept runs out of descriptors
     // A session outlives its connection this long, well past the client's reconnect window
     // (a few seconds of frames and its connect wait), then ends.
     int64_t sessionGraceMs = 120'000;
@@ -155,7 +157,8 @@ private:
         bool validated = false;
         std::string token;
         std::deque<std::pair<int32_t, std::string>> sent;  // numbered packets, for a proof's resend
-        int32_t proven = 0;                                // the highest number the client's proofs named
+        size_t sentBytes = 0;
+        int32_t proven = 0;  // the highest number the client's proofs named
     };
     struct Pending {
         int polls = 0;

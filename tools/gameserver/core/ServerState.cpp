@@ -151,6 +151,14 @@ std::string ServerState::Printable(const std::string& name) {
     return out;
 }
 
+std::string ServerState::ReportLine(const Account& account) {
+    std::string scores;
+    for (auto [type, score] : account.scores)
+        scores += (scores.empty() ? "" : ",") + std::to_string(type) + ":" + std::to_string(score);
+    return "account " + std::to_string(account.character) + " " + Printable(account.name) + " digest " +
+           account.tokenDigest + " scores " + (scores.empty() ? "-" : scores);
+}
+
 int32_t ServerState::NameOwner(const std::string& name) const {
     for (const Account& a : accounts)
         if (a.character > 0 && a.name == name) return a.character;

@@ -59,6 +59,9 @@ public:
     // A name for a line of text: as it stands when valid (a backslash doubled), else every byte
     // outside printable ASCII as \xNN.
     static std::string Printable(const std::string& name);
+    // An account as one line of text (no line end): "account CHARACTER NAME digest DIGEST scores
+    // TYPE:SCORE,..." ("-" for none), the name Printable.
+    static std::string ReportLine(const Account& account);
     // The ranking types the server keeps tables for.
     static bool RankingType(uint32_t type) { return type >= 200 && type <= 211 && type != 210; }
     // The character that holds this name, 0 for none.
