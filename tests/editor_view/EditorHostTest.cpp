@@ -516,6 +516,25 @@ TEST_F(PointEditor, CollisionTestAndTheGridsFile) {
     EXPECT_EQ(expected, int(cells.size()));
     EXPECT_EQ(MapPointEditorView::convert_locR_to_grids_index(-239, -239), 0);
     EXPECT_EQ(MapPointEditorView::convert_locR_to_grids_index(239, 239), 229440);
+
+    // Objects far past the covered cells or at no number are left out.
+    std::vector<MapObjBase*> objects;
+    for (engine::Node* child : play->GetMap45SpaceView()->getLayer(4)->getChildren())
+        if (auto* obj = dynamic_cast<MapObjBase*>(child); obj && child->getCustomTag() == 0 && obj->getLockEdit() != 2)
+            objects.push_back(obj);
+    ASSERT_GE(objects.size(), 2u);
+    objects[0]->setLocRf3(LocRf3(3e9f, 0.f, 0.f));
+    objects[1]->setLocRf3(LocRf3(0.f, std::nanf(""), 0.f));
+    cells.clear();
+    for (size_t i = 2; i < objects.size(); ++i)
+        cells.insert(MapPointEditorView::convert_locR_to_grids_index(int(objects[i]->getLocRf3().x),
+                                                                     int(objects[i]->getLocRf3().y)));
+    ASSERT_TRUE(view->save_brush_grids());
+    std::ifstream again(file, std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(again), std::istreambuf_iterator<char>());
+    ASSERT_EQ(bytes.size(), 230400u);
+    EXPECT_EQ(std::count(bytes.begin(), bytes.end(), 1), long(cells.size()));
+    EXPECT_FALSE(fs::exists(file.string() + ".tmp"));
 }
 
 // The developer routines run from the panel's command line ("run cmd"); the picture checks lay

@@ -50,8 +50,12 @@ public:
     // read or is refused (content error); with keepMapId a differing stored map id is replaced by
     // the grid's own. A grid that was never sized takes the file's size.
     bool load(bool keepMapId);
+    // The editor's load: the copy save() wrote below the writable path when there is one, else
+    // the same as load().
+    bool loadSaved(bool keepMapId);
     // Backs up the current file (a time-stamped copy beside it) and writes the grid file below the
-    // writable path. False when the grid holds no cells or the write fails.
+    // writable path, through a temporary file that replaces it. False when the grid holds no cells
+    // or the write fails (the file then stays as it was).
     bool save();
 
     // The same from and to bytes (the file's whole content). On refusal *error names the reason.
@@ -91,6 +95,7 @@ public:
 
 private:
     bool allocate(int width, int height);
+    bool loadFile(const std::string& path, bool keepMapId);
     // Clips the inclusive range x..x+dx, y..y+dy; false when nothing is left.
     bool clipRange(int x, int y, int dx, int dy, int& x0, int& y0, int& x1, int& y1) const;
 
