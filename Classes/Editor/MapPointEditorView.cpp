@@ -285,7 +285,7 @@ void MapPointEditorView::selectAndCentre(int siteId) {
     UtilNode::playAction_Move(mapCamera, mapView->convert_LocRf3_to_PosL(s->locRf3), 0.f, 0.f);
 }
 
-void MapPointEditorView::find_map_site_Id() { selectAndCentre(std::atoi(UtilUI::getStringFromClipboard().c_str())); }
+void MapPointEditorView::find_map_site_Id() { selectAndCentre(UtilStr::str_to_int(UtilUI::getStringFromClipboard())); }
 
 void MapPointEditorView::find_revert_map_site_Id() {
     std::vector<int> ids;
@@ -293,14 +293,14 @@ void MapPointEditorView::find_revert_map_site_Id() {
     if (ids.empty()) return;
     const std::string answer = UtilUI::showInputEditBox(UtilStr::ints_to_str(ids), "info", "placeholder");
     if (isCancel(answer)) return;
-    selectAndCentre(std::atoi(answer.c_str()));
+    selectAndCentre(UtilStr::str_to_int(answer));
 }
 
 void MapPointEditorView::ask_edit_group() {
     std::snprintf(textBuf, sizeof textBuf, "%d", siteView->getEditGroupId());
     const std::string answer = UtilUI::showInputEditBox(textBuf, "input editGroupId: (int)", "placeholder");
     if (isCancel(answer)) return;
-    const int group = std::atoi(answer.c_str());
+    const int group = UtilStr::str_to_int(answer);
     if (group == siteView->getEditGroupId()) return;
     siteView->clean_select_site_nodes();
     siteView->clean_select_point_indexs();

@@ -2,6 +2,7 @@
 // and the guard: with the shipped switch reader (no file) the editor stays out of the stage.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -404,6 +405,30 @@ TEST_F(PointEditor, BindingTheMapAgainKeepsNoFreedSite) {
     EXPECT_EQ(view->getSiteGraph()->getNodes().at(id)->locRf3.z, z) << "reloaded from the table";
     view->setMapView(map);
     other->release();
+}
+
+// Site ids and edit groups typed or pasted are read bounded: a number past 32 bits names no site
+// and no group of its low bits.
+TEST_F(PointEditor, TypedAndPastedNumbersAreReadBounded) {
+    MapSiteNode* site = view->getSiteGraph()->getNodes().begin()->second;
+    MapSiteNode* other = std::next(view->getSiteGraph()->getNodes().begin())->second;
+    const std::string wrapped = std::to_string(int64_t(other->id) + (int64_t(1) << 32));
+    InputAnswers input;
+    for (bool pasted : {false, true}) {
+        SCOPED_TRACE(pasted ? "pasted" : "typed");
+        view->getSiteView()->set_select_site_nodes({site}, false);
+        if (pasted) {
+            UtilUI::setClipboard({nullptr, [&] { return wrapped; }});
+            click(MapBaseEditorView::kTagFind);
+        } else {
+            input.answers = {wrapped};
+            click(MapPointEditorView::kTagId);
+        }
+        EXPECT_EQ(view->getSiteView()->getSelection(), std::unordered_set<MapSiteNode*>{site});
+    }
+    input.answers = {"4294967296"};
+    click(MapPointEditorView::kTagEditGroup);
+    EXPECT_EQ(view->getSiteView()->getEditGroupId(), INT_MAX);
 }
 
 TEST_F(PointEditor, PathTests) {
