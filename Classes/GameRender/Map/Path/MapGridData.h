@@ -50,12 +50,8 @@ public:
     // read or is refused (content error); with keepMapId a differing stored map id is replaced by
     // the grid's own. A grid that was never sized takes the file's size.
     bool load(bool keepMapId);
-    // The editor's load: the copy save() wrote below the writable path when there is one, else
-    // the same as load().
-    bool loadSaved(bool keepMapId);
     // Backs up the current file (a time-stamped copy beside it) and writes the grid file below the
-    // writable path, through a temporary file that replaces it. False when the grid holds no cells
-    // or the write fails (the file then stays as it was).
+    // writable path. False when the grid holds no cells or the write fails.
     bool save();
 
     // The same from and to bytes (the file's whole content). On refusal *error names the reason.
@@ -69,6 +65,10 @@ public:
     int getHeight() const { return _height; }
     int getMapId() const { return _mapId; }
     int getStoredMapId() const { return _storedMapId; }
+    // The editor's load: the copy save() wrote below the writable path when there is one, else
+    // the same as load(). save() writes through a temporary file that then replaces the copy, so
+    // a failed save leaves the copy as it was.
+    bool loadSaved(bool keepMapId);
     Map45SpaceView* getMapView() const { return _view; }
     const uint16_t* cells() const { return _cells.data(); }
 
