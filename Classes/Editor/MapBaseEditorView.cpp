@@ -1,7 +1,9 @@
 #include "Editor/MapBaseEditorView.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 
 #include "Common/UtilStr.h"
 #include "Common/UtilUI.h"
@@ -314,9 +316,24 @@ void MapBaseEditorView::find_loc() {
     const int h = int(mapView->getGridH()) / 2;
     const std::string answer = UtilUI::showInputEditBox(UtilStr::ints_to_str_brackets({w, h}), "info", "placeholder");
     if (isCancel(answer)) return;
-    int x = 0, y = 0;
-    UtilStr::str_brackets_to_loc(answer, x, y);
-    focus_to_loc(Loc(int16_t(x), int16_t(y)));
+    focus_to_loc(readFindLoc(answer));
+}
+
+Loc MapBaseEditorView::readFindLoc(const std::string& answer) {
+    // "[%d,%d]" without its overflow: strtoll saturates, the clamp keeps the cell's range.
+    int16_t xy[2] = {0, 0};
+    const char* p = answer.c_str();
+    if (*p++ == '[') {
+        for (int i = 0; i < 2; ++i) {
+            char* end = nullptr;
+            const long long v = std::strtoll(p, &end, 10);
+            if (end == p) break;
+            xy[i] = int16_t(std::clamp<long long>(v, INT16_MIN, INT16_MAX));
+            if (*end != ',') break;
+            p = end + 1;
+        }
+    }
+    return Loc(xy[0], xy[1]);
 }
 
 void MapBaseEditorView::find_locRf3() {

@@ -153,6 +153,9 @@ public:
     void focus_to_locRf3(const LocRf3& position);
     // Asks for a cell, proposing the grid's centre, and centres the scene on it.
     void find_loc();
+    // The find dialog's answer "[x,y]" as a cell: each number read as far as it goes and held to
+    // the cell's range; a number that cannot be read counts as 0.
+    static Loc readFindLoc(const std::string& answer);
     // Asks for a 3-D map position, proposing [0.50,0.50,0.00], and centres the scene on it.
     void find_locRf3();
     // Asks for a command line; false when it was cancelled.

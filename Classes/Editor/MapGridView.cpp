@@ -253,7 +253,7 @@ void MapGridView::save() {
 }
 
 void MapGridView::load() {
-    if (!gridData || !gridData->load(true)) {
+    if (!gridData || !gridData->loadSaved(true)) {
         engine::MessageBox("load failed!", "info");
         return;
     }

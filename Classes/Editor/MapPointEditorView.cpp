@@ -12,6 +12,7 @@
 #include "Common/UtilUI.h"
 #include "Editor/MapGridView.h"
 #include "Editor/MapSiteLinkView.h"
+#include "Editor/UtilEditor.h"
 #include "GameRender/Map/Map45SpaceView.h"
 #include "GameRender/Map/MapActions.h"
 #include "GameRender/Map/MapCamera.h"
@@ -284,7 +285,7 @@ void MapPointEditorView::selectAndCentre(int siteId) {
     UtilNode::playAction_Move(mapCamera, mapView->convert_LocRf3_to_PosL(s->locRf3), 0.f, 0.f);
 }
 
-void MapPointEditorView::find_map_site_Id() { selectAndCentre(std::atoi(UtilUI::getStringFromClipboard().c_str())); }
+void MapPointEditorView::find_map_site_Id() { selectAndCentre(UtilStr::str_to_int(UtilUI::getStringFromClipboard())); }
 
 void MapPointEditorView::find_revert_map_site_Id() {
     std::vector<int> ids;
@@ -292,14 +293,14 @@ void MapPointEditorView::find_revert_map_site_Id() {
     if (ids.empty()) return;
     const std::string answer = UtilUI::showInputEditBox(UtilStr::ints_to_str(ids), "info", "placeholder");
     if (isCancel(answer)) return;
-    selectAndCentre(std::atoi(answer.c_str()));
+    selectAndCentre(UtilStr::str_to_int(answer));
 }
 
 void MapPointEditorView::ask_edit_group() {
     std::snprintf(textBuf, sizeof textBuf, "%d", siteView->getEditGroupId());
     const std::string answer = UtilUI::showInputEditBox(textBuf, "input editGroupId: (int)", "placeholder");
     if (isCancel(answer)) return;
-    const int group = std::atoi(answer.c_str());
+    const int group = UtilStr::str_to_int(answer);
     if (group == siteView->getEditGroupId()) return;
     siteView->clean_select_site_nodes();
     siteView->clean_select_point_indexs();
@@ -482,20 +483,20 @@ bool MapPointEditorView::save_brush_grids() {
         for (engine::Node* child : layer->getChildren()) {
             auto* obj = dynamic_cast<MapObjBase*>(child);
             if (!obj || child->getCustomTag() != 0 || obj->getLockEdit() == 2) continue;
-            const int x = int(obj->getLocRf3().x), y = int(obj->getLocRf3().y);
-            // Objects beyond the covered cells are left out rather than written past the rows.
-            if (x < -kGridsHalf || x > kGridsHalf || y < -kGridsHalf || y > kGridsHalf) continue;
-            cells[size_t(convert_locR_to_grids_index(x, y))] = 1;
+            const float fx = obj->getLocRf3().x, fy = obj->getLocRf3().y;
+            // Objects beyond the covered cells (or at no number) are left out rather than written
+            // past the rows; the range is checked before the conversion, which a far place overflows.
+            const auto inside = [](float v) { return v > -float(kGridsHalf + 1) && v < float(kGridsHalf + 1); };
+            if (!inside(fx) || !inside(fy)) continue;
+            cells[size_t(convert_locR_to_grids_index(int(fx), int(fy)))] = 1;
         }
     }
     const std::string path = writablePathOf(kGridsFile);
-    FILE* f = path.empty() ? nullptr : std::fopen(path.c_str(), "wb");
-    if (!f) {
+    if (path.empty() || !UtilEditor::write_file_text(path, std::string(cells.begin(), cells.end()))) {
         engine::log("point editor: %s cannot be written", kGridsFile);
         return false;
     }
-    const bool ok = std::fwrite(cells.data(), 1, cells.size(), f) == cells.size();
-    return std::fclose(f) == 0 && ok;
+    return true;
 }
 
 // ---- the command line and the picture checks ---------------------------------------------

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "Common/UtilNode.h"
+#include "Common/UtilStr.h"
 #include "Common/UtilUI.h"
 #include "GameLogic/BattleSLKConvert.h"
 #include "GameRender/Map/Map45SpaceView.h"
@@ -302,7 +303,7 @@ void MapSiteLinkView::askBlock() {
     std::snprintf(textBuf, sizeof textBuf, "%d", block);
     const std::string answer = UtilUI::showInputEditBox(textBuf, "info", "placeholder");
     if (answer == UtilUI::UTILUI_EDITBOX_RET_CANCEL) return;
-    const int value = std::atoi(answer.c_str());
+    const int value = UtilStr::str_to_int(answer);
     if (value < 0) return;
     for (MapSiteNode* s : selection) s->blockId = value;
 }

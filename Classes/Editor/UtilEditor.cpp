@@ -1,13 +1,18 @@
 #include "Editor/UtilEditor.h"
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <iterator>
 
 #include "Common/UtilStr.h"
 #include "Common/UtilUI.h"
+#include "engine/Log.h"
 #include "engine/MessageBox.h"
 
 UtilEditor::EditorConfig UtilEditor::editorConfig;
@@ -87,34 +92,64 @@ bool UtilEditor::createBackupFile(const std::string& path) {
     return copy_file_to(path, backupPathOf(path, UtilStr::get_datetime_now()));
 }
 
+namespace {
+
+// Writes the bytes to path + ".tmp" and renames that over the file, so a failed write leaves the
+// old file whole; a failed open, write, flush or close is logged with its reason and removes the
+// temporary file. A destination that exists and is no regular file (a device, a pipe) cannot be
+// replaced by a rename: it is written in place, with the same checks.
+bool writeWhole(const std::string& path, const std::string& bytes) {
+    std::error_code ec;
+    const auto status = std::filesystem::status(path, ec);
+    const bool inPlace = std::filesystem::exists(status) && !std::filesystem::is_regular_file(status);
+    const std::string target = inPlace ? path : path + ".tmp";
+    std::FILE* f = std::fopen(target.c_str(), "wb");
+    if (!f) {
+        engine::log("editor: %s cannot be opened for writing: %s", target.c_str(), std::strerror(errno));
+        return false;
+    }
+    const char* step = nullptr;
+    int error = 0;
+    const auto failed = [&](const char* what) {
+        if (!step) {
+            step = what;
+            error = errno;
+        }
+    };
+    if (std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size()) failed("write");
+    if (std::fflush(f) != 0) failed("flush");
+    if (std::fclose(f) != 0) failed("close");
+    if (step) {
+        engine::log("editor: %s of %s failed: %s", step, target.c_str(), std::strerror(error));
+        if (!inPlace) std::filesystem::remove(target, ec);
+        return false;
+    }
+    if (inPlace) return true;
+    std::filesystem::rename(target, path, ec);
+    if (ec) {
+        engine::log("editor: %s cannot replace %s: %s", target.c_str(), path.c_str(), ec.message().c_str());
+        std::filesystem::remove(target, ec);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 bool UtilEditor::copy_file_to(const std::string& source, const std::string& destination) {
     std::ifstream in(source, std::ios::binary);
     if (!in) {
         std::cerr << "open filed: " << source << std::endl;
         return false;
     }
-    std::ofstream out(destination, std::ios::binary | std::ios::trunc);
-    if (!out) {
-        std::cerr << "open filed: " << destination << std::endl;
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) {
+        engine::log("editor: %s cannot be read", source.c_str());
         return false;
     }
-    for (int c; (c = in.get()) != std::char_traits<char>::eof();) out.put(char(c));
-    out.put('\n');
-    out.flush();
-    return true;
+    bytes += '\n';
+    return writeWhole(destination, bytes);
 }
-
-namespace {
-
-bool writeWhole(const std::string& path, const std::string& text) {
-    std::FILE* f = std::fopen(path.c_str(), "w");
-    if (!f) return false;
-    const bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-    std::fclose(f);  // a failed close does not change the outcome
-    return ok;
-}
-
-}  // namespace
 
 bool UtilEditor::write_file_slk(const std::string& path, const std::string& text) {
     const bool ok = writeWhole(path, text);

@@ -70,12 +70,15 @@ public:
     static bool createBackupFile(const std::string& path);
     // The backup name for a time stamp.
     static std::string backupPathOf(const std::string& path, const std::string& stamp);
-    // Byte copy, ended with one '\n'. False after an "open filed: " line on stderr when either
-    // file cannot be opened.
+    // Byte copy, ended with one '\n'. False after an "open filed: " line on stderr when the
+    // source cannot be opened, and when the copy cannot be written (as write_file_text).
     static bool copy_file_to(const std::string& source, const std::string& destination);
     // Writes a whole table file and tells the user the outcome in a message box.
     static bool write_file_slk(const std::string& path, const std::string& text);
-    // Writes a whole text file silently.
+    // Writes a whole file (the bytes as they are) without a message box. Every write goes to
+    // path + ".tmp" first, which then replaces the file: the old file stays whole when anything
+    // fails. False, with the reason in the log, when the open, a write, the flush, the close or
+    // the rename fails.
     static bool write_file_text(const std::string& path, const std::string& text);
     // From the last '.' of the whole path, dot included; "" without one.
     static std::string GetFileExt(const std::string& path);

@@ -23,6 +23,8 @@ GamePause* GamePause::create() {
     return p;
 }
 
+GamePause::~GamePause() { scene_util::DisownBox(this); }
+
 bool GamePause::init() {
     if (!engine::Node::init()) return false;
     scene_util::SetLangTrans(true);

@@ -45,6 +45,7 @@ public:
     static constexpr int kLifeLeft = 3;
 
     static GamePause* create();
+    ~GamePause() override;
     bool init() override;
 
     void showPauseScene(bool show);

@@ -194,10 +194,27 @@ TEST_F(GridViewTest, SaveAndLoadReportTheirOutcome) {
     EXPECT_EQ(engine::messageBoxes()[0].message, "load failed!");
     EXPECT_EQ(engine::messageBoxes()[0].title, "info");
     view->drawLocRange(Loc(1, 1), Loc(2, 2));
+    const uint16_t saved = grid.findLoc(1, 1);
     view->save();
     ASSERT_EQ(engine::messageBoxes().size(), 2u);
     EXPECT_EQ(engine::messageBoxes()[1].message, "save ok!");
-    EXPECT_TRUE(fs::exists(root / "out" / MapGridData::filePath(kMapId)));
+    const fs::path file = root / "out" / MapGridData::filePath(kMapId);
+    EXPECT_TRUE(fs::exists(file));
+    // Load reads what save wrote.
+    grid.setLoc(1, 1, uint16_t(saved + 1));
+    view->load();
+    EXPECT_EQ(engine::messageBoxes().size(), 2u) << engine::messageBoxes().back().message;
+    EXPECT_EQ(grid.findLoc(1, 1), saved);
+    // A write that fails is reported and leaves the saved file whole.
+    const auto before = fs::file_size(file);
+    grid.setLoc(1, 1, uint16_t(saved + 1));
+    fs::create_directories(file.string() + ".tmp");
+    view->save();
+    EXPECT_EQ(engine::messageBoxes().back().message, "save failed!");
+    EXPECT_EQ(fs::file_size(file), before);
+    view->load();
+    EXPECT_EQ(grid.findLoc(1, 1), saved);
+    fs::remove(file.string() + ".tmp");
     MapGridData empty;
     MapGridView* bare = MapGridView::create();
     bare->retain();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <set>
 #include <vector>
 
@@ -216,7 +217,7 @@ TEST_F(SiteViewTest, BlocksTypesAndLabels) {
     struct Case {
         const char* answer;
         int block;
-    } blocks[] = {{"4", 4}, {"-1", 4}, {"$RET_CANCEL", 4}, {"0", 0}, {"4", 4}};
+    } blocks[] = {{"4", 4}, {"-1", 4}, {"$RET_CANCEL", 4}, {"4294967297", INT_MAX}, {"0", 0}, {"4", 4}};
     for (const Case& c : blocks) {
         input.answers = {c.answer};
         key(KeyCode::KEY_B);

@@ -177,4 +177,31 @@ TEST_F(Editor, WholeFileWrites) {
     EXPECT_EQ(engine::messageBoxes()[1].title, "error");
     EXPECT_EQ(engine::messageBoxes()[1].message, "save failded ! please close the slk");
     engine::clearMessageBoxes();
+    EXPECT_FALSE(fs::exists(dir / "a.txt.tmp"));
+}
+
+// A write that fails at any step is a failure, and the file written over stays whole: a full
+// device fails at the flush, a temporary name that cannot be opened before anything is written.
+TEST_F(Editor, FailedWritesFailAndKeepTheOldFile) {
+    const fs::path dir = scratch();
+    test_support::putFile(dir, "src.bin", "abc");
+    test_support::putFile(dir, "kept.slk", "old");
+    fs::create_directories(dir / "kept.slk.tmp");
+    const std::string full = fs::exists("/dev/full") ? "/dev/full" : "";
+    struct Case {
+        const char* name;
+        std::string path;
+    } cases[] = {{"full device", full}, {"blocked temporary", (dir / "kept.slk").string()}};
+    for (const Case& c : cases) {
+        if (c.path.empty()) continue;
+        SCOPED_TRACE(c.name);
+        engine::clearMessageBoxes();
+        EXPECT_FALSE(UtilEditor::write_file_text(c.path, "new"));
+        EXPECT_FALSE(UtilEditor::copy_file_to((dir / "src.bin").string(), c.path));
+        EXPECT_FALSE(UtilEditor::write_file_slk(c.path, "new"));
+        ASSERT_EQ(engine::messageBoxes().size(), 1u);
+        EXPECT_EQ(engine::messageBoxes()[0].title, "error");
+    }
+    EXPECT_EQ(test_support::readFile(dir, "kept.slk"), "old");
+    engine::clearMessageBoxes();
 }

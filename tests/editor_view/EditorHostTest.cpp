@@ -2,6 +2,7 @@
 // and the guard: with the shipped switch reader (no file) the editor stays out of the stage.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -406,6 +407,30 @@ TEST_F(PointEditor, BindingTheMapAgainKeepsNoFreedSite) {
     other->release();
 }
 
+// Site ids and edit groups typed or pasted are read bounded: a number past 32 bits names no site
+// and no group of its low bits.
+TEST_F(PointEditor, TypedAndPastedNumbersAreReadBounded) {
+    MapSiteNode* site = view->getSiteGraph()->getNodes().begin()->second;
+    MapSiteNode* other = std::next(view->getSiteGraph()->getNodes().begin())->second;
+    const std::string wrapped = std::to_string(int64_t(other->id) + (int64_t(1) << 32));
+    InputAnswers input;
+    for (bool pasted : {false, true}) {
+        SCOPED_TRACE(pasted ? "pasted" : "typed");
+        view->getSiteView()->set_select_site_nodes({site}, false);
+        if (pasted) {
+            UtilUI::setClipboard({nullptr, [&] { return wrapped; }});
+            click(MapBaseEditorView::kTagFind);
+        } else {
+            input.answers = {wrapped};
+            click(MapPointEditorView::kTagId);
+        }
+        EXPECT_EQ(view->getSiteView()->getSelection(), std::unordered_set<MapSiteNode*>{site});
+    }
+    input.answers = {"4294967296"};
+    click(MapPointEditorView::kTagEditGroup);
+    EXPECT_EQ(view->getSiteView()->getEditGroupId(), INT_MAX);
+}
+
 TEST_F(PointEditor, PathTests) {
     ctrlKey(engine::KeyCode::KEY_F2);
     struct Case {
@@ -516,6 +541,25 @@ TEST_F(PointEditor, CollisionTestAndTheGridsFile) {
     EXPECT_EQ(expected, int(cells.size()));
     EXPECT_EQ(MapPointEditorView::convert_locR_to_grids_index(-239, -239), 0);
     EXPECT_EQ(MapPointEditorView::convert_locR_to_grids_index(239, 239), 229440);
+
+    // Objects far past the covered cells or at no number are left out.
+    std::vector<MapObjBase*> objects;
+    for (engine::Node* child : play->GetMap45SpaceView()->getLayer(4)->getChildren())
+        if (auto* obj = dynamic_cast<MapObjBase*>(child); obj && child->getCustomTag() == 0 && obj->getLockEdit() != 2)
+            objects.push_back(obj);
+    ASSERT_GE(objects.size(), 2u);
+    objects[0]->setLocRf3(LocRf3(3e9f, 0.f, 0.f));
+    objects[1]->setLocRf3(LocRf3(0.f, std::nanf(""), 0.f));
+    cells.clear();
+    for (size_t i = 2; i < objects.size(); ++i)
+        cells.insert(MapPointEditorView::convert_locR_to_grids_index(int(objects[i]->getLocRf3().x),
+                                                                     int(objects[i]->getLocRf3().y)));
+    ASSERT_TRUE(view->save_brush_grids());
+    std::ifstream again(file, std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(again), std::istreambuf_iterator<char>());
+    ASSERT_EQ(bytes.size(), 230400u);
+    EXPECT_EQ(std::count(bytes.begin(), bytes.end(), 1), long(cells.size()));
+    EXPECT_FALSE(fs::exists(file.string() + ".tmp"));
 }
 
 // The developer routines run from the panel's command line ("run cmd"); the picture checks lay

@@ -304,6 +304,19 @@ TEST_F(ViewBase, FindDialogsProposeTheCentre) {
     view->find_loc();
     view->find_locRf3();
     EXPECT_EQ(input.requests.size(), 5u);
+    // The cell is read as far as it goes, each number held to the cell's range.
+    const std::pair<const char*, Loc> cells[] = {
+        {"[3,-4]", Loc(3, -4)},
+        {"[x,3]", Loc(0, 0)},
+        {"[5,a]", Loc(5, 0)},
+        {"[5 ,6]", Loc(5, 0)},
+        {"3,4", Loc(0, 0)},
+        {"", Loc(0, 0)},
+        {"[99999999999,-2]", Loc(32767, -2)},
+        {"[1,-4294967296]", Loc(1, -32768)},
+        {"[70000,1]", Loc(32767, 1)},
+    };
+    for (const auto& [text, cell] : cells) EXPECT_EQ(MapBaseEditorView::readFindLoc(text), cell) << text;
 }
 
 TEST_F(ViewBase, SetUpCallsTheHooksInOrder) {

@@ -113,6 +113,19 @@ TEST_F(Pause, ReplayConfirmation) {
     EXPECT_EQ(events, (E{"click 20632", "lock 1", "click 20632", "score false", "click 20632"}));
 }
 
+// The menu goes while its confirmation is up: the box goes with it and answers no one.
+TEST_F(Pause, AMenuThatGoesTakesItsConfirmationAlong) {
+    tap("btn_replay");
+    ASSERT_TRUE(box()->IsShown());
+    setup->setPauseCallback(nullptr);
+    menu->removeFromParent();
+    menu = nullptr;
+    Frames(1);
+    EXPECT_FALSE(box()->IsShown());
+    box()->Close(UIMsgBox::CODE_OK);
+    EXPECT_EQ(events, E{"click 20632"}) << "no answer reached the freed menu";
+}
+
 TEST_F(Pause, LeaveConfirmationReportsTheStageLifeBeforeTheClick) {
     tap("btn_menu");
     EXPECT_EQ(box()->GetMessageText(), words->GetRelativeWord(10));

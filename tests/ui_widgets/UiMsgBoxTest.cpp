@@ -125,6 +125,56 @@ TEST_F(MsgBoxTest, ShowIsRefusedWhileABoxOrTheLoadingPanelIsUp) {
     EXPECT_EQ(codes, (std::vector<int>{4, 101}));
 }
 
+// Open touches nothing while the box cannot show; Disown closes only its owner's box, unanswered.
+TEST_F(MsgBoxTest, OpenGivesUpWithoutTouchingTheBoxAndDisownClosesOnlyTheOwnersBox) {
+    UIMsgBox* other = UIMsgBox::create();
+    manager->addChild(other);
+    UILoadingPanel* loading = UiCommonMsgBox::getLoading();
+    const int owner = 0, stranger = 0;
+    for (const char* blocker : {"this box", "another box", "the loading panel"}) {
+        SCOPED_TRACE(blocker);
+        codes.clear();
+        const std::string b = blocker;
+        if (b == "this box") {
+            ASSERT_TRUE(box->Open(
+                17, nullptr, "up", [this](unsigned short c) { codes.push_back(c); }, 15));
+        } else if (b == "another box") {
+            ASSERT_TRUE(other->Show());
+        } else {
+            loading->Show();
+        }
+        box->SetStyle(17);
+        box->InitTexts(nullptr, "up");
+        box->setTag(15);
+        EXPECT_FALSE(box->CanShow());
+        EXPECT_FALSE(box->Open(
+            19, nullptr, "late", [this](unsigned short c) { codes.push_back(100 + c); }, 16, &owner));
+        EXPECT_EQ(box->GetStyle(), 17u);
+        EXPECT_EQ(box->GetMessageText(), "up");
+        EXPECT_EQ(box->getTag(), 15);
+        EXPECT_FALSE(box->IsOwnedBy(&owner));
+        box->CloseMandatory();
+        other->CloseMandatory();
+        loading->Hide();
+        EXPECT_EQ(codes, b == "this box" ? std::vector<int>{4} : std::vector<int>{}) << "the first callback stays";
+    }
+
+    codes.clear();
+    ASSERT_TRUE(box->Open(
+        19, nullptr, "mine", [this](unsigned short c) { codes.push_back(c); }, 16, &owner));
+    EXPECT_TRUE(box->IsOwnedBy(&owner));
+    box->Disown(&stranger);
+    box->Disown(nullptr);
+    EXPECT_TRUE(box->IsShown());
+    box->Disown(&owner);
+    EXPECT_FALSE(box->IsShown());
+    EXPECT_EQ(box->getTag(), -1);
+    EXPECT_TRUE(codes.empty());
+    EXPECT_TRUE(box->Open(17, nullptr, "next", nullptr, 15));
+    EXPECT_FALSE(box->IsOwnedBy(&owner)) << "a close ends the ownership";
+    box->CloseMandatory();
+}
+
 TEST_F(MsgBoxTest, GameEndPanel) {
     UiCommonMsgBox::showGameEndImg();
     UiCommonMsgBox* task = UiCommonMsgBox::getTask();

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 
 #include "Editor/UtilEditor.h"
@@ -116,8 +115,16 @@ std::vector<uint8_t> MapGridData::saveToBytes() const {
     return out;
 }
 
-bool MapGridData::load(bool keepMapId) {
-    const std::string path = filePath(_mapId);
+bool MapGridData::load(bool keepMapId) { return loadFile(filePath(_mapId), keepMapId); }
+
+bool MapGridData::loadSaved(bool keepMapId) {
+    const std::string saved = writePathOf(filePath(_mapId));
+    std::error_code ec;
+    if (saved.empty() || !std::filesystem::is_regular_file(saved, ec)) return load(keepMapId);
+    return loadFile(saved, keepMapId);
+}
+
+bool MapGridData::loadFile(const std::string& path, bool keepMapId) {
     engine::Data d = engine::FileUtils::getInstance()->getDataFromFile(path);
     if (d.isNull()) {
         engine::log("map grid: cannot read %s", path.c_str());
@@ -141,14 +148,12 @@ bool MapGridData::save() {
     std::error_code ec;
     std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
     UtilEditor::createBackupFile(path);  // the grid is written whatever the backup gives
-    std::vector<uint8_t> bytes = saveToBytes();
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out) {
+    const std::vector<uint8_t> bytes = saveToBytes();
+    if (!UtilEditor::write_file_text(path, std::string(bytes.begin(), bytes.end()))) {
         engine::log("map grid: cannot write %s", path.c_str());
         return false;
     }
-    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-    return static_cast<bool>(out);
+    return true;
 }
 
 void MapGridData::setLoc(int x, int y, uint16_t value) {

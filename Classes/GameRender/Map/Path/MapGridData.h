@@ -71,6 +71,10 @@ public:
     int getHeight() const { return _height; }
     int getMapId() const { return _mapId; }
     int getStoredMapId() const { return _storedMapId; }
+    // The editor's load: the copy save() wrote below the writable path when there is one, else
+    // the same as load(). save() writes through a temporary file that then replaces the copy, so
+    // a failed save leaves the copy as it was.
+    bool loadSaved(bool keepMapId);
     Map45SpaceView* getMapView() const { return _view; }
     const uint16_t* cells() const { return _cells.data(); }
 
@@ -97,6 +101,7 @@ public:
 
 private:
     bool allocate(int width, int height);
+    bool loadFile(const std::string& path, bool keepMapId);
     // Clips the inclusive range x..x+dx, y..y+dy; false when nothing is left.
     bool clipRange(int x, int y, int dx, int dy, int& x0, int& y0, int& x1, int& y1) const;
 
