@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "Common/CommonDOVLib.h"
 #include "Packer.h"
 #include "Stream/PackIndex.h"
-#include "Common/CommonDOVLib.h"
 #include "engine/Image.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/support/SourceFolders.h"
@@ -121,8 +121,8 @@ TEST(BadInput, EveryDamagedInputIsNamedAndNothingIsLost) {
         return (dir / "run.script").string();
     };
     auto run = [&](const fs::path& dir, const std::string& pkg, const std::string& text) {
-        return std::vector<std::string>{"--package", pkg, "--script", script(dir, text), "--out", (dir / "out").string(),
-                                        "--quiet"};
+        return std::vector<std::string>{
+            "--package", pkg, "--script", script(dir, text), "--out", (dir / "out").string(), "--quiet"};
     };
     const Row rows[] = {
         {"an empty package folder",
@@ -149,8 +149,7 @@ TEST(BadInput, EveryDamagedInputIsNamedAndNothingIsLost) {
         {"a garbage archive of the listed size",
          [&](const fs::path& dir) {
              const fs::path pkg = copyPackage(dir);
-             writeBytes(pkg / "plix/multilang.plix",
-                        std::string(fs::file_size(pkg / "plix/multilang.plix"), '\x5A'));
+             writeBytes(pkg / "plix/multilang.plix", std::string(fs::file_size(pkg / "plix/multilang.plix"), '\x5A'));
              return run(dir, pkg.string(), "frames 30\n");
          },
          0,
@@ -237,8 +236,9 @@ TEST(BadInput, EveryDamagedInputIsNamedAndNothingIsLost) {
              const Ran next = runHost(again, dir / "out");
              EXPECT_EQ(next.rc, 0) << next.console;
              EXPECT_EQ(count(next.trace, "log: launch: player record loaded"), 1);
-             EXPECT_EQ(count(next.trace, "log: save file sysSave1.bin already kept as "
-                                         "sysSave1.bin.damaged-20260101-000000"),
+             EXPECT_EQ(count(next.trace,
+                             "log: save file sysSave1.bin already kept as "
+                             "sysSave1.bin.damaged-20260101-000000"),
                        1);
              EXPECT_EQ(readBytes(w / "sysSave2.bin.damaged-20260101-000000"), garbage2);
          }},
