@@ -10,6 +10,7 @@
 #include "Common/UtilLog.h"
 #include "Stream/FileManagerLight.h"
 #include "clock/Clock.h"
+#include "engine/FileUtils.h"
 #include "engine/Log.h"
 
 namespace fs = std::filesystem;
@@ -19,7 +20,8 @@ namespace {
 
 void report(const std::string& line) {
     engine::log("%s", line.c_str());
-    UtilLog::logfE("%s", line.c_str());
+    // The error log lies in the writable folder; without one (a tool) only the log has the line.
+    if (!engine::FileUtils::getInstance()->getWritablePath().empty()) UtilLog::logfE("%s", line.c_str());
 }
 
 std::string stamp() {
@@ -48,6 +50,10 @@ std::string keep(CFileManagerLight& fm, const char* name, const void* bytes, siz
     if (size == 0) return {};
     std::string folderText = fm.getWritePath();
     std::replace(folderText.begin(), folderText.end(), '\\', '/');
+    if (folderText.empty()) {
+        report(std::string("save file ") + name + " could not be kept: no writable folder");
+        return {};
+    }
     const fs::path folder(folderText);
     const std::string prefix = std::string(name) + kMark;
 
