@@ -7,6 +7,7 @@
 #include <stdlib.h>
 #include <sys/wait.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -80,14 +81,19 @@ fs::path copyPackage(const fs::path& dir) {
     return pkg;
 }
 
-// Mean brightness (r + g + b) / 3 of a picture; -1 when it cannot be read.
-double brightness(const fs::path& p) {
+// Mean brightness (r + g + b) / 3 of a rectangle of a picture (rows from the top); -1 when the
+// picture cannot be read or is smaller.
+double brightness(const fs::path& p, int x0, int y0, int w, int h) {
     engine::Image img;
-    if (!img.initWithImageFile(p.string())) return -1;
+    if (!img.initWithImageFile(p.string()) || img.getWidth() < x0 + w || img.getHeight() < y0 + h) return -1;
     const auto& px = img.getData();
     double sum = 0;
-    for (size_t i = 0; i + 3 < px.size(); i += 4) sum += (px[i] + px[i + 1] + px[i + 2]) / 3.0;
-    return px.empty() ? -1 : sum / double(px.size() / 4);
+    for (int y = y0; y < y0 + h; ++y)
+        for (int x = x0; x < x0 + w; ++x) {
+            const uint8_t* c = px.data() + (size_t(y) * size_t(img.getWidth()) + size_t(x)) * 4;
+            sum += (c[0] + c[1] + c[2]) / 3.0;
+        }
+    return sum / double(w * h);
 }
 
 const char* const kTables =
@@ -223,8 +229,10 @@ TEST(BadInput, EveryDamagedInputIsNamedAndNothingIsLost) {
           "log: GameService: consent stored"},
          [&](const fs::path& dir, const Ran&) {
              const fs::path w = dir / "out/writable";
-             // The agreement is shown to the new player.
-             EXPECT_GT(brightness(dir / "out/frames/relaunch_frame_00005.png"), 10.0);
+             // The agreement is shown to the new player: its light page fills the middle of the
+             // screen (1280 x 720), over the dark title.
+             EXPECT_GT(brightness(dir / "out/frames/relaunch_frame_00005.png", 400, 260, 480, 200), 200.0);
+             EXPECT_LT(brightness(dir / "out/frames/relaunch_frame_00005.png", 0, 100, 150, 100), 60.0);
              EXPECT_EQ(readBytes(w / "sysSave1.bin.damaged-20260101-000000"), garbage1);
              EXPECT_EQ(readBytes(w / "sysSave2.bin.damaged-20260101-000000"), garbage2);
              EXPECT_NE(readBytes(w / "error_log.txt").find("save file sysSave2.bin refused"), std::string::npos);
