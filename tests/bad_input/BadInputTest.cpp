@@ -9,10 +9,12 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -273,6 +275,39 @@ TEST(BadInput, EveryDamagedInputIsNamedAndNothingIsLost) {
          [](const fs::path& dir, const Ran& ran) {
              EXPECT_FALSE(holds(ran.trace, "s3cret")) << "the token is a secret";
              EXPECT_EQ(ran.console.find("s3cret"), std::string::npos);
+         }},
+        {"a map grid of another version",
+         [&](const fs::path& dir) {
+             // The sample data with stage 1's grid in version 2, packed; the demo's first minutes
+             // up to stage 1's rake.
+             fs::copy(test_support::SourceDir() / "data", dir / "data", fs::copy_options::recursive);
+             const fs::path grid = dir / "data/game_field/config/grids/grids_map1.bin";
+             std::string bytes = readBytes(grid);
+             bytes[0] = 2;
+             writeBytes(grid, bytes);
+             packer::Options o;
+             o.dataDir = (dir / "data").string();
+             o.outDir = (dir / "pkg").string();
+             const packer::Result packed = packer::Pack(o);
+             EXPECT_TRUE(packed.ok) << packed.error;
+             std::string demo;
+             std::istringstream in(readBytes(test_support::SourceDir() / "data/demo.script"));
+             for (std::string line; std::getline(in, line);) {
+                 if (line.rfind("frames ", 0) == 0) line = "frames 1260";
+                 if (line.rfind("at ", 0) == 0 && std::atoi(line.c_str() + 3) > 1260) continue;
+                 demo += line + "\n";
+             }
+             return run(dir, (dir / "pkg").string(), demo);
+         },
+         0,
+         {},
+         {"log: map grid: game_field/config/grids/grids_map1.bin is of version 2; its cells were converted into "
+          "version 1's layout",
+          "log: tap: object 2001 activated", "end: 1260 frames ran; the script's frame limit"},
+         [](const fs::path& dir, const Ran&) {
+             // Stage 1 is drawn: its farmer, rake and well on the dark ground.
+             EXPECT_GT(brightness(dir / "out/frames/frame_01225.png", 550, 285, 210, 90), 5.0);
+             EXPECT_LT(brightness(dir / "out/frames/frame_01225.png", 0, 400, 400, 200), 2.0);
          }},
         {"the sample package as packed",
          [&](const fs::path& dir) { return run(dir, package, "frames 20\n"); },
