@@ -214,6 +214,17 @@ TEST(BadInput, EveryDamagedInputIsNamedAndNothingIsLost) {
          {"host: cannot create {dir}/out/writable: it is not a folder"},
          {},
          [](const fs::path& dir, const Ran&) { EXPECT_EQ(readBytes(dir / "out/writable"), "not a folder"); }},
+        {"a frames folder that is a file, relaunched",
+         [&](const fs::path& dir) {
+             writeBytes(dir / "out/frames", "not a folder");
+             auto args = run(dir, package, "frames 20\nat 5 picture\n");
+             args.push_back("--relaunch");
+             return args;
+         },
+         3,
+         {"host: cannot create {dir}/out/frames: it is not a folder"},
+         {},
+         [](const fs::path& dir, const Ran&) { EXPECT_EQ(readBytes(dir / "out/frames"), "not a folder"); }},
         {"both player records damaged",
          [&](const fs::path& dir) {
              writeBytes(dir / "out/writable/sysSave1.bin", garbage1);
