@@ -107,7 +107,7 @@ const char* const kTables =
 const char* const kFirstMinute = "frame 1280 720\nframes 60\nat 5 picture\nat 10 tap 760 80\nat 20 tap 760 80\n";
 
 struct Row {
-    const char* what;
+    std::string what;
     // Damages what the row is about below the row's folder; returns the host's arguments.
     std::function<std::vector<std::string>(const fs::path& dir)> prepare;
     int rc;
@@ -131,6 +131,21 @@ TEST(BadInput, EveryDamagedInputIsNamedAndNothingIsLost) {
     auto run = [&](const fs::path& dir, const std::string& pkg, const std::string& text) {
         return std::vector<std::string>{
             "--package", pkg, "--script", script(dir, text), "--out", (dir / "out").string(), "--quiet"};
+    };
+    // A file where an output folder must be (OUT itself, or below OUT on a relaunch, which keeps
+    // what is there): exit 3 before the launch, and the file stays as it was.
+    auto fileInPlaceOf = [&](const char* rel, const char* text, bool relaunch, const char* why) {
+        return Row{std::string("a file in place of ") + rel + (relaunch ? ", relaunched" : ""),
+                   [=, &run](const fs::path& dir) {
+                       writeBytes(dir / rel, "not a folder");
+                       auto args = run(dir, package, text);
+                       if (relaunch) args.push_back("--relaunch");
+                       return args;
+                   },
+                   3,
+                   {"host: cannot create {dir}/" + std::string(rel) + (relaunch ? "" : "/writable") + ": " + why},
+                   {},
+                   [=](const fs::path& dir, const Ran&) { EXPECT_EQ(readBytes(dir / rel), "not a folder"); }};
     };
     const Row rows[] = {
         {"an empty package folder",
@@ -194,37 +209,9 @@ TEST(BadInput, EveryDamagedInputIsNamedAndNothingIsLost) {
           "script line 5: frame 30 comes after the last frame 20 (see 'frames') (line skipped)",
           "end: 20 frames ran; the script's frame limit"},
          nullptr},
-        {"an output path that is a file",
-         [&](const fs::path& dir) {
-             writeBytes(dir / "out", "not a folder");
-             return run(dir, package, "frames 20\n");
-         },
-         3,
-         {"host: cannot create {dir}/out/writable: Not a directory"},
-         {},
-         [](const fs::path& dir, const Ran&) { EXPECT_EQ(readBytes(dir / "out"), "not a folder"); }},
-        {"a writable folder that is a file, relaunched",
-         [&](const fs::path& dir) {
-             writeBytes(dir / "out/writable", "not a folder");
-             auto args = run(dir, package, "frames 20\n");
-             args.push_back("--relaunch");
-             return args;
-         },
-         3,
-         {"host: cannot create {dir}/out/writable: it is not a folder"},
-         {},
-         [](const fs::path& dir, const Ran&) { EXPECT_EQ(readBytes(dir / "out/writable"), "not a folder"); }},
-        {"a frames folder that is a file, relaunched",
-         [&](const fs::path& dir) {
-             writeBytes(dir / "out/frames", "not a folder");
-             auto args = run(dir, package, "frames 20\nat 5 picture\n");
-             args.push_back("--relaunch");
-             return args;
-         },
-         3,
-         {"host: cannot create {dir}/out/frames: it is not a folder"},
-         {},
-         [](const fs::path& dir, const Ran&) { EXPECT_EQ(readBytes(dir / "out/frames"), "not a folder"); }},
+        fileInPlaceOf("out", "frames 20\n", false, "Not a directory"),
+        fileInPlaceOf("out/writable", "frames 20\n", true, "it is not a folder"),
+        fileInPlaceOf("out/frames", "frames 20\nat 5 picture\n", true, "it is not a folder"),
         {"both player records damaged",
          [&](const fs::path& dir) {
              writeBytes(dir / "out/writable/sysSave1.bin", garbage1);
