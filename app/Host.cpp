@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -253,6 +254,19 @@ int Host::run(const Options& opt) {
             return kExitOutput;
         }
     }
+    const int picturesEvery = opt.picturesEvery >= 0 ? opt.picturesEvery : script.picturesEvery;
+    const bool pictures = picturesEvery > 0 || std::any_of(script.commands.begin(), script.commands.end(),
+                                                           [](const engine::InputCommand& c) {
+                                                               return c.kind == engine::InputCommand::Kind::Picture;
+                                                           });
+    if (pictures && !opt.outDir.empty()) {
+        std::error_code ec;
+        const std::string frames = (std::filesystem::absolute(opt.outDir, ec) / "frames").lexically_normal().string();
+        if (!usableFolder(frames, &_error)) {
+            std::fprintf(stderr, "host: %s\n", _error.c_str());
+            return kExitOutput;
+        }
+    }
     std::string wavPath = opt.wavPath;
     if (wavPath.empty() && !script.wavName.empty()) {
         if (opt.outDir.empty()) note("sound file '" + script.wavName + "' not written: no output folder");
@@ -338,7 +352,6 @@ int Host::run(const Options& opt) {
                       : rc == kExitUsage ? "the package was refused"
                                          : "the launch failed";
     auto driver = std::make_unique<engine::InputDriver>();
-    const int picturesEvery = opt.picturesEvery >= 0 ? opt.picturesEvery : script.picturesEvery;
     for (int f = 1; rc == 0 && f <= script.maxFrames; ++f) {
         _frame = f;
         // A file task queued in this frame is delivered in the next one, wherever in the frame

@@ -22,7 +22,11 @@
 //
 // A fresh launch empties OUT/writable and OUT/frames first; a relaunch keeps the writable folder
 // (the phone's app data after a kill), appends its trace to OUT/trace.txt and names its pictures
-// "relaunch_frame_F.png".
+// "relaunch_frame_F.png". A writable folder that cannot be made or written into ends the run
+// before the launch (kExitOutput). After a launch that installed the game's archive layer, a
+// package that lacks one of the start-up tables is refused before the first frame (kExitUsage;
+// the trace is written and names them). Skipped script lines are also printed on stderr when the
+// trace is not echoed.
 #include <functional>
 #include <string>
 #include <vector>

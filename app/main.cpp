@@ -35,7 +35,7 @@ const char kUsage[] =
     "  --help          this text\n"
     "Exit codes: 0 the run ended, 1 the launch failed, 2 a bad command line, an unreadable\n"
     "package or script, or a package without the start-up's tables, 3 the output folder cannot\n"
-    "be made or written.\n";
+    "be made or written (its writable folder, its frames folder when pictures are asked for).\n";
 
 int usageError(const std::string& what) {
     std::fprintf(stderr, "game_host: %s (see game_host --help)\n", what.c_str());

@@ -1,6 +1,10 @@
 #include "Record/DamagedSave.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -10,6 +14,7 @@
 #include "Common/UtilLog.h"
 #include "Stream/FileManagerLight.h"
 #include "clock/Clock.h"
+#include "engine/FileUtils.h"
 #include "engine/Log.h"
 
 namespace fs = std::filesystem;
@@ -19,7 +24,8 @@ namespace {
 
 void report(const std::string& line) {
     engine::log("%s", line.c_str());
-    UtilLog::logfE("%s", line.c_str());
+    // The error log lies in the writable folder; without one (a tool) only the log has the line.
+    if (!engine::FileUtils::getInstance()->getWritablePath().empty()) UtilLog::logfE("%s", line.c_str());
 }
 
 std::string stamp() {
@@ -41,6 +47,38 @@ bool sameBytes(const fs::path& file, const void* bytes, size_t size) {
     return size == 0 || std::equal(got.begin(), got.end(), static_cast<const char*>(bytes));
 }
 
+bool writeAll(int fd, const void* bytes, size_t size) {
+    const char* p = static_cast<const char*>(bytes);
+    while (size > 0) {
+        const ssize_t n = ::write(fd, p, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        p += n;
+        size -= size_t(n);
+    }
+    return true;
+}
+
+// Writes the bytes to temp, renames it to target; synced to the disk, the folder too, when the
+// file layer's writes are durable.
+bool writeDurably(const fs::path& temp, const fs::path& target, const fs::path& folder, const void* bytes,
+                  size_t size) {
+    const bool durable = CFileManagerLight::DurableWrites();
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return false;
+    bool ok = writeAll(fd, bytes, size) && (!durable || ::fsync(fd) == 0);
+    ok = ::close(fd) == 0 && ok;
+    if (!ok || ::rename(temp.c_str(), target.c_str()) != 0) return false;
+    if (durable) {
+        const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (dir >= 0) {
+            ::fsync(dir);
+            ::close(dir);
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 std::string keep(CFileManagerLight& fm, const char* name, const void* bytes, size_t size, const std::string& why) {
@@ -48,6 +86,10 @@ std::string keep(CFileManagerLight& fm, const char* name, const void* bytes, siz
     if (size == 0) return {};
     std::string folderText = fm.getWritePath();
     std::replace(folderText.begin(), folderText.end(), '\\', '/');
+    if (folderText.empty()) {
+        report(std::string("save file ") + name + " could not be kept: no writable folder");
+        return {};
+    }
     const fs::path folder(folderText);
     const std::string prefix = std::string(name) + kMark;
 
@@ -70,18 +112,9 @@ std::string keep(CFileManagerLight& fm, const char* name, const void* bytes, siz
     for (int n = 2; fs::exists(folder / leaf, ec); ++n) leaf = prefix + stamp() + "-" + std::to_string(n);
     const fs::path target = folder / leaf;
     const fs::path temp = folder / (leaf + CFileManagerLight::kTempSuffix);
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        out.write(static_cast<const char*>(bytes), std::streamsize(size));
-        out.close();
-        if (!out) {
-            fs::remove(temp, ec);
-            report(std::string("save file ") + name + " could not be kept: writing " + leaf + " failed");
-            return {};
-        }
-    }
-    fs::rename(temp, target, ec);
-    if (ec) {
+    // The copy must outlast the save that replaces the original: it is on the disk first (unless
+    // the file layer's durable writes are off).
+    if (!writeDurably(temp, target, folder, bytes, size)) {
         fs::remove(temp, ec);
         report(std::string("save file ") + name + " could not be kept: writing " + leaf + " failed");
         return {};

@@ -7,17 +7,20 @@
 #include <stdlib.h>
 #include <sys/wait.h>
 
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "Common/CommonDOVLib.h"
 #include "Packer.h"
 #include "Stream/PackIndex.h"
-#include "Common/CommonDOVLib.h"
 #include "engine/Image.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/support/SourceFolders.h"
@@ -80,14 +83,19 @@ fs::path copyPackage(const fs::path& dir) {
     return pkg;
 }
 
-// Mean brightness (r + g + b) / 3 of a picture; -1 when it cannot be read.
-double brightness(const fs::path& p) {
+// Mean brightness (r + g + b) / 3 of a rectangle of a picture (rows from the top); -1 when the
+// picture cannot be read or is smaller.
+double brightness(const fs::path& p, int x0, int y0, int w, int h) {
     engine::Image img;
-    if (!img.initWithImageFile(p.string())) return -1;
+    if (!img.initWithImageFile(p.string()) || img.getWidth() < x0 + w || img.getHeight() < y0 + h) return -1;
     const auto& px = img.getData();
     double sum = 0;
-    for (size_t i = 0; i + 3 < px.size(); i += 4) sum += (px[i] + px[i + 1] + px[i + 2]) / 3.0;
-    return px.empty() ? -1 : sum / double(px.size() / 4);
+    for (int y = y0; y < y0 + h; ++y)
+        for (int x = x0; x < x0 + w; ++x) {
+            const uint8_t* c = px.data() + (size_t(y) * size_t(img.getWidth()) + size_t(x)) * 4;
+            sum += (c[0] + c[1] + c[2]) / 3.0;
+        }
+    return sum / double(w * h);
 }
 
 const char* const kTables =
@@ -99,7 +107,7 @@ const char* const kTables =
 const char* const kFirstMinute = "frame 1280 720\nframes 60\nat 5 picture\nat 10 tap 760 80\nat 20 tap 760 80\n";
 
 struct Row {
-    const char* what;
+    std::string what;
     // Damages what the row is about below the row's folder; returns the host's arguments.
     std::function<std::vector<std::string>(const fs::path& dir)> prepare;
     int rc;
@@ -121,8 +129,23 @@ TEST(BadInput, EveryDamagedInputIsNamedAndNothingIsLost) {
         return (dir / "run.script").string();
     };
     auto run = [&](const fs::path& dir, const std::string& pkg, const std::string& text) {
-        return std::vector<std::string>{"--package", pkg, "--script", script(dir, text), "--out", (dir / "out").string(),
-                                        "--quiet"};
+        return std::vector<std::string>{
+            "--package", pkg, "--script", script(dir, text), "--out", (dir / "out").string(), "--quiet"};
+    };
+    // A file where an output folder must be (OUT itself, or below OUT on a relaunch, which keeps
+    // what is there): exit 3 before the launch, and the file stays as it was.
+    auto fileInPlaceOf = [&](const char* rel, const char* text, bool relaunch, const char* why) {
+        return Row{std::string("a file in place of ") + rel + (relaunch ? ", relaunched" : ""),
+                   [=, &run](const fs::path& dir) {
+                       writeBytes(dir / rel, "not a folder");
+                       auto args = run(dir, package, text);
+                       if (relaunch) args.push_back("--relaunch");
+                       return args;
+                   },
+                   3,
+                   {"host: cannot create {dir}/" + std::string(rel) + (relaunch ? "" : "/writable") + ": " + why},
+                   {},
+                   [=](const fs::path& dir, const Ran&) { EXPECT_EQ(readBytes(dir / rel), "not a folder"); }};
     };
     const Row rows[] = {
         {"an empty package folder",
@@ -149,8 +172,7 @@ TEST(BadInput, EveryDamagedInputIsNamedAndNothingIsLost) {
         {"a garbage archive of the listed size",
          [&](const fs::path& dir) {
              const fs::path pkg = copyPackage(dir);
-             writeBytes(pkg / "plix/multilang.plix",
-                        std::string(fs::file_size(pkg / "plix/multilang.plix"), '\x5A'));
+             writeBytes(pkg / "plix/multilang.plix", std::string(fs::file_size(pkg / "plix/multilang.plix"), '\x5A'));
              return run(dir, pkg.string(), "frames 30\n");
          },
          0,
@@ -187,26 +209,9 @@ TEST(BadInput, EveryDamagedInputIsNamedAndNothingIsLost) {
           "script line 5: frame 30 comes after the last frame 20 (see 'frames') (line skipped)",
           "end: 20 frames ran; the script's frame limit"},
          nullptr},
-        {"an output path that is a file",
-         [&](const fs::path& dir) {
-             writeBytes(dir / "out", "not a folder");
-             return run(dir, package, "frames 20\n");
-         },
-         3,
-         {"host: cannot create {dir}/out/writable: Not a directory"},
-         {},
-         [](const fs::path& dir, const Ran&) { EXPECT_EQ(readBytes(dir / "out"), "not a folder"); }},
-        {"a writable folder that is a file, relaunched",
-         [&](const fs::path& dir) {
-             writeBytes(dir / "out/writable", "not a folder");
-             auto args = run(dir, package, "frames 20\n");
-             args.push_back("--relaunch");
-             return args;
-         },
-         3,
-         {"host: cannot create {dir}/out/writable: it is not a folder"},
-         {},
-         [](const fs::path& dir, const Ran&) { EXPECT_EQ(readBytes(dir / "out/writable"), "not a folder"); }},
+        fileInPlaceOf("out", "frames 20\n", false, "Not a directory"),
+        fileInPlaceOf("out/writable", "frames 20\n", true, "it is not a folder"),
+        fileInPlaceOf("out/frames", "frames 20\nat 5 picture\n", true, "it is not a folder"),
         {"both player records damaged",
          [&](const fs::path& dir) {
              writeBytes(dir / "out/writable/sysSave1.bin", garbage1);
@@ -224,8 +229,10 @@ TEST(BadInput, EveryDamagedInputIsNamedAndNothingIsLost) {
           "log: GameService: consent stored"},
          [&](const fs::path& dir, const Ran&) {
              const fs::path w = dir / "out/writable";
-             // The agreement is shown to the new player.
-             EXPECT_GT(brightness(dir / "out/frames/relaunch_frame_00005.png"), 10.0);
+             // The agreement is shown to the new player: its light page fills the middle of the
+             // screen (1280 x 720), over the dark title.
+             EXPECT_GT(brightness(dir / "out/frames/relaunch_frame_00005.png", 400, 260, 480, 200), 200.0);
+             EXPECT_LT(brightness(dir / "out/frames/relaunch_frame_00005.png", 0, 100, 150, 100), 60.0);
              EXPECT_EQ(readBytes(w / "sysSave1.bin.damaged-20260101-000000"), garbage1);
              EXPECT_EQ(readBytes(w / "sysSave2.bin.damaged-20260101-000000"), garbage2);
              EXPECT_NE(readBytes(w / "error_log.txt").find("save file sysSave2.bin refused"), std::string::npos);
@@ -237,8 +244,9 @@ TEST(BadInput, EveryDamagedInputIsNamedAndNothingIsLost) {
              const Ran next = runHost(again, dir / "out");
              EXPECT_EQ(next.rc, 0) << next.console;
              EXPECT_EQ(count(next.trace, "log: launch: player record loaded"), 1);
-             EXPECT_EQ(count(next.trace, "log: save file sysSave1.bin already kept as "
-                                         "sysSave1.bin.damaged-20260101-000000"),
+             EXPECT_EQ(count(next.trace,
+                             "log: save file sysSave1.bin already kept as "
+                             "sysSave1.bin.damaged-20260101-000000"),
                        1);
              EXPECT_EQ(readBytes(w / "sysSave2.bin.damaged-20260101-000000"), garbage2);
          }},
@@ -265,6 +273,39 @@ TEST(BadInput, EveryDamagedInputIsNamedAndNothingIsLost) {
          [](const fs::path& dir, const Ran& ran) {
              EXPECT_FALSE(holds(ran.trace, "s3cret")) << "the token is a secret";
              EXPECT_EQ(ran.console.find("s3cret"), std::string::npos);
+         }},
+        {"a map grid of another version",
+         [&](const fs::path& dir) {
+             // The sample data with stage 1's grid in version 2, packed; the demo's first minutes
+             // up to stage 1's rake.
+             fs::copy(test_support::SourceDir() / "data", dir / "data", fs::copy_options::recursive);
+             const fs::path grid = dir / "data/game_field/config/grids/grids_map1.bin";
+             std::string bytes = readBytes(grid);
+             bytes[0] = 2;
+             writeBytes(grid, bytes);
+             packer::Options o;
+             o.dataDir = (dir / "data").string();
+             o.outDir = (dir / "pkg").string();
+             const packer::Result packed = packer::Pack(o);
+             EXPECT_TRUE(packed.ok) << packed.error;
+             std::string demo;
+             std::istringstream in(readBytes(test_support::SourceDir() / "data/demo.script"));
+             for (std::string line; std::getline(in, line);) {
+                 if (line.rfind("frames ", 0) == 0) line = "frames 1260";
+                 if (line.rfind("at ", 0) == 0 && std::atoi(line.c_str() + 3) > 1260) continue;
+                 demo += line + "\n";
+             }
+             return run(dir, (dir / "pkg").string(), demo);
+         },
+         0,
+         {},
+         {"log: map grid: game_field/config/grids/grids_map1.bin is of version 2; its cells were converted into "
+          "version 1's layout",
+          "log: tap: object 2001 activated", "end: 1260 frames ran; the script's frame limit"},
+         [](const fs::path& dir, const Ran&) {
+             // Stage 1 is drawn: its farmer, rake and well on the dark ground.
+             EXPECT_GT(brightness(dir / "out/frames/frame_01225.png", 550, 285, 210, 90), 5.0);
+             EXPECT_LT(brightness(dir / "out/frames/frame_01225.png", 0, 400, 400, 200), 2.0);
          }},
         {"the sample package as packed",
          [&](const fs::path& dir) { return run(dir, package, "frames 20\n"); },

@@ -203,8 +203,10 @@ protected:
         for (const auto& e : std::filesystem::directory_iterator(root / "files", ec)) {
             const std::string leaf = e.path().filename().string();
             if (leaf.rfind(name + ".damaged-", 0) != 0) continue;
-            std::ifstream f(e.path(), std::ios::binary);
-            out[leaf] = std::vector<uint8_t>((std::istreambuf_iterator<char>(f)), {});
+            std::vector<uint8_t> bytes(size_t(std::filesystem::file_size(e.path(), ec)));
+            std::ifstream(e.path(), std::ios::binary)
+                .read(reinterpret_cast<char*>(bytes.data()), std::streamsize(bytes.size()));
+            out[leaf] = std::move(bytes);
         }
         return out;
     }
