@@ -1,11 +1,15 @@
 // Deaths, souls and clones: the rozuz types' bodies and effects, the killer's mark, the notices to
 // the killer and the witnesses, souls queued as clones of the soul templates, and the clone queue.
+#include <algorithm>
 #include <list>
+#include <string>
+#include <vector>
 
 #include "GameLogic/ArmaDataMgr.h"
 #include "GameLogic/MutualObj.h"
 #include "GameLogic/MutualObjMgr.h"
 #include "Stage/CStageInfoMgr.h"
+#include "engine/Log.h"
 #include "tests/common_table/SylkText.h"
 #include "tests/game_villagers/VillagerFixture.h"
 
@@ -216,7 +220,7 @@ TEST_F(DeathTest, OrdinarySoulsTakeFreeIdsAndClonesArriveNextStep) {
     ASSERT_EQ(queue.size(), 2u);
     EXPECT_EQ(queue.begin()->first, 90000004);
     EXPECT_EQ(std::next(queue.begin())->first, 90000005);
-    EXPECT_EQ(queue.begin()->second, ordinary);
+    EXPECT_EQ(queue.begin()->second, ordinary->m_mutualObjID);
     EXPECT_TRUE(vm->getCloneArma().empty());
 
     vm->AceCloneUpdate();
@@ -294,6 +298,64 @@ TEST_F(DeathTest, ARemovedCloneLeavesEveryListOneStepAfterItWasQueued) {
     EXPECT_EQ(vm->getAceList().count(70), 0u);
     EXPECT_EQ(vm->getDspList().count(70), 0u);
     EXPECT_TRUE(vm->getCloneList().empty());
+}
+
+// A clone's removal granted in a pass deletes it before a later entry of the same pass, which
+// names it as its template: that entry finds its template gone and is dropped with a log line.
+TEST_F(DeathTest, AnEntryWhoseTemplateWasRemovedEarlierInThePassIsDropped) {
+    std::vector<std::string> lines;
+    engine::LogSink old = engine::setLogSink([&](const std::string& l) { lines.push_back(l); });
+    object(40, type(0), false);
+    ASSERT_EQ(vm->PushInCloneList(40, 70, 0), 70);
+    vm->AceCloneUpdate();
+    VillagerBase* clone = vm->FindVillByID(70);
+    ASSERT_NE(clone, nullptr);
+    clone->aoState(0, 0x11, 0);
+    vm->PushInCloneList(clone);
+    vm->AceCloneUpdate();  // the removal is not granted yet
+    ASSERT_EQ(vm->FindVillByID(70), clone);
+    ASSERT_EQ(vm->PushInCloneList(70, 80, 0), 80);
+    vm->AceCloneUpdate();
+    engine::setLogSink(old);
+    EXPECT_EQ(vm->FindVillByID(70), nullptr);
+    EXPECT_EQ(vm->FindVillByID(80), nullptr);
+    EXPECT_EQ(mutual->find(80), nullptr);
+    EXPECT_TRUE(vm->getCloneList().empty());
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "clone 80 of 70 dropped: its template left or its id was taken"),
+              lines.end());
+}
+
+// A saved clone whose id another object holds is refused before its restore, so it is in no list
+// (its restore would put it in the always-update list); the object holding the id stays.
+TEST_F(DeathTest, ASavedCloneWhoseIdIsTakenIsRefusedBeforeItsRestore) {
+    object(40, type(0), false);
+    ASSERT_EQ(vm->PushInCloneList(40, 70, 0), 70);
+    vm->AceCloneUpdate();
+    VillagerBase* clone = vm->FindVillByID(70);
+    ASSERT_NE(clone, nullptr);
+    auto infos = std::make_unique<pelmobile::Villager_Mgr_Serialize_Infos>();
+    infos->construct();
+    vm->Serialization(infos.get());
+    // The record's clone steps always: its restore asks for the always-update list.
+    for (int i = 0; i < infos->iVVillagers_size; ++i)
+        if (infos->astVVillagers[i].iCharID == 70) infos->astVVillagers[i].i_aoState |= 1 << 4;
+    vm->modifyVillList(-1, clone);
+    mutual->modifyVillList(-1, clone);
+    ASSERT_EQ(mutual->find(70), nullptr);
+    auto* holder = new MutualObj(70, VillagerBase::kVill_Prop);  // holds the id, off the object map
+    mutual->AddToAllList(holder);
+
+    std::vector<std::string> lines;
+    engine::LogSink old = engine::setLogSink([&](const std::string& l) { lines.push_back(l); });
+    vm->Deserialization(infos.get());
+    engine::setLogSink(old);
+    EXPECT_EQ(mutual->find(70), holder);
+    EXPECT_EQ(vm->FindVillByID(70), nullptr);
+    EXPECT_EQ(vm->getAceList().count(70), 0u);
+    EXPECT_EQ(vm->getDspList().count(70), 0u);
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "villagers: saved clone 70 of 40 is skipped (its id is taken)"),
+              lines.end());
+    steps(1);
 }
 
 }  // namespace
