@@ -580,6 +580,14 @@ TEST_F(Scene, EditorModesOneAndSixtyFour) {
         if (c.view) {
             EXPECT_EQ(play->GetMap45SpaceView()->getMapBaseEditorView(), play->getEditorView());
         }
+        // A node made once the editor flag is off carries its id label in mode 64 all the same.
+        MapObjArmature* node = play->createMapObjArmature(object(kWalker));
+        ASSERT_NE(node, nullptr);
+        int labels = 0;
+        for (engine::Node* child : node->getChildren())
+            if (auto* l = dynamic_cast<UiTipLabel*>(child))
+                labels += l->getLabel()->getString() == std::to_string(kWalker) && l->getLocalZOrder() == 9999999;
+        EXPECT_EQ(labels, c.mode == UtilEditor::kModeDebug ? 1 : 0);
     }
     EXPECT_EQ(made, 1);
 }
