@@ -24,6 +24,14 @@ public:
     std::vector<int32_t> effects;
 };
 
+// The log lines written while it lives.
+struct LogCapture {
+    std::vector<std::string> lines;
+    engine::LogSink old = engine::setLogSink([this](const std::string& l) { lines.push_back(l); });
+    ~LogCapture() { engine::setLogSink(old); }
+    bool has(const std::string& line) const { return std::find(lines.begin(), lines.end(), line) != lines.end(); }
+};
+
 class DeathTest : public VillagerFixture {
 protected:
     void SetUp() override {
@@ -71,6 +79,13 @@ protected:
         v->m_pArmaData = type(0, gender);
         v->m_iAction = VillagerMgr::kAct_Idle;
         return v;
+    }
+    // Clone 70 of object 40, made by one pass of the queue.
+    VillagerBase* clone70() {
+        object(40, type(0), false);
+        EXPECT_EQ(vm->PushInCloneList(40, 70, 0), 70);
+        vm->AceCloneUpdate();
+        return vm->FindVillByID(70);
     }
     std::vector<FakeJet::Rec> queued(int type) const {
         std::vector<FakeJet::Rec> out;
@@ -279,10 +294,7 @@ TEST_F(DeathTest, CloneRequestsThatCannotBeQueued) {
 }
 
 TEST_F(DeathTest, ARemovedCloneLeavesEveryListOneStepAfterItWasQueued) {
-    object(40, type(0), false);
-    ASSERT_EQ(vm->PushInCloneList(40, 70, 0), 70);
-    vm->AceCloneUpdate();
-    VillagerBase* clone = vm->FindVillByID(70);
+    VillagerBase* clone = clone70();
     ASSERT_NE(clone, nullptr);
     clone->aoState(0x11, 0, 0);
     steps(1);
@@ -303,12 +315,8 @@ TEST_F(DeathTest, ARemovedCloneLeavesEveryListOneStepAfterItWasQueued) {
 // A clone's removal granted in a pass deletes it before a later entry of the same pass, which
 // names it as its template: that entry finds its template gone and is dropped with a log line.
 TEST_F(DeathTest, AnEntryWhoseTemplateWasRemovedEarlierInThePassIsDropped) {
-    std::vector<std::string> lines;
-    engine::LogSink old = engine::setLogSink([&](const std::string& l) { lines.push_back(l); });
-    object(40, type(0), false);
-    ASSERT_EQ(vm->PushInCloneList(40, 70, 0), 70);
-    vm->AceCloneUpdate();
-    VillagerBase* clone = vm->FindVillByID(70);
+    LogCapture log;
+    VillagerBase* clone = clone70();
     ASSERT_NE(clone, nullptr);
     clone->aoState(0, 0x11, 0);
     vm->PushInCloneList(clone);
@@ -316,22 +324,17 @@ TEST_F(DeathTest, AnEntryWhoseTemplateWasRemovedEarlierInThePassIsDropped) {
     ASSERT_EQ(vm->FindVillByID(70), clone);
     ASSERT_EQ(vm->PushInCloneList(70, 80, 0), 80);
     vm->AceCloneUpdate();
-    engine::setLogSink(old);
     EXPECT_EQ(vm->FindVillByID(70), nullptr);
     EXPECT_EQ(vm->FindVillByID(80), nullptr);
     EXPECT_EQ(mutual->find(80), nullptr);
     EXPECT_TRUE(vm->getCloneList().empty());
-    EXPECT_NE(std::find(lines.begin(), lines.end(), "clone 80 of 70 dropped: its template left or its id was taken"),
-              lines.end());
+    EXPECT_TRUE(log.has("clone 80 of 70 dropped: its template left or its id was taken"));
 }
 
 // A saved clone whose id another object holds is refused before its restore, so it is in no list
 // (its restore would put it in the always-update list); the object holding the id stays.
 TEST_F(DeathTest, ASavedCloneWhoseIdIsTakenIsRefusedBeforeItsRestore) {
-    object(40, type(0), false);
-    ASSERT_EQ(vm->PushInCloneList(40, 70, 0), 70);
-    vm->AceCloneUpdate();
-    VillagerBase* clone = vm->FindVillByID(70);
+    VillagerBase* clone = clone70();
     ASSERT_NE(clone, nullptr);
     auto infos = std::make_unique<pelmobile::Villager_Mgr_Serialize_Infos>();
     infos->construct();
@@ -345,16 +348,13 @@ TEST_F(DeathTest, ASavedCloneWhoseIdIsTakenIsRefusedBeforeItsRestore) {
     auto* holder = new MutualObj(70, VillagerBase::kVill_Prop);  // holds the id, off the object map
     mutual->AddToAllList(holder);
 
-    std::vector<std::string> lines;
-    engine::LogSink old = engine::setLogSink([&](const std::string& l) { lines.push_back(l); });
+    LogCapture log;
     vm->Deserialization(infos.get());
-    engine::setLogSink(old);
     EXPECT_EQ(mutual->find(70), holder);
     EXPECT_EQ(vm->FindVillByID(70), nullptr);
     EXPECT_EQ(vm->getAceList().count(70), 0u);
     EXPECT_EQ(vm->getDspList().count(70), 0u);
-    EXPECT_NE(std::find(lines.begin(), lines.end(), "villagers: saved clone 70 of 40 is skipped (its id is taken)"),
-              lines.end());
+    EXPECT_TRUE(log.has("villagers: saved clone 70 of 40 is skipped (its id is taken)"));
     steps(1);
 }
 
