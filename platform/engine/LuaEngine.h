@@ -69,7 +69,7 @@ public:
     static void destroyInstance();
 
     // The most Lua instructions one run may execute: far beyond any game script (a phase of the
-    // sample game's actors runs under two thousand), some 30 ms of the interpreter.
+    // sample game's actors runs under two thousand), some 30 to 40 ms of the interpreter.
     static constexpr long kScriptBudget = 10'000'000;
 
     ~LuaEngine() override;
