@@ -130,6 +130,7 @@ private:
     long _stepsLeft = 0;        // steps of kBudgetStep instructions left to the current run
     bool _budgetSpent = false;  // every instruction fails until the outermost run returns
     std::string _budgetError;   // what a run past its budget fails with
+    int _requireReset = 0;      // the sandbox's function that forgets require's modules under way
 };
 
 // Conversions of Lua numbers to the C++ types the game stores: truncated towards zero and
