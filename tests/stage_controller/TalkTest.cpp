@@ -205,7 +205,7 @@ TEST_F(Talks, ARandomLineDoesNotTakeAPlotTalksBubble) {
 TEST_F(Talks, SpeakersAndBubblesLookedUp) {
     TestActor* a = talker(1, centre);
     TestActor* b = talker(2, centre);
-    TestActor* away = talker(3, centre + engine::Vec2(1e5f, 0.f));
+    talker(3, centre + engine::Vec2(1e5f, 0.f));  // off screen
     TestActor* dead = talker(4, centre);
     dead->m_iRozuzType = 6;
     TestActor* silent = placed(5);
@@ -217,7 +217,6 @@ TEST_F(Talks, SpeakersAndBubblesLookedUp) {
         VillagerBase* pick = talk.findMapObjInScreen();
         EXPECT_TRUE(pick == a || pick == b);
     }
-    (void)away;
 
     EXPECT_EQ(talk.findTalkItem_PriorityLower(0).size(), 2u);
     EXPECT_TRUE(talk.findTalkItem_PriorityLower(1).empty());
