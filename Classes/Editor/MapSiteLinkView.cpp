@@ -220,7 +220,7 @@ void MapSiteLinkView::onKeyPressed(KeyCode key, engine::Event*) {
         case KeyCode::KEY_F7: raise(-1.f); break;
         case KeyCode::KEY_A: askType(); break;
         case KeyCode::KEY_B: askBlock(); break;
-        case KeyCode::KEY_I: showLabels(); break;
+        case KeyCode::KEY_I: showLabels(false); break;
         default: break;
     }
 }
@@ -308,10 +308,12 @@ void MapSiteLinkView::askBlock() {
     for (MapSiteNode* s : selection) s->blockId = value;
 }
 
-void MapSiteLinkView::showLabels() {
+void MapSiteLinkView::show_label_ids() { showLabels(true); }
+
+void MapSiteLinkView::showLabels(bool everyGroup) {
     if (!graph || !mapView) return;
     for (const auto& [id, site] : graph->getNodes()) {
-        if (!checkIsShow_EditGroupId(site) || labels.count(id)) continue;
+        if ((!everyGroup && !checkIsShow_EditGroupId(site)) || labels.count(id)) continue;
         if (ctrlHeld) std::snprintf(textBuf, sizeof textBuf, "%s", site->edit ? site->edit->typeName.c_str() : "");
         else if (site->blockId != 0) std::snprintf(textBuf, sizeof textBuf, "%d b:%d", site->id, site->blockId);
         else std::snprintf(textBuf, sizeof textBuf, "%d", site->id);
@@ -375,7 +377,7 @@ void MapSiteLinkView::drawSite(const MapSiteNode* site, bool isSelected) {
     PosL from = at;
     for (size_t i = 0; i < site->points.size(); ++i) {
         const PosL p = mapView->convert_LocRf3_to_PosL(site->points[i]);
-        drawNode->drawLine(from, p, kChain);
+        drawSitePointLink(from, p);
         heightLine(site->points[i]);
         const bool picked = pointSelection.count(int(i)) != 0;
         drawNode->drawSolidCircle(p, 3.f, kPi, 8, picked ? kPointPicked : isSelected ? kPointOfSelected : kPoint);
@@ -385,6 +387,25 @@ void MapSiteLinkView::drawSite(const MapSiteNode* site, bool isSelected) {
     drawNode->drawSolidCircle(at, 6.f, kPi, 8, colour);
     for (int32_t other : site->links) {
         const MapSiteNode* to = graph->find_node(other);
-        if (to) drawNode->drawLine(at, mapView->convert_LocRf3_to_PosL(to->locRf3), isSelected ? kLinkSelected : kLink);
+        if (to) drawSiteLink(at, mapView->convert_LocRf3_to_PosL(to->locRf3), isSelected);
     }
+}
+
+void MapSiteLinkView::drawSiteLink(const PosL& from, const PosL& to, bool selected) {
+    if (drawNode) drawNode->drawLine(from, to, selected ? kLinkSelected : kLink);
+}
+
+void MapSiteLinkView::drawSitePointLink(const PosL& from, const PosL& to) {
+    if (drawNode) drawNode->drawLine(from, to, kChain);
+}
+
+bool MapSiteLinkView::findSiteNode(int id, LocRf3& locRf3) const {
+    const MapSiteNode* site = graph ? graph->find_node(id) : nullptr;
+    if (!site) return false;
+    locRf3 = site->locRf3;
+    return true;
+}
+
+bool MapSiteLinkView::find_val_in_array(const std::vector<MapSiteNode*>& sites, const MapSiteNode* site) {
+    return std::find(sites.begin(), sites.end(), site) != sites.end();
 }

@@ -50,7 +50,17 @@ public:
     void save_select_site_node();
     bool checkIsShow_EditGroupId(const MapSiteNode* site) const;
     void removeMapsiteNodesByEditGroupId(std::vector<MapSiteNode*>& sites) const;
+    // The id labels of the I key for every site, whatever the edit group.
+    void show_label_ids();
     void hide_label_ids();
+    void hide_label_data_property() { hide_label_ids(); }
+    // True, and the site's position, for a site of the graph.
+    bool findSiteNode(int id, LocRf3& locRf3) const;
+    static bool find_val_in_array(const std::vector<MapSiteNode*>& sites, const MapSiteNode* site);
+    const engine::Vec2& getMousePosW() const { return mousePosW; }
+    // One line between map positions: in the link colours, or in the point chain's colour.
+    void drawSiteLink(const PosL& from, const PosL& to, bool selected);
+    void drawSitePointLink(const PosL& from, const PosL& to);
     // A developer check of how pictures look turned and scaled: two rows of three villager
     // sprites (plain, turned by 30 degrees, scaled by 0.71) added to the view near the middle of
     // a 479-cell map; a missing picture is logged and left out.
@@ -86,7 +96,7 @@ private:
     void raise(float dz);
     void askType();
     void askBlock();
-    void showLabels();
+    void showLabels(bool everyGroup);
     void drawSite(const MapSiteNode* site, bool isSelected);
     PosL groundOf(const LocRf3& v) const;
 

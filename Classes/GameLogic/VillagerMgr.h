@@ -221,7 +221,7 @@ public:
     const std::map<int, VillagerBase*>& getAceList() const { return m_vAceVillages; }
     const std::map<int, VillagerBase*>& getDspList() const { return m_vDspVillages; }
     const std::map<int, VillagerBase*>& getVillagers() const { return m_vVillagers; }
-    const std::map<int, VillagerBase*>& getCloneList() const { return m_vCloneVillages; }
+    const std::map<int, int32_t>& getCloneList() const { return m_vCloneVillages; }
     const std::map<int, int>& getCloneArma() const { return m_vCloneArma; }
     const std::map<int, int>& getClonePara() const { return m_vClonePara; }
     size_t freeMarkCount() const { return m_freeMarks.size(); }
@@ -279,7 +279,10 @@ private:
     std::map<int, VillagerBase*> m_vAceVillages;
     std::map<int, VillagerBase*> m_vDspVillages;
     std::map<int, VillagerBase*> m_vVillagers;
-    std::map<int, VillagerBase*> m_vCloneVillages;
+    // The clone queue by id: a clone's id -> its template's id, a removal (the clone's id negated)
+    // -> the clone's id. Ids are looked up when the entry is worked through, so an object gone
+    // in between is never touched.
+    std::map<int, int32_t> m_vCloneVillages;
     std::map<int, int> m_vCloneArma;
     std::map<int, int> m_vClonePara;
     // Actors removed from the stage while a step's pass runs: not stepped in that pass.

@@ -105,6 +105,11 @@ LocRf3 placeOf(const VillagerBase* actor) {
 }
 
 // Whether the manager of the clone's kind holds it (and so will delete it).
+// What a clone may be made from: an interactive object or a generator.
+bool cloneTemplate(VillagerBase* source) {
+    return source && (dynamic_cast<MutualObj*>(source) || dynamic_cast<JetGenerator*>(source));
+}
+
 bool ownedOnStage(CityMgr* city, VillagerBase* clone) {
     if (clone->m_villType == VillagerBase::kVill_Generator) {
         JetGeneratorMgr* jet = city->getJetGeneratorMgr();
@@ -330,7 +335,7 @@ void VillagerMgr::DeadRemove(VillagerBase* actor) {
 int VillagerMgr::PushInCloneList(int templateId, int id, int typeId) {
     CityMgr* city = CityMgr::m_sSingleton;
     VillagerBase* source = city ? city->findItemByID(templateId) : nullptr;
-    if (!source || !(dynamic_cast<MutualObj*>(source) || dynamic_cast<JetGenerator*>(source))) {
+    if (!cloneTemplate(source)) {
         engine::log("clone of %d: no interactive object or generator has that id", templateId);
         return -1;
     }
@@ -356,7 +361,7 @@ int VillagerMgr::PushInCloneList(int templateId, int id, int typeId) {
         if (!types || !types->getObjData_byID(typeId)) return -1;
         m_vCloneArma[newId] = typeId;
     }
-    m_vCloneVillages[newId] = source;
+    m_vCloneVillages[newId] = templateId;
     return newId;
 }
 
@@ -368,23 +373,29 @@ int VillagerMgr::SetParaInClone(int id, int value) {
 
 void VillagerMgr::PushInCloneList(VillagerBase* actor) {
     if (!actor || !actor->IsReplica() || actor->m_mutualObjID <= 0) return;
-    m_vCloneVillages.emplace(-actor->m_mutualObjID, actor);
+    m_vCloneVillages.emplace(-actor->m_mutualObjID, actor->m_mutualObjID);
 }
 
 void VillagerMgr::AceCloneUpdate() {
     CityMgr* city = CityMgr::m_sSingleton;
-    std::vector<std::pair<int, VillagerBase*>> entries(m_vCloneVillages.begin(), m_vCloneVillages.end());
-    for (const auto& [key, value] : entries) {
+    // A removal granted in this pass may delete an object a later entry names, so each entry
+    // looks its objects up by id when its turn comes.
+    const std::vector<std::pair<int, int32_t>> entries(m_vCloneVillages.begin(), m_vCloneVillages.end());
+    for (const auto& [key, objectId] : entries) {
         auto it = m_vCloneVillages.find(key);
         if (it == m_vCloneVillages.end()) continue;
+        VillagerBase* named = city ? city->findItemByID(objectId) : nullptr;
         if (key < 1) {
-            VillagerBase* clone = it->second;
-            if (!clone->Unclone()) continue;
+            if (!named || !named->IsReplica()) {
+                engine::log("removal of clone %d dropped: it is no longer on the stage", int(objectId));
+                m_vCloneVillages.erase(it);
+                continue;
+            }
+            if (!named->Unclone()) continue;
             m_vCloneVillages.erase(it);
-            if (city) city->modifyVillList(-1, clone);
+            city->modifyVillList(-1, named);
             continue;
         }
-        VillagerBase* source = it->second;
         m_vCloneVillages.erase(it);
         int32_t type = 0;
         if (auto t = m_vCloneArma.find(key); t != m_vCloneArma.end()) {
@@ -397,9 +408,9 @@ void VillagerMgr::AceCloneUpdate() {
             m_vClonePara.erase(p);
         }
         // The template must still be on the stage and the id still free.
-        if (!city || city->findItemByID(source->m_mutualObjID) != source || city->findItemByID(key)) {
-            engine::log("clone %d of %d dropped: its template left or its id was taken", key,
-                        int(source->m_mutualObjID));
+        VillagerBase* source = named;
+        if (!cloneTemplate(source) || city->findItemByID(key)) {
+            engine::log("clone %d of %d dropped: its template left or its id was taken", key, int(objectId));
             continue;
         }
         VillagerBase* clone = nullptr;
@@ -410,11 +421,11 @@ void VillagerMgr::AceCloneUpdate() {
         city->modifyVillList(1, clone);
         if (!ownedOnStage(city, clone)) {
             // No manager took it: it leaves every list again and goes.
-            engine::log("clone %d of %d dropped: no manager takes it", key, int(source->m_mutualObjID));
+            engine::log("clone %d of %d dropped: no manager takes it", key, int(objectId));
             modifyVillList(-1, clone);
             delete clone;
             continue;
         }
-        clone->TriggerOccur(10, 0, source->m_mutualObjID, nullptr, para);
+        clone->TriggerOccur(10, 0, objectId, nullptr, para);
     }
 }

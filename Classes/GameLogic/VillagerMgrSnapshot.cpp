@@ -97,14 +97,17 @@ void VillagerMgr::Deserialization(const pelmobile::Villager_Mgr_Serialize_Infos*
                             int(templateId));
                 continue;
             }
+            // An id another object holds is refused before the restore, which may already put
+            // the clone in the lists.
+            if (mutual->find(r.iCharID) || (city && city->findItemByID(r.iCharID))) {
+                engine::log("villagers: saved clone %d of %d is skipped (its id is taken)", int(r.iCharID),
+                            int(templateId));
+                continue;
+            }
             auto* clone = new MutualObj(r.iCharID, source->m_villType);
             clone->Clone(r.iCharID, source, r.iTypeID);
             clone->Deserialization(r);
             mutual->AddToAllList(clone);
-            if (mutual->find(r.iCharID) != clone) {
-                delete clone;
-                continue;
-            }
             m_vVillagers.emplace(r.iCharID, clone);
             actor = clone;
         }
@@ -129,7 +132,7 @@ void VillagerMgr::Deserialization(const pelmobile::Villager_Mgr_Serialize_Infos*
     for (int32_t i = 0; i < savedCount(infos->iVCloneVillages_size, infos->vCloneVillages); ++i) {
         const int32_t key = infos->vCloneVillages[i];
         VillagerBase* clone = key < 0 && key != INT32_MIN ? mapOrGenerator(-key) : nullptr;
-        if (clone && clone->IsReplica()) m_vCloneVillages.emplace(key, clone);
+        if (clone && clone->IsReplica()) m_vCloneVillages.emplace(key, -key);
         else engine::log("villagers: queued clone entry %d is not carried over", int(key));
     }
     for (int32_t i = 0; i < savedCount(infos->iVCloneArma_size, infos->astVCloneArma); ++i)

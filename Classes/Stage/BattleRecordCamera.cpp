@@ -277,6 +277,8 @@ void BattleRecord::SetCricleTips(VillagerBase* obj) {
 
 void BattleRecord::endGuideSequence() {
     m_guideSeq = -1;
+    // As at the circle tip's closing: a later tip's end finds no object to close a tip on.
+    m_guideObj = -1;
     if (CityMgr* hub = city()) hub->JackarooTipProcess(nullptr, -1);
 }
 

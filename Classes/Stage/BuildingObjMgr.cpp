@@ -29,6 +29,10 @@ void BuildingObjMgr::clear() {
     m_hasStyles = 0;
 }
 
+int32_t BuildingObjMgr::firstNextId() {
+    return UtilEditor::editorConfig.enabled ? UtilEditor::calcIncId_init(UtilEditor::kIdBlock) : -1;
+}
+
 int BuildingObjMgr::Initialize() {
     loadSlkData();
     return 1;
@@ -49,6 +53,8 @@ void BuildingObjMgr::loadSlkData() { loadSlkData(getSlkPath()); }
 void BuildingObjMgr::loadSlkData(const std::string& path) {
     clear();
     m_path = path;
+    // A map without a table still numbers the editors' new buildings from its id block.
+    m_nextId = firstNextId();
     NewFileReadSLK table;
     if (!table.LoadFromFile(path.c_str())) {
         engine::log("buildings: %s cannot be read, the map has no buildings", path.c_str());
@@ -60,7 +66,7 @@ void BuildingObjMgr::loadSlkData(const std::string& path) {
 void BuildingObjMgr::loadFromTable(NewFileReadSLK& table) {
     clear();
     const bool editor = UtilEditor::editorConfig.enabled;
-    m_nextId = editor ? UtilEditor::calcIncId_init(UtilEditor::kIdBlock) : -1;
+    m_nextId = firstNextId();
     m_hasStyles = table.GetColByName("style_0") >= 0 ? 1 : 0;
     int dropped = 0;
     for (int row = table.GetSecondRow(); row != -1; row = table.GetNextRow()) {

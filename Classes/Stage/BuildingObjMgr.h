@@ -102,6 +102,8 @@ private:
 
     Records m_records;
     Groups m_groups;
+    // The next id a load starts from: the first of the map's id block with the editor on, else -1.
+    static int32_t firstNextId();
     int32_t m_nextId = -1;
     std::string m_path;
     int32_t m_hasStyles = 0;

@@ -323,7 +323,7 @@ public:
     MapObjArmature* getSelectNode_test() const;
     engine::Vec2 convert_posF_to_posW(const engine::Vec2& p) const;
     bool checkIsThridPersonControlMode(int& aim) const;
-    void test_find_mapobj(const engine::Vec2& point);
+    engine::Node* test_find_mapobj(const engine::Vec2& point);  // the node found, or null
     std::string test_tween_func();
     static float tween_1(float x);
     static float tween_2(float x) { return tween_1(x); }

@@ -22,6 +22,7 @@
 #include "GameRender/Map/MapCamera.h"
 #include "GameRender/Map/MapObjArmature.h"
 #include "GameRender/Map/MapStyleView.h"
+#include "GameRender/Map/MoveCollideComponent.h"
 #include "GameRender/Map/MoveComponent.h"
 #include "GameRender/Map/PostProcessNode.h"
 #include "Stage/CityMgr.h"
@@ -243,13 +244,13 @@ bool ScenePlayStage::checkIsThridPersonControlMode(int& aim) const {
     return aim != -1;
 }
 
-void ScenePlayStage::test_find_mapobj(const engine::Vec2& point) {
-    if (!m_pMapView) return;
+engine::Node* ScenePlayStage::test_find_mapobj(const engine::Vec2& point) {
+    if (!m_pMapView) return nullptr;
     if (!m_findRule) {
         // The rule keeps the point of its first call.
         const PosL first = m_pMapView->convert_posW_to_PosL(point);
         m_findRule = [first](engine::Node* n) {
-            if (!n->isVisible() || n->getTag() < 0) return false;
+            if (!n->isVisible() || n->getCustomTag() != MapObjArmature::kCustomTag) return false;
             auto* base = dynamic_cast<MapObjArmature*>(n);
             if (!base || base->getLockEdit() != 0) return false;
             auto* user = dynamic_cast<MapObjUserObject*>(n->getUserObject());
@@ -261,7 +262,7 @@ void ScenePlayStage::test_find_mapobj(const engine::Vec2& point) {
             return rect.containsPoint(first);
         };
     }
-    m_pMapView->findNodeByCustom(m_findRule, Map45SpaceView::kLayer_MapObj);
+    return m_pMapView->findNodeByCustom(m_findRule, Map45SpaceView::kLayer_MapObj);
 }
 
 float ScenePlayStage::tween_1(float x) {
@@ -344,11 +345,20 @@ void ScenePlayStage::test_showDamageZone(VillagerBase* object, int mode) {
         rect = mutual && mutual->m_stDynCollider.w > 0 ? mutual->m_stDynCollider : object->m_pArmaData->collideLocRect;
     } else if (mode == 1) {
         rect = object->m_pArmaData->effectLocRect;
-    } else {
-        rect = LocRect(4, 4, 5, 5);
     }
     MapObjArmature* node = object->getArma();
-    const Loc at = node ? node->getLoc() : Loc(0, 0);
+    Loc at = node ? node->getLoc() : Loc(0, 0);
+    MoveCollideComponent* collide = node ? node->getMoveCollideComponent() : nullptr;
+    if (mode != 0 && mode != 1) {
+        if (object->field(5) == 1 && collide) {
+            // A mover on the collision grid: its box, centred on the cell the grid holds it at.
+            const Loc box = collide->getBoxSize();
+            rect = LocRect(int16_t(box.x / 2), int16_t(box.y / 2), box.x, box.y);
+            at = collide->getLoc();
+        } else {
+            rect = LocRect(4, 4, 5, 5);
+        }
+    }
     const int x0 = at.x - rect.x, y0 = at.y - rect.y, x1 = x0 + rect.w, y1 = y0 + rect.h;
     const Loc corners[4] = {Loc(int16_t(x0), int16_t(y0)), Loc(int16_t(x1), int16_t(y0)), Loc(int16_t(x1), int16_t(y1)),
                             Loc(int16_t(x0), int16_t(y1))};

@@ -201,7 +201,8 @@ MapObjArmature* ScenePlayStage::createMapObjArmature(VillagerBase* object) {
     }
     if (MoveCollideComponent* collide = node->getMoveCollideComponent())
         collide->setMapGridCollideMgr(city->getMapGridCollideMgr());
-    if (editorOn() && UtilEditor::getEditorMode() == UtilEditor::kModeDebug) {
+    // The debug mode switches the editor flag off once its view is up: the label follows the mode.
+    if (UtilEditor::getEditorMode() == UtilEditor::kModeDebug) {
         UiTipLabel* label = UiTipLabel::create();
         label->setText(format("%d", int(object->m_mutualObjID)));
         label->setAnchorPoint(engine::Vec2(0.f, 0.f));

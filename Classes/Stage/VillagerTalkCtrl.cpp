@@ -32,7 +32,7 @@ void hide(UiDialogTalk* bubble) { bubble->show(false, false, false, kBubbleDurat
 
 VillagerTalkCtrl::VillagerTalkCtrl() = default;
 
-VillagerTalkCtrl::~VillagerTalkCtrl() { release_items(); }
+VillagerTalkCtrl::~VillagerTalkCtrl() { release_item(); }
 
 float VillagerTalkCtrl::randomInterval() { return 3.f + 7.f * float(double(std::rand()) / 2147483648.0); }
 
@@ -44,7 +44,7 @@ void VillagerTalkCtrl::init(engine::Node* actionNode, engine::Node* talkLayer) {
 }
 
 void VillagerTalkCtrl::init_item() {
-    release_items();
+    release_item();
     for (int32_t i = 0; i < m_bubbleCount; ++i) {
         auto item = std::make_unique<TalkItem>();
         item->timer = engine::Node::create();
@@ -59,7 +59,12 @@ void VillagerTalkCtrl::init_item() {
     }
 }
 
-void VillagerTalkCtrl::release_items() {
+void VillagerTalkCtrl::release() {
+    release_item();
+    m_plotTalks.clear();
+}
+
+void VillagerTalkCtrl::release_item() {
     for (auto& item : m_items) {
         if (item->timer) {
             UtilNode::stopAction_Delay(item->timer);
@@ -75,6 +80,7 @@ void VillagerTalkCtrl::release_items() {
         }
     }
     m_items.clear();
+    m_plotTalkCount = 0;
 }
 
 void VillagerTalkCtrl::reloadCurrentStageTalks() {
@@ -159,21 +165,36 @@ bool VillagerTalkCtrl::onScreen(VillagerBase* actor) const {
     return p.x >= o.x && p.x <= o.x + s.width && p.y >= o.y && p.y <= o.y + s.height;
 }
 
-bool VillagerTalkCtrl::startRandomLine() {
+bool VillagerTalkCtrl::speaksNow(VillagerBase* actor) const {
+    return actor && actor->m_iRozuzType == -1 && onScreen(actor) && actor->getArma()->isVisible();
+}
+
+VillagerBase* VillagerTalkCtrl::findMapObjInScreen() {
     std::vector<VillagerBase*> candidates;
-    for (int32_t id : m_talkers) {
-        VillagerBase* a = findActor(id);
-        if (!a || a->m_iRozuzType != -1 || !onScreen(a) || !a->getArma()->isVisible()) continue;
-        candidates.push_back(a);
-    }
-    if (candidates.empty()) return false;
-    VillagerBase* actor = candidates.size() == 1 ? candidates[0] : candidates[randomIndex(candidates.size())];
+    for (int32_t id : m_talkers)
+        if (VillagerBase* a = findActor(id); speaksNow(a)) candidates.push_back(a);
+    if (candidates.empty()) return nullptr;
+    return candidates.size() == 1 ? candidates[0] : candidates[randomIndex(candidates.size())];
+}
+
+VillagerBase* VillagerTalkCtrl::findMapObjInScreen(int32_t id) const {
+    if (!m_talkers.count(id)) return nullptr;
+    VillagerBase* a = findActor(id);
+    return speaksNow(a) ? a : nullptr;
+}
+
+bool VillagerTalkCtrl::startRandomLine() {
+    VillagerBase* actor = findMapObjInScreen();
+    if (!actor) return false;
     if (findTalkItemByVill(actor->m_mutualObjID)) return false;
+    // A plot talk may hold the first bubble (one shown while the talks were stopped): the line
+    // waits for a new interval rather than open over it.
+    if (m_items.empty() || m_items[0]->kind == 2) return false;
     std::vector<std::string> lines;
     UtilStr::str_split(actor->m_strTalks, "|", lines);
     const std::string text = lines.empty() ? std::string() : lines[randomIndex(lines.size())];
-    openBubble(m_items.empty() ? nullptr : m_items[0].get(), actor, 1, text);
-    return !m_items.empty();
+    openBubble(m_items[0].get(), actor, 1, text);
+    return true;
 }
 
 void VillagerTalkCtrl::playTalks(VillagerBase* actor, int32_t talkId) {
@@ -185,8 +206,7 @@ void VillagerTalkCtrl::playTalks(VillagerBase* actor, int32_t talkId) {
         closeTalkDialog(item);
     } else if (!(item = findUnusedTalkItem())) {
         if (talk->priority > 0) return;
-        for (auto& i : m_items)
-            if (!item || i->serial < item->serial) item = i.get();
+        item = findTalkItem_Earlier(findTalkItem_PriorityLower(0));
         if (!item) return;
         closeTalkDialog(item);
     }
@@ -301,6 +321,22 @@ VillagerTalkCtrl::TalkItem* VillagerTalkCtrl::findUnusedTalkItem() {
     for (auto& item : m_items)
         if (item->actor < 0) return item.get();
     return nullptr;
+}
+
+std::vector<VillagerTalkCtrl::TalkItem*> VillagerTalkCtrl::findTalkItem_PriorityLower(int32_t priority) {
+    std::vector<TalkItem*> out;
+    for (auto& item : m_items)
+        if (item->kind >= priority) out.push_back(item.get());
+    return out;
+}
+
+VillagerTalkCtrl::TalkItem* VillagerTalkCtrl::findTalkItem_Earlier(const std::vector<TalkItem*>& items) {
+    TalkItem* earliest = nullptr;
+    for (TalkItem* item : items) {
+        if (item->actor < 0) return item;
+        if (!earliest || item->serial < earliest->serial) earliest = item;
+    }
+    return earliest;
 }
 
 bool VillagerTalkCtrl::checkIsMapObjRemoved(VillagerBase* actor) const {

@@ -48,12 +48,18 @@ public:
     VillagerTalkCtrl& operator=(const VillagerTalkCtrl&) = delete;
 
     void init(engine::Node* actionNode, engine::Node* talkLayer);
+    // Detaches and frees every bubble and the plot talks; release_item leaves the plot talks.
+    // Either leaves no plot talk showing.
+    void release();
+    void release_item();
     void reloadCurrentStageTalks();
     void LoadFromTable(NewFileReadSLK& table);
     void start();
     void start_next() { start(); }
     void stop();
     void update(float dt);
+    // One step of the random talk with dt 10.
+    void playRandomTalk() { update(10.f); }
     void playTalks(VillagerBase* actor, int32_t talkId);
     bool findPlotTalksMsgById(int32_t talkId, std::string& text) const;
     void onMapObjCreate(VillagerBase* actor);
@@ -71,6 +77,16 @@ public:
     const TalkData* findTalkDataById(int32_t id) const;
     TalkItem* findTalkItemByVill(int32_t actorId);
     TalkItem* findUnusedTalkItem();
+    // The bubbles whose kind is at least `priority` (a plot talk outranks a random line, which
+    // outranks a free bubble), in pool order.
+    std::vector<TalkItem*> findTalkItem_PriorityLower(int32_t priority);
+    // The first free bubble of the list, else the one opened earliest; null for an empty list.
+    static TalkItem* findTalkItem_Earlier(const std::vector<TalkItem*>& items);
+    // A random line's speaker: one of the registered actors that are alive, visible and on
+    // screen, chosen at random; with an id, that actor when it is one of them. Null for none.
+    VillagerBase* findMapObjInScreen();
+    VillagerBase* findMapObjInScreen(int32_t id) const;
+    static VillagerBase* findMapObjInScreen_old() { return nullptr; }
     bool checkIsMapObjRemoved(VillagerBase* actor) const;
     // A random interval of 3 to 10 s.
     static float randomInterval();
@@ -86,7 +102,6 @@ public:
 
 private:
     void init_item();
-    void release_items();
     void closeTalkDialog(TalkItem* item);
     void restartRule();
     void restartRandom();
@@ -95,6 +110,7 @@ private:
     VillagerBase* findActor(int32_t id) const;
     // Alive (when asked), visible and with its origin inside the visible screen.
     bool onScreen(VillagerBase* actor) const;
+    bool speaksNow(VillagerBase* actor) const;  // a random line's candidate
 
     int32_t m_state = 0;
     int32_t m_randomPhase = 0;

@@ -3,7 +3,8 @@
 // taking turns (the whole compiled text each time). Beside each, the same script run by the luajit
 // command with its bindings replaced by plain Lua tables (plain_driver.lua); the counter
 // "x_plain" is the runner's time over the plain script's. "Uncached" empties the runner's caches
-// before every launch, so each run reads and compiles the text again.
+// before every launch, so each run reads and compiles the text again. Last, an endless script
+// stopped at the engine's instruction budget.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -241,5 +242,16 @@ BENCHMARK(BM_Launch_Alternating)->Unit(benchmark::kMicrosecond);
 // such run; this also pays the read).
 void BM_Launch_AlternatingUncached(benchmark::State& state) { alternate(state, true); }
 BENCHMARK(BM_Launch_AlternatingUncached)->Unit(benchmark::kMicrosecond);
+
+// A script that never ends, stopped at the engine's instruction budget: how long a launch past
+// its budget holds the frame.
+void BM_RunPastTheBudget(benchmark::State& state) {
+    Runner runner;
+    engine::LuaEngine* lua = engine::LuaEngine::getInstance();
+    for (auto _ : state)
+        if (lua->executeString("while true do end") != 0) state.SkipWithError("the endless script returned");
+    state.counters["budget_instructions"] = double(engine::LuaEngine::kScriptBudget);
+}
+BENCHMARK(BM_RunPastTheBudget)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -62,6 +62,8 @@ print = function(...)
   for i = 1, select("#", ...) do parts[i] = tostring((select(i, ...))) end
   logline(concat(parts, "\t"))
 end
+-- Run after a run stopped on its budget, which may have left modules marked as loading.
+return function() loading = {} end
 )lua";
 
 int logLine(lua_State* L) {
@@ -188,7 +190,8 @@ void LuaEngine::openSandbox() {
     lua_pushlightuserdata(L, reinterpret_cast<void*>(&logLine));
     lua_pushcclosure(L, &LuaEngine::guard, 1);
     lua_pushcfunction(L, &LuaEngine::budgetSpent);
-    if (lua_pcall(L, 4, 0, 0) != 0) log("lua: the sandbox does not start: %s", lua_tostring(L, -1));
+    if (lua_pcall(L, 4, 1, 0) != 0) log("lua: the sandbox does not start: %s", lua_tostring(L, -1));
+    else _requireReset = luaL_ref(L, LUA_REGISTRYINDEX);
     lua_settop(L, 0);
 }
 
@@ -229,8 +232,6 @@ int LuaEngine::runTop(int args) {
         lua_getinfo(L, ">S", &ar);
         _budgetError = std::string("script ") + ar.short_src + ": ran past its budget";
         _stepsLeft = kScriptBudget / kBudgetStep;
-        if (_budgetSpent) lua_sethook(L, &LuaEngine::budgetHook, LUA_MASKCOUNT, kBudgetStep);
-        _budgetSpent = false;
     }
     ++_depth;
     const int status = lua_pcall(L, args, 1, 0);
@@ -240,6 +241,12 @@ int LuaEngine::runTop(int args) {
         // Whatever the script made of the error on its way out, the run failed on its budget.
         _lastError = _budgetError;
         log("lua: %s", _budgetError.c_str());
+        lua_settop(L, base);
+        lua_sethook(L, &LuaEngine::budgetHook, LUA_MASKCOUNT, kBudgetStep);
+        _budgetSpent = false;
+        _stepsLeft = kScriptBudget / kBudgetStep;
+        lua_rawgeti(L, LUA_REGISTRYINDEX, _requireReset);
+        if (lua_pcall(L, 0, 0, 0) != 0) log("lua: require's modules under way cannot be forgotten");
     } else if (status != 0) {
         const char* e = lua_tostring(L, -1);
         _lastError = e ? e : "(the error is not a text)";

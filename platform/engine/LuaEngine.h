@@ -69,7 +69,7 @@ public:
     static void destroyInstance();
 
     // The most Lua instructions one run may execute: far beyond any game script (a phase of the
-    // sample game's actors runs under two thousand), some 30 ms of the interpreter.
+    // sample game's actors runs under two thousand), some 30 to 40 ms of the interpreter.
     static constexpr long kScriptBudget = 10'000'000;
 
     ~LuaEngine() override;
@@ -130,6 +130,7 @@ private:
     long _stepsLeft = 0;        // steps of kBudgetStep instructions left to the current run
     bool _budgetSpent = false;  // every instruction fails until the outermost run returns
     std::string _budgetError;   // what a run past its budget fails with
+    int _requireReset = 0;      // the sandbox's function that forgets require's modules under way
 };
 
 // Conversions of Lua numbers to the C++ types the game stores: truncated towards zero and

@@ -267,5 +267,46 @@ TEST_F(SiteViewTest, DeleteRemovesPointsInPointModeAndSitesOutsideIt) {
     EXPECT_EQ(circles(), 1u);
 }
 
+TEST_F(SiteViewTest, LabelsOfEveryGroupLookUpsAndSingleLines) {
+    MapSiteNode* a = site(1, -2.f, -2.f, 3);
+    MapSiteNode* b = site(2, 1.f, 1.f, 1);
+    view->setEditGroupId(3);
+    view->show_label_ids();
+    EXPECT_EQ(view->getLabels().size(), 2u) << "every group";
+    view->hide_label_data_property();
+    EXPECT_TRUE(view->getLabels().empty());
+
+    LocRf3 at(9.f, 9.f, 9.f);
+    EXPECT_FALSE(view->findSiteNode(99, at));
+    EXPECT_EQ(at, LocRf3(9.f, 9.f, 9.f));
+    ASSERT_TRUE(view->findSiteNode(2, at));
+    EXPECT_EQ(at, b->locRf3);
+    EXPECT_TRUE(MapSiteLinkView::find_val_in_array({b, a}, a));
+    EXPECT_FALSE(MapSiteLinkView::find_val_in_array({b}, a));
+
+    mouse(Type::MOUSE_MOVE, PosW(33.f, 44.f));
+    EXPECT_EQ(view->getMousePosW(), engine::Vec2(33.f, 44.f));
+
+    struct Case {
+        bool chain, selected;
+        engine::Color4F colour;
+    };
+    const Case cases[] = {{false, false, {0.f, 0.f, 1.f, 0.5f}},
+                          {false, true, {1.f, 0.f, 0.f, 0.5f}},
+                          {true, false, {0.3f, 0.3f, 1.f, 0.5f}}};
+    for (const Case& c : cases) {
+        view->getDrawNode()->clear();
+        if (c.chain) view->drawSitePointLink(PosL(1.f, 2.f), PosL(5.f, 6.f));
+        else view->drawSiteLink(PosL(1.f, 2.f), PosL(5.f, 6.f), c.selected);
+        const auto& shapes = view->getDrawNode()->getShapes();
+        ASSERT_EQ(shapes.size(), 1u);
+        EXPECT_EQ(shapes[0].kind, engine::DrawNode::Shape::Kind::Line);
+        EXPECT_EQ(shapes[0].points, (std::vector<engine::Vec2>{{1.f, 2.f}, {5.f, 6.f}}));
+        EXPECT_EQ(shapes[0].color.r, c.colour.r);
+        EXPECT_EQ(shapes[0].color.b, c.colour.b);
+        EXPECT_EQ(shapes[0].color.a, c.colour.a);
+    }
+}
+
 }  // namespace
 }  // namespace editor_test

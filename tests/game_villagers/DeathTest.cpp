@@ -1,11 +1,15 @@
 // Deaths, souls and clones: the rozuz types' bodies and effects, the killer's mark, the notices to
 // the killer and the witnesses, souls queued as clones of the soul templates, and the clone queue.
+#include <algorithm>
 #include <list>
+#include <string>
+#include <vector>
 
 #include "GameLogic/ArmaDataMgr.h"
 #include "GameLogic/MutualObj.h"
 #include "GameLogic/MutualObjMgr.h"
 #include "Stage/CStageInfoMgr.h"
+#include "engine/Log.h"
 #include "tests/common_table/SylkText.h"
 #include "tests/game_villagers/VillagerFixture.h"
 
@@ -18,6 +22,14 @@ public:
     using VillagerMgr::VillagerMgr;
     void playEffect(int32_t effectId, const LocRf3& at) override { effects.push_back(effectId); }
     std::vector<int32_t> effects;
+};
+
+// The log lines written while it lives.
+struct LogCapture {
+    std::vector<std::string> lines;
+    engine::LogSink old = engine::setLogSink([this](const std::string& l) { lines.push_back(l); });
+    ~LogCapture() { engine::setLogSink(old); }
+    bool has(const std::string& line) const { return std::find(lines.begin(), lines.end(), line) != lines.end(); }
 };
 
 class DeathTest : public VillagerFixture {
@@ -67,6 +79,13 @@ protected:
         v->m_pArmaData = type(0, gender);
         v->m_iAction = VillagerMgr::kAct_Idle;
         return v;
+    }
+    // Clone 70 of object 40, made by one pass of the queue.
+    VillagerBase* clone70() {
+        object(40, type(0), false);
+        EXPECT_EQ(vm->PushInCloneList(40, 70, 0), 70);
+        vm->AceCloneUpdate();
+        return vm->FindVillByID(70);
     }
     std::vector<FakeJet::Rec> queued(int type) const {
         std::vector<FakeJet::Rec> out;
@@ -216,7 +235,7 @@ TEST_F(DeathTest, OrdinarySoulsTakeFreeIdsAndClonesArriveNextStep) {
     ASSERT_EQ(queue.size(), 2u);
     EXPECT_EQ(queue.begin()->first, 90000004);
     EXPECT_EQ(std::next(queue.begin())->first, 90000005);
-    EXPECT_EQ(queue.begin()->second, ordinary);
+    EXPECT_EQ(queue.begin()->second, ordinary->m_mutualObjID);
     EXPECT_TRUE(vm->getCloneArma().empty());
 
     vm->AceCloneUpdate();
@@ -275,10 +294,7 @@ TEST_F(DeathTest, CloneRequestsThatCannotBeQueued) {
 }
 
 TEST_F(DeathTest, ARemovedCloneLeavesEveryListOneStepAfterItWasQueued) {
-    object(40, type(0), false);
-    ASSERT_EQ(vm->PushInCloneList(40, 70, 0), 70);
-    vm->AceCloneUpdate();
-    VillagerBase* clone = vm->FindVillByID(70);
+    VillagerBase* clone = clone70();
     ASSERT_NE(clone, nullptr);
     clone->aoState(0x11, 0, 0);
     steps(1);
@@ -294,6 +310,52 @@ TEST_F(DeathTest, ARemovedCloneLeavesEveryListOneStepAfterItWasQueued) {
     EXPECT_EQ(vm->getAceList().count(70), 0u);
     EXPECT_EQ(vm->getDspList().count(70), 0u);
     EXPECT_TRUE(vm->getCloneList().empty());
+}
+
+// A clone's removal granted in a pass deletes it before a later entry of the same pass, which
+// names it as its template: that entry finds its template gone and is dropped with a log line.
+TEST_F(DeathTest, AnEntryWhoseTemplateWasRemovedEarlierInThePassIsDropped) {
+    LogCapture log;
+    VillagerBase* clone = clone70();
+    ASSERT_NE(clone, nullptr);
+    clone->aoState(0, 0x11, 0);
+    vm->PushInCloneList(clone);
+    vm->AceCloneUpdate();  // the removal is not granted yet
+    ASSERT_EQ(vm->FindVillByID(70), clone);
+    ASSERT_EQ(vm->PushInCloneList(70, 80, 0), 80);
+    vm->AceCloneUpdate();
+    EXPECT_EQ(vm->FindVillByID(70), nullptr);
+    EXPECT_EQ(vm->FindVillByID(80), nullptr);
+    EXPECT_EQ(mutual->find(80), nullptr);
+    EXPECT_TRUE(vm->getCloneList().empty());
+    EXPECT_TRUE(log.has("clone 80 of 70 dropped: its template left or its id was taken"));
+}
+
+// A saved clone whose id another object holds is refused before its restore, so it is in no list
+// (its restore would put it in the always-update list); the object holding the id stays.
+TEST_F(DeathTest, ASavedCloneWhoseIdIsTakenIsRefusedBeforeItsRestore) {
+    VillagerBase* clone = clone70();
+    ASSERT_NE(clone, nullptr);
+    auto infos = std::make_unique<pelmobile::Villager_Mgr_Serialize_Infos>();
+    infos->construct();
+    vm->Serialization(infos.get());
+    // The record's clone steps always: its restore asks for the always-update list.
+    for (int i = 0; i < infos->iVVillagers_size; ++i)
+        if (infos->astVVillagers[i].iCharID == 70) infos->astVVillagers[i].i_aoState |= 1 << 4;
+    vm->modifyVillList(-1, clone);
+    mutual->modifyVillList(-1, clone);
+    ASSERT_EQ(mutual->find(70), nullptr);
+    auto* holder = new MutualObj(70, VillagerBase::kVill_Prop);  // holds the id, off the object map
+    mutual->AddToAllList(holder);
+
+    LogCapture log;
+    vm->Deserialization(infos.get());
+    EXPECT_EQ(mutual->find(70), holder);
+    EXPECT_EQ(vm->FindVillByID(70), nullptr);
+    EXPECT_EQ(vm->getAceList().count(70), 0u);
+    EXPECT_EQ(vm->getDspList().count(70), 0u);
+    EXPECT_TRUE(log.has("villagers: saved clone 70 of 40 is skipped (its id is taken)"));
+    steps(1);
 }
 
 }  // namespace

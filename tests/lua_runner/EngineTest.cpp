@@ -196,6 +196,12 @@ TEST_F(LuaRunnerTest, EndlessScriptsFailAtTheirBudget) {
             EXPECT_EQ(lua->executeString("for i = 1, 1e6 do end return 1"), 1) << lua->lastError();
         }
     }
+    // A module stopped while it loads is loaded again by the next require, not taken for a loop.
+    put("game_field/luaVill/endless.lua", "while true do end");
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(lua->executeString("return require('endless')"), 0);
+        EXPECT_EQ(lua->lastError(), "script (string): ran past its budget") << i;
+    }
 }
 
 }  // namespace

@@ -67,6 +67,18 @@ protected:
     void steps(int n) {
         for (int i = 0; i < n; ++i) controller->UpdateStep(1.f);
     }
+    // After a sequence has ended, a later tip's end (the callback's default case) runs no circle-tip
+    // closing: no mask, no sequence, the game not resumed.
+    void expectNoGuideObjectLeft() {
+        EXPECT_EQ(controller->getGuideObjId(), -1);
+        const size_t masks = maskEvents.size();
+        city->PauseGame(true, 1);
+        controller->JackarooCallback(3);
+        EXPECT_EQ(controller->getGuideSeq(), -1);
+        EXPECT_EQ(maskEvents.size(), masks);
+        EXPECT_LT(city->getResumeCountdown(), 0.f);
+        city->PauseGame(false, 1);
+    }
 
     MapCamera* camera = nullptr;
     MapCameraTracer* tracer = nullptr;
@@ -451,6 +463,7 @@ TEST_F(Camera, TheAirCraftRunsUntilItStopsAndThenEndsTheTip) {
     steps(1);
     EXPECT_EQ(controller->getGuideSeq(), -1);
     EXPECT_EQ(waiting->interrupts, (std::vector<Interrupt>{{11, 1, 51, 0}}));
+    expectNoGuideObjectLeft();
     // A second start while nothing runs but the object is missing only ends the pending tip.
     model->m_iAirCraft = 99;
     city->JackarooTipProcess(waiting, 51);
@@ -478,6 +491,7 @@ TEST_F(Camera, TheAngelDetectionFollowsTheSelectedObjectThenStopsAndCancels) {
     EXPECT_EQ(controller->getGuideSeq(), -1);
     EXPECT_EQ(cancels, cancelsBefore + 1);
     EXPECT_EQ(waiting->interrupts.size(), 2u);
+    expectNoGuideObjectLeft();
 }
 
 TEST_F(Camera, TheSacrificeRisesTheSoulTalksRemovesItAndEndsTheTip) {
@@ -508,6 +522,7 @@ TEST_F(Camera, TheSacrificeRisesTheSoulTalksRemovesItAndEndsTheTip) {
     steps(1);
     EXPECT_EQ(controller->getGuideSeq(), -1);
     EXPECT_EQ(soul->interrupts, (std::vector<Interrupt>{{11, 1, 52, 0}}));
+    expectNoGuideObjectLeft();
 }
 
 TEST_F(Camera, TheGuideSequencesKeepRunningWhileTheStageIsPaused) {

@@ -177,3 +177,77 @@ TEST_F(Talks, LowBubblesSitHigher) {
     EXPECT_EQ(VillagerTalkCtrl::bubbleOffset(19.f), 23.f);
     EXPECT_EQ(VillagerTalkCtrl::bubbleOffset(20.f), 20.f);
 }
+
+// A plot talk shown while the talks were stopped (a camera trace) keeps its bubble when they start
+// again: the random line that would take the first bubble waits for a new interval, and once the
+// plot talk closes the random talk goes on.
+TEST_F(Talks, ARandomLineDoesNotTakeAPlotTalksBubble) {
+    TestActor* plot = placed(1);
+    plot->m_aoState = 1;
+    plot->getArma()->setPosition(centre);
+    TestActor* speaker = talker(2, centre, "only line");
+    talk.playTalks(plot, 1);
+    ASSERT_EQ(bubbleOf(plot), 0);
+    talk.start();
+    waitRandom();
+    EXPECT_EQ(bubbleOf(plot), 0);
+    EXPECT_EQ(talk.items()[0]->kind, 2);
+    EXPECT_EQ(bubbleOf(speaker), -1);
+    EXPECT_EQ(talk.randomPhase(), 1) << "handled as no line: a new interval";
+    run(3.6f);
+    EXPECT_EQ(talk.plotTalkCount(), 0);
+    EXPECT_EQ(talk.state(), 1);
+    waitRandom();
+    EXPECT_EQ(bubbleOf(speaker), 0);
+    EXPECT_EQ(talk.items()[0]->kind, 1);
+}
+
+TEST_F(Talks, SpeakersAndBubblesLookedUp) {
+    TestActor* a = talker(1, centre);
+    TestActor* b = talker(2, centre);
+    talker(3, centre + engine::Vec2(1e5f, 0.f));  // off screen
+    TestActor* dead = talker(4, centre);
+    dead->m_iRozuzType = 6;
+    TestActor* silent = placed(5);
+    silent->getArma()->setPosition(centre);
+    EXPECT_EQ(talk.findMapObjInScreen(1), a);
+    for (int id : {3, 4, 5, 99}) EXPECT_EQ(talk.findMapObjInScreen(id), nullptr) << id;
+    EXPECT_EQ(VillagerTalkCtrl::findMapObjInScreen_old(), nullptr);
+    for (int i = 0; i < 20; ++i) {
+        VillagerBase* pick = talk.findMapObjInScreen();
+        EXPECT_TRUE(pick == a || pick == b);
+    }
+
+    EXPECT_EQ(talk.findTalkItem_PriorityLower(0).size(), 2u);
+    EXPECT_TRUE(talk.findTalkItem_PriorityLower(1).empty());
+    EXPECT_EQ(VillagerTalkCtrl::findTalkItem_Earlier({}), nullptr);
+    talk.playTalks(a, 1);
+    talk.playTalks(b, 2);
+    VillagerTalkCtrl::TalkItem* first = talk.items()[0].get();
+    VillagerTalkCtrl::TalkItem* second = talk.items()[1].get();
+    EXPECT_EQ(talk.findTalkItem_PriorityLower(2), (std::vector<VillagerTalkCtrl::TalkItem*>{first, second}));
+    EXPECT_EQ(VillagerTalkCtrl::findTalkItem_Earlier({second, first}), first) << "opened earlier";
+    talk.onMapObjRemove(a);
+    EXPECT_EQ(talk.findTalkItem_PriorityLower(1), (std::vector<VillagerTalkCtrl::TalkItem*>{second}));
+    EXPECT_EQ(VillagerTalkCtrl::findTalkItem_Earlier({second, first}), first) << "free";
+}
+
+TEST_F(Talks, ARandomTalkStepAndTheReleases) {
+    TestActor* speaker = talker(1, centre, "only line");
+    talk.start();
+    talk.playRandomTalk();  // ten seconds: the interval is over
+    talk.playRandomTalk();
+    ASSERT_EQ(bubbleOf(speaker), 0);
+    TestActor* plot = talker(2, centre);
+    talk.playTalks(plot, 1);
+    ASSERT_EQ(bubbleOf(plot), 1);
+
+    talk.release_item();
+    EXPECT_TRUE(talk.items().empty());
+    EXPECT_EQ(talk.plotTalkCount(), 0);
+    for (TestActor* a : {speaker, plot})
+        EXPECT_EQ(a->getArma()->getAttachComponent()->find(VillagerTalkCtrl::kAttachTag), nullptr);
+    EXPECT_NE(talk.findTalkDataById(1), nullptr) << "the plot talks stay";
+    talk.release();
+    EXPECT_EQ(talk.findTalkDataById(1), nullptr);
+}

@@ -93,10 +93,23 @@ TEST_F(Buildings, StyleColumns) {
 }
 
 TEST_F(Buildings, MissingTableGivesNoBuildings) {
-    BuildingObjMgr mgr;
-    EXPECT_EQ(mgr.Initialize(), 1);
-    EXPECT_TRUE(mgr.getDatas().empty());
-    EXPECT_EQ(mgr.findGroupById(1), nullptr);
+    UtilEditor::setMapId(2);
+    for (bool editor : {false, true}) {
+        SCOPED_TRACE(editor);
+        UtilEditor::editorConfig.enabled = editor;
+        BuildingObjMgr mgr;
+        EXPECT_EQ(mgr.Initialize(), 1);
+        EXPECT_TRUE(mgr.getDatas().empty());
+        EXPECT_EQ(mgr.findGroupById(1), nullptr);
+        // With the editor on, new buildings are numbered from the map's id block all the same.
+        EXPECT_EQ(mgr.nextId(), editor ? UtilEditor::calcIncId_init(UtilEditor::kIdBlock) : -1);
+        if (editor) {
+            EXPECT_EQ(mgr.nextId(), 200001);
+            BuildingData* made = mgr.createData("pic", LocRf3(), engine::Vec2(), -1);
+            ASSERT_NE(made, nullptr);
+            EXPECT_EQ(made->id, 200001);
+        }
+    }
 }
 
 TEST_F(Buildings, EditorIdsCopiesAndDeletes) {

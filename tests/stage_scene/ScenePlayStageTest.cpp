@@ -17,6 +17,7 @@
 #include "GameRender/Map/MapCamera.h"
 #include "GameRender/Map/MapObjSprite.h"
 #include "GameRender/Map/MapStyleView.h"
+#include "GameRender/Map/MoveCollideComponent.h"
 #include "Platform/Android/JniBridge.h"
 #include "Record/GameStageStatisMgr.h"
 #include "Sound/SoundEnvelope.h"
@@ -26,6 +27,7 @@
 #include "Stage/ScenePlayStage.h"
 #include "UI/NodesPropertyLoader.h"
 #include "UI/UiAdjRoot.h"
+#include "UI/UiLightGrid.h"
 #include "UI/UiTipLabel.h"
 #include "android/JavaSide.h"
 #include "android/JavaVm.h"
@@ -315,6 +317,49 @@ TEST_F(Scene, TapPicksByPriorityAndTheGuideAim) {
         EXPECT_EQ(play->findNodeByPriority(nodes, p, c.aim), c.expected);
     }
     trap->setIsRedCircleState(false);
+}
+
+TEST_F(Scene, DeveloperFindByRuleAndDamageZones) {
+    start();
+    hub()->PauseGame(false, 1);
+    for (int i = 0; i < 5; ++i) play->update(1.f / 60.f);
+    // The rule passes nodes of custom tag 0 whatever their engine tag.
+    VillagerBase* trap = object(kTrap);
+    MapObjArmature* node = trap->getArma();
+    ASSERT_NE(trap->field(1), 0);
+    const engine::Vec2 at = worldOf(kTrap);
+    node->setCustomTag(5);
+    EXPECT_EQ(play->test_find_mapobj(at), nullptr);
+    node->setCustomTag(MapObjArmature::kCustomTag);
+    node->setTag(-3);
+    EXPECT_EQ(play->test_find_mapobj(at), node);
+    node->setTag(kTrap);
+
+    // Other modes light a 5 by 5 square around the object, or a grid mover's collision box.
+    VillagerBase* walker = object(kWalker);
+    MapObjArmature* w = walker->getArma();
+    MoveCollideComponent* collide = w->getMoveCollideComponent();
+    ASSERT_NE(collide, nullptr);
+    collide->setLoc(Loc(10, 12));
+    collide->setBoxSize(3, 3);
+    Map45SpaceView* view = play->GetMap45SpaceView();
+    const UiLightGrid::Shape* shape = play->getLightGrid()->getShape();
+    struct Case {
+        int field5;
+        Loc from, to;
+    };
+    const Loc cell = w->getLoc();
+    const Case cases[] = {
+        {0, Loc(cell.x - 4, cell.y - 4), Loc(cell.x + 1, cell.y + 1)},
+        {1, Loc(9, 11), Loc(12, 14)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.field5);
+        walker->m_aoState = (walker->m_aoState & ~(3u << 10)) | (uint32_t(c.field5) << 10);
+        play->test_showDamageZone(walker, 2);
+        EXPECT_EQ(shape->points[0], view->convert_Loc_to_PosL(c.from));
+        EXPECT_EQ(shape->points[2], view->convert_Loc_to_PosL(c.to));
+    }
 }
 
 TEST_F(Scene, TouchesTapWithinTwentyFourPixelsAndFreeALiftWhileDisabled) {
@@ -624,6 +669,14 @@ TEST_F(Scene, EditorModesOneAndSixtyFour) {
         if (c.view) {
             EXPECT_EQ(play->GetMap45SpaceView()->getMapBaseEditorView(), play->getEditorView());
         }
+        // A node made once the editor flag is off carries its id label in mode 64 all the same.
+        MapObjArmature* node = play->createMapObjArmature(object(kWalker));
+        ASSERT_NE(node, nullptr);
+        int labels = 0;
+        for (engine::Node* child : node->getChildren())
+            if (auto* l = dynamic_cast<UiTipLabel*>(child))
+                labels += l->getLabel()->getString() == std::to_string(kWalker) && l->getLocalZOrder() == 9999999;
+        EXPECT_EQ(labels, c.mode == UtilEditor::kModeDebug ? 1 : 0);
     }
     EXPECT_EQ(made, 1);
 }
