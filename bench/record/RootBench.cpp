@@ -186,6 +186,7 @@ void BM_CodecPackRootVsProtobuf(benchmark::State& st, bool full) {
         peer += t2 - t1;
     }
     st.counters["ratio"] = double(ours.count()) / double(peer.count());
+    st.counters["target"] = 0.45;
     st.counters["ours_ms"] = std::chrono::duration<double, std::milli>(ours).count() / double(st.iterations());
     st.counters["peer_ms"] = std::chrono::duration<double, std::milli>(peer).count() / double(st.iterations());
 }
