@@ -189,6 +189,31 @@ void BM_Protobuf_Parse(benchmark::State& st) {
     st.counters["packed_bytes"] = static_cast<double>(bytes.size());
 }
 
+// The varint pack of the sample over Protocol Buffers' serialize, alternating in the same run.
+void BM_CodecPackVsProtobuf(benchmark::State& st) {
+    Sample& s = sample();
+    std::vector<uint8_t> buf(kiln9_tessel::maxPackedSize<benchrec::World>(true));
+    std::vector<uint8_t> mirrorBuf(s.mirror.ByteSizeLong() + 64);
+    uint64_t used = 0;
+    using Clock = std::chrono::steady_clock;
+    Clock::duration ours{}, peer{};
+    for (auto _ : st) {
+        auto t0 = Clock::now();
+        if (s.world->packTLV(buf.data(), buf.size(), &used, true)) st.SkipWithError("pack failed");
+        benchmark::DoNotOptimize(buf.data());
+        auto t1 = Clock::now();
+        if (!s.mirror.SerializeToArray(mirrorBuf.data(), static_cast<int>(mirrorBuf.size())))
+            st.SkipWithError("serialize failed");
+        benchmark::DoNotOptimize(mirrorBuf.data());
+        auto t2 = Clock::now();
+        ours += t1 - t0;
+        peer += t2 - t1;
+    }
+    st.counters["ratio"] = double(ours.count()) / double(peer.count());
+    st.counters["ours_us"] = std::chrono::duration<double, std::micro>(ours).count() / double(st.iterations());
+    st.counters["peer_us"] = std::chrono::duration<double, std::micro>(peer).count() / double(st.iterations());
+}
+
 // The varint unpack of the sample over Protocol Buffers' parse into a reused message, alternating
 // in the same run.
 void BM_CodecUnpackVsProtobuf(benchmark::State& st) {
@@ -226,4 +251,5 @@ BENCHMARK(BM_Protobuf_Serialize);
 BENCHMARK_CAPTURE(BM_Tessel_Unpack, varint, true);
 BENCHMARK_CAPTURE(BM_Tessel_Unpack, fixed, false);
 BENCHMARK(BM_Protobuf_Parse);
+BENCHMARK(BM_CodecPackVsProtobuf)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 BENCHMARK(BM_CodecUnpackVsProtobuf)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
