@@ -5,7 +5,6 @@
 #include <openssl/blowfish.h>
 #include <openssl/md5.h>
 
-#include <chrono>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -15,6 +14,7 @@
 #include "Common/MD5Manager.h"
 #include "Common/ProgramConstants.h"
 #include "Common/RandMisc.h"
+#include "bench/Alternate.h"
 
 namespace {
 
@@ -91,21 +91,10 @@ void BM_BlowfishKeySchedule_OpenSSL(benchmark::State& state) {
     }
 }
 
-// `ours` and `peer` called in turn, each timed on its own; "ratio" is ours over the peer's time.
+// Ours and OpenSSL's in turn; "ratio" is ours over OpenSSL's time.
 template <class Ours, class Peer>
 void alternate(benchmark::State& state, Ours&& ours, Peer&& peer) {
-    using Clock = std::chrono::steady_clock;
-    Clock::duration oursTime{}, peerTime{};
-    for (auto _ : state) {
-        auto t0 = Clock::now();
-        ours();
-        auto t1 = Clock::now();
-        peer();
-        auto t2 = Clock::now();
-        oursTime += t1 - t0;
-        peerTime += t2 - t1;
-    }
-    state.counters["ratio"] = double(oursTime.count()) / double(peerTime.count());
+    bench::reportAlternate(state, bench::alternate(state, ours, peer), "openssl", "us");
 }
 
 void BM_MD5VsOpenSSL(benchmark::State& state) {

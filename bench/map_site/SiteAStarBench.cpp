@@ -77,6 +77,17 @@ Town& town(int n) {
     return n == 1000 ? *small : *large;
 }
 
+// Our search from a to b, as the game asks it (any site may be reached).
+bool searchOurs(MapSiteLinkAStar& astar, int a, int b, std::vector<int32_t>& path, int& cost) {
+    MapSiteLinkAStar::SearchParam& p = astar.get_search_param();
+    p.clear();
+    p.mode = 1;
+    p.startId = a;
+    p.endId = b;
+    p.reachCondition = [](const MapSiteNode*) { return true; };
+    return astar.find(p, path, cost);
+}
+
 void BM_SiteAStar_Ours(benchmark::State& state) {
     Town& t = town(int(state.range(0)));
     MapSiteLinkAStar astar;
@@ -87,13 +98,7 @@ void BM_SiteAStar_Ours(benchmark::State& state) {
     uint64_t expansions = 0;
     for (auto _ : state) {
         auto [a, b] = t.queries[q++ % t.queries.size()];
-        MapSiteLinkAStar::SearchParam& p = astar.get_search_param();
-        p.clear();
-        p.mode = 1;
-        p.startId = a;
-        p.endId = b;
-        p.reachCondition = [](const MapSiteNode*) { return true; };
-        bool ok = astar.find(p, path, cost);
+        bool ok = searchOurs(astar, a, b, path, cost);
         benchmark::DoNotOptimize(ok);
         benchmark::DoNotOptimize(cost);
         expansions += astar.getLastExpansions();
@@ -174,15 +179,9 @@ void BM_SiteAStarVsBoost(benchmark::State& state) {
     for (auto _ : state) {
         auto [a, b] = t.queries[q++ % t.queries.size()];
         auto t0 = Clock::now();
-        MapSiteLinkAStar::SearchParam& p = astar.get_search_param();
-        p.clear();
-        p.mode = 1;
-        p.startId = a;
-        p.endId = b;
-        p.reachCondition = [](const MapSiteNode*) { return true; };
         path.clear();
         int cost = 0;
-        const bool ok = astar.find(p, path, cost);
+        const bool ok = searchOurs(astar, a, b, path, cost);
         benchmark::DoNotOptimize(ok);
         auto t1 = Clock::now();
         const int boostCost = bt.search(a, b);

@@ -3,7 +3,6 @@
 // Protocol Buffers encoding the same messages.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -12,6 +11,7 @@
 #include <vector>
 
 #include "Protocol/CsPkg.h"
+#include "bench/Alternate.h"
 #include "packet_mirror.pb.h"
 
 namespace {
@@ -199,45 +199,16 @@ void BM_Protobuf_Parse(benchmark::State& st, Id cmd) {
     st.counters["packed_bytes"] = static_cast<double>(bytes.size());
 }
 
-// The varint pack over Protocol Buffers' serialize, and the unpack over its parse, of the same
-// packet, alternating in one benchmark.
-void BM_TesselVsProtobuf(benchmark::State& st, Id cmd) {
+// The varint pack of a packet over Protocol Buffers' serialize, and its unpack over the parse,
+// each pair alternating in one benchmark.
+void BM_TesselPackVsProtobuf(benchmark::State& st, Id cmd) {
     Sample& s = sample(cmd);
-    std::vector<uint8_t> buf(kBufferSize), mirrorBuf(kBufferSize);
-    uint64_t used = 0;
-    if (s.pkg->packTLV(buf.data(), buf.size(), &used, true)) {
-        st.SkipWithError("pack failed");
-        return;
-    }
-    const std::string bytes = s.mirror.SerializeAsString();
-    auto out = std::make_unique<pelmobile::CsPkg>();
-    out->construct();
-    packetmirror::Pkg parsed;
-    using Clock = std::chrono::steady_clock;
-    Clock::duration pack{}, serialize{}, unpack{}, parse{};
-    for (auto _ : st) {
-        auto t0 = Clock::now();
-        if (s.pkg->packTLV(buf.data(), buf.size(), &used, true)) st.SkipWithError("pack failed");
-        benchmark::DoNotOptimize(buf.data());
-        auto t1 = Clock::now();
-        if (!s.mirror.SerializeToArray(mirrorBuf.data(), static_cast<int>(mirrorBuf.size())))
-            st.SkipWithError("serialize failed");
-        benchmark::DoNotOptimize(mirrorBuf.data());
-        auto t2 = Clock::now();
-        if (out->unpackTLV(buf.data(), used, nullptr)) st.SkipWithError("unpack failed");
-        benchmark::DoNotOptimize(out.get());
-        auto t3 = Clock::now();
-        if (!parsed.ParseFromArray(bytes.data(), static_cast<int>(bytes.size()))) st.SkipWithError("parse failed");
-        benchmark::DoNotOptimize(&parsed);
-        auto t4 = Clock::now();
-        pack += t1 - t0;
-        serialize += t2 - t1;
-        unpack += t3 - t2;
-        parse += t4 - t3;
-    }
-    st.counters["ratio"] = double((pack + unpack).count()) / double((serialize + parse).count());
-    st.counters["pack_ratio"] = double(pack.count()) / double(serialize.count());
-    st.counters["unpack_ratio"] = double(unpack.count()) / double(parse.count());
+    bench::packVsSerialize(st, *s.pkg, s.mirror, kBufferSize, "us");
+}
+
+void BM_TesselUnpackVsProtobuf(benchmark::State& st, Id cmd) {
+    Sample& s = sample(cmd);
+    bench::unpackVsParse<pelmobile::CsPkg, packetmirror::Pkg>(st, *s.pkg, s.mirror, kBufferSize, "us");
 }
 
 #define PROTOCOL_BENCH(name, cmd)                                  \
@@ -247,7 +218,8 @@ void BM_TesselVsProtobuf(benchmark::State& st, Id cmd) {
     BENCHMARK_CAPTURE(BM_Tessel_Unpack, name##_varint, cmd, true); \
     BENCHMARK_CAPTURE(BM_Tessel_Unpack, name##_fixed, cmd, false); \
     BENCHMARK_CAPTURE(BM_Protobuf_Parse, name, cmd);               \
-    BENCHMARK_CAPTURE(BM_TesselVsProtobuf, name, cmd);
+    BENCHMARK_CAPTURE(BM_TesselPackVsProtobuf, name, cmd);         \
+    BENCHMARK_CAPTURE(BM_TesselUnpackVsProtobuf, name, cmd);
 
 PROTOCOL_BENCH(heartbeat, pelmobile::CsCmd::c2SPing)
 PROTOCOL_BENCH(rank_page_100, pelmobile::CsCmd::s2CRankRsp)
