@@ -4,6 +4,8 @@
 Reads the JSON results (--benchmark_out) of every bench binary in the given folder. A benchmark
 reports a ratio in its counter "ratio" (our time over the peer's, or the measure over its
 yardstick) and, where one is set, the highest ratio that meets its target in the counter "target".
+A benchmark that failed (a check before a race, say) is listed with its error, and the exit status
+is then 1.
 """
 import json
 import pathlib
@@ -18,9 +20,13 @@ def rows(folder):
             yield path.stem, "(unreadable results: %s)" % e, None, None
             continue
         for b in data.get("benchmarks", []):
-            if b.get("run_type") == "aggregate" or "ratio" not in b:
+            if b.get("run_type") == "aggregate":
                 continue
-            yield path.stem, b["name"], float(b["ratio"]), b.get("target")
+            if b.get("error_occurred"):
+                # A comparison whose check failed has no ratio; say so rather than leave it out.
+                yield path.stem, "%s: ERROR %s" % (b["name"], b.get("error_message", "")), None, None
+            elif "ratio" in b:
+                yield path.stem, b["name"], float(b["ratio"]), b.get("target")
 
 
 def main(argv):
@@ -32,7 +38,7 @@ def main(argv):
         print("no ratios measured")
         return 0
     bw = max(len(r[0]) for r in table)
-    nw = max(len(r[1]) for r in table)
+    nw = max(len(r[1]) for r in table if r[2] is not None) if any(r[2] is not None for r in table) else 9
     print("%-*s  %-*s  %8s  %8s  %s" % (bw, "bench", nw, "benchmark", "ratio", "target", "verdict"))
     missed = 0
     for bench, name, ratio, target in table:
@@ -47,8 +53,9 @@ def main(argv):
             missed += verdict == "MISSED"
             shown = "%.3f" % target
         print("%-*s  %-*s  %8.3f  %8s  %s" % (bw, bench, nw, name, ratio, shown, verdict))
-    print("%d ratios, %d with a target missed" % (len(table), missed))
-    return 0
+    errors = sum(r[2] is None for r in table)
+    print("%d ratios, %d with a target missed, %d benchmarks failed" % (len(table) - errors, missed, errors))
+    return 1 if errors else 0
 
 
 if __name__ == "__main__":
