@@ -3,7 +3,7 @@
 #   make demo-online  plays the demo script against the reference game server on loopback
 #   make test   installs what is missing, builds and runs the whole suite (ASan + UBSan, then the
 #               threaded suites under ThreadSanitizer)
-#   make bench  builds the benchmarks in a Release build and runs them
+#   make bench  builds the benchmarks in a Release build, runs them and prints a table of every ratio
 #   make fuzz-run builds the fuzz targets with clang and runs each for a few seconds
 #   make fuzz-long runs every fuzz target for half an hour and merges what it finds into the corpora
 #   make format applies .clang-format to every tracked source; make format-check only checks
@@ -77,8 +77,11 @@ test-tsan:
 bench: deps
 	cmake -S . -B $(BUILD_RELEASE) $(GEN) -DCMAKE_BUILD_TYPE=Release -DGAME_BENCH=ON
 	cmake --build $(BUILD_RELEASE) -j $(JOBS)
-	@for b in $$(find $(BUILD_RELEASE)/bench -maxdepth 2 -type f -executable -name 'bench_*' | sort); do \
-	    echo "== $$b"; $$b || exit 1; done
+	@rm -rf $(BUILD_RELEASE)/bench-results; mkdir -p $(BUILD_RELEASE)/bench-results; \
+	for b in $$(find $(BUILD_RELEASE)/bench -maxdepth 2 -type f -executable -name 'bench_*' | sort); do \
+	    echo "== $$b"; $$b --benchmark_out=$(BUILD_RELEASE)/bench-results/$$(basename $$b).json \
+	        --benchmark_out_format=json || exit 1; done; \
+	echo "== summary"; python3 bench/summary.py $(BUILD_RELEASE)/bench-results
 
 fuzz: deps
 	cmake -S . -B build/fuzz $(GEN) -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DGAME_FUZZ=ON -DGAME_SANITIZE=address

@@ -1,5 +1,5 @@
-// MD5 and Blowfish against OpenSSL in the same run, and the pile-up scrambler on a player-record
-// sized image.
+// MD5 and Blowfish against OpenSSL in the same run (each alone, and the two alternating in one
+// benchmark for the ratio), and the pile-up scrambler on a player-record sized image.
 #define OPENSSL_SUPPRESS_DEPRECATED
 #include <benchmark/benchmark.h>
 #include <openssl/blowfish.h>
@@ -14,6 +14,7 @@
 #include "Common/MD5Manager.h"
 #include "Common/ProgramConstants.h"
 #include "Common/RandMisc.h"
+#include "bench/Alternate.h"
 
 namespace {
 
@@ -90,6 +91,72 @@ void BM_BlowfishKeySchedule_OpenSSL(benchmark::State& state) {
     }
 }
 
+// Ours and OpenSSL's in turn; "ratio" is ours over OpenSSL's time.
+template <class Ours, class Peer>
+void alternate(benchmark::State& state, Ours&& ours, Peer&& peer) {
+    bench::reportAlternate(state, bench::alternate(state, ours, peer), "openssl", "us");
+}
+
+void BM_MD5VsOpenSSL(benchmark::State& state) {
+    auto data = randomBytes(static_cast<size_t>(state.range(0)), 1);
+    CMD5_Manager md5;
+    unsigned char digest[16];
+    auto ours = [&] {
+        md5.MD5Init(0);
+        md5.MD5Update(data.data(), static_cast<unsigned>(data.size()));
+        md5.MD5Final();
+        benchmark::DoNotOptimize(md5.GetDigest()[0]);
+    };
+    auto peer = [&] {
+        MD5_CTX ctx;
+        MD5_Init(&ctx);
+        MD5_Update(&ctx, data.data(), data.size());
+        MD5_Final(digest, &ctx);
+        benchmark::DoNotOptimize(digest[0]);
+    };
+    ours();
+    peer();
+    if (std::memcmp(md5.GetDigest(), digest, 16) != 0) {
+        state.SkipWithError("the two digests differ");
+        return;
+    }
+    alternate(state, ours, peer);
+}
+
+void BM_BlowfishVsOpenSSL(benchmark::State& state) {
+    auto mine = randomBytes(static_cast<size_t>(state.range(0)), 2), theirs = mine;
+    BLOWFISH_CTX ctx;
+    Blowfish_Init(&ctx, kKey, 16);
+    BF_KEY key;
+    BF_set_key(&key, 16, kKey);
+    alternate(
+        state,
+        [&] {
+            BF_EncryptBlocks(&ctx, mine.data(), mine.size());
+            benchmark::DoNotOptimize(mine[0]);
+        },
+        [&] {
+            for (size_t off = 0; off + 8 <= theirs.size(); off += 8)
+                BF_ecb_encrypt(theirs.data() + off, theirs.data() + off, &key, BF_ENCRYPT);
+            benchmark::DoNotOptimize(theirs[0]);
+        });
+}
+
+void BM_BlowfishKeyScheduleVsOpenSSL(benchmark::State& state) {
+    BLOWFISH_CTX ctx;
+    BF_KEY key;
+    alternate(
+        state,
+        [&] {
+            Blowfish_Init(&ctx, kKey, 16);
+            benchmark::DoNotOptimize(ctx.P[0]);
+        },
+        [&] {
+            BF_set_key(&key, 16, kKey);
+            benchmark::DoNotOptimize(key.P[0]);
+        });
+}
+
 // A player-record image: 35,121 bytes, mostly zero, with a header, names and counters scattered
 // through it.
 std::vector<unsigned char> playerRecordImage() {
@@ -155,6 +222,9 @@ BENCHMARK(BM_Blowfish_Game)->Arg(4096)->Arg(1 << 20);
 BENCHMARK(BM_Blowfish_OpenSSL)->Arg(4096)->Arg(1 << 20);
 BENCHMARK(BM_BlowfishKeySchedule_Game);
 BENCHMARK(BM_BlowfishKeySchedule_OpenSSL);
+BENCHMARK(BM_MD5VsOpenSSL)->Arg(64)->Arg(4096)->Arg(1 << 20);
+BENCHMARK(BM_BlowfishVsOpenSSL)->Arg(4096)->Arg(1 << 20);
+BENCHMARK(BM_BlowfishKeyScheduleVsOpenSSL);
 BENCHMARK(BM_PileUpScramble_PlayerRecord)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PileUpUnscramble_PlayerRecord)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PileUpFiller_Rand256PerByte)->Unit(benchmark::kMicrosecond);

@@ -1,8 +1,8 @@
 // 200 launches of a 6 KB actor script (actor.lua) through the script runner, in the two launch
 // patterns of play: one object again and again (the text once, then "main"), and two objects
-// taking turns (the whole compiled text each time). Beside each, the same script run by the luajit
-// command with its bindings replaced by plain Lua tables (plain_driver.lua); the counter
-// "x_plain" is the runner's time over the plain script's. "Uncached" empties the runner's caches
+// taking turns (the whole compiled text each time). Beside each, alternating with it in the same
+// process, the same script run by a plain LuaJIT state with its bindings replaced by plain Lua
+// tables (plain_driver.lua); the counter "ratio" is the runner's time over the plain script's. "Uncached" empties the runner's caches
 // before every launch, so each run reads and compiles the text again. Last, an endless script
 // stopped at the engine's instruction budget.
 #include <benchmark/benchmark.h>
@@ -17,6 +17,8 @@
 #include <memory>
 #include <sstream>
 #include <string>
+
+#include <lua.hpp>
 
 #include "GameLogic/LuaExecuteMgr.h"
 #include "Platform/Android/JniBridge.h"
@@ -167,42 +169,76 @@ struct Runner {
 
 const int kModes[] = {1, 2, 3, 4, 6};
 
-// Seconds of one set of launches of the plain script, from the luajit command; negative when the
-// command is missing or fails.
-double plainSeconds(const char* pattern) {
-    static std::map<std::string, double> measured;
-    auto it = measured.find(pattern);
-    if (it != measured.end()) return it->second;
-    std::string dir = LUA_BENCH_DIR;
-    std::string cmd = "luajit '" + dir + "/plain_driver.lua' '" + dir + "/actor.lua' " + pattern + " " +
-                      std::to_string(kLaunches) + " 500 2>/dev/null";
-    double seconds = -1;
-    if (FILE* p = popen(cmd.c_str(), "r")) {
-        char line[64] = {};
-        if (std::fgets(line, sizeof line, p)) seconds = std::atof(line);
-        if (pclose(p) != 0) seconds = -1;
+// The plain script in a LuaJIT state of its own: one set of launches per call of run().
+class PlainYardstick {
+public:
+    explicit PlainYardstick(const char* pattern) : L_(luaL_newstate()) {
+        luaL_openlibs(L_);
+        const std::string dir = LUA_BENCH_DIR;
+        if (luaL_loadfile(L_, (dir + "/plain_driver.lua").c_str()) != 0) {
+            fail();
+            return;
+        }
+        lua_pushstring(L_, (dir + "/actor.lua").c_str());
+        lua_pushstring(L_, pattern);
+        lua_pushinteger(L_, kLaunches);
+        if (lua_pcall(L_, 3, 1, 0) != 0 || !lua_isfunction(L_, -1)) {
+            fail();
+            return;
+        }
+        ref_ = luaL_ref(L_, LUA_REGISTRYINDEX);
+        run();  // warms the state up, as the runner's first set does
     }
-    measured[pattern] = seconds;
-    return seconds;
+    ~PlainYardstick() { lua_close(L_); }
+    PlainYardstick(const PlainYardstick&) = delete;
+    PlainYardstick& operator=(const PlainYardstick&) = delete;
+    bool ok() const { return ref_ != LUA_NOREF; }
+    const std::string& error() const { return error_; }
+    bool run() {
+        if (!ok()) return false;
+        lua_rawgeti(L_, LUA_REGISTRYINDEX, ref_);
+        if (lua_pcall(L_, 0, 0, 0) == 0) return true;
+        fail();
+        return false;
+    }
+
+private:
+    void fail() {
+        error_ = lua_isstring(L_, -1) ? lua_tostring(L_, -1) : "the plain script failed";
+        lua_settop(L_, 0);
+        if (ref_ != LUA_NOREF) luaL_unref(L_, LUA_REGISTRYINDEX, ref_);
+        ref_ = LUA_NOREF;
+    }
+    lua_State* L_;
+    int ref_ = LUA_NOREF;
+    std::string error_;
+};
+
+// Seconds of one plain set, timed.
+double timedPlainSet(PlainYardstick& plain) {
+    auto t0 = std::chrono::steady_clock::now();
+    plain.run();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
-void report(benchmark::State& state, double seconds, const char* pattern) {
-    double plain = plainSeconds(pattern);
+void report(benchmark::State& state, double seconds, double plainSeconds, const PlainYardstick& plain) {
     const double perSet = seconds / double(state.iterations());
     state.counters["us_per_launch"] = perSet / kLaunches * 1e6;
-    if (plain > 0) {
-        state.counters["plain_us_per_launch"] = plain / kLaunches * 1e6;
-        state.counters["x_plain"] = perSet / plain;
-    } else {
-        state.SetLabel("luajit command not available: no plain yardstick");
+    if (!plain.ok()) {
+        state.SkipWithError(("no plain yardstick: " + plain.error()).c_str());
+        return;
     }
+    const double plainPerSet = plainSeconds / double(state.iterations());
+    state.counters["plain_us_per_launch"] = plainPerSet / kLaunches * 1e6;
+    state.counters["ratio"] = perSet / plainPerSet;
 }
 
 void BM_Launch_SameObject(benchmark::State& state) {
     Runner runner;
     BenchTask a(10);
+    PlainYardstick plain("same");
     int id = 10;
-    double seconds = 0;
+    double seconds = 0, plainSeconds = 0;
     for (auto _ : state) {
         auto t0 = std::chrono::steady_clock::now();
         for (int i = 0; i < kLaunches; ++i) {
@@ -210,8 +246,9 @@ void BM_Launch_SameObject(benchmark::State& state) {
             if (!runner.launch(a, 10, id)) state.SkipWithError("the script failed");
         }
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        plainSeconds += timedPlainSet(plain);
     }
-    report(state, seconds, "same");
+    report(state, seconds, plainSeconds, plain);
 }
 BENCHMARK(BM_Launch_SameObject)->Unit(benchmark::kMicrosecond);
 
@@ -220,8 +257,9 @@ BENCHMARK(BM_Launch_SameObject)->Unit(benchmark::kMicrosecond);
 void alternate(benchmark::State& state, bool uncached) {
     Runner runner;
     BenchTask a(10), b(20);
+    PlainYardstick plain("alternating");
     int idA = 10, idB = 20;
-    double seconds = 0;
+    double seconds = 0, plainSeconds = 0;
     for (auto _ : state) {
         auto t0 = std::chrono::steady_clock::now();
         for (int i = 0; i < kLaunches; ++i) {
@@ -231,8 +269,9 @@ void alternate(benchmark::State& state, bool uncached) {
             if (!runner.launch(t, i % 2 ? 20 : 10, i % 2 ? idB : idA)) state.SkipWithError("the script failed");
         }
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        plainSeconds += timedPlainSet(plain);
     }
-    report(state, seconds, "alternating");
+    report(state, seconds, plainSeconds, plain);
 }
 
 void BM_Launch_Alternating(benchmark::State& state) { alternate(state, false); }

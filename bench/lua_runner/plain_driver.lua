@@ -1,11 +1,11 @@
--- The yardstick of the runner benchmark: the same actor script run by the luajit command with its
--- bindings replaced by plain Lua tables.
---   luajit plain_driver.lua <script> <same|alternating> <launches> <repeats>
+-- The yardstick of the runner benchmark: the same actor script run by plain LuaJIT in the bench's
+-- own process (a state of its own), with its bindings replaced by plain Lua tables.
+-- Loaded as a chunk and called with (<script>, <same|alternating>, <launches>); returns a function
+-- that runs one set of <launches> launches.
 -- "same": one object runs the script again and again (the text once, then "main");
 -- "alternating": two objects take turns (the whole compiled text each time).
--- Prints the CPU seconds of one set of <launches> launches (the mean of <repeats> sets, after one
--- set to warm up).
-local path, pattern, launches, repeats = arg[1], arg[2], tonumber(arg[3]), tonumber(arg[4])
+local path, pattern, launches = ...
+launches = tonumber(launches)
 local f = assert(io.open(path, "rb"))
 local text = f:read("*a")
 f:close()
@@ -65,7 +65,4 @@ local function oneSet()
   end
 end
 
-oneSet()
-local t0 = os.clock()
-for _ = 1, repeats do oneSet() end
-print(string.format("%.9f", (os.clock() - t0) / repeats))
+return oneSet

@@ -244,20 +244,23 @@ int pathCost(const MapGridData& g, const std::vector<Locf>& path, Loc start) {
     return cost;
 }
 
-// The same for Boost's predecessor chain from the goal back to the start.
-int chainCost(const MapGridData& g, const std::vector<size_t>& pred, size_t start, size_t goal, int n) {
-    std::vector<Locf> path;
+// Boost's predecessor chain from the goal back to the start as a path of cell centres from the
+// start, as ours gives it; false when the chain breaks.
+bool boostPath(const std::vector<size_t>& pred, size_t start, size_t goal, int n, std::vector<Locf>& path) {
+    path.clear();
     for (size_t v = goal;; v = pred[v]) {
         path.emplace_back(float(v % size_t(n)) + 0.5f, float(v / size_t(n)) + 0.5f);
         if (v == start) break;
-        if (pred[v] == v || path.size() > size_t(n) * size_t(n)) return -1;
+        if (pred[v] == v || path.size() > size_t(n) * size_t(n)) return false;
     }
     std::reverse(path.begin(), path.end());
-    return pathCost(g, path, Loc(int16_t(start % size_t(n)), int16_t(start / size_t(n))));
+    return true;
 }
 
-// Ours over Boost's astar_search on the same grid and request, alternating in the same run. Both
-// paths are checked against the step rules; "cost" is ours, "bgl_cost" Boost's (the heuristic may
+// Ours over Boost's astar_search on the same grid and request, alternating in the same run; each
+// side's timed part ends with its path built (ours by the search, Boost's from its predecessor
+// map), and each keeps its working memory from one call to the next. Both paths are checked
+// against the step rules and their lengths in cells printed; "cost" is ours, "bgl_cost" Boost's (the heuristic may
 // overestimate, so ours may be longer: "extra_cost_pct" says by how much).
 void BM_GridAStarVsBgl(benchmark::State& state, int kind, int n) {
     const bool full = kind == 2;
@@ -284,8 +287,9 @@ void BM_GridAStarVsBgl(benchmark::State& state, int kind, int n) {
 
     using Clock = std::chrono::steady_clock;
     Clock::duration ours{}, peer{};
-    std::vector<Locf> path;
+    std::vector<Locf> path, bglPath;
     int cost = 0;
+    bool bglOk = true;
     for (auto _ : state) {
         path.clear();
         auto t0 = Clock::now();
@@ -293,6 +297,8 @@ void BM_GridAStarVsBgl(benchmark::State& state, int kind, int n) {
         benchmark::DoNotOptimize(ok);
         auto t1 = Clock::now();
         search.run(b, goalVertex);
+        if (!full) bglOk = boostPath(search.pred, 0, goalVertex, n, bglPath);
+        benchmark::DoNotOptimize(bglPath.data());
         auto t2 = Clock::now();
         ours += t1 - t0;
         peer += t2 - t1;
@@ -302,14 +308,17 @@ void BM_GridAStarVsBgl(benchmark::State& state, int kind, int n) {
         }
     }
     state.counters["ratio"] = double(ours.count()) / double(peer.count());
+    state.counters["target"] = 0.6;
     state.counters["ours_ms"] = std::chrono::duration<double, std::milli>(ours).count() / double(state.iterations());
     state.counters["bgl_ms"] = std::chrono::duration<double, std::milli>(peer).count() / double(state.iterations());
     if (!full) {
         const int walked = pathCost(g, path, p.start);
         const int bglCost = search.dist[V - 1];
-        const int bglWalked = chainCost(g, search.pred, 0, V - 1, n);
+        const int bglWalked = bglOk ? pathCost(g, bglPath, p.start) : -1;
         if (walked != cost) state.SkipWithError(("our path costs " + std::to_string(walked)).c_str());
         if (bglWalked != bglCost) state.SkipWithError("Boost's path does not cost its distance");
+        state.counters["path_cells"] = double(path.size());
+        state.counters["bgl_path_cells"] = double(bglPath.size());
         state.counters["cost"] = cost;
         state.counters["bgl_cost"] = bglCost;
         state.counters["extra_cost_pct"] = 100.0 * double(cost - bglCost) / double(bglCost);

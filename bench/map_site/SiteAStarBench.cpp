@@ -1,11 +1,14 @@
 // Site A* on graphs of 1,000 and 10,000 sites, ours beside the Boost Graph Library's astar_search
 // on the same graph: the same link costs (10 a straight, 14 a diagonal cell step), the same
 // heuristic and the same start and end pairs. Every site has its own block, so no search is
-// answered by the same-block shortcut. Graphs are built outside the timed loops.
+// answered by the same-block shortcut. Graphs are built outside the timed loops. The ratio of the
+// two is measured alternating in one benchmark.
 //
 // Sites sit on a jittered lattice ten cells apart; each links to its right and lower neighbour
 // and, one time in three, to its lower-right one; one link in eight is left out.
+#include <chrono>
 #include <random>
+#include <string>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -74,6 +77,17 @@ Town& town(int n) {
     return n == 1000 ? *small : *large;
 }
 
+// Our search from a to b, as the game asks it (any site may be reached).
+bool searchOurs(MapSiteLinkAStar& astar, int a, int b, std::vector<int32_t>& path, int& cost) {
+    MapSiteLinkAStar::SearchParam& p = astar.get_search_param();
+    p.clear();
+    p.mode = 1;
+    p.startId = a;
+    p.endId = b;
+    p.reachCondition = [](const MapSiteNode*) { return true; };
+    return astar.find(p, path, cost);
+}
+
 void BM_SiteAStar_Ours(benchmark::State& state) {
     Town& t = town(int(state.range(0)));
     MapSiteLinkAStar astar;
@@ -84,13 +98,7 @@ void BM_SiteAStar_Ours(benchmark::State& state) {
     uint64_t expansions = 0;
     for (auto _ : state) {
         auto [a, b] = t.queries[q++ % t.queries.size()];
-        MapSiteLinkAStar::SearchParam& p = astar.get_search_param();
-        p.clear();
-        p.mode = 1;
-        p.startId = a;
-        p.endId = b;
-        p.reachCondition = [](const MapSiteNode*) { return true; };
-        bool ok = astar.find(p, path, cost);
+        bool ok = searchOurs(astar, a, b, path, cost);
         benchmark::DoNotOptimize(ok);
         benchmark::DoNotOptimize(cost);
         expansions += astar.getLastExpansions();
@@ -122,30 +130,81 @@ struct CellHeuristic : boost::astar_heuristic<BoostGraph, int> {
     }
 };
 
-void BM_SiteAStar_Boost(benchmark::State& state) {
-    Town& t = town(int(state.range(0)));
-    const size_t n = t.cells.size();
-    BoostGraph g(n);
-    for (auto [a, b] : t.links) {
-        int dx = t.cells[size_t(a)].first - t.cells[size_t(b)].first;
-        int dy = t.cells[size_t(a)].second - t.cells[size_t(b)].second;
-        boost::add_edge(size_t(a), size_t(b), MapSiteLinkAStar::linkCost(dx, dy), g);
+// The town's graph for Boost, and its search from a to b with the predecessor and distance maps
+// kept from one search to the next.
+struct BoostTown {
+    const Town& t;
+    BoostGraph g;
+    std::vector<size_t> pred;
+    std::vector<int> dist;
+    explicit BoostTown(const Town& town) : t(town), g(town.cells.size()), pred(g.m_vertices.size()), dist(pred.size()) {
+        for (auto [a, b] : t.links) {
+            int dx = t.cells[size_t(a)].first - t.cells[size_t(b)].first;
+            int dy = t.cells[size_t(a)].second - t.cells[size_t(b)].second;
+            boost::add_edge(size_t(a), size_t(b), MapSiteLinkAStar::linkCost(dx, dy), g);
+        }
     }
-    std::vector<size_t> pred(n);
-    std::vector<int> dist(n);
-    size_t q = 0;
-    for (auto _ : state) {
-        auto [a, b] = t.queries[q++ % t.queries.size()];
+    int search(int a, int b) {
         try {
             boost::astar_search(g, size_t(a), CellHeuristic(&t.cells, b),
                                 boost::predecessor_map(pred.data()).distance_map(dist.data()).visitor(GoalVisitor(b)));
         } catch (const FoundGoal&) {
         }
-        benchmark::DoNotOptimize(dist[size_t(b)]);
+        return dist[size_t(b)];
     }
+};
+
+void BM_SiteAStar_Boost(benchmark::State& state) {
+    BoostTown bt(town(int(state.range(0))));
+    size_t q = 0;
+    for (auto _ : state) {
+        auto [a, b] = bt.t.queries[q++ % bt.t.queries.size()];
+        benchmark::DoNotOptimize(bt.search(a, b));
+    }
+}
+
+// Ours over Boost on the same queries, alternating in the same run. The heuristic may
+// overestimate, and Boost opens a site again where ours does not, so a path of ours may cost a
+// little more: "extra_cost_pct" says by how much over all queries, "differing_share" how often.
+void BM_SiteAStarVsBoost(benchmark::State& state) {
+    Town& t = town(int(state.range(0)));
+    MapSiteLinkAStar astar;
+    astar.init({&t.mgr});
+    BoostTown bt(t);
+    std::vector<int32_t> path;
+    using Clock = std::chrono::steady_clock;
+    Clock::duration ours{}, peer{};
+    size_t q = 0;
+    int64_t ourCost = 0, boostCostSum = 0, differing = 0;
+    for (auto _ : state) {
+        auto [a, b] = t.queries[q++ % t.queries.size()];
+        auto t0 = Clock::now();
+        path.clear();
+        int cost = 0;
+        const bool ok = searchOurs(astar, a, b, path, cost);
+        benchmark::DoNotOptimize(ok);
+        auto t1 = Clock::now();
+        const int boostCost = bt.search(a, b);
+        auto t2 = Clock::now();
+        ours += t1 - t0;
+        peer += t2 - t1;
+        if (!ok) {
+            state.SkipWithError(("no path from " + std::to_string(a) + " to " + std::to_string(b)).c_str());
+            break;
+        }
+        ourCost += cost;
+        boostCostSum += boostCost;
+        differing += cost != boostCost;
+    }
+    state.counters["ratio"] = double(ours.count()) / double(peer.count());
+    state.counters["ours_us"] = std::chrono::duration<double, std::micro>(ours).count() / double(state.iterations());
+    state.counters["boost_us"] = std::chrono::duration<double, std::micro>(peer).count() / double(state.iterations());
+    state.counters["extra_cost_pct"] = boostCostSum ? 100.0 * double(ourCost - boostCostSum) / double(boostCostSum) : 0;
+    state.counters["differing_share"] = double(differing) / double(state.iterations());
 }
 
 BENCHMARK(BM_SiteAStar_Ours)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SiteAStar_Boost)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SiteAStarVsBoost)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

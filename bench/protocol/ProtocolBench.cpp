@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Protocol/CsPkg.h"
+#include "bench/Alternate.h"
 #include "packet_mirror.pb.h"
 
 namespace {
@@ -198,13 +199,27 @@ void BM_Protobuf_Parse(benchmark::State& st, Id cmd) {
     st.counters["packed_bytes"] = static_cast<double>(bytes.size());
 }
 
+// The varint pack of a packet over Protocol Buffers' serialize, and its unpack over the parse,
+// each pair alternating in one benchmark.
+void BM_TesselPackVsProtobuf(benchmark::State& st, Id cmd) {
+    Sample& s = sample(cmd);
+    bench::packVsSerialize(st, *s.pkg, s.mirror, kBufferSize, "us");
+}
+
+void BM_TesselUnpackVsProtobuf(benchmark::State& st, Id cmd) {
+    Sample& s = sample(cmd);
+    bench::unpackVsParse<pelmobile::CsPkg, packetmirror::Pkg>(st, *s.pkg, s.mirror, kBufferSize, "us");
+}
+
 #define PROTOCOL_BENCH(name, cmd)                                  \
     BENCHMARK_CAPTURE(BM_Tessel_Pack, name##_varint, cmd, true);   \
     BENCHMARK_CAPTURE(BM_Tessel_Pack, name##_fixed, cmd, false);   \
     BENCHMARK_CAPTURE(BM_Protobuf_Serialize, name, cmd);           \
     BENCHMARK_CAPTURE(BM_Tessel_Unpack, name##_varint, cmd, true); \
     BENCHMARK_CAPTURE(BM_Tessel_Unpack, name##_fixed, cmd, false); \
-    BENCHMARK_CAPTURE(BM_Protobuf_Parse, name, cmd);
+    BENCHMARK_CAPTURE(BM_Protobuf_Parse, name, cmd);               \
+    BENCHMARK_CAPTURE(BM_TesselPackVsProtobuf, name, cmd);         \
+    BENCHMARK_CAPTURE(BM_TesselUnpackVsProtobuf, name, cmd);
 
 PROTOCOL_BENCH(heartbeat, pelmobile::CsCmd::c2SPing)
 PROTOCOL_BENCH(rank_page_100, pelmobile::CsCmd::s2CRankRsp)

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "BenchRecords.h"
+#include "bench/Alternate.h"
 #include "bench_mirror.pb.h"
 
 namespace {
@@ -189,33 +190,18 @@ void BM_Protobuf_Parse(benchmark::State& st) {
     st.counters["packed_bytes"] = static_cast<double>(bytes.size());
 }
 
+// The varint pack of the sample over Protocol Buffers' serialize, alternating in the same run.
+void BM_CodecPackVsProtobuf(benchmark::State& st) {
+    Sample& s = sample();
+    bench::packVsSerialize(st, *s.world, s.mirror, kiln9_tessel::maxPackedSize<benchrec::World>(true), "us");
+}
+
 // The varint unpack of the sample over Protocol Buffers' parse into a reused message, alternating
 // in the same run.
 void BM_CodecUnpackVsProtobuf(benchmark::State& st) {
     Sample& s = sample();
-    std::vector<uint8_t> buf(kiln9_tessel::maxPackedSize<benchrec::World>(true));
-    uint64_t used = 0;
-    if (s.world->packTLV(buf.data(), buf.size(), &used, true)) st.SkipWithError("pack failed");
-    auto out = std::make_unique<benchrec::World>();
-    out->construct();
-    std::string bytes = s.mirror.SerializeAsString();
-    benchmirror::World mirror;
-    using Clock = std::chrono::steady_clock;
-    Clock::duration ours{}, peer{};
-    for (auto _ : st) {
-        auto t0 = Clock::now();
-        if (out->unpackTLV(buf.data(), used, nullptr)) st.SkipWithError("unpack failed");
-        benchmark::DoNotOptimize(out.get());
-        auto t1 = Clock::now();
-        if (!mirror.ParseFromArray(bytes.data(), static_cast<int>(bytes.size()))) st.SkipWithError("parse failed");
-        benchmark::DoNotOptimize(&mirror);
-        auto t2 = Clock::now();
-        ours += t1 - t0;
-        peer += t2 - t1;
-    }
-    st.counters["ratio"] = double(ours.count()) / double(peer.count());
-    st.counters["ours_us"] = std::chrono::duration<double, std::micro>(ours).count() / double(st.iterations());
-    st.counters["peer_us"] = std::chrono::duration<double, std::micro>(peer).count() / double(st.iterations());
+    bench::unpackVsParse<benchrec::World, benchmirror::World>(st, *s.world, s.mirror,
+                                                              kiln9_tessel::maxPackedSize<benchrec::World>(true), "us");
 }
 
 }  // namespace
@@ -226,4 +212,5 @@ BENCHMARK(BM_Protobuf_Serialize);
 BENCHMARK_CAPTURE(BM_Tessel_Unpack, varint, true);
 BENCHMARK_CAPTURE(BM_Tessel_Unpack, fixed, false);
 BENCHMARK(BM_Protobuf_Parse);
+BENCHMARK(BM_CodecPackVsProtobuf)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 BENCHMARK(BM_CodecUnpackVsProtobuf)->Unit(benchmark::kMicrosecond)->MinTime(1.0);

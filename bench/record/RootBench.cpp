@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Protocol/SaveRecords.h"
+#include "bench/Alternate.h"
 #include "bench_root_mirror.pb.h"
 #include "tests/save_records/RecordWalk.h"
 
@@ -168,26 +169,8 @@ void BM_Root_Protobuf_Parse(benchmark::State& st, bool full) {
 // same run.
 void BM_CodecPackRootVsProtobuf(benchmark::State& st, bool full) {
     Root& r = root(full);
-    std::vector<uint8_t> buf(pelmobile::kSnapshotBufferSize);
-    std::vector<uint8_t> mirrorBuf(r.mirror.ByteSizeLong());
-    uint64_t used = 0;
-    using Clock = std::chrono::steady_clock;
-    Clock::duration ours{}, peer{};
-    for (auto _ : st) {
-        auto t0 = Clock::now();
-        if (r.record->packTLV(buf.data(), buf.size(), &used, true)) st.SkipWithError("pack failed");
-        benchmark::DoNotOptimize(buf.data());
-        auto t1 = Clock::now();
-        if (!r.mirror.SerializeToArray(mirrorBuf.data(), static_cast<int>(mirrorBuf.size())))
-            st.SkipWithError("serialize failed");
-        benchmark::DoNotOptimize(mirrorBuf.data());
-        auto t2 = Clock::now();
-        ours += t1 - t0;
-        peer += t2 - t1;
-    }
-    st.counters["ratio"] = double(ours.count()) / double(peer.count());
-    st.counters["ours_ms"] = std::chrono::duration<double, std::milli>(ours).count() / double(st.iterations());
-    st.counters["peer_ms"] = std::chrono::duration<double, std::milli>(peer).count() / double(st.iterations());
+    bench::packVsSerialize(st, *r.record, r.mirror, pelmobile::kSnapshotBufferSize, "ms");
+    st.counters["target"] = 0.45;
 }
 
 }  // namespace

@@ -3,7 +3,8 @@
 // main-line sample stage's map,
 // and the headless speed of the main-line sample stage itself (no pictures), in simulated seconds
 // per wall second. The package is a scratch copy of data/; the generated stage replaces the
-// stage's object table in the copy.
+// stage's object table in the copy. The generated stage also runs at three and ten times its
+// content on a longer field, to show how the sub-step's cost grows with the actors.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -25,24 +26,27 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Place i of a lattice of 37 x 13 places three cells apart (walkers and their sites), moved by
-// (dx, dy) for the props and angels between them.
-std::string place(int i, int dx, int dy) {
-    return std::to_string(-55 + (i % 37) * 3 + dx) + "," + std::to_string(-40 + (i / 37) % 13 * 3 + dy) + ",0";
+// Place i of a lattice of 37 x (13 x scale) places three cells apart (walkers and their sites),
+// moved by (dx, dy) for the props and angels between them.
+std::string place(int i, int dx, int dy, int scale = 1) {
+    return std::to_string(-55 + (i % 37) * 3 + dx) + "," + std::to_string(-40 + (i / 37) % (13 * scale) * 3 + dy) +
+           ",0";
 }
 
 // The stage's object table with the walkers, angels and props, the clock generator and the soul
-// templates.
-std::string generatedTable(int walkers, int angels, int props) {
+// templates, on a lattice of the given scale.
+std::string generatedTable(int walkers, int angels, int props, int scale = 1) {
     std::vector<std::vector<std::string>> g{
         {"mutualObjID", "villType", "customBorn", "objType", "faceAngle", "locRf_start", "luaName"}, {"=0"}};
     for (int i = 0; i < walkers; ++i)
-        g.push_back({"=" + std::to_string(10000 + i), "=1", "=1", i % 2 ? "=802" : "=801", "=0", place(i, 0, 0),
+        g.push_back({"=" + std::to_string(10000 + i), "=1", "=1", i % 2 ? "=802" : "=801", "=0", place(i, 0, 0, scale),
                      "villager_walk"});
     for (int i = 0; i < angels; ++i)
-        g.push_back({"=" + std::to_string(30000 + i), "=3", "=1", "=831", "=0", place(i * 7, 1, 1), "angel_watch"});
+        g.push_back(
+            {"=" + std::to_string(30000 + i), "=3", "=1", "=831", "=0", place(i * 7, 1, 1, scale), "angel_watch"});
     for (int i = 0; i < props; ++i)
-        g.push_back({"=" + std::to_string(20000 + i), "=0", "=0", "=811", "=0", place(i * 4, 1, 1), "trap_rake"});
+        g.push_back(
+            {"=" + std::to_string(20000 + i), "=0", "=0", "=811", "=0", place(i * 4, 1, 1, scale), "trap_rake"});
     g.push_back({"=4001", "=4", "=1", "=0", "=0", "", "clock_hours"});
     g.push_back({"=90000001", "=0", "=0", "=841", "=0", "", "soul"});
     g.push_back({"=90000002", "=0", "=0", "=842", "=0", "", "soul"});
@@ -51,8 +55,9 @@ std::string generatedTable(int walkers, int angels, int props) {
 
 // The engine, the file layer and the script runner over a scratch copy of data/, and the stage.
 struct Bench : sample_stage::SampleStagePlay {
-    // table: the stage's object table (the sample's when empty); wide: the map made 120 x 90 cells.
-    explicit Bench(const std::string& table, bool wide = false) {
+    // table: the stage's object table (the sample's when empty); wide: the map made 120 x 90 cells,
+    // or 90 x scale rows for a lattice of that scale.
+    explicit Bench(const std::string& table, bool wide = false, int scale = 1) : scale(scale) {
         eng.up("bench_sample_stage", "run");
         eng.record.reset();
         pkg = eng.scratch / "pkg";
@@ -70,12 +75,15 @@ struct Bench : sample_stage::SampleStagePlay {
         files.down();
         eng.down();
     }
-    // Map 8 as a walkable field of 120 x 90 cells (the sites stay where they are).
+    // Map 8 as a walkable field of 120 x (90 x scale) cells (the sites stay where they are).
     void widen() {
+        const int rows = 90 * scale;
         std::ofstream(pkg / "game_field/config/mapInfo.slk") << sylk_text::fromGrid(
-            {{"mapId", "name", "canvas_size", "grid_size"}, {"=0"}, {"=8", "meadow", "2400,1600", "120,90"}});
+            {{"mapId", "name", "canvas_size", "grid_size"},
+             {"=0"},
+             {"=8", "meadow", "2400," + std::to_string(1600 * scale), "120," + std::to_string(rows)}});
         std::string art;
-        for (int y = 0; y < 90; ++y) art += std::string(120, '.') + "\n";
+        for (int y = 0; y < rows; ++y) art += std::string(120, '.') + "\n";
         MapGridData grid;
         std::string error;
         if (!gridart::parse(art, 8, grid, &error)) return;
@@ -83,17 +91,18 @@ struct Bench : sample_stage::SampleStagePlay {
         // The walkers' sites: rows of 37 on the walkers' lattice (a hub at the head of each row,
         // one block a row), each linked to its neighbours in the row (see villager_walk.lua).
         std::vector<std::vector<std::string>> sites{{"id", "type", "locRf3", "blockId", "links"}, {"=0"}};
-        for (int k = 0; k < 481; ++k) {
+        for (int k = 0; k < 481 * scale; ++k) {
             std::string links;
             if (k % 37 != 0) links += std::to_string(20000 + k - 1);
             if (k % 37 != 36) links += (links.empty() ? "" : ",") + std::to_string(20000 + k + 1);
-            sites.push_back({"=" + std::to_string(20000 + k), k % 37 == 0 ? "Act_hub" : "Act_move", place(k, 0, 0),
-                             "=" + std::to_string(k / 37 + 1), links});
+            sites.push_back({"=" + std::to_string(20000 + k), k % 37 == 0 ? "Act_hub" : "Act_move",
+                             place(k, 0, 0, scale), "=" + std::to_string(k / 37 + 1), links});
         }
         std::ofstream(pkg / "game_field/config/mapSiteLink_meadow.slk") << sylk_text::fromGrid(sites);
         std::ofstream(pkg / "game_field/config/grids/grids_map8.bin", std::ios::binary)
             .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     }
+    int scale = 1;
     test_support::SampleEngine eng;
     fs::path pkg;
     sample_stage::SampleFiles files;
@@ -132,6 +141,49 @@ void BM_StageSubStep(benchmark::State& state) {
     state.counters["walking"] = walking;
 }
 BENCHMARK(BM_StageSubStep)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The median sub-step (ms) of the generated stage at `scale` times the content of BM_StageSubStep
+// on a field `scale` times as long, over `steps` sub-steps after everyone is born; the actors in
+// `actors`. Negative when the stage does not set up.
+double medianSubStep(int scale, int steps, double* actors) {
+    Bench b(generatedTable(450 * scale, 20 * scale, 100 * scale, scale), true, scale);
+    if (!b.ok) return -1;
+    b.steps(60);
+    std::vector<double> ms;
+    for (int i = 0; i < steps; ++i) {
+        const auto t0 = std::chrono::steady_clock::now();
+        b.frame();
+        ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+    }
+    *actors = double(b.city->getMutualObjMgr()->getObjects().size());
+    return percentile(ms, 0.5);
+}
+
+// The same sub-step at one, three and ten times the content, in one run: "ratio" is the time per
+// actor at ten times over the time per actor at one time (1 when the step grows as the actors do).
+void BM_StageSubStepAsItGrows(benchmark::State& state) {
+    const int scales[] = {1, 3, 10};
+    double perActor[3] = {}, actors[3] = {}, median[3] = {};
+    for (auto _ : state) {
+        for (int k = 0; k < 3; ++k) {
+            median[k] = medianSubStep(scales[k], 300, &actors[k]);
+            if (median[k] < 0 || actors[k] <= 0) {
+                state.SkipWithError("the generated stage does not set up");
+                return;
+            }
+            perActor[k] = median[k] * 1000.0 / actors[k];
+        }
+    }
+    for (int k = 0; k < 3; ++k) {
+        const std::string at = "x" + std::to_string(scales[k]);
+        state.counters[at + "_actors"] = actors[k];
+        state.counters[at + "_median_ms"] = median[k];
+        state.counters[at + "_us_per_actor"] = perActor[k];
+    }
+    state.counters["ratio"] = perActor[2] / perActor[0];
+    state.counters["target"] = 1.2;
+}
+BENCHMARK(BM_StageSubStepAsItGrows)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // Two minutes of the main-line sample stage (the clock runs out), without pictures.
 void BM_HeadlessSpeed(benchmark::State& state) {

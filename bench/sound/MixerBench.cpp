@@ -1,5 +1,5 @@
 // The mixer thread's tick with every channel busy, with and without its feed, and Vorbis decoding
-// against oggdec and against libvorbisfile in this process.
+// against libvorbisfile in this process.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -145,46 +145,6 @@ const std::filesystem::path& SixtySeconds() {
     }();
     return path;
 }
-
-double Seconds(std::chrono::steady_clock::time_point a, std::chrono::steady_clock::time_point b) {
-    return std::chrono::duration<double>(b - a).count();
-}
-
-// The engine's way (bytes in memory, our callbacks, widened to the mixer's frames) against the
-// oggdec command on the same file, alternating in the same run.
-void BM_VorbisDecode60sVsOggdec(benchmark::State& state) {
-    const auto& path = SixtySeconds();
-    std::ifstream in(path, std::ios::binary);
-    SoundBytes bytes = Bytes(
-        std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
-    std::string command = "oggdec --quiet -o /dev/null " + path.string();
-    std::vector<int16_t> buf(2 * SD_FILL_FRAMES);
-    double engineTotal = 0, oggdecTotal = 0, bestEngine = 1e9, bestOggdec = 1e9;
-    int64_t frames = 0;
-    for (auto _ : state) {
-        auto t0 = std::chrono::steady_clock::now();
-        SoundSource source(OpenSoundDecoder(bytes), false);
-        frames = 0;
-        while (!source.Finished()) frames += source.Produce(buf.data(), SD_FILL_FRAMES);
-        auto t1 = std::chrono::steady_clock::now();
-        if (std::system(command.c_str()) != 0) {
-            state.SkipWithError("oggdec failed");
-            break;
-        }
-        auto t2 = std::chrono::steady_clock::now();
-        engineTotal += Seconds(t0, t1);
-        oggdecTotal += Seconds(t1, t2);
-        bestEngine = std::min(bestEngine, Seconds(t0, t1));
-        bestOggdec = std::min(bestOggdec, Seconds(t1, t2));
-        state.SetIterationTime(Seconds(t0, t1));
-    }
-    state.counters["frames"] = double(frames);
-    state.counters["engine_s"] = engineTotal / double(state.iterations());
-    state.counters["oggdec_s"] = oggdecTotal / double(state.iterations());
-    state.counters["ratio_mean"] = engineTotal / oggdecTotal;
-    state.counters["ratio_best"] = bestEngine / bestOggdec;
-}
-BENCHMARK(BM_VorbisDecode60sVsOggdec)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
 // libvorbisfile over the same bytes in this process, 16-bit stereo, for the comparison below.
 struct PeerFile {

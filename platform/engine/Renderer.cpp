@@ -174,6 +174,25 @@ enum class ByteBlend { None, Alpha, Additive };
     return ((x + ((x >> 8) & 0x00FF00FF00FF00FFull)) >> 8) & 0x00FF00FF00FF00FFull;
 }
 
+// The linearly filtered texel at (fx, fy), texel units in 16.16 fixed point already moved half a
+// texel up and left, in whole bytes: the four texels around it clamped to the picture, weighed in
+// 1/256 steps, all four channels at once (within one step of the float filter).
+[[gnu::always_inline]] inline void bilinearTexel(const TexView& t, int32_t fx, int32_t fy, uint8_t* out) {
+    const int x0 = fx >> 16, y0 = fy >> 16;
+    const uint64_t wx = static_cast<uint32_t>(fx >> 8) & 0xFF, wy = static_cast<uint32_t>(fy >> 8) & 0xFF;
+    const int xa = std::clamp(x0, 0, t.w - 1), xb = std::clamp(x0 + 1, 0, t.w - 1);
+    const uint8_t* top = t.px + static_cast<size_t>(std::clamp(y0, 0, t.h - 1)) * t.w * 4;
+    const uint8_t* bottom = t.px + static_cast<size_t>(std::clamp(y0 + 1, 0, t.h - 1)) * t.w * 4;
+    constexpr uint64_t kHalf = 0x0080008000800080ull, kBytes = 0x00FF00FF00FF00FFull;
+    // Each lane stays under 256 x 255 + 128, so no lane spills into the next.
+    const uint64_t up = ((spreadBytes(top + xa * 4) * (256 - wx) + spreadBytes(top + xb * 4) * wx + kHalf) >> 8) &
+                        kBytes;
+    const uint64_t down = ((spreadBytes(bottom + xa * 4) * (256 - wx) + spreadBytes(bottom + xb * 4) * wx + kHalf) >>
+                           8) &
+                          kBytes;
+    packBytes(out, ((up * (256 - wy) + down * wy + kHalf) >> 8) & kBytes);
+}
+
 // The same with a white, opaque tint (the texel as it is), all four channels at once; the
 // results are blendBytes's to the bit.
 template <ByteBlend mode>
@@ -190,6 +209,75 @@ template <ByteBlend mode>
         uint64_t x = spreadBytes(p) + div255Lanes(spreadBytes(t) * sa);  // lanes up to 510
         const uint64_t over = (x >> 8) & 0x0001000100010001ull;
         packBytes(p, x | (over * 0xFF));
+    }
+}
+
+// How a span's tint changes its texels: not at all (white and opaque), only in alpha (white), or
+// in every channel.
+enum class Tinting { None, Alpha, Full };
+
+// A run of `count` pixels from `p` on, textured in 16.16 texel steps from (fx, fy) (for linear
+// sampling already moved half a texel up and left), tinted and blended in whole bytes.
+template <bool linear, Tinting tinting, ByteBlend mode>
+void fixedSpanOf(uint8_t* p, int count, int32_t fx, int32_t fy, int32_t dfx, int32_t dfy, const TexView& view,
+                 const uint8_t* tint) {
+    uint8_t mixed[4];
+    for (int i = 0; i < count; ++i, p += 4, fx += dfx, fy += dfy) {
+        const uint8_t* t;
+        if constexpr (linear) {
+            bilinearTexel(view, fx, fy, mixed);
+            t = mixed;
+        } else {
+            const int xi = std::clamp(fx >> 16, 0, view.w - 1), yi = std::clamp(fy >> 16, 0, view.h - 1);
+            t = view.px + (static_cast<size_t>(yi) * view.w + xi) * 4;
+        }
+        if constexpr (tinting == Tinting::Full) {
+            blendBytes(p, t, tint, mode);
+        } else if constexpr (tinting == Tinting::None) {
+            blendPlain<mode>(p, t);
+        } else {
+            const uint8_t faded[4] = {t[0], t[1], t[2], static_cast<uint8_t>(div255(uint32_t(t[3]) * tint[3]))};
+            blendPlain<mode>(p, faded);
+        }
+    }
+}
+
+template <bool linear, Tinting tinting>
+void fixedSpanTinted(uint8_t* p, int count, int32_t fx, int32_t fy, int32_t dfx, int32_t dfy, const TexView& view,
+                     const uint8_t* tint, ByteBlend mode) {
+    if (mode == ByteBlend::Alpha)
+        fixedSpanOf<linear, tinting, ByteBlend::Alpha>(p, count, fx, fy, dfx, dfy, view, tint);
+    else fixedSpanOf<linear, tinting, ByteBlend::Additive>(p, count, fx, fy, dfx, dfy, view, tint);
+}
+
+template <bool linear>
+void fixedSpanSampled(uint8_t* p, int count, int32_t fx, int32_t fy, int32_t dfx, int32_t dfy, const TexView& view,
+                      const uint8_t* tint, ByteBlend mode) {
+    // A white tint changes at most the alpha (a sprite's opacity).
+    if (tint[0] != 255 || tint[1] != 255 || tint[2] != 255)
+        fixedSpanTinted<linear, Tinting::Full>(p, count, fx, fy, dfx, dfy, view, tint, mode);
+    else if (tint[3] == 255) fixedSpanTinted<linear, Tinting::None>(p, count, fx, fy, dfx, dfy, view, tint, mode);
+    else fixedSpanTinted<linear, Tinting::Alpha>(p, count, fx, fy, dfx, dfy, view, tint, mode);
+}
+
+// The run with the loop chosen once for its sampling, tint and blend (`mode` Alpha or Additive).
+void fixedSpan(uint8_t* p, int count, int32_t fx, int32_t fy, int32_t dfx, int32_t dfy, const TexView& view,
+               const uint8_t* tint, ByteBlend mode) {
+    if (view.linear) fixedSpanSampled<true>(p, count, fx, fy, dfx, dfy, view, tint, mode);
+    else fixedSpanSampled<false>(p, count, fx, fy, dfx, dfy, view, tint, mode);
+}
+
+// Every pixel's alpha set to 255, a whole pixel at a time.
+void makeOpaque(std::vector<uint8_t>& px) {
+    static constexpr uint8_t kAlpha[4] = {0, 0, 0, 255};
+    uint32_t mask;
+    std::memcpy(&mask, kAlpha, 4);
+    uint8_t* p = px.data();
+    for (size_t i = 0, n = px.size() / 4; i < n; ++i, p += 4) {
+        uint32_t v;
+        std::memcpy(&v, p, 4);
+        v |= mask;
+        std::memcpy(p, &v, 4);
     }
 }
 
@@ -317,8 +405,8 @@ void drawTriangle(PixelVertex a, PixelVertex b, PixelVertex c, const RenderComma
     const bool uniformColor = a.color.r == b.color.r && a.color.r == c.color.r && a.color.g == b.color.g &&
                               a.color.g == c.color.g && a.color.b == b.color.b && a.color.b == c.color.b &&
                               a.color.a == b.color.a && a.color.a == c.color.a;
-    // Sprites and particles: one colour, a clamped nearest texture, no effect.
-    const bool fastTexels = tex && uniformColor && !view.linear && !view.repeat && !fx.on;
+    // Sprites and particles: one colour, a clamped texture, no effect.
+    const bool fastTexels = tex && uniformColor && !view.repeat && !fx.on;
     // The two usual blends of such draws in whole bytes (within one step of the float blend).
     ByteBlend byteBlend = ByteBlend::None;
     if (cmd.blend.src == gl::SRC_ALPHA && cmd.blend.dst == gl::ONE_MINUS_SRC_ALPHA) byteBlend = ByteBlend::Alpha;
@@ -384,35 +472,20 @@ void drawTriangle(PixelVertex a, PixelVertex b, PixelVertex c, const RenderComma
             const bool fixedPoint = byteBlend != ByteBlend::None && std::fabs(tx0) < 16384.f &&
                                     std::fabs(tx1) < 16384.f && std::fabs(ty0) < 16384.f && std::fabs(ty1) < 16384.f;
             if (fixedPoint) {
-                int32_t fx = static_cast<int32_t>(std::lround(tx0 * 65536.f));
-                int32_t fy = static_cast<int32_t>(std::lround(ty0 * 65536.f));
+                // Linear sampling weighs the four texels around the point half a texel up and left.
+                const float shift = view.linear ? 0.5f : 0.f;
+                int32_t fx = static_cast<int32_t>(std::lround((tx0 - shift) * 65536.f));
+                int32_t fy = static_cast<int32_t>(std::lround((ty0 - shift) * 65536.f));
                 const int32_t dfx = static_cast<int32_t>(std::lround((tx1 - tx0) / n * 65536.f));
                 const int32_t dfy = static_cast<int32_t>(std::lround((ty1 - ty0) / n * 65536.f));
-                // A white tint changes at most the alpha (a sprite's opacity).
-                const bool whiteTint = tint[0] == 255 && tint[1] == 255 && tint[2] == 255;
-                for (int x = sx0; x <= sx1; ++x, fx += dfx, fy += dfy) {
-                    const int xi = std::clamp(fx >> 16, 0, view.w - 1), yi = std::clamp(fy >> 16, 0, view.h - 1);
-                    const uint8_t* t = view.px + (static_cast<size_t>(yi) * view.w + xi) * 4;
-                    uint8_t* p = row + static_cast<size_t>(x) * 4;
-                    if (!whiteTint) {
-                        blendBytes(p, t, tint, byteBlend);
-                    } else if (tint[3] == 255) {
-                        if (byteBlend == ByteBlend::Alpha) blendPlain<ByteBlend::Alpha>(p, t);
-                        else blendPlain<ByteBlend::Additive>(p, t);
-                    } else {
-                        const uint8_t alpha = static_cast<uint8_t>(div255(uint32_t(t[3]) * tint[3]));
-                        const uint8_t faded[4] = {t[0], t[1], t[2], alpha};
-                        if (byteBlend == ByteBlend::Alpha) blendPlain<ByteBlend::Alpha>(p, faded);
-                        else blendPlain<ByteBlend::Additive>(p, faded);
-                    }
-                }
+                fixedSpan(row + static_cast<size_t>(sx0) * 4, sx1 - sx0 + 1, fx, fy, dfx, dfy, view, tint, byteBlend);
                 continue;
             }
             for (int x = sx0; x <= sx1; ++x) {
                 const float k = static_cast<float>(x - sx0);
                 const float u = x == sx1 ? u1 : u0 + du * k, v = x == sx1 ? v1 : v0 + dv * k;
                 uint8_t* p = row + static_cast<size_t>(x) * 4;
-                if (byteBlend != ByteBlend::None) {
+                if (byteBlend != ByteBlend::None && !view.linear) {
                     blendBytes(p, texelAt(view, u, v), tint, byteBlend);
                     continue;
                 }
@@ -635,7 +708,7 @@ Image* Renderer::renderFrame() {
     auto* img = new Image();
     img->initWithSize(w, h);
     std::vector<uint8_t>& px = img->data();
-    for (size_t i = 3; i < px.size(); i += 4) px[i] = 255;  // opaque black
+    makeOpaque(px);  // opaque black
     t.image = img;
     std::vector<const RenderCommand*> order;
     order.reserve(_frame.size());
@@ -643,7 +716,7 @@ Image* Renderer::renderFrame() {
     std::stable_sort(order.begin(), order.end(),
                      [](const RenderCommand* a, const RenderCommand* b) { return a->globalZOrder < b->globalZOrder; });
     for (const RenderCommand* c : order) rasterize(*c, t);
-    for (size_t i = 3; i < px.size(); i += 4) px[i] = 255;  // the screen has no transparency
+    makeOpaque(px);  // the screen has no transparency
     img->autorelease();
     return img;
 }

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <limits>
 #include <string>
@@ -114,6 +115,59 @@ TEST_F(RendererTest, NearestAndLinearSampling) {
     t->setAliasTexParameters();
     EXPECT_EQ(pixel(19, 20), kRed);
     EXPECT_EQ(pixel(20, 20), kGreen);
+}
+
+// A linearly filtered sprite blended over a colour, plain, faded and tinted, against the filter
+// and the blend worked out here in floats: within two steps everywhere, the clamped rim included.
+TEST_F(RendererTest, LinearSamplingBlendsLikeTheFloatFilter) {
+    std::vector<Color4B> texels;
+    for (int i = 0; i < 16; ++i)
+        texels.emplace_back(static_cast<uint8_t>(i * 17), static_cast<uint8_t>(255 - i * 13),
+                            static_cast<uint8_t>((i * 71) % 256), static_cast<uint8_t>(i % 5 == 0 ? 255 : 20 + i * 14));
+    const Color4B ground(30, 90, 200, 255);
+    struct Case {
+        uint8_t opacity;
+        Color3B tint;
+    };
+    for (const Case& c :
+         {Case{255, Color3B(255, 255, 255)}, Case{128, Color3B(255, 255, 255)}, Case{200, Color3B(255, 128, 64)}}) {
+        scene->removeAllChildren();
+        scene->addChild(LayerColor::create(ground, 40, 40));
+        Sprite* s = Sprite::createWithTexture(texture(4, 4, texels, false));
+        s->setScale(8.f);  // 32 x 32 pixels from (4, 4) on
+        s->setPosition(20.f, 20.f);
+        s->setOpacity(c.opacity);
+        s->setColor(c.tint);
+        scene->addChild(s);
+        frames(1);
+        Image* img = Renderer::getInstance()->renderFrame();
+        auto at = [&](int x, int y, int ch) {
+            const Color4B& t = texels[static_cast<size_t>(std::clamp(y, 0, 3) * 4 + std::clamp(x, 0, 3))];
+            const uint8_t v[4] = {t.r, t.g, t.b, t.a};
+            return v[ch] / 255.f;
+        };
+        int worst = 0;
+        for (int y = 4; y < 36; ++y)
+            for (int x = 4; x < 36; ++x) {
+                const float tx = (static_cast<float>(x) + 0.5f - 4.f) / 8.f - 0.5f;
+                const float ty = (static_cast<float>(y) + 0.5f - 4.f) / 8.f - 0.5f;
+                const int x0 = static_cast<int>(std::floor(tx)), y0 = static_cast<int>(std::floor(ty));
+                const float fx = tx - static_cast<float>(x0), fy = ty - static_cast<float>(y0);
+                float f[4];
+                for (int ch = 0; ch < 4; ++ch)
+                    f[ch] = (at(x0, y0, ch) * (1 - fx) + at(x0 + 1, y0, ch) * fx) * (1 - fy) +
+                            (at(x0, y0 + 1, ch) * (1 - fx) + at(x0 + 1, y0 + 1, ch) * fx) * fy;
+                const float tint[3] = {c.tint.r / 255.f, c.tint.g / 255.f, c.tint.b / 255.f};
+                const float alpha = f[3] * c.opacity / 255.f;
+                const uint8_t under[3] = {ground.r, ground.g, ground.b};
+                const uint8_t* p = img->getData().data() + (static_cast<size_t>(y) * 40 + x) * 4;
+                for (int ch = 0; ch < 3; ++ch) {
+                    const float want = (f[ch] * tint[ch] * alpha + under[ch] / 255.f * (1 - alpha)) * 255.f;
+                    worst = std::max(worst, static_cast<int>(std::lround(std::fabs(want - p[ch]))));
+                }
+            }
+        EXPECT_LE(worst, 2) << "opacity " << int(c.opacity) << ", tint " << int(c.tint.g);
+    }
 }
 
 TEST_F(RendererTest, BlendFunctionsColourAndHsvRecord) {

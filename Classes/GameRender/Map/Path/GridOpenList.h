@@ -5,25 +5,28 @@
 // Costs are whole numbers and the f values in the list at one time mostly lie close together, so
 // the list keeps a window of 4096 consecutive f values as buckets (adding and taking are constant
 // time) and a binary heap for entries beyond the window. Entries below the window (possible because
-// the heuristic is not consistent) go to a second small heap that is always taken first.
+// the heuristic is not consistent) go to a second small heap that is always taken first. A bit per
+// bucket says which hold entries, so taking finds the next one a word of 64 buckets at a time.
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <functional>
 #include <vector>
 
 class GridOpenList {
 public:
-    GridOpenList() : _buckets(kBuckets), _listed(kBuckets, 0) {}
+    GridOpenList() { std::fill(std::begin(_heads), std::end(_heads), kNone); }
 
     bool empty() const { return _count == 0; }
     size_t size() const { return _count; }
 
     void clear() {
-        for (uint32_t slot : _touched) {
-            _buckets[slot].clear();
-            _listed[slot] = 0;
-        }
-        _touched.clear();
+        for (uint32_t w = 0; w < kWords; ++w)
+            for (uint64_t bits = _occupied[w]; bits; bits &= bits - 1)
+                _heads[(w << 6) | uint32_t(std::countr_zero(bits))] = kNone;
+        std::fill(std::begin(_occupied), std::end(_occupied), uint64_t(0));
+        _entries.clear();
+        _free = kNone;
         _over.clear();
         _under.clear();
         _inWindow = 0;
@@ -58,10 +61,18 @@ public:
             return k;
         }
         if (_inWindow == 0) rebase();
-        std::vector<uint32_t>* b = &_buckets[_cursor & kMask];
-        while (b->empty()) b = &_buckets[++_cursor & kMask];
-        uint32_t index = b->back();
-        b->pop_back();
+        // Every entry of the window lies at or after the cursor and less than a window beyond it,
+        // so the first occupied bucket from the cursor's on (round the end) holds the smallest f.
+        const uint32_t from = _cursor & kMask;
+        const uint32_t slot = nextOccupied(from);
+        _cursor += (slot - from) & kMask;
+        const uint32_t at = _heads[slot];
+        Entry& e = _entries[at];
+        const uint32_t index = e.index;
+        _heads[slot] = e.next;
+        if (e.next == kNone) _occupied[slot >> 6] &= ~(uint64_t(1) << (slot & 63));
+        e.next = _free;
+        _free = at;
         --_inWindow;
         return key(_cursor, index);
     }
@@ -70,15 +81,34 @@ private:
     static constexpr uint32_t kBuckets = 4096;
     static constexpr uint32_t kMask = kBuckets - 1;
 
+    static constexpr uint32_t kWords = kBuckets / 64;
+
     static uint64_t key(uint32_t f, uint32_t index) { return (uint64_t(f) << 32) | index; }
+
+    // The first occupied bucket at or after `slot`, going round past the last; one must be.
+    uint32_t nextOccupied(uint32_t slot) const {
+        uint32_t word = slot >> 6;
+        uint64_t bits = _occupied[word] & (~uint64_t(0) << (slot & 63));
+        while (bits == 0) {
+            word = (word + 1) & (kWords - 1);
+            bits = _occupied[word];
+        }
+        return (word << 6) | uint32_t(std::countr_zero(bits));
+    }
 
     void addToBucket(uint32_t f, uint32_t index) {
         const uint32_t slot = f & kMask;
-        if (!_listed[slot]) {
-            _listed[slot] = 1;
-            _touched.push_back(slot);
+        const uint32_t head = _heads[slot];
+        if (head == kNone) _occupied[slot >> 6] |= uint64_t(1) << (slot & 63);
+        uint32_t at = _free;
+        if (at != kNone) {
+            _free = _entries[at].next;
+            _entries[at] = Entry{index, head};
+        } else {
+            at = uint32_t(_entries.size());
+            _entries.push_back(Entry{index, head});
         }
-        _buckets[slot].push_back(index);
+        _heads[slot] = at;
         ++_inWindow;
     }
 
@@ -94,9 +124,16 @@ private:
         }
     }
 
-    std::vector<std::vector<uint32_t>> _buckets;
-    std::vector<uint8_t> _listed;
-    std::vector<uint32_t> _touched;
+    // A bucket is a list of entries, the newest first; taken entries are kept for reuse.
+    struct Entry {
+        uint32_t index;
+        uint32_t next;
+    };
+    static constexpr uint32_t kNone = ~uint32_t(0);
+    uint32_t _heads[kBuckets];
+    std::vector<Entry> _entries;
+    uint32_t _free = kNone;
+    uint64_t _occupied[kWords] = {};
     std::vector<uint64_t> _over;
     std::vector<uint64_t> _under;
     uint32_t _base = 0;
