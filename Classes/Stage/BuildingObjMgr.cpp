@@ -1,7 +1,7 @@
 #include "Stage/BuildingObjMgr.h"
 
 #include "Common/NewFileReadSLK.h"
-#include "Editor/UtilEditor.h"
+#include "GameRender/EditorRuntime.h"
 #include "Stage/CStageInfoMgr.h"
 #include "Stage/StageTableRead.h"
 #include "engine/Log.h"
@@ -59,8 +59,8 @@ void BuildingObjMgr::loadSlkData(const std::string& path) {
 
 void BuildingObjMgr::loadFromTable(NewFileReadSLK& table) {
     clear();
-    const bool editor = UtilEditor::editorConfig.enabled;
-    m_nextId = editor ? UtilEditor::calcIncId_init(UtilEditor::kIdBlock) : -1;
+    const bool editor = EditorRuntime::editorConfig.enabled;
+    m_nextId = editor ? EditorRuntime::calcIncId_init(EditorRuntime::kIdBlock) : -1;
     m_hasStyles = table.GetColByName("style_0") >= 0 ? 1 : 0;
     int dropped = 0;
     for (int row = table.GetSecondRow(); row != -1; row = table.GetNextRow()) {
@@ -82,7 +82,7 @@ void BuildingObjMgr::loadFromTable(NewFileReadSLK& table) {
         b->action = table.GetString("action");
         b->lockEdit = table.GetInt("lockEdit");
         if (editor) {
-            m_nextId = UtilEditor::calcIncId(m_nextId, b->id, UtilEditor::kIdBlock);
+            m_nextId = EditorRuntime::calcIncId(m_nextId, b->id, EditorRuntime::kIdBlock);
             b->desc = table.GetString("desc");
         }
         if (m_hasStyles) {

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "Editor/UtilEditor.h"
+#include "GameRender/EditorRuntime.h"
 #include "engine/FileUtils.h"
 #include "engine/Log.h"
 #include "engine/MessageBox.h"
@@ -136,7 +136,7 @@ bool MapGridData::save() {
     if (path.empty()) return false;
     std::error_code ec;
     std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
-    UtilEditor::createBackupFile(path);  // the grid is written whatever the backup gives
+    EditorRuntime::createBackupFile(path);  // the grid is written whatever the backup gives
     std::vector<uint8_t> bytes = saveToBytes();
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     if (!out) {
