@@ -61,6 +61,10 @@ class LayerCheck(unittest.TestCase):
              {"Classes/Mid/CMakeLists.txt": "game_library(game_mid DEPS game_low)\n"
                                             "target_link_libraries(game_mid PUBLIC game_high)\n"},
              "Classes/Mid/CMakeLists.txt:1: game_mid (layer 2) depends on game_high (layer 3), which is not below it"),
+            ("a dependency that runs upward through another name of the library",
+             {"Classes/Low/CMakeLists.txt": "game_library(game_low DEPS game_top)\n",
+              "Classes/HighToo/CMakeLists.txt": "add_library(game_top ALIAS game_high)\n"},
+             "Classes/Low/CMakeLists.txt:1: game_low (layer 1) depends on game_high (layer 3), which is not below it"),
             ("a cycle of libraries",
              {"Classes/Low/CMakeLists.txt": "game_library(game_low DEPS game_mid)\n"},
              "library cycle: game_low <-> game_mid"),

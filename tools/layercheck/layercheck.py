@@ -66,8 +66,9 @@ def strip_cmake_comments(text):
 
 
 def read_targets(root):
-    """Every target of the tree and its dependencies: {name: (cmake file, line, [deps])}."""
-    targets = {}
+    """Every target of the tree and its dependencies: {name: (cmake file, line, [deps])}, a
+    dependency on an alias (add_library(NAME ALIAS TARGET)) counted as one on its target."""
+    targets, aliases = {}, {}
     call = re.compile(r"\b(game_library|add_library|add_executable|game_test|game_fuzz|game_bench|target_link_libraries)"
                       r"\s*\(([^)]*)\)", re.S)
     for top in CMAKE_ROOTS:
@@ -85,6 +86,9 @@ def read_targets(root):
                     continue
                 line = text.count("\n", 0, m.start()) + 1
                 name = args[0]
+                if kind == "add_library" and len(args) == 3 and args[1] == "ALIAS":
+                    aliases[name] = args[2]
+                    continue
                 entry = targets.setdefault(name, [rel, line, []])
                 if kind == "game_library":
                     deps, section = [], None
@@ -104,7 +108,7 @@ def read_targets(root):
                     entry[2].extend(deps)
                 elif kind == "target_link_libraries":
                     entry[2].extend(a for a in args[1:] if a not in LINK_KEYWORDS)
-    return {name: (rel, line, deps) for name, (rel, line, deps) in targets.items()}
+    return {name: (rel, line, [aliases.get(d, d) for d in deps]) for name, (rel, line, deps) in targets.items()}
 
 
 def cycles(graph):
