@@ -90,7 +90,8 @@ public:
 
     // ---- set-up ----------------------------------------------------------------------------
     void setLayoutUi(engine::ui::Widget* layout) override;
-    void setMapView(Map45SpaceView* view) override;
+    void setMapView(Map45SpaceView* view);
+    void setHostMapView(Map45SpaceView* view) override { MapBaseEditorView::setMapView(view); }
     void setMapCamera(MapCamera* camera) override { mapCamera = camera; }
     void setScene(ScenePlayStage* s) override { scene = s; }
     engine::ui::Widget* getLayoutUi() const { return layoutUi; }

@@ -22,11 +22,12 @@ public:
     // False when the view cannot be set up after its creation (the host then goes on without it).
     virtual bool initView() = 0;
 
-    // Set-up by the host, in this order after create(): init_config(), setLayoutUi, setMapView,
-    // setMapCamera, setScene, and for an object view setMapStyleView.
+    // Set-up by the host, in this order after create(): init_config(), setLayoutUi,
+    // setHostMapView, setMapCamera, setScene, and for an object view setMapStyleView.
     virtual bool init_config() = 0;
     virtual void setLayoutUi(engine::ui::Widget* layout) = 0;
-    virtual void setMapView(Map45SpaceView* view) = 0;
+    // The map view the view is hosted on (the editor base's own binding of it).
+    virtual void setHostMapView(Map45SpaceView* view) = 0;
     virtual void setMapCamera(MapCamera* camera) = 0;
     virtual void setScene(ScenePlayStage* s) = 0;
     virtual void setMapStyleView(MapStyleView* layer) = 0;

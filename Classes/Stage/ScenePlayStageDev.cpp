@@ -70,7 +70,7 @@ void ScenePlayStage::init_ed_2() {
     Map45SpaceView::setLayerIndex(view, Map45SpaceView::kLayer_EditorView);
     view->init_config();
     view->setLayoutUi(m_pAdjRoot);
-    view->setMapView(m_pMapView);
+    view->setHostMapView(m_pMapView);
     view->setMapCamera(m_pCamera);
     view->setScene(this);
     if (view->getKind() == PlayEditorView::kKind_Obj) view->setMapStyleView(m_pMapStyleView);
