@@ -7,6 +7,7 @@
 #   make fuzz-run builds the fuzz targets with clang and runs each for a few seconds
 #   make fuzz-long runs every fuzz target for half an hour and merges what it finds into the corpora
 #   make format applies .clang-format to every tracked source; make format-check only checks
+#   make layer-check checks that the libraries and the includes follow the layers of cmake/Layers.txt
 SHELL := /bin/bash
 JOBS ?= $(shell nproc)
 GEN := -G Ninja
@@ -15,7 +16,7 @@ BUILD_TSAN := build/tsan
 BUILD_RELEASE := build/release
 BUILD_DEMO := build/demo
 
-.PHONY: deps demo demo-online test test-asan test-tsan bench fuzz fuzz-run fuzz-long format format-check clean
+.PHONY: deps demo demo-online test test-asan test-tsan bench fuzz fuzz-run fuzz-long format format-check layer-check clean
 
 deps:
 	@missing=$$(grep -v '^\s*#' deps.txt | grep -v '^\s*$$' | while read -r p; do \
@@ -119,6 +120,11 @@ format: deps
 
 format-check: deps
 	$(SOURCES) | xargs -0 clang-format --dry-run --Werror
+
+# The libraries and the includes between their folders follow the layer order of cmake/Layers.txt
+# (tools/layercheck); LAYER_CHECK_FLAGS=--list prints the library graph as well.
+layer-check:
+	python3 tools/layercheck/layercheck.py $(LAYER_CHECK_FLAGS)
 
 clean:
 	rm -rf build

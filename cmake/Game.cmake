@@ -70,10 +70,8 @@ function(game_library name)
   endif()
   add_library(${name} STATIC ${srcs})
   target_compile_options(${name} PRIVATE ${GAME_WARNINGS})
+  # Each library lists only the libraries below it that it uses (cmake/Layers.txt, make layer-check).
   target_link_libraries(${name} PUBLIC ${A_DEPS} ${A_SYSTEM_DEPS} Threads::Threads)
-  # The areas call each other both ways (the frame creates the screens, the screens use the
-  # frame), so the linker needs to see each cycle of static libraries more than twice.
-  set_property(TARGET ${name} PROPERTY LINK_INTERFACE_MULTIPLICITY 4)
 endfunction()
 
 # game_test(NAME [LIBS lib...] [THREADS])

@@ -8,8 +8,8 @@
 #include "Editor/MapObjEditorView.h"
 #include "Editor/MapPointEditorView.h"
 #include "Editor/UtilEditor.h"
-#include "Frame/CommonFadeScene.h"
 #include "Stage/ScenePlayStage.h"
+#include "Task/CommonFadeScene.h"
 #include "UI/UIDebugText.h"
 
 namespace {

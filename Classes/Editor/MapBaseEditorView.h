@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "Editor/RectToucher.h"
+#include "Stage/PlayEditorView.h"
 #include "engine/Event.h"
 #include "engine/Node.h"
 #include "engine/ui/Widget.h"
@@ -34,7 +35,7 @@ class MapStyleView;
 class ScenePlayStage;
 class UiTipLabel;
 
-class MapBaseEditorView : public engine::Node {
+class MapBaseEditorView : public PlayEditorView {
 public:
     using TouchType = engine::ui::Widget::TouchEventType;
     using Nodes = std::vector<engine::Node*>;
@@ -62,20 +63,19 @@ public:
     bool init() override { return Node::init(); }
     void update(float dt) override { Node::update(dt); }
 
-    // What the view is for; the host hands the object views its map style layer.
-    enum eKind { kKind_Obj = 1, kKind_Point = 2, kKind_Link = 3, kKind_Debug = 4 };
-    virtual int getKind() const { return kKind_Debug; }
+    // What the view is for (PlayEditorView::eKind).
+    int getKind() const override { return kKind_Debug; }
     // False when the view cannot be set up after its creation (the host then goes on without it).
-    virtual bool initView() { return true; }
-    virtual void setMapStyleView(MapStyleView* layer) { mapStyleView = layer; }
+    bool initView() override { return true; }
+    void setMapStyleView(MapStyleView* layer) override { mapStyleView = layer; }
     MapStyleView* getMapStyleView() const { return mapStyleView; }
 
     // ---- hooks of the derived views --------------------------------------------------------
-    virtual bool init_config() { return true; }
-    virtual void onMouseDown(engine::EventMouse* event) {}
-    virtual void onMouseUp(engine::EventMouse* event) {}
-    virtual void onMouseMove(engine::EventMouse* event) {}
-    virtual void onMouseScroll(engine::EventMouse* event) {}
+    bool init_config() override { return true; }
+    void onMouseDown(engine::EventMouse* event) override {}
+    void onMouseUp(engine::EventMouse* event) override {}
+    void onMouseMove(engine::EventMouse* event) override {}
+    void onMouseScroll(engine::EventMouse* event) override {}
     virtual void onKeyPressed(engine::KeyCode key, engine::Event* event) {}
     virtual void onKeyReleased(engine::KeyCode key, engine::Event* event) {}
     // Scales a pressed button to 1.1 and back to 1.0 at its release or cancel; at the release
@@ -89,10 +89,11 @@ public:
     virtual void init_ui();
 
     // ---- set-up ----------------------------------------------------------------------------
-    void setLayoutUi(engine::ui::Widget* layout);
+    void setLayoutUi(engine::ui::Widget* layout) override;
     void setMapView(Map45SpaceView* view);
-    void setMapCamera(MapCamera* camera) { mapCamera = camera; }
-    void setScene(ScenePlayStage* s) { scene = s; }
+    void setHostMapView(Map45SpaceView* view) override { MapBaseEditorView::setMapView(view); }
+    void setMapCamera(MapCamera* camera) override { mapCamera = camera; }
+    void setScene(ScenePlayStage* s) override { scene = s; }
     engine::ui::Widget* getLayoutUi() const { return layoutUi; }
     Map45SpaceView* getMapView() const { return mapView; }
     MapCamera* getMapCamera() const { return mapCamera; }
@@ -146,9 +147,9 @@ public:
     // ---- the rest --------------------------------------------------------------------------
     const engine::Vec2& getMousePosW() const { return mousePosW; }
     void setMousePosW(const engine::Vec2& p) { mousePosW = p; }
-    void select_test(engine::Node* node);
+    void select_test(engine::Node* node) override;
     // The test armature, or null.
-    MapObjArmature* getSelectOne_test() const;
+    MapObjArmature* getSelectOne_test() const override;
     void focus_to_loc(const Loc& cell);
     void focus_to_locRf3(const LocRf3& position);
     // Asks for a cell, proposing the grid's centre, and centres the scene on it.

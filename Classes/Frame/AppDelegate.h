@@ -12,8 +12,12 @@
 // loop stopped, the simple audio engine's music paused. Before the boot task exists there is no
 // sound to pause and no stage: only the frame loop and the music are stopped. Foreground undoes
 // it and records the foreground time.
+#include <cstddef>
+
 #include "engine/Application.h"
 #include "engine/Types.h"
+
+class CCZanTaskManager;
 
 enum eRotateType { eRotateNone = 0, eRotateSwap = 1 };
 
@@ -38,3 +42,9 @@ public:
     // 1280), width and height swapped with rotate 1; (0, 0) outside 0 to 24.
     static engine::Size getFrameSizeByDevice(int type, eRotateType rotate);
 };
+
+// The start-up's tasks by name (the scene tasks, the boot task, the fade cover, the developer
+// test tasks and the shared message box), registered directly after the replay of the static
+// registrations: the replay happens once a process, and a second launch in one process (the
+// tests) needs them again. Also what pulls their files into the link. Returns how many there are.
+size_t RegisterStartupTasks(CCZanTaskManager* manager);

@@ -13,8 +13,8 @@
 // "filelib_clone.png", in plain form. Nothing in the game starts such a read; a developer does.
 #include <cstdint>
 
-#include "Frame/ZanTask.h"
 #include "Stream/FileCallback.h"
+#include "Task/ZanTask.h"
 
 class CFileManagerLight;
 

@@ -1,6 +1,6 @@
 #include "Frame/FrameTasks.h"
 
-#include "Frame/ZanTask.h"
+#include "Task/ZanTask.h"
 
 extern CCZanTaskCreator data_CommonFadeScene;
 extern CCZanTaskCreator data_TaskAddiTest;

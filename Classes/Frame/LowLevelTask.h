@@ -23,12 +23,13 @@
 // thread through FrameProcess's delivery pass.
 #include <cstdint>
 
-#include "Frame/ZanTask.h"
 #include "Stream/FileCallback.h"
+#include "Task/BootTask.h"
+#include "Task/ZanTask.h"
 
 class CFileManagerLight;
 
-class LowLevelTask : public CCZanTask, public CFileCallback {
+class LowLevelTask : public CCZanTask, public CFileCallback, public BootTask {
 public:
     static constexpr int kUpdatePriority = -97;
     static constexpr int kZOrder = 4;
@@ -69,13 +70,13 @@ public:
     void End() override {}
     void Release() override;
 
-    void DelayInit();
-    void MandatoryClean(bool unused = false);
+    void DelayInit() override;
+    void MandatoryClean(bool unused = false) override;
     void LoadFonts();
     // Requests the video of a request bit (3 to 7; below 1 requests nothing; any other number is
     // refused) and starts the copy job when it is idle, unless noStart is set.
-    void CombineVideos(bool noStart, int16_t bitNumber);
-    bool IsVideoReady() const { return (m_wVideoRequest & 0xF8) == 0; }
+    void CombineVideos(bool noStart, int16_t bitNumber) override;
+    bool IsVideoReady() const override { return (m_wVideoRequest & 0xF8) == 0; }
     void UnZipVideos(uint32_t jobId, void* data, uint32_t size);
     // Writes the stage snapshot when a stage is in play and it is due; returns whether a stage was
     // in play (the play scene exists), written or not.

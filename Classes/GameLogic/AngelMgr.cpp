@@ -3,17 +3,23 @@
 #include <cmath>
 #include <vector>
 
-#include "Frame/PendingSubsystems.h"
 #include "GameLogic/AngelUnit.h"
 #include "GameLogic/ArmaDataMgr.h"
 #include "GameLogic/StageObjectTable.h"
+#include "GameLogic/VillagerBase.h"
 #include "GameRender/Effect/EffectPlayMgr.h"
 #include "GameRender/Map/MapObjArmature.h"
+#include "Stage/BattleRecord.h"
 #include "Stage/CStageInfoMgr.h"
+#include "Stage/CityMgr.h"
+#include "Stage/RedCircle.h"
+#include "Stage/ScenePlayStage.h"
+#include "Stage/TabloidMgr.h"
 #include "UI/UIDebugText.h"
 #include "engine/Armature.h"
 #include "engine/ArmatureDataManager.h"
 #include "engine/Log.h"
+#include "engine/Node.h"
 #include "engine/ui/Widgets.h"
 
 namespace {

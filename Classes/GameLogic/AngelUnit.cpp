@@ -1,9 +1,10 @@
 #include "GameLogic/AngelUnit.h"
 
-#include "Frame/PendingSubsystems.h"
 #include "GameLogic/LuaBindNames.h"
+#include "GameLogic/VillagerBase.h"
 #include "GameRender/Effect/EffectPlayMgr.h"
 #include "GameRender/Map/MapObjArmature.h"
+#include "Stage/CityMgr.h"
 #include "engine/Armature.h"
 
 namespace {

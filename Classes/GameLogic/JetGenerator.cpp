@@ -2,11 +2,12 @@
 
 #include <algorithm>
 
-#include "Frame/PendingSubsystems.h"
 #include "GameLogic/JetGeneratorMgr.h"
 #include "GameLogic/LuaBindNames.h"
+#include "GameLogic/VillagerBase.h"
 #include "Protocol/SaveRecordUtil.h"
 #include "Stage/CStageInfoMgr.h"
+#include "Stage/CityMgr.h"
 
 using pelmobile::SaveRecordUtil;
 

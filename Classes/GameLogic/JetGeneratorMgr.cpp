@@ -2,12 +2,13 @@
 
 #include <algorithm>
 
-#include "Frame/PendingSubsystems.h"
 #include "GameLogic/JetGenerator.h"
 #include "GameLogic/StageObjectTable.h"
+#include "GameLogic/VillagerBase.h"
 #include "GameLogic/VillagerMgr.h"
 #include "Protocol/SaveRecordUtil.h"
 #include "Protocol/SaveRecords.h"
+#include "Stage/CityMgr.h"
 #include "engine/Log.h"
 
 using pelmobile::SaveRecordUtil;

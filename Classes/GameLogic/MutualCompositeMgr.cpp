@@ -3,11 +3,12 @@
 #include <algorithm>
 #include <vector>
 
-#include "Frame/PendingSubsystems.h"
 #include "GameLogic/ArmaDataMgr.h"
 #include "GameLogic/MutualObj.h"
+#include "GameRender/Map/Map45Types.h"
 #include "GameRender/Map/MapObjArmature.h"
 #include "Protocol/SaveRecords.h"
+#include "Stage/CityMgr.h"
 
 namespace {
 

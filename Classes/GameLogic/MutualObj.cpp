@@ -6,17 +6,21 @@
 #include <limits>
 
 #include "Common/PlatRandom.h"
-#include "Frame/PendingSubsystems.h"
 #include "GameLogic/ArmaDataMgr.h"
 #include "GameLogic/MutualCompositeMgr.h"
 #include "GameLogic/MutualObjMgr.h"
+#include "GameLogic/VillagerBase.h"
+#include "GameLogic/VillagerMgr.h"
 #include "GameRender/Effect/EffectPlayMgr.h"
+#include "GameRender/Map/Map45Types.h"
 #include "GameRender/Map/MapObjArmature.h"
 #include "GameRender/Map/MoveComponent.h"
 #include "GameRender/Map/Path/MapSiteLinkMgr.h"
 #include "GameRender/Map/Path/MapSiteNode.h"
 #include "Protocol/SaveRecordUtil.h"
 #include "Sound/SoundEnvelope.h"
+#include "Stage/BattleRecord.h"
+#include "Stage/CityMgr.h"
 #include "Stage/StageDebugText.h"
 
 using pelmobile::SaveRecordUtil;

@@ -4,16 +4,19 @@
 #include <cstring>
 #include <limits>
 
-#include "Frame/PendingSubsystems.h"
 #include "GameLogic/ArmaDataMgr.h"
 #include "GameLogic/LuaBindNames.h"
 #include "GameLogic/MutualCompositeMgr.h"
 #include "GameLogic/MutualObj.h"
 #include "GameLogic/MutualObjMgr.h"
+#include "GameLogic/VillagerBase.h"
 #include "GameRender/Effect/EffectPlayMgr.h"
+#include "GameRender/Map/Map45Types.h"
 #include "GameRender/Map/MapObjArmature.h"
 #include "GameRender/Map/Path/MapSiteLinkMgr.h"
 #include "GameRender/Map/Path/MapSiteNode.h"
+#include "Stage/BattleRecord.h"
+#include "Stage/CityMgr.h"
 
 namespace {
 

@@ -4,18 +4,23 @@
 #include <vector>
 
 #include "Common/PlatRandom.h"
-#include "Frame/PendingSubsystems.h"
 #include "GameLogic/ArmaDataMgr.h"
 #include "GameLogic/MutualCompositeMgr.h"
 #include "GameLogic/MutualObj.h"
 #include "GameLogic/StageObjectTable.h"
+#include "GameLogic/VillagerBase.h"
 #include "GameRender/Effect/EffectPlayMgr.h"
+#include "GameRender/Map/Map45Types.h"
 #include "GameRender/Map/MapObjArmature.h"
 #include "Protocol/SaveRecordUtil.h"
 #include "Protocol/SaveRecords.h"
 #include "Record/GalleryTips.h"
 #include "Record/GameRecord.h"
+#include "Stage/BattleRecord.h"
 #include "Stage/CStageInfoMgr.h"
+#include "Stage/CityMgr.h"
+#include "Stage/RedCircle.h"
+#include "Stage/TabloidMgr.h"
 #include "engine/Log.h"
 
 using pelmobile::SaveRecordUtil;

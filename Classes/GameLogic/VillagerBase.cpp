@@ -3,14 +3,16 @@
 #include <cstdio>
 #include <cstring>
 
-#include "Frame/PendingSubsystems.h"
 #include "GameLogic/ArmaDataMgr.h"
 #include "GameLogic/LuaExecuteMgr.h"
 #include "GameLogic/MutualCompositeMgr.h"
+#include "GameRender/Map/Map45Types.h"
 #include "GameRender/Map/MapObjArmature.h"
 #include "GameRender/Map/Path/MapGridCollideMgr.h"
 #include "GameRender/Map/Path/MapSiteLinkMgr.h"
 #include "Sound/SoundEnvelope.h"
+#include "Stage/CityMgr.h"
+#include "Stage/MapObjUserObject.h"
 #include "Stage/StageDebugText.h"
 #include "engine/Log.h"
 

@@ -4,12 +4,14 @@
 #include <cstring>
 #include <iterator>
 
-#include "Frame/PendingSubsystems.h"
 #include "GameLogic/BattleSLKConvert.h"
+#include "GameLogic/JetGeneratorMgr.h"
 #include "GameLogic/LuaBindNames.h"
 #include "GameLogic/VillagerBase.h"
 #include "Record/AchieveMgr.h"
+#include "Stage/BattleRecord.h"
 #include "Stage/CStageInfoMgr.h"
+#include "Stage/CityMgr.h"
 #include "Stage/StageDebugText.h"
 
 namespace {

@@ -4,14 +4,17 @@
 #include <cstring>
 #include <limits>
 
-#include "Frame/PendingSubsystems.h"
 #include "GameLogic/ArmaDataMgr.h"
+#include "GameLogic/JetGeneratorMgr.h"
 #include "GameLogic/VillagerBase.h"
+#include "GameRender/Map/Map45Types.h"
 #include "GameRender/Map/MapObjArmature.h"
 #include "GameRender/Map/Path/MapGridCollideMgr.h"
 #include "GameRender/Map/Path/MapGridData.h"
 #include "GameRender/Map/Path/MapSiteLinkMgr.h"
 #include "Protocol/SaveRecordUtil.h"
+#include "Stage/BattleRecord.h"
+#include "Stage/CityMgr.h"
 #include "Stage/StageDebugText.h"
 #include "engine/Log.h"
 

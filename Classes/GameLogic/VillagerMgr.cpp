@@ -6,14 +6,19 @@
 #include <vector>
 
 #include "Common/PlatRandom.h"
-#include "Frame/PendingSubsystems.h"
 #include "GameLogic/VillagerBase.h"
+#include "GameRender/Map/Map45Types.h"
 #include "GameRender/Map/MapObjArmature.h"
 #include "GameRender/Map/Path/MapSiteLinkMgr.h"
+#include "Scene/GameMenu.h"
+#include "Stage/CityMgr.h"
+#include "Stage/MapObjUserObject.h"
+#include "Stage/ScenePlayStage.h"
 #include "Stage/StageDebugText.h"
 #include "UI/UIDebugText.h"
 #include "engine/Armature.h"
 #include "engine/ArmatureDataManager.h"
+#include "engine/Node.h"
 
 namespace {
 // Candidate sites nearer than this come after the far ones, farthest first.

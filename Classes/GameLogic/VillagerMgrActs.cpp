@@ -4,12 +4,13 @@
 #include <cmath>
 
 #include "Common/PlatRandom.h"
-#include "Frame/PendingSubsystems.h"
 #include "GameLogic/ArmaDataMgr.h"
 #include "GameLogic/VillagerBase.h"
 #include "GameLogic/VillagerMgr.h"
+#include "GameRender/Map/Map45Types.h"
 #include "GameRender/Map/MapObjArmature.h"
 #include "GameRender/Map/Path/MapSiteLinkMgr.h"
+#include "Stage/CityMgr.h"
 
 namespace {
 

@@ -6,14 +6,17 @@
 #include <cstring>
 
 #include "Common/PlatRandom.h"
-#include "Frame/PendingSubsystems.h"
 #include "GameLogic/ArmaDataMgr.h"
 #include "GameLogic/VillagerBase.h"
 #include "GameLogic/VillagerMgr.h"
 #include "GameRender/Effect/EffectPlayMgr.h"
 #include "GameRender/Map/Map45Space.h"
+#include "GameRender/Map/Map45Types.h"
 #include "GameRender/Map/MapObjArmature.h"
 #include "GameRender/Map/Path/MapSiteLinkMgr.h"
+#include "Scene/GameMenu.h"
+#include "Stage/ScenePlayStage.h"
+#include "engine/Node.h"
 
 namespace {
 

@@ -6,17 +6,21 @@
 #include <vector>
 
 #include "Common/PlatRandom.h"
-#include "Frame/PendingSubsystems.h"
 #include "GameLogic/ArmaDataMgr.h"
 #include "GameLogic/JetGenerator.h"
+#include "GameLogic/JetGeneratorMgr.h"
 #include "GameLogic/MutualObj.h"
 #include "GameLogic/MutualObjMgr.h"
 #include "GameLogic/VillagerBase.h"
 #include "GameLogic/VillagerMgr.h"
 #include "GameRender/Effect/EffectPlayMgr.h"
+#include "GameRender/Map/Map45Types.h"
 #include "GameRender/Map/MapObjArmature.h"
 #include "GameRender/Map/Path/MapSiteLinkMgr.h"
+#include "Stage/BattleRecord.h"
 #include "Stage/CStageInfoMgr.h"
+#include "Stage/CityMgr.h"
+#include "Stage/ScenePlayStage.h"
 #include "engine/Log.h"
 
 namespace {

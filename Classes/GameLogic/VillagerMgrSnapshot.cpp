@@ -4,7 +4,6 @@
 #include <iterator>
 #include <vector>
 
-#include "Frame/PendingSubsystems.h"
 #include "GameLogic/AngelMgr.h"
 #include "GameLogic/AngelUnit.h"
 #include "GameLogic/JetGenerator.h"
@@ -15,6 +14,7 @@
 #include "GameLogic/VillagerMgr.h"
 #include "Protocol/SaveRecordUtil.h"
 #include "Protocol/SaveRecords.h"
+#include "Stage/CityMgr.h"
 #include "engine/Log.h"
 
 using pelmobile::SaveRecordUtil;

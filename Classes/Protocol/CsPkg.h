@@ -6,10 +6,10 @@
 
 #include <cstdint>
 
+#include "Codec/TesselRecord.h"
+#include "Protocol/HotPointRecord.h"
 #include "Protocol/ProtocolMessages.h"
 #include "Protocol/ProtocolValues.h"
-#include "Record/HotPointRecord.h"
-#include "Record/TesselRecord.h"
 
 namespace pelmobile {
 

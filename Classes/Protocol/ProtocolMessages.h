@@ -1,15 +1,15 @@
 // The messages between the game and the game server, each declared once as its field list: login
 // and keep-alive, the cloud record and the character, ranking and scores, the operations reports,
 // the dormant level and stage-binary messages, and the developer commands. The click hot-point
-// report is CS2OSSHotPoint (Record/HotPointRecord.h). Strings are char arrays holding at most
+// report is CS2OSSHotPoint (Protocol/HotPointRecord.h). Strings are char arrays holding at most
 // their size less one; integers are signed unless declared otherwise.
 #pragma once
 
 #include <cstdint>
 
+#include "Codec/TesselRecord.h"
+#include "Protocol/HotPointRecord.h"
 #include "Protocol/ProtocolValues.h"
-#include "Record/HotPointRecord.h"
-#include "Record/TesselRecord.h"
 
 namespace pelmobile {
 

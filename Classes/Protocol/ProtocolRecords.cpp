@@ -1,8 +1,8 @@
 // The protocol records' operations, from their declarations.
+#include "Codec/TesselEngine.h"
 #include "Protocol/CsPkg.h"
 #include "Protocol/ProtocolMessages.h"
 #include "Protocol/ProtocolValues.h"
-#include "Record/TesselEngine.h"
 
 namespace pelmobile {
 

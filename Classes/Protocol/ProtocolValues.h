@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "Record/TesselRecord.h"
+#include "Codec/TesselRecord.h"
 
 namespace pelmobile {
 

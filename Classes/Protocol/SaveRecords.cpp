@@ -1,7 +1,7 @@
 // The save records' operations, from their declarations.
 #include "Protocol/SaveRecords.h"
 
-#include "Record/TesselEngine.h"
+#include "Codec/TesselEngine.h"
 
 namespace pelmobile {
 PELMOBILE_SAVE_RECORDS(TESSEL_DEFINE_RECORD)

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "Record/TesselRecord.h"
+#include "Codec/TesselRecord.h"
 
 namespace pelmobile {
 

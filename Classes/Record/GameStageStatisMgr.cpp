@@ -8,8 +8,8 @@
 #include <cstring>
 
 #include "Common/GlobalInitConfig.h"
+#include "Protocol/HotPointRecord.h"
 #include "Record/GameRecordEnv.h"
-#include "Record/HotPointRecord.h"
 #include "Stream/FileManagerLight.h"
 #include "Stream/FileUtilsPack.h"
 

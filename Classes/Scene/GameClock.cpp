@@ -5,19 +5,27 @@
 #include <string>
 
 #include "Common/UtilUI.h"
-#include "Frame/PendingSubsystems.h"
 #include "GameLogic/VillagerBase.h"
 #include "GameRender/Map/MapObjArmature.h"
 #include "Protocol/SaveRecords.h"
+#include "Scene/GameGallery.h"
+#include "Scene/GameMenu.h"
+#include "Scene/GameSetup.h"
+#include "Scene/GameShare.h"
 #include "Sound/SoundEnvelope.h"
 #include "Stage/CStageInfoMgr.h"
+#include "Stage/CityMgr.h"
+#include "Stage/ScenePlayStage.h"
 #include "engine/Actions.h"
 #include "engine/Device.h"
 #include "engine/Director.h"
 #include "engine/Log.h"
+#include "engine/Node.h"
 #include "engine/ParticleSystem.h"
+#include "engine/Ref.h"
 #include "engine/ui/Helper.h"
 #include "engine/ui/Label.h"
+#include "engine/ui/Widget.h"
 #include "engine/ui/Widgets.h"
 
 using engine::ui::Helper;

@@ -1,13 +1,21 @@
 #include "Scene/GamePause.h"
 
-#include "Frame/PendingSubsystems.h"
+#include "Scene/GameGallery.h"
+#include "Scene/GameMenu.h"
 #include "Scene/GameSetup.h"
+#include "Scene/GameShare.h"
 #include "Scene/SceneUtil.h"
+#include "Stage/BattleRecord.h"
+#include "Stage/CityMgr.h"
+#include "Stage/ScenePlayStage.h"
 #include "UI/UIMsgBox.h"
 #include "UI/UiCommonMsgBox.h"
 #include "engine/Log.h"
+#include "engine/Node.h"
+#include "engine/Ref.h"
 #include "engine/ui/Helper.h"
 #include "engine/ui/LayoutReader.h"
+#include "engine/ui/Widget.h"
 #include "engine/ui/Widgets.h"
 
 using engine::ui::Helper;

@@ -3,18 +3,26 @@
 #include <algorithm>
 
 #include "Common/UtilUI.h"
-#include "Frame/PendingSubsystems.h"
 #include "Record/GameRecord.h"
+#include "Scene/GameGallery.h"
+#include "Scene/GameMenu.h"
 #include "Scene/GameRankingList.h"
+#include "Scene/GameSetup.h"
+#include "Scene/GameShare.h"
 #include "Scene/SceneUtil.h"
 #include "Sound/SoundEnvelope.h"
 #include "Stage/CStageInfoMgr.h"
+#include "Stage/CityMgr.h"
+#include "Stage/ScenePlayStage.h"
 #include "engine/Actions.h"
 #include "engine/Armature.h"
 #include "engine/Log.h"
+#include "engine/Node.h"
+#include "engine/Ref.h"
 #include "engine/ui/Helper.h"
 #include "engine/ui/LayoutReader.h"
 #include "engine/ui/ScrollView.h"
+#include "engine/ui/Widget.h"
 #include "engine/ui/Widgets.h"
 
 using engine::ui::Helper;

@@ -5,12 +5,12 @@
 #include <string>
 
 #include "Common/UtilUI.h"
-#include "Frame/CCZanTaskManager.h"
-#include "Frame/LowLevelTask.h"
 #include "Record/GameRecord.h"
 #include "Scene/SceneFlow.h"
 #include "Scene/SceneUtil.h"
 #include "Sound/SoundEnvelope.h"
+#include "Task/BootTask.h"
+#include "Task/CCZanTaskManager.h"
 #include "UI/UIMsgBox.h"
 #include "UI/UiCommonMsgBox.h"
 #include "engine/Director.h"
@@ -647,7 +647,7 @@ void GameSetup::setSetupVisible(bool show, int caller) {
     if (caller == kCallerPause && m_pauseCallback) m_pauseCallback(true);
     if (caller == kCallerTitle && m_bLanguageChanged) {
         CCZanTaskManager* manager = CCZanTaskManager::getInstance();
-        if (auto* boot = dynamic_cast<LowLevelTask*>(manager->GetUniqueTaskByName("LowLevelTask")))
+        if (auto* boot = dynamic_cast<BootTask*>(manager->GetUniqueTaskByName("LowLevelTask")))
             boot->MandatoryClean(false);
         DoubleWhirlTask* whirl = DoubleWhirlTask::create("GameStartScene");
         manager->Add("ReloadScene", nullptr, 0, whirl, 0);

@@ -1,7 +1,6 @@
 #include "Scene/GameStartScene.h"
 
 #include "Common/UtilUI.h"
-#include "Frame/LowLevelTask.h"
 #include "Net/GameLoginMgr.h"
 #include "Net/PlatformSignInMgrAndroid.h"
 #include "Record/GameRecord.h"
@@ -15,6 +14,7 @@
 #include "Stage/CStageInfoMgr.h"
 #include "Stream/FileManagerLight.h"
 #include "Stream/FileUtilsPack.h"
+#include "Task/BootTask.h"
 #include "UI/UIMsgBox.h"
 #include "UI/UiAdjRoot.h"
 #include "UI/UiCommonMsgBox.h"
@@ -111,7 +111,7 @@ GameStartScene::~GameStartScene() {
 
 bool GameStartScene::Initialize() {
     engine::log("GameStartScene: the title starts (%s player)", isNewPlayer() ? "new" : "returning");
-    if (auto* boot = dynamic_cast<LowLevelTask*>(GetUniqueTaskByName("LowLevelTask"))) boot->DelayInit();
+    if (auto* boot = dynamic_cast<BootTask*>(GetUniqueTaskByName("LowLevelTask"))) boot->DelayInit();
     initUI();
     initServiceText();
     init_event();

@@ -30,7 +30,7 @@
 #include <cstdint>
 #include <string>
 
-#include "Frame/ZanTask.h"
+#include "Task/ZanTask.h"
 #include "engine/ui/Widget.h"
 
 class GameAchievement;

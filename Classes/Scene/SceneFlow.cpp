@@ -5,11 +5,11 @@
 #include <vector>
 
 #include "Common/PlatRandom.h"
-#include "Frame/CCZanTaskManager.h"
 #include "Record/GameRecord.h"
 #include "Scene/SceneUtil.h"
 #include "Stream/FileManagerLight.h"
 #include "Stream/FileUtilsPack.h"
+#include "Task/CCZanTaskManager.h"
 #include "UI/UiCustomVideoPlayer.h"
 #include "engine/Device.h"
 #include "engine/Log.h"

@@ -27,7 +27,7 @@
 #include <functional>
 #include <string>
 
-#include "Frame/ZanTask.h"
+#include "Task/ZanTask.h"
 #include "engine/Ref.h"
 
 class CCZanTaskManager;

@@ -4,17 +4,21 @@
 #include <string>
 
 #include "Common/UtilUI.h"
-#include "Frame/CCZanTaskManager.h"
-#include "Frame/LowLevelTask.h"
-#include "Frame/PendingSubsystems.h"
 #include "Record/GameRecord.h"
 #include "Scene/FinalChoice.h"
+#include "Scene/GameGallery.h"
+#include "Scene/GameMenu.h"
 #include "Scene/GameSelectUI.h"
+#include "Scene/GameSetup.h"
 #include "Scene/GameShare.h"
 #include "Scene/SceneFlow.h"
 #include "Scene/SceneUtil.h"
 #include "Sound/SoundEnvelope.h"
 #include "Stage/CStageInfoMgr.h"
+#include "Stage/ScenePlayStage.h"
+#include "Task/BootTask.h"
+#include "Task/CCZanTaskManager.h"
+#include "Task/ZanTask.h"
 #include "UI/UIDebugText.h"
 #include "UI/UIMsgBox.h"
 #include "UI/UiAdjRoot.h"
@@ -29,6 +33,9 @@
 #include "engine/InputScript.h"
 #include "engine/Log.h"
 #include "engine/MessageBox.h"
+#include "engine/Node.h"
+#include "engine/Ref.h"
+#include "engine/ui/Widget.h"
 #include "engine/ui/Widgets.h"
 
 using engine::Vec2;
@@ -183,7 +190,7 @@ void StageSelect::showMovie_or_UI() {
 }
 
 bool StageSelect::videoReady() {
-    auto* boot = dynamic_cast<LowLevelTask*>(GetUniqueTaskByName("LowLevelTask"));
+    auto* boot = dynamic_cast<BootTask*>(GetUniqueTaskByName("LowLevelTask"));
     return !boot || boot->IsVideoReady();
 }
 

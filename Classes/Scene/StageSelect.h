@@ -25,7 +25,7 @@
 #include <cstdint>
 #include <string>
 
-#include "Frame/ZanTask.h"
+#include "Task/ZanTask.h"
 #include "engine/Event.h"
 #include "engine/ui/Widget.h"
 

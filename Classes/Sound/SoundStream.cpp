@@ -164,8 +164,7 @@ void SoundStream::THExecute() {
                 if (now - deadline > kResyncMicros) deadline = now;
                 break;
             }
-            // Simulated time moves with the host's frames: look again soon.
-            clk::sleepMicros(clk::isSimulated() ? 1000 : deadline - now);
+            clk::sleepMicros(deadline - now);
         }
     }
 }

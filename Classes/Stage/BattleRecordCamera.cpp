@@ -7,7 +7,6 @@
 // simply not found.
 #include <cmath>
 
-#include "Frame/CCZanTaskManager.h"
 #include "GameLogic/VillagerBase.h"
 #include "GameRender/Map/Map45SpaceView.h"
 #include "GameRender/Map/MapCamera.h"
@@ -21,6 +20,7 @@
 #include "Stage/DeadSoulMgr.h"
 #include "Stage/RedCircle.h"
 #include "Stage/ScenePlayStage.h"
+#include "Task/CCZanTaskManager.h"
 #include "UI/UiMaskCircleView.h"
 #include "engine/Log.h"
 #include "engine/Tween.h"

@@ -1,7 +1,7 @@
 #include "Stage/BuildingObjMgr.h"
 
 #include "Common/NewFileReadSLK.h"
-#include "Editor/UtilEditor.h"
+#include "GameRender/EditorRuntime.h"
 #include "Stage/CStageInfoMgr.h"
 #include "Stage/StageTableRead.h"
 #include "engine/Log.h"
@@ -30,7 +30,7 @@ void BuildingObjMgr::clear() {
 }
 
 int32_t BuildingObjMgr::firstNextId() {
-    return UtilEditor::editorConfig.enabled ? UtilEditor::calcIncId_init(UtilEditor::kIdBlock) : -1;
+    return EditorRuntime::editorConfig.enabled ? EditorRuntime::calcIncId_init(EditorRuntime::kIdBlock) : -1;
 }
 
 int BuildingObjMgr::Initialize() {
@@ -65,7 +65,7 @@ void BuildingObjMgr::loadSlkData(const std::string& path) {
 
 void BuildingObjMgr::loadFromTable(NewFileReadSLK& table) {
     clear();
-    const bool editor = UtilEditor::editorConfig.enabled;
+    const bool editor = EditorRuntime::editorConfig.enabled;
     m_nextId = firstNextId();
     m_hasStyles = table.GetColByName("style_0") >= 0 ? 1 : 0;
     int dropped = 0;
@@ -88,7 +88,7 @@ void BuildingObjMgr::loadFromTable(NewFileReadSLK& table) {
         b->action = table.GetString("action");
         b->lockEdit = table.GetInt("lockEdit");
         if (editor) {
-            m_nextId = UtilEditor::calcIncId(m_nextId, b->id, UtilEditor::kIdBlock);
+            m_nextId = EditorRuntime::calcIncId(m_nextId, b->id, EditorRuntime::kIdBlock);
             b->desc = table.GetString("desc");
         }
         if (m_hasStyles) {

@@ -7,13 +7,13 @@
 #include <cstring>
 
 #include "Common/NewFileReadSLK.h"
-#include "Frame/CCZanTaskManager.h"
-#include "Frame/LowLevelTask.h"
-#include "Frame/PendingSubsystems.h"
 #include "Record/GameRecord.h"
 #include "Record/InstantSave.h"
+#include "Stage/CityMgr.h"
 #include "Stage/StageDebugText.h"
 #include "Stage/StageTableRead.h"
+#include "Task/BootTask.h"
+#include "Task/CCZanTaskManager.h"
 #include "engine/Log.h"
 
 namespace {
@@ -146,7 +146,7 @@ void CStageInfoMgr::RequestStageVideos() {
     const std::vector<int16_t> videos = stage_videos::requests(m_iStageId, masks);
     if (videos.empty()) return;
     CCZanTaskManager* manager = CCZanTaskManager::m_pManager;
-    auto* boot = manager ? dynamic_cast<LowLevelTask*>(manager->GetUniqueTaskByName("LowLevelTask")) : nullptr;
+    auto* boot = manager ? dynamic_cast<BootTask*>(manager->GetUniqueTaskByName("LowLevelTask")) : nullptr;
     if (!boot) {
         engine::log("stage model: no boot task, stage %d's videos are not requested", m_iStageId);
         return;

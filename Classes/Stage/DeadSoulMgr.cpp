@@ -3,17 +3,19 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "Frame/PendingSubsystems.h"
 #include "GameLogic/VillagerBase.h"
 #include "GameRender/Effect/EffectPlayMgr.h"
 #include "GameRender/Map/Map45SpaceView.h"
+#include "GameRender/Map/Map45Types.h"
 #include "GameRender/Map/MapObjArmature.h"
 #include "Sound/SoundEnvelope.h"
 #include "Sound/SoundMixer.h"
+#include "Stage/CityMgr.h"
 #include "engine/ActionEase.h"
 #include "engine/Actions.h"
 #include "engine/Director.h"
 #include "engine/Log.h"
+#include "engine/Node.h"
 
 namespace {
 

@@ -7,10 +7,9 @@
 #include "Common/NewFileReadSLK.h"
 #include "Common/PlatClock.h"
 #include "Common/UtilUI.h"
-#include "Editor/UtilEditor.h"
-#include "Frame/CCZanTaskManager.h"
-#include "Frame/PendingSubsystems.h"
 #include "GameLogic/ArmaDataMgr.h"
+#include "GameLogic/VillagerBase.h"
+#include "GameRender/EditorRuntime.h"
 #include "GameRender/Effect/EffectPlayMgr.h"
 #include "GameRender/Effect/TexturesSetting.h"
 #include "GameRender/Map/ActionCoreMgr.h"
@@ -20,6 +19,7 @@
 #include "Net/GameLoginMgr.h"
 #include "Record/GameRecord.h"
 #include "Record/GameStageStatisMgr.h"
+#include "Scene/GameGalleryTip.h"
 #include "Scene/GameMenu.h"
 #include "Scene/GameScore.h"
 #include "Scene/SceneFlow.h"
@@ -30,6 +30,8 @@
 #include "Stage/InputMoveCtrl.h"
 #include "Stage/RedCircle.h"
 #include "Stage/VillagerTalkCtrl.h"
+#include "Task/CCZanTaskManager.h"
+#include "Task/ZanTask.h"
 #include "UI/NodesPropertyLoader.h"
 #include "UI/UiDialogTiny.h"
 #include "engine/ArmatureDataManager.h"
@@ -86,10 +88,10 @@ const char* ScenePlayStage::format(const char* fmt, ...) {
     return m_szText;
 }
 
-bool ScenePlayStage::editorOn() const { return UtilEditor::editorConfig.enabled; }
+bool ScenePlayStage::editorOn() const { return EditorRuntime::editorConfig.enabled; }
 bool ScenePlayStage::getIsEdiorMode() const { return editorOn(); }
 bool ScenePlayStage::editorKeepsFiltering() const {
-    return UtilEditor::editorConfig.enabled && UtilEditor::editorConfig.pixel == 0;
+    return EditorRuntime::editorConfig.enabled && EditorRuntime::editorConfig.pixel == 0;
 }
 
 // ---- task and engine hooks ----
@@ -172,7 +174,7 @@ void ScenePlayStage::FrameProcess(float dt) { update(dt); }
 void ScenePlayStage::init_ed_1() {
     // Without the switch file (always in play) the configuration stays as it is: off.
     CStageInfoMgr* stage = CStageInfoMgr::m_sSingleton;
-    if (UtilEditor::readEditorSwitch(stage ? stage->m_iMapId : UtilEditor::editorConfig.mapId))
+    if (EditorRuntime::readEditorSwitch(stage ? stage->m_iMapId : EditorRuntime::editorConfig.mapId))
         m_pInputMoveCtrl->setIsDisableBit(InputMoveCtrl::kBit_Editor, true);
 }
 

@@ -23,11 +23,11 @@
 #include <string>
 #include <vector>
 
-#include "Frame/ZanTask.h"
 #include "GameRender/Map/ActionPlayer.h"
 #include "GameRender/Map/Map45Types.h"
 #include "GameRender/Map/MapCameraTracer.h"
 #include "Stage/TouchesPool2.h"
+#include "Task/ZanTask.h"
 #include "engine/Event.h"
 #include "engine/Types.h"
 #include "engine/ui/Widget.h"
@@ -45,7 +45,7 @@ class GameGalleryTip;
 class GameMenu;
 class InputMoveCtrl;
 class Map45SpaceView;
-class MapBaseEditorView;
+class PlayEditorView;
 class MapCamera;
 class MapObjArmature;
 class MapObjSprite;
@@ -138,7 +138,7 @@ public:
 
     // The editor's views are made by the editor, which installs this factory; without one (always
     // in play) no view is made. Returns an autoreleased view for the mode, or null.
-    using EditorViewFactory = std::function<MapBaseEditorView*(int mode)>;
+    using EditorViewFactory = std::function<PlayEditorView*(int mode)>;
     static void setEditorViewFactory(EditorViewFactory factory);
     static EditorViewFactory getEditorViewFactory();
     // Makes the render node of an object in place of createMapObjArmature's own (for tools and
@@ -344,7 +344,7 @@ public:
     // ---- readers ----
     MapCamera* getMapCamera() const { return m_pCamera; }
     MapCameraTracer* getCameraTracer() const { return m_pCameraTracer; }
-    MapBaseEditorView* getEditorView() const { return m_pEditorView; }
+    PlayEditorView* getEditorView() const { return m_pEditorView; }
     VillagerMgr* getVillagerMgr() const { return m_pVillagerMgr; }
     UiAdjRoot* getAdjRoot() const { return m_pAdjRoot; }
     UiTipLabel* getDebugLabel() const { return m_pDebugLabel; }
@@ -398,7 +398,7 @@ private:
     Map45SpaceView* m_pMapView = nullptr;
     MapCamera* m_pCamera = nullptr;
     MapCameraTracer* m_pCameraTracer = nullptr;
-    MapBaseEditorView* m_pEditorView = nullptr;
+    PlayEditorView* m_pEditorView = nullptr;
     VillagerMgr* m_pVillagerMgr = nullptr;
     UiAdjRoot* m_pAdjRoot = nullptr;
     UiTipLabel* m_pDebugLabel = nullptr;

@@ -9,16 +9,16 @@
 
 #include "Common/UtilNode.h"
 #include "Common/UtilStr.h"
-#include "Editor/MapBaseEditorView.h"
-#include "Editor/UtilEditor.h"
-#include "Frame/PendingSubsystems.h"
 #include "GameLogic/ArmaDataMgr.h"
 #include "GameLogic/MutualObj.h"
+#include "GameLogic/VillagerBase.h"
+#include "GameRender/EditorRuntime.h"
 #include "GameRender/Effect/EffectPlayMgr.h"
 #include "GameRender/Effect/TexturesSetting.h"
 #include "GameRender/Map/ActionPlayer.h"
 #include "GameRender/Map/AttachComponent.h"
 #include "GameRender/Map/Map45SpaceView.h"
+#include "GameRender/Map/Map45Types.h"
 #include "GameRender/Map/MapCamera.h"
 #include "GameRender/Map/MapObjArmature.h"
 #include "GameRender/Map/MapStyleView.h"
@@ -27,6 +27,8 @@
 #include "GameRender/Map/PostProcessNode.h"
 #include "Stage/CityMgr.h"
 #include "Stage/DeadSoulMgr.h"
+#include "Stage/MapObjUserObject.h"
+#include "Stage/PlayEditorView.h"
 #include "Stage/ScenePlayStage.h"
 #include "UI/UiAdjRoot.h"
 #include "UI/UiLightGrid.h"
@@ -39,23 +41,25 @@
 #include "engine/Director.h"
 #include "engine/FileUtils.h"
 #include "engine/GLView.h"
+#include "engine/Log.h"
+#include "engine/Node.h"
 #include "engine/Tween.h"
 
 // ---- editor views ----
 void ScenePlayStage::init_ed_2() {
     if (!editorOn()) return;
-    const int mode = UtilEditor::getEditorMode();
-    const bool known = mode == UtilEditor::kModeBuilding || mode == UtilEditor::kModeMutual ||
-                       mode == UtilEditor::kModePoint || mode == UtilEditor::kModeLink ||
-                       mode == UtilEditor::kModeDebug;
+    const int mode = EditorRuntime::getEditorMode();
+    const bool known = mode == EditorRuntime::kModeBuilding || mode == EditorRuntime::kModeMutual ||
+                       mode == EditorRuntime::kModePoint || mode == EditorRuntime::kModeLink ||
+                       mode == EditorRuntime::kModeDebug;
     if (!known) {
-        UtilEditor::editorConfig.enabled = false;
+        EditorRuntime::editorConfig.enabled = false;
         return;
     }
     // The debug view lies over a stage that otherwise runs as play.
-    if (mode == UtilEditor::kModeDebug) UtilEditor::editorConfig.enabled = false;
+    if (mode == EditorRuntime::kModeDebug) EditorRuntime::editorConfig.enabled = false;
     EditorViewFactory factory = getEditorViewFactory();
-    MapBaseEditorView* view = factory ? factory(mode) : nullptr;
+    PlayEditorView* view = factory ? factory(mode) : nullptr;
     if (!view) {
         engine::log("ScenePlayStage: no editor view for mode %d (no editor installed)", mode);
         return;
@@ -67,10 +71,10 @@ void ScenePlayStage::init_ed_2() {
     Map45SpaceView::setLayerIndex(view, Map45SpaceView::kLayer_EditorView);
     view->init_config();
     view->setLayoutUi(m_pAdjRoot);
-    view->setMapView(m_pMapView);
+    view->setHostMapView(m_pMapView);
     view->setMapCamera(m_pCamera);
     view->setScene(this);
-    if (view->getKind() == MapBaseEditorView::kKind_Obj) view->setMapStyleView(m_pMapStyleView);
+    if (view->getKind() == PlayEditorView::kKind_Obj) view->setMapStyleView(m_pMapStyleView);
     if (m_pMapView) {
         m_pMapView->addChild(view);
         m_pMapView->setMapBaseEditorView(view);
@@ -192,7 +196,7 @@ void ScenePlayStage::do_test_obj_move(const engine::Vec2& point) {
     MoveComponent* move = node->getMoveComponent();
     move->setIsEnableMultipleLocEnd(false);
     std::vector<LocRf3> points;
-    UtilStr::str_brackets_to_vec3s(UtilEditor::editorConfig.str, points);
+    UtilStr::str_brackets_to_vec3s(EditorRuntime::editorConfig.str, points);
     if (points.size() < 2) return;
     std::vector<BezierCurveItem3d> items;
     MoveComponent::calcBezierDropCurve(points[0], points[1], items);

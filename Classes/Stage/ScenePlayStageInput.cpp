@@ -3,27 +3,38 @@
 #include <cmath>
 
 #include "Common/UtilNode.h"
-#include "Editor/MapBaseEditorView.h"
-#include "Editor/UtilEditor.h"
-#include "Frame/PendingSubsystems.h"
 #include "GameLogic/ArmaDataMgr.h"
 #include "GameLogic/MutualObjMgr.h"
+#include "GameLogic/VillagerBase.h"
+#include "GameRender/EditorRuntime.h"
 #include "GameRender/Effect/EffectPlayMgr.h"
 #include "GameRender/Effect/TexturesSetting.h"
 #include "GameRender/Map/ActionPlayer.h"
 #include "GameRender/Map/Map45SpaceView.h"
+#include "GameRender/Map/Map45Types.h"
 #include "GameRender/Map/MapCamera.h"
 #include "GameRender/Map/MapCameraTracer.h"
 #include "GameRender/Map/MapObjArmature.h"
 #include "Record/GameStageStatisMgr.h"
+#include "Scene/GameGallery.h"
+#include "Scene/GameGalleryTip.h"
+#include "Scene/GameMenu.h"
+#include "Scene/GameSetup.h"
+#include "Scene/GameShare.h"
 #include "Sound/SoundEnvelope.h"
+#include "Stage/BattleRecord.h"
 #include "Stage/CityMgr.h"
 #include "Stage/DeadSoulMgr.h"
 #include "Stage/InputMoveCtrl.h"
+#include "Stage/MapObjUserObject.h"
+#include "Stage/PlayEditorView.h"
 #include "Stage/RedCircle.h"
 #include "Stage/ScenePlayStage.h"
 #include "engine/Director.h"
 #include "engine/Event.h"
+#include "engine/Node.h"
+#include "engine/Ref.h"
+#include "engine/ui/Widget.h"
 
 namespace {
 BattleRecord* battle() {
@@ -218,7 +229,7 @@ void ScenePlayStage::onTouchFling(const engine::Vec2& velocity, float speed) {
 void ScenePlayStage::zoom_scroll_10(const engine::Vec2& point, const engine::Vec2& delta) {
     if (m_bZoomStepRunning || !m_pCamera) return;
     const int direction = delta.y < 0.f ? 1 : -1;
-    const bool pixelMode = editorOn() && UtilEditor::editorConfig.pixel == 1;
+    const bool pixelMode = editorOn() && EditorRuntime::editorConfig.pixel == 1;
     const float largest = pixelMode ? TouchesZoomGears::kLargestGearEditorPixel : TouchesZoomGears::kLargestGear;
     const float g = TouchesZoomGears::gearOfCameraScale(m_pCamera->getScaleX());
     const float t = TouchesZoomGears::stepTarget(g, delta.y, largest);
@@ -317,7 +328,7 @@ void ScenePlayStage::onMouseScroll(engine::EventMouse* event) {
     if (checkIsDisableTouch(true)) return;
     const engine::Vec2 p = UtilNode::convert_mouseEvent_to_posW(event);
     const engine::Vec2 delta(event->getScrollX(), event->getScrollY());
-    if (!editorOn() || UtilEditor::editorConfig.pixel == 1) zoom_scroll_10(p, delta);
+    if (!editorOn() || EditorRuntime::editorConfig.pixel == 1) zoom_scroll_10(p, delta);
     else zoom_scroll_1(p, delta);
 }
 

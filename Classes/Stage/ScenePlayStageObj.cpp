@@ -7,15 +7,16 @@
 
 #include "Common/UtilNode.h"
 #include "Common/UtilStr.h"
-#include "Editor/UtilEditor.h"
-#include "Frame/PendingSubsystems.h"
 #include "GameLogic/ArmaDataMgr.h"
+#include "GameLogic/VillagerBase.h"
+#include "GameRender/EditorRuntime.h"
 #include "GameRender/Effect/EffectPlayMgr.h"
 #include "GameRender/Effect/TexturesSetting.h"
 #include "GameRender/Effect/UiEffectNoise1.h"
 #include "GameRender/Map/ActionCoreMgr.h"
 #include "GameRender/Map/AttachComponent.h"
 #include "GameRender/Map/Map45SpaceView.h"
+#include "GameRender/Map/Map45Types.h"
 #include "GameRender/Map/MapCamera.h"
 #include "GameRender/Map/MapObjArmature.h"
 #include "GameRender/Map/MapObjSprite.h"
@@ -25,10 +26,13 @@
 #include "GameRender/Map/MoveSiteComponent.h"
 #include "GameRender/Map/NodePP.h"
 #include "Scene/GameEndScene.h"
+#include "Scene/GameGalleryTip.h"
+#include "Scene/GameMenu.h"
 #include "Stage/BuildingObjMgr.h"
 #include "Stage/CStageInfoMgr.h"
 #include "Stage/CityMgr.h"
 #include "Stage/DeadSoulMgr.h"
+#include "Stage/MapObjUserObject.h"
 #include "Stage/RedCircle.h"
 #include "Stage/ScenePlayStage.h"
 #include "Stage/VillagerTalkCtrl.h"
@@ -41,7 +45,9 @@
 #include "engine/ArmatureDataManager.h"
 #include "engine/Director.h"
 #include "engine/GLView.h"
+#include "engine/Log.h"
 #include "engine/MessageBox.h"
+#include "engine/Node.h"
 #include "engine/SpriteFrameCacheMerge.h"
 #include "engine/Texture2D.h"
 
@@ -202,7 +208,7 @@ MapObjArmature* ScenePlayStage::createMapObjArmature(VillagerBase* object) {
     if (MoveCollideComponent* collide = node->getMoveCollideComponent())
         collide->setMapGridCollideMgr(city->getMapGridCollideMgr());
     // The debug mode switches the editor flag off once its view is up: the label follows the mode.
-    if (UtilEditor::getEditorMode() == UtilEditor::kModeDebug) {
+    if (EditorRuntime::getEditorMode() == EditorRuntime::kModeDebug) {
         UiTipLabel* label = UiTipLabel::create();
         label->setText(format("%d", int(object->m_mutualObjID)));
         label->setAnchorPoint(engine::Vec2(0.f, 0.f));

@@ -4,22 +4,26 @@
 #include <cstdio>
 
 #include "Common/UtilNode.h"
-#include "Editor/UtilEditor.h"
-#include "Frame/PendingSubsystems.h"
+#include "GameLogic/VillagerBase.h"
 #include "GameLogic/VillagerMgr.h"
+#include "GameRender/EditorRuntime.h"
 #include "GameRender/Effect/EffectPlayMgr.h"
 #include "GameRender/Effect/TexturesSetting.h"
 #include "GameRender/Effect/UiEffectNoise1.h"
 #include "GameRender/Map/ActionCoreMgr.h"
 #include "GameRender/Map/Map45SpaceView.h"
+#include "GameRender/Map/Map45Types.h"
 #include "GameRender/Map/MapCamera.h"
 #include "GameRender/Map/MapObjArmature.h"
 #include "GameRender/Map/MoveComponent.h"
 #include "GameRender/Map/MoveSiteComponent.h"
 #include "GameRender/Map/Path/MapGridCollideMgr.h"
+#include "Scene/GameGalleryTip.h"
+#include "Scene/GameMenu.h"
 #include "Stage/CityMgr.h"
 #include "Stage/DeadSoulMgr.h"
 #include "Stage/InputMoveCtrl.h"
+#include "Stage/MapObjUserObject.h"
 #include "Stage/ScenePlayStage.h"
 #include "Stage/VillagerTalkCtrl.h"
 #include "UI/NodesPropertyLoader.h"
@@ -27,6 +31,7 @@
 #include "UI/UiPlayableText.h"
 #include "UI/UiTipLabel.h"
 #include "engine/Director.h"
+#include "engine/Node.h"
 
 // ---- the step ----
 void ScenePlayStage::update(float dt) {

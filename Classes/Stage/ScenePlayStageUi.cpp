@@ -1,16 +1,19 @@
 // The play scene's overlays: the safe-area root with the HUD and its panels, the portrait dialog,
 // the spotlight masks, the close-up text, the developer label, the camera tracer and the frame.
 #include "Common/UtilUI.h"
-#include "Editor/UtilEditor.h"
-#include "Frame/PendingSubsystems.h"
+#include "GameRender/EditorRuntime.h"
 #include "GameRender/Map/Map45SpaceView.h"
 #include "GameRender/Map/MapCamera.h"
 #include "GameRender/Map/MapCameraTracer.h"
 #include "Scene/GameAchieveEffect.h"
 #include "Scene/GameEndScene.h"
+#include "Scene/GameGallery.h"
+#include "Scene/GameGalleryTip.h"
+#include "Scene/GameMenu.h"
 #include "Scene/GamePause.h"
 #include "Scene/GameScore.h"
 #include "Scene/GameSetup.h"
+#include "Scene/GameShare.h"
 #include "Stage/CityMgr.h"
 #include "Stage/ScenePlayStage.h"
 #include "UI/NodesPropertyLoader.h"
@@ -21,6 +24,9 @@
 #include "UI/UiTipLabel.h"
 #include "engine/Armature.h"
 #include "engine/ArmatureDataManager.h"
+#include "engine/Node.h"
+#include "engine/Ref.h"
+#include "engine/ui/Widget.h"
 #include "engine/ui/Widgets.h"
 
 namespace {
@@ -71,7 +77,7 @@ void ScenePlayStage::init_ui() {
     m_pDebugLabel->setPosition(10.f, 660.f);
     m_pAdjRoot->addChild(m_pDebugLabel, 100000);
 
-    if (!editorOn() || UtilEditor::getEditorMode() == UtilEditor::kModeDebug) {
+    if (!editorOn() || EditorRuntime::getEditorMode() == EditorRuntime::kModeDebug) {
         m_pGameMenu = GameMenu::create();
         m_pGameMenu->setOnClickWCallback([this](engine::Ref* s, TouchType t) { onClickUiW(s, t); });
         m_pGameMenu->setStageLifeCallback([this](int life) { onStageLifeChange(life); });

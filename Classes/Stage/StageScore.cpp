@@ -6,12 +6,13 @@
 #include <climits>
 #include <iterator>
 
-#include "Frame/PendingSubsystems.h"
 #include "Protocol/SaveRecordUtil.h"
 #include "Protocol/SaveRecords.h"
 #include "Record/AchieveMgr.h"
 #include "Record/GameRecord.h"
+#include "Stage/CityMgr.h"
 #include "Stage/StageDebugText.h"
+#include "Stage/TabloidMgr.h"
 #include "engine/Log.h"
 
 void CStageInfoMgr::ResetPlayState() { static_cast<StagePlayState&>(*this) = StagePlayState(); }

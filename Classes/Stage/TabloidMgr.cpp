@@ -4,9 +4,9 @@
 #include <cstdlib>
 
 #include "Common/NewFileReadSLK.h"
-#include "Frame/PendingSubsystems.h"
 #include "Protocol/SaveRecords.h"
 #include "Stage/CStageInfoMgr.h"
+#include "Stage/CityMgr.h"
 #include "Stage/StageTableRead.h"
 #include "Stream/LanguageWord.h"
 #include "engine/Log.h"

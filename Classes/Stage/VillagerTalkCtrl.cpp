@@ -5,15 +5,16 @@
 #include "Common/NewFileReadSLK.h"
 #include "Common/UtilNode.h"
 #include "Common/UtilStr.h"
-#include "Frame/PendingSubsystems.h"
 #include "GameLogic/VillagerBase.h"
 #include "GameRender/Map/AttachComponent.h"
 #include "GameRender/Map/MapObjArmature.h"
 #include "Stage/CStageInfoMgr.h"
+#include "Stage/CityMgr.h"
 #include "Stage/StageTableRead.h"
 #include "UI/UiDialogTalk.h"
 #include "engine/Director.h"
 #include "engine/Log.h"
+#include "engine/Node.h"
 
 namespace {
 

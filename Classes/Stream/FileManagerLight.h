@@ -56,7 +56,7 @@
 
 #include "Common/CommonDOVLib.h"
 #include "Common/Thread.h"
-#include "Stream/BaseFileSystem.h"
+#include "Platform/Android/BaseFileSystem.h"
 #include "Stream/FileCallback.h"
 #include "Stream/PackIndex.h"
 

@@ -1,6 +1,6 @@
 #include "UI/UiCommonMsgBox.h"
 
-#include "Frame/CCZanTaskManager.h"
+#include "Task/CCZanTaskManager.h"
 #include "UI/UIMsgBox.h"
 #include "engine/Director.h"
 #include "engine/ui/LayoutReader.h"

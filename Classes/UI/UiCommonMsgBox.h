@@ -4,7 +4,7 @@
 // under itself (priority 0, z-order 3); screens reach the box through get().
 //
 // Main thread only.
-#include "Frame/ZanTask.h"
+#include "Task/ZanTask.h"
 
 class UIMsgBox;
 class UILoadingPanel;

@@ -1,6 +1,6 @@
 #include "UI/UiTasks.h"
 
-#include "Frame/ZanTask.h"
+#include "Task/ZanTask.h"
 
 extern CCZanTaskCreator data_UiCommonMsgBox;
 

@@ -1,6 +1,6 @@
 #include "BenchRecords.h"
 
-#include "Record/TesselEngine.h"
+#include "Codec/TesselEngine.h"
 
 namespace benchrec {
 TESSEL_DEFINE_RECORD(Vec3)

@@ -1,7 +1,7 @@
 // The benchmark's sample record: a world of up to 256 actors of 35 mixed fields each.
 #pragma once
 
-#include "Record/TesselRecord.h"
+#include "Codec/TesselRecord.h"
 
 namespace benchrec {
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "Record/TesselEngine.h"
+#include "Codec/TesselEngine.h"
 
 namespace fuzzsample {
 

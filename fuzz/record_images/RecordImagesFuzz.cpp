@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "Common/CommonDOVLib.h"
+#include "Protocol/HotPointRecord.h"
 #include "Record/GameStageStatisMgr.h"
-#include "Record/HotPointRecord.h"
 #include "Record/InstantSave.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

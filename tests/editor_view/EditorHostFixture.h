@@ -15,11 +15,11 @@
 #include "Editor/EditorLink.h"
 #include "Editor/MapBaseEditorView.h"
 #include "Editor/UtilEditor.h"
-#include "Frame/CommonFadeScene.h"
 #include "GameRender/Map/Map45SpaceView.h"
 #include "GameRender/Map/MapObjBase.h"
 #include "Record/GameStageStatisMgr.h"
 #include "Stage/ScenePlayStage.h"
+#include "Task/CommonFadeScene.h"
 #include "engine/MessageBox.h"
 #include "engine/Ref.h"
 #include "engine/SpriteFrameCacheMerge.h"
@@ -116,7 +116,7 @@ protected:
         switchFile = std::make_unique<Keys>(Keys{{"mode", std::to_string(mode)}});
         EXPECT_TRUE(startPlay());
         map = play->GetMap45SpaceView();
-        hosted = play->getEditorView();
+        hosted = dynamic_cast<MapBaseEditorView*>(play->getEditorView());
         return hosted;
     }
     void stop() {

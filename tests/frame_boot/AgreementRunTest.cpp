@@ -3,9 +3,9 @@
 
 #include "BootFixture.h"
 #include "Frame/AppDelegate.h"
-#include "Frame/CCZanTaskManager.h"
 #include "Net/PlatformSignInMgrAndroid.h"
 #include "Scene/GameService.h"
+#include "Task/CCZanTaskManager.h"
 #include "android/JavaSide.h"
 #include "engine/ui/Helper.h"
 

@@ -12,10 +12,10 @@
 
 #include "BootFixture.h"
 #include "Frame/AppDelegate.h"
-#include "Frame/CCZanTaskManager.h"
 #include "Frame/LowLevelTask.h"
 #include "Record/GameRecord.h"
 #include "Sound/SoundEnvelope.h"
+#include "Task/CCZanTaskManager.h"
 
 using boot_test::CountLines;
 using boot_test::Files;

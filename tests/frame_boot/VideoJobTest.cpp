@@ -4,7 +4,6 @@
 #include <atomic>
 
 #include "BootFixture.h"
-#include "Frame/PendingSubsystems.h"
 #include "Net/GameLoginMgr.h"
 #include "UI/UIDebugText.h"
 

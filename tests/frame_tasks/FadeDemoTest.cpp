@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "Frame/CCZanTaskManager.h"
-#include "Frame/CommonFadeScene.h"
 #include "Frame/FrameTasks.h"
+#include "Task/CCZanTaskManager.h"
+#include "Task/CommonFadeScene.h"
 #include "android/JavaSide.h"
 #include "app/Host.h"
 #include "engine/Application.h"

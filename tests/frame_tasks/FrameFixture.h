@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "Frame/CCZanTaskManager.h"
-#include "Frame/CommonFadeScene.h"
+#include "Task/CCZanTaskManager.h"
+#include "Task/CommonFadeScene.h"
 #include "engine/ArmatureDataManager.h"
 #include "engine/Device.h"
 #include "engine/Director.h"

@@ -12,8 +12,15 @@
 #include <tuple>
 #include <vector>
 
-#include "Frame/PendingSubsystems.h"
+#include "GameLogic/AngelUnit.h"
+#include "GameLogic/JetGeneratorMgr.h"
 #include "GameLogic/VillagerBase.h"
+#include "GameLogic/VillagerMgr.h"
+#include "GameRender/Map/Map45Types.h"
+#include "Stage/BattleRecord.h"
+#include "Stage/CityMgr.h"
+#include "Stage/MapObjUserObject.h"
+#include "Stage/RedCircle.h"
 #include "tests/lua_runner/LuaFixture.h"
 
 namespace actor_test {

@@ -10,10 +10,11 @@
 #include <vector>
 
 #include "Common/PlatClock.h"
-#include "Frame/PendingSubsystems.h"
+#include "GameLogic/VillagerBase.h"
 #include "GameLogic/VillagerMgr.h"
 #include "GameRender/Map/ActionCoreMgr.h"
 #include "GameRender/Map/Map45SpaceView.h"
+#include "GameRender/Map/Map45Types.h"
 #include "GameRender/Map/MapObjArmature.h"
 #include "GameRender/Map/MoveCollideComponent.h"
 #include "GameRender/Map/Path/MapGridAStar.h"
@@ -21,6 +22,8 @@
 #include "GameRender/Map/Path/MapGridData.h"
 #include "GameRender/Map/Path/MapSiteLinkAStar.h"
 #include "GameRender/Map/Path/MapSiteLinkMgr.h"
+#include "Stage/CityMgr.h"
+#include "Stage/ScenePlayStage.h"
 #include "clock/Clock.h"
 #include "engine/ArmatureDataManager.h"
 #include "engine/Director.h"

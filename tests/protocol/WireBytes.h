@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "Record/Tessel.h"
+#include "Codec/Tessel.h"
 
 namespace wire {
 

@@ -1,6 +1,6 @@
 #include "SampleRecords.h"
 
-#include "Record/TesselEngine.h"
+#include "Codec/TesselEngine.h"
 
 template <>
 struct kiln9_tessel::RecordOptions<sample::BinBlock> {

@@ -3,9 +3,9 @@
 // byte buffer and a packet envelope.
 #pragma once
 
+#include "Codec/TesselRecord.h"
 #include "Protocol/CsPkg.h"
 #include "Protocol/SaveRecords.h"
-#include "Record/TesselRecord.h"
 
 namespace sample {
 

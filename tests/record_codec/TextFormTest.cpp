@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "Record/Tessel.h"
+#include "Codec/Tessel.h"
 #include "SampleRecords.h"
 
 using namespace sample;

@@ -7,7 +7,7 @@
 #include <set>
 #include <string>
 
-#include "Record/TesselRecord.h"
+#include "Codec/TesselRecord.h"
 
 namespace recordwalk {
 

@@ -2,16 +2,19 @@
 // talk, the win scene and the video cut-in.
 #include <fstream>
 
-#include "Frame/CCZanTaskManager.h"
-#include "Frame/PendingSubsystems.h"
 #include "ResultFixture.h"
 #include "Scene/GameEndScene.h"
+#include "Scene/GameMenu.h"
 #include "Scene/SceneFlow.h"
 #include "Stage/CityMgr.h"
+#include "Stage/ScenePlayStage.h"
+#include "Task/CCZanTaskManager.h"
 #include "UI/UiColorText.h"
 #include "engine/Armature.h"
 #include "engine/ArmatureAnimation.h"
 #include "engine/ArmatureDataManager.h"
+#include "engine/Node.h"
+#include "engine/ui/Widget.h"
 
 using engine::MovementEventType;
 using engine::ui::Helper;

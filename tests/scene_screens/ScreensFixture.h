@@ -8,12 +8,12 @@
 #include <string>
 #include <utility>
 
-#include "Frame/CCZanTaskManager.h"
-#include "Frame/PendingSubsystems.h"
+#include "Frame/AppDelegate.h"
 #include "Platform/Android/JniBridge.h"
 #include "Record/AchieveMgr.h"
 #include "Scene/SceneFlow.h"
 #include "Sound/SoundEnvelope.h"
+#include "Task/CCZanTaskManager.h"
 #include "android/JavaSide.h"
 #include "android/JavaVm.h"
 #include "engine/Director.h"

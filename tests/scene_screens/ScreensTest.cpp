@@ -10,8 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "Frame/CCZanTaskManager.h"
-#include "Frame/PendingSubsystems.h"
 #include "Platform/Android/JniBridge.h"
 #include "Record/AchieveMgr.h"
 #include "Record/GameRecord.h"
@@ -21,6 +19,8 @@
 #include "Scene/SceneFlow.h"
 #include "Sound/SoundEnvelope.h"
 #include "Stream/LanguageWord.h"
+#include "Task/CCZanTaskManager.h"
+#include "Task/ZanTask.h"
 #include "UI/UIMsgBox.h"
 #include "UI/UiCommonMsgBox.h"
 #include "UI/UiCustomVideoPlayer.h"
@@ -40,6 +40,7 @@
 #include "engine/ui/LayoutReader.h"
 #include "engine/ui/RichText.h"
 #include "engine/ui/ScrollView.h"
+#include "engine/ui/Widget.h"
 #include "engine/ui/Widgets.h"
 #include "tests/scene_screens/ScreensFixture.h"
 #include "tests/support/SampleEngine.h"

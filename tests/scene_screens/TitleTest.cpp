@@ -9,8 +9,7 @@
 #include <vector>
 
 #include "Editor/GMCommand.h"
-#include "Frame/CCZanTaskManager.h"
-#include "Frame/PendingSubsystems.h"
+#include "GameRender/Map/Path/MapGridCollideMgr.h"
 #include "Net/GameLoginMgr.h"
 #include "Net/TcpProtocolMgr.h"
 #include "Platform/Android/JniBridge.h"
@@ -25,6 +24,8 @@
 #include "Scene/SceneUtil.h"
 #include "Sound/SoundEnvelope.h"
 #include "Stage/CStageInfoMgr.h"
+#include "Stage/ScenePlayStage.h"
+#include "Task/CCZanTaskManager.h"
 #include "UI/UIMsgBox.h"
 #include "UI/UiAdjRoot.h"
 #include "UI/UiCommonMsgBox.h"
@@ -36,6 +37,7 @@
 #include "engine/EventDispatcher.h"
 #include "engine/Renderer.h"
 #include "engine/ui/Helper.h"
+#include "engine/ui/Widget.h"
 #include "engine/ui/Widgets.h"
 #include "tests/scene_screens/ScreensFixture.h"
 #include "tests/support/SampleEngine.h"

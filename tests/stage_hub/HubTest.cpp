@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "Frame/PendingSubsystems.h"
 #include "Protocol/SaveRecords.h"
 #include "Stage/CityMgr.h"
+#include "Stage/ScenePlayStage.h"
 #include "engine/MessageBox.h"
 #include "tests/stage_controller/ControllerFixture.h"
 

@@ -6,9 +6,10 @@
 #include <vector>
 
 #include "Common/PlatClock.h"
-#include "Frame/PendingSubsystems.h"
 #include "Protocol/SaveRecords.h"
 #include "Record/AchieveMgr.h"
+#include "Stage/CityMgr.h"
+#include "Stage/TabloidMgr.h"
 #include "clock/Clock.h"
 #include "tests/stage_model/StageFixture.h"
 

@@ -6,7 +6,7 @@
 
 #include "Editor/MapBaseEditorView.h"
 #include "Editor/UtilEditor.h"
-#include "Frame/CCZanTaskManager.h"
+#include "Frame/AppDelegate.h"
 #include "GameLogic/AngelMgr.h"
 #include "GameLogic/MutualObjMgr.h"
 #include "GameRender/Effect/EffectPlayMgr.h"
@@ -25,6 +25,7 @@
 #include "Stage/InputMoveCtrl.h"
 #include "Stage/RedCircle.h"
 #include "Stage/ScenePlayStage.h"
+#include "Task/CCZanTaskManager.h"
 #include "UI/NodesPropertyLoader.h"
 #include "UI/UiAdjRoot.h"
 #include "UI/UiLightGrid.h"

@@ -13,11 +13,11 @@
 #include <vector>
 
 #include "Platform/Android/JniBridge.h"
+#include "Protocol/HotPointRecord.h"
 #include "Record/CrashException.h"
 #include "Record/GameRecord.h"
 #include "Record/GameRecordEnv.h"
 #include "Record/GameStageStatisMgr.h"
-#include "Record/HotPointRecord.h"
 #include "Stream/FileFault.h"
 #include "android/JavaVm.h"
 #include "clock/Clock.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "Frame/PendingSubsystems.h"
+#include "GameLogic/VillagerBase.h"
 #include "GameLogic/VillagerMgr.h"
 #include "GameRender/Map/ActionCoreMgr.h"
 #include "GameRender/Map/Map45SpaceView.h"
@@ -19,6 +19,10 @@
 #include "GameRender/Map/Path/MapGridData.h"
 #include "GameRender/Map/Path/MapSiteLinkAStar.h"
 #include "GameRender/Map/Path/MapSiteLinkMgr.h"
+#include "Scene/GameMenu.h"
+#include "Stage/MapObjUserObject.h"
+#include "Stage/ScenePlayStage.h"
+#include "engine/Node.h"
 
 namespace test_support {
 

@@ -1,8 +1,8 @@
 #pragma once
 // A screen task that does nothing, installed under another screen's name, for suites that only
 // check that one screen asks for the next (the play scene would start a stage).
-#include "Frame/CCZanTaskManager.h"
-#include "Frame/ZanTask.h"
+#include "Task/CCZanTaskManager.h"
+#include "Task/ZanTask.h"
 
 namespace test_support {
 

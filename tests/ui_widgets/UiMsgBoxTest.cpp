@@ -1,7 +1,7 @@
 #include <string>
 #include <vector>
 
-#include "Frame/CCZanTaskManager.h"
+#include "Task/CCZanTaskManager.h"
 #include "UI/UIMsgBox.h"
 #include "UI/UiCommonMsgBox.h"
 #include "UI/UiTasks.h"

@@ -17,8 +17,6 @@
 #include "GameRender/Map/Map45SpaceObject.h"
 #include "GameRender/Map/NodePP.h"
 
-class MapBaseEditorView;
-
 class Map45SpaceView : public NodePP, public Map45Space {
 public:
     enum eLocalLayerIndex {
@@ -120,8 +118,8 @@ public:
     // ---- the rest ----
     // Set-up once the objects exist; the play map has no angel view layer to hand it to.
     void init_obj() {}
-    void setMapBaseEditorView(MapBaseEditorView* view) { _editorView = view; }
-    MapBaseEditorView* getMapBaseEditorView() const { return _editorView; }
+    void setMapBaseEditorView(engine::Node* view) { _editorView = view; }
+    engine::Node* getMapBaseEditorView() const { return _editorView; }
     // Developer cell selection: remembers the cell and formats its description.
     void select_locRf(const LocRf& p);
     void select_locRf_by_posw(const PosW& p) { select_locRf(convert_posW_to_LocRf(p)); }
@@ -143,7 +141,7 @@ private:
     engine::Size _playCanvasSize;
     bool _playCanvasSet = false;
     bool _isShowGrid = false;
-    MapBaseEditorView* _editorView = nullptr;
+    engine::Node* _editorView = nullptr;
     LocRf _selectLocRf;
     std::string _debugInfo;
     std::array<char, kScratchSize> _scratch{};

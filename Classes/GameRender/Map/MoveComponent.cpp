@@ -130,29 +130,28 @@ bool MoveComponent::beginMove(int32_t moveType, bool refreshFacing) {
     return true;
 }
 
+template <class Move, class Param>
+void MoveComponent::startMove(int32_t moveType, bool refreshFacing, Param* param, std::unique_ptr<Param>& slot) {
+    if (!param || !beginMove(moveType, refreshFacing)) return;
+    if (param != slot.get()) slot.reset(param);
+    runOnRender(Move::create(0.f, slot.get()));
+}
+
 void MoveComponent::moveTo_new(LocRf3MoveToParam* param) {
-    if (!param || !beginMove(kMove_Straight, true)) return;
-    if (param != _moveParam.get()) _moveParam.reset(param);
-    runOnRender(LocRf3MoveTo::create(0.f, _moveParam.get()));
+    startMove<LocRf3MoveTo>(kMove_Straight, true, param, _moveParam);
 }
 
 void MoveComponent::pathTo_new(LocRf3PathToParam* param) {
-    if (!param || !beginMove(kMove_Path, false)) return;
-    if (param != _pathParam.get()) _pathParam.reset(param);
-    runOnRender(LocRf3PathTo::create(0.f, _pathParam.get()));
+    startMove<LocRf3PathTo>(kMove_Path, false, param, _pathParam);
 }
 
+// A list of fewer than two items cannot be walked: no move then.
 void MoveComponent::bezierTo_new(LocRf3BezierToParam* param) {
-    if (!param || !beginMove(kMove_Bezier, true)) return;
-    if (param != _bezierParam.get()) _bezierParam.reset(param);
-    // A list of fewer than two items cannot be walked: no move then.
-    runOnRender(LocRf3BezierTo::create(0.f, _bezierParam.get()));
+    startMove<LocRf3BezierTo>(kMove_Bezier, true, param, _bezierParam);
 }
 
 void MoveComponent::rangTo_new(LocRf3RangToParam* param) {
-    if (!param || !beginMove(kMove_Rang, false)) return;
-    if (param != _rangParam.get()) _rangParam.reset(param);
-    runOnRender(LocRf3RangTo::create(0.f, _rangParam.get()));
+    startMove<LocRf3RangTo>(kMove_Rang, false, param, _rangParam);
 }
 
 // ---- moves ----

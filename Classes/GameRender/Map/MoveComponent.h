@@ -155,6 +155,10 @@ private:
     // Common start of the four moves: collision path reset, running move stopped, type set, and
     // (for straight and Bezier moves) the facing refreshed. False without an owner.
     bool beginMove(int32_t moveType, bool refreshFacing);
+    // Starts a move of the given kind with its parameters (kept in `slot`, which takes ownership
+    // unless it holds them already) as the action Move; nothing for no parameters.
+    template <class Move, class Param>
+    void startMove(int32_t moveType, bool refreshFacing, Param* param, std::unique_ptr<Param>& slot);
     LocRf3MoveActionBase* runningAction() const;
 
     MapObjBase* _owner = nullptr;

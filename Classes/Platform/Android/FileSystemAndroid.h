@@ -4,7 +4,7 @@
 // its expansion file and the file system.
 #include <string>
 
-#include "Stream/BaseFileSystem.h"
+#include "Platform/Android/BaseFileSystem.h"
 
 class FileSystemAndroid : public BaseFileSystem {
 public:

@@ -18,6 +18,15 @@ T* finish(T* w) {
     return w;
 }
 
+// A new text widget (Text, TextField) in the named font and size.
+template <class T>
+T* createWithFont(const std::string& fontName, float fontSize) {
+    T* t = T::create();
+    t->setFontName(fontName);
+    t->setFontSize(fontSize);
+    return t;
+}
+
 void fitSprite(Sprite* r, const Size& box, bool fit) {
     if (!r) return;
     r->setPosition(box.width / 2.f, box.height / 2.f);
@@ -225,9 +234,7 @@ void Button::copySpecialProperties(const Widget* model) {
 Text* Text::create() { return finish(new Text()); }
 
 Text* Text::create(const std::string& text, const std::string& fontName, float fontSize) {
-    Text* t = create();
-    t->setFontName(fontName);
-    t->setFontSize(fontSize);
+    Text* t = createWithFont<Text>(fontName, fontSize);
     t->setString(text);
     return t;
 }
@@ -384,9 +391,7 @@ TextField* TextField::s_attached = nullptr;
 TextField* TextField::create() { return finish(new TextField()); }
 
 TextField* TextField::create(const std::string& placeholder, const std::string& fontName, float fontSize) {
-    TextField* t = create();
-    t->setFontName(fontName);
-    t->setFontSize(fontSize);
+    TextField* t = createWithFont<TextField>(fontName, fontSize);
     t->setPlaceHolder(placeholder);
     return t;
 }

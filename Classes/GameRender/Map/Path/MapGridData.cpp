@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <iterator>
 
-#include "Editor/UtilEditor.h"
+#include "GameRender/EditorRuntime.h"
 #include "engine/FileUtils.h"
 #include "engine/Log.h"
 #include "engine/MessageBox.h"
@@ -147,9 +147,9 @@ bool MapGridData::save() {
     if (path.empty()) return false;
     std::error_code ec;
     std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
-    UtilEditor::createBackupFile(path);  // the grid is written whatever the backup gives
+    EditorRuntime::createBackupFile(path);  // the grid is written whatever the backup gives
     const std::vector<uint8_t> bytes = saveToBytes();
-    if (!UtilEditor::write_file_text(path, std::string(bytes.begin(), bytes.end()))) {
+    if (!EditorRuntime::write_file_text(path, std::string(bytes.begin(), bytes.end()))) {
         engine::log("map grid: cannot write %s", path.c_str());
         return false;
     }

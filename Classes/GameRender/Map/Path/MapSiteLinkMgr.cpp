@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "Common/NewFileReadSLK.h"
-#include "Editor/UtilEditor.h"
+#include "GameRender/EditorRuntime.h"
 #include "GameRender/Map/Map45SpaceView.h"
 #include "GameRender/Map/Path/ActionNames.h"
 #include "engine/Log.h"
@@ -52,7 +52,7 @@ bool MapSiteLinkMgr::loadSlk() {
 
 bool MapSiteLinkMgr::loadFromTable(NewFileReadSLK& table) {
     clear();
-    if (_editor) _nextIncId = UtilEditor::calcIncId_init(kIncIdBase, _mapId);
+    if (_editor) _nextIncId = EditorRuntime::calcIncId_init(kIncIdBase, _mapId);
     if (table.GetColByName("id") < 0) {
         contentError("site links: the table has no id column");
         return false;
@@ -108,7 +108,7 @@ bool MapSiteLinkMgr::loadFromTable(NewFileReadSLK& table) {
             site->edit->locRf3 = site->locRf3;
             site->edit->points = site->points;
             site->edit->typeName = typeText ? typeText : "";
-            _nextIncId = UtilEditor::calcIncId(_nextIncId, id, kIncIdBase, _mapId);
+            _nextIncId = EditorRuntime::calcIncId(_nextIncId, id, kIncIdBase, _mapId);
         }
         _nodes.emplace(id, site);
     }

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "Editor/UtilEditor.h"
+#include "GameRender/EditorRuntime.h"
 #include "GameRender/Map/Path/MapSiteNode.h"
 
 class Map45SpaceView;
@@ -26,7 +26,7 @@ class NewFileReadSLK;
 
 class MapSiteLinkMgr {
 public:
-    static constexpr int32_t kIncIdBase = UtilEditor::kIdBlock;
+    static constexpr int32_t kIncIdBase = EditorRuntime::kIdBlock;
 
     struct Block {
         int32_t id = 0;

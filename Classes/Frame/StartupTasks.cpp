@@ -1,6 +1,6 @@
-#include "Frame/PendingSubsystems.h"
+#include "Frame/AppDelegate.h"
 
-#include "Frame/CCZanTaskManager.h"
+#include "Task/CCZanTaskManager.h"
 
 // The registrations, in the order the task classes register.
 CCZanTask* create_ScenePlayStage(const char* name, const char* identity);

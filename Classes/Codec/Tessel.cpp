@@ -1,4 +1,4 @@
-#include "Record/Tessel.h"
+#include "Codec/Tessel.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>

@@ -8,7 +8,7 @@
 #include <type_traits>
 #include <utility>
 
-#include "Record/TesselRecord.h"
+#include "Codec/TesselRecord.h"
 
 namespace kiln9_tessel {
 

@@ -1,12 +1,12 @@
-#include "Frame/CommonFadeScene.h"
+#include "Task/CommonFadeScene.h"
 
 #include <algorithm>
 #include <string>
 
 #include "Common/NewFileReadSLK.h"
 #include "Common/PlatRandom.h"
-#include "Frame/CCZanTaskManager.h"
 #include "Sound/SoundEnvelope.h"
+#include "Task/CCZanTaskManager.h"
 #include "engine/Actions.h"
 #include "engine/Director.h"
 #include "engine/EventDispatcher.h"

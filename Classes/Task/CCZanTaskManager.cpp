@@ -1,9 +1,9 @@
-#include "Frame/CCZanTaskManager.h"
+#include "Task/CCZanTaskManager.h"
 
 #include <cstring>
 #include <vector>
 
-#include "Frame/CommonFadeScene.h"
+#include "Task/CommonFadeScene.h"
 #include "engine/ArmatureDataManager.h"
 #include "engine/Device.h"
 #include "engine/Director.h"

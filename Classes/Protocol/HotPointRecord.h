@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "Record/TesselRecord.h"
+#include "Codec/TesselRecord.h"
 
 namespace pelmobile {
 

@@ -1,11 +1,11 @@
-#include "Frame/ZanTask.h"
+#include "Task/ZanTask.h"
 
 #include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "Frame/CCZanTaskManager.h"
+#include "Task/CCZanTaskManager.h"
 #include "engine/Director.h"
 
 void ZanCopyName(char (&dst)[32], const char* src) {

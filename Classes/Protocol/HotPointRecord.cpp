@@ -1,7 +1,7 @@
 // The click hot-point report's operations, from its declaration.
-#include "Record/HotPointRecord.h"
+#include "Protocol/HotPointRecord.h"
 
-#include "Record/TesselEngine.h"
+#include "Codec/TesselEngine.h"
 
 namespace pelmobile {
 TESSEL_DEFINE_MESSAGE(CS2OSSHotPoint)

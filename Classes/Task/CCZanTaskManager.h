@@ -29,7 +29,7 @@
 #include <string>
 #include <unordered_map>
 
-#include "Frame/ZanTask.h"
+#include "Task/ZanTask.h"
 #include "engine/Scene.h"
 
 class CommonFadeScene;

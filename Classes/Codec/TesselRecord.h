@@ -37,7 +37,7 @@
 #include <cstdint>
 #include <type_traits>
 
-#include "Record/Tessel.h"
+#include "Codec/Tessel.h"
 
 namespace kiln9_tessel {
 

@@ -21,7 +21,7 @@
 #include <map>
 #include <string>
 
-#include "Frame/ZanTask.h"
+#include "Task/ZanTask.h"
 
 struct SD_GROUP_ENVE;
 struct SD_SINGLE_ENVE;

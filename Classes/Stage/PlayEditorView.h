@@ -1,0 +1,44 @@
+#pragma once
+// The editor view as the play scene hosts it: a node on the editor layer of the map view that the
+// scene sets up once and hands every mouse event to. The editor's views implement it
+// (MapBaseEditorView); the scene gets one from the factory the editor installs at start-up.
+//
+// Main thread only.
+#include "engine/Event.h"
+#include "engine/Node.h"
+#include "engine/ui/Widget.h"
+
+class Map45SpaceView;
+class MapCamera;
+class MapObjArmature;
+class MapStyleView;
+class ScenePlayStage;
+
+class PlayEditorView : public engine::Node {
+public:
+    // What the view is for; the host hands the object views its map style layer.
+    enum eKind { kKind_Obj = 1, kKind_Point = 2, kKind_Link = 3, kKind_Debug = 4 };
+    virtual int getKind() const = 0;
+    // False when the view cannot be set up after its creation (the host then goes on without it).
+    virtual bool initView() = 0;
+
+    // Set-up by the host, in this order after create(): init_config(), setLayoutUi,
+    // setHostMapView, setMapCamera, setScene, and for an object view setMapStyleView.
+    virtual bool init_config() = 0;
+    virtual void setLayoutUi(engine::ui::Widget* layout) = 0;
+    // The map view the view is hosted on (the editor base's own binding of it).
+    virtual void setHostMapView(Map45SpaceView* view) = 0;
+    virtual void setMapCamera(MapCamera* camera) = 0;
+    virtual void setScene(ScenePlayStage* s) = 0;
+    virtual void setMapStyleView(MapStyleView* layer) = 0;
+
+    // The host's mouse events, before its own handling.
+    virtual void onMouseDown(engine::EventMouse* event) = 0;
+    virtual void onMouseUp(engine::EventMouse* event) = 0;
+    virtual void onMouseMove(engine::EventMouse* event) = 0;
+    virtual void onMouseScroll(engine::EventMouse* event) = 0;
+
+    // The developer tests' selection: marks the test armature; the one marked, or null.
+    virtual void select_test(engine::Node* node) = 0;
+    virtual MapObjArmature* getSelectOne_test() const = 0;
+};
