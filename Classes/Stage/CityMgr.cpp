@@ -553,6 +553,7 @@ void CityMgr::Deserialization_Delay() {
             resetBuildingState();
             if (EffectPlayMgr* effects = EffectPlayMgr::m_sSingleton)
                 effects->deserialize(root->stEffectPlay_mgr_infos);
+            if (m_pBattle) m_pBattle->BookEndedSouls();
         }
         instant_save::releaseRestore(*record);
         if (m_pBattle) m_pBattle->ResumeStep();
