@@ -6,7 +6,9 @@
 // it is shown (the game paused) for two seconds and closed, as the HUD's page does.
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <set>
@@ -19,6 +21,7 @@
 #include "Record/InstantSave.h"
 #include "Record/InstantSaveRoot.h"
 #include "Stage/TabloidMgr.h"
+#include "engine/LuaEngine.h"
 #include "tests/sample_stages/SampleStage.h"
 #include "tests/save_records/RecordWalk.h"
 
@@ -260,6 +263,37 @@ TEST_F(StageEquivalence, APlayCutAndRestoredEndsAsTheWholePlay) {
     }
     EXPECT_EQ(wholes[&kClear].state, 10);
     EXPECT_EQ(wholes[&kClock].state, 11);
+}
+
+// A snapshot written before the hours left were kept (twenty seconds of play: a rake armed, its
+// wanted victim's soul collected, the clock one hour on, a combo of 1) restores as it did then:
+// the stage table's hours, the rest as saved; its combo now times out from the restore.
+TEST_F(StageEquivalence, ASnapshotWithoutTheHoursLeftRestoresWithTheTablesLimit) {
+    std::ifstream in(test_support::sourceDir() / "tests/stage_hub/snapshots/meadow_before_hours_left.snap",
+                     std::ios::binary);
+    std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GT(bytes.size(), instant_save::kMinFileSize);
+    launch(false);
+    ASSERT_TRUE(record->TriggerInstantSave(bytes.data(), unsigned(bytes.size())));
+    launch(true);
+    EXPECT_TRUE(std::any_of(eng.log.begin(), eng.log.end(),
+                            [](const std::string& l) { return l.find("snapshot: restored") != std::string::npos; }));
+    EXPECT_EQ(model->m_nTimeLimit, 12) << "the table's limit";
+    EXPECT_EQ(model->m_nClockDisc, 9);
+    EXPECT_EQ(model->m_nCompleteKill, 1);
+    EXPECT_EQ(model->m_iCompleteScore, 1300);
+    EXPECT_EQ(model->m_setCompleteWanted, std::set<int32_t>{1001});
+    EXPECT_EQ(model->m_nCurCombo, 1);
+    EXPECT_EQ(engine::LuaEngine::getInstance()->executeString("return clock_hours_run"), 0)
+        << "the old script state does not read as hours";
+
+    const int timeout = int(CStageInfoMgr::kComboTimeoutMs / 1000) * 60;
+    playOn(kClock, 0, timeout - 2);
+    EXPECT_EQ(model->m_nCurCombo, 1);
+    playOn(kClock, timeout - 2, timeout + 2);
+    EXPECT_EQ(model->m_nCurCombo, 0) << "timed out twenty seconds after the restore";
+    // Saved again, the hours left go with it.
+    EXPECT_EQ(save()->stStage_mgr_infos.nTimeLeft, model->m_nTimeLimit);
 }
 
 }  // namespace
