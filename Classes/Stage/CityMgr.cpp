@@ -558,7 +558,8 @@ void CityMgr::Deserialization_Delay() {
         instant_save::releaseRestore(*record);
         if (m_pBattle) m_pBattle->ResumeStep();
         if (const CStageInfoMgr* stage = CStageInfoMgr::m_sSingleton)
-            engine::log("snapshot: restored, stage %d, played %d s", stage->m_iStageId, stage->durationPlayed());
+            engine::log("snapshot: restored, stage %d, played %d s, hours left %d", stage->m_iStageId,
+                        stage->durationPlayed(), int(stage->m_nTimeLimit));
     }
     if (m_bTickCached) m_dwPausedTotal = _PlatTickCount() - m_dwCachedTick;
     m_bInStep = false;
