@@ -8,6 +8,8 @@
 #include <limits>
 #include <type_traits>
 
+#include "Record/TesselRecord.h"
+
 namespace pelmobile {
 
 class SaveRecordUtil {
@@ -50,6 +52,15 @@ public:
     };
     static MovementName splitMovementName(const char* name, char* out, size_t outSize);
 
+    // Whether the field described by D (a record's TesselF_ member) came with the unpacked
+    // record: a field added after a snapshot was written is absent from it and keeps its zero.
+    template <class D, class R>
+    static bool fieldCame(const R& r) {
+        constexpr size_t k = fieldPosition<D>(static_cast<typename R::TesselFields*>(nullptr));
+        static_assert(k < R::kTesselFieldCount, "D is a field of R");
+        return (r.tesselPresence[k / 32] >> (k % 32)) & 1u;
+    }
+
     // 16-bit values widened with their sign into 32-bit fields, and their low 16 bits back.
     static uint32_t widenToRecord(int16_t v) { return static_cast<uint32_t>(static_cast<int32_t>(v)); }
     static int16_t narrowFromRecord(uint32_t v) { return static_cast<int16_t>(static_cast<uint16_t>(v & 0xFFFF)); }
@@ -91,6 +102,15 @@ public:
         if (n) std::memcpy(field, text, n);
         field[n] = 0;
         return fits;
+    }
+
+private:
+    template <class D, class... F>
+    static constexpr size_t fieldPosition(::kiln9_tessel::detail::Fields<void, F...>*) {
+        size_t k = 0;
+        bool found = false;
+        ((found = found || std::is_same_v<D, F>, k += found ? 0 : 1), ...);
+        return k;
     }
 };
 

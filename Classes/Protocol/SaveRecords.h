@@ -229,6 +229,8 @@ TESSEL_RECORD(Angel_Mgr_Infos, PELMOBILE_FIELDS_Angel_Mgr_Infos)
 // ---------------------------------------------------------------------------------------------
 // Stage model and stage controller
 
+// nTimeLeft (the hours left) came later: a snapshot written before it lacks it, and a restore
+// then keeps the stage table's limit.
 #define PELMOBILE_FIELDS_Stage_Mgr_Serialize_Infos(F)           \
     F(VALUE, float, fSoon_toend, 1)                             \
     F(VALUE, int16_t, nBeExtinct, 2)                            \
@@ -256,7 +258,8 @@ TESSEL_RECORD(Angel_Mgr_Infos, PELMOBILE_FIELDS_Angel_Mgr_Infos)
     F(VALUE, int16_t, nCutOpening, 28)                          \
     F(VALUE, int32_t, iTabloidFresh_size, 29)                   \
     F(ARRAY, int32_t, tabloidFresh, 30, 10, iTabloidFresh_size) \
-    F(VALUE, uint32_t, dwClockNotice, 31)
+    F(VALUE, uint32_t, dwClockNotice, 31)                       \
+    F(VALUE, int16_t, nTimeLeft, 32)
 TESSEL_RECORD(Stage_Mgr_Serialize_Infos, PELMOBILE_FIELDS_Stage_Mgr_Serialize_Infos)
 
 #define PELMOBILE_FIELDS_Battle_Record_Infos(F)                                                      \

@@ -370,6 +370,23 @@ void BattleRecord::Serialization(pelmobile::City_Serialize_Infos* infos) const {
     m_tabloid->Serialization(infos->stTabloid_mgr_infos);
 }
 
+void BattleRecord::BookEndedSouls() {
+    CityMgr* hub = city();
+    if (!hub) return;
+    // Booking erases the pair: the walk goes over a copy.
+    const std::map<int32_t, int32_t> pairs = m_soulCaches;
+    for (const auto& [soulId, worth] : pairs) {
+        if (worth > 0) continue;  // a dead actor's pair, keyed by the dead actor
+        const bool unshown = std::any_of(pairs.begin(), pairs.end(),
+                                         [id = soulId](const auto& p) { return p.second == id; });
+        VillagerBase* soul = unshown ? nullptr : hub->findItemByID(soulId);
+        if (!soul || soul->field(0) != 0 || (soul->getState() & (1u << VillagerBase::kChangeShift))) continue;
+        engine::log("souls: soul %d had ended its life when the snapshot was taken; its kill is booked as collected",
+                    int(soulId));
+        RuinObjDialog(soul, kRuinLifeEnd, nullptr);
+    }
+}
+
 void BattleRecord::Deserialization(const pelmobile::City_Serialize_Infos* infos) {
     if (!infos) return;
     const pelmobile::Battle_Record_Infos& r = infos->stBattle_record_infos;

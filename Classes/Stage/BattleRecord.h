@@ -158,6 +158,10 @@ public:
     // ---- snapshot ----
     void Serialization(pelmobile::City_Serialize_Infos* infos) const;
     void Deserialization(const pelmobile::City_Serialize_Infos* infos);
+    // The second restore pass. A shown soul that was queued or in flight lands in the first pass
+    // (the actor's restore); one whose life had ended at the save waits for a life end that
+    // never comes, so its kill is booked as collected here.
+    void BookEndedSouls();
 
     const std::map<int32_t, int32_t>& soulCaches() const { return m_soulCaches; }
     int16_t soulSoundCount() const { return m_soulSoundCount; }

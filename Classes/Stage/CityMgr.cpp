@@ -564,11 +564,13 @@ void CityMgr::Deserialization_Delay() {
             resetBuildingState();
             if (EffectPlayMgr* effects = EffectPlayMgr::m_sSingleton)
                 effects->deserialize(root->stEffectPlay_mgr_infos);
+            if (m_pBattle) m_pBattle->BookEndedSouls();
         }
         instant_save::releaseRestore(*record);
         if (m_pBattle) m_pBattle->ResumeStep();
         if (const CStageInfoMgr* stage = CStageInfoMgr::m_sSingleton)
-            engine::log("snapshot: restored, stage %d, played %d s", stage->m_iStageId, stage->durationPlayed());
+            engine::log("snapshot: restored, stage %d, played %d s, hours left %d", stage->m_iStageId,
+                        stage->durationPlayed(), int(stage->m_nTimeLimit));
     }
     if (m_bTickCached) m_dwPausedTotal = _PlatTickCount() - m_dwCachedTick;
     m_bInStep = false;

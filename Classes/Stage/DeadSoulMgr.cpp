@@ -24,51 +24,79 @@ VillagerBase* findSoul(int32_t id) {
     return city ? city->findItemByID(id) : nullptr;
 }
 
-void removeFirst(std::list<int32_t>& list, int32_t id) {
+}  // namespace
+
+void DeadSoulMgr::list_push(std::list<int32_t>& list, int32_t id) { list.push_back(id); }
+
+void DeadSoulMgr::list_remove(std::list<int32_t>& list, int32_t id) {
     auto it = std::find(list.begin(), list.end(), id);
     if (it != list.end()) list.erase(it);
 }
 
-}  // namespace
+std::optional<int32_t> DeadSoulMgr::list_pop(std::list<int32_t>& list, std::optional<int32_t> id) {
+    auto it = id ? std::find(list.begin(), list.end(), *id) : list.begin();
+    if (it == list.end()) return std::nullopt;
+    const int32_t taken = *it;
+    list.erase(it);
+    return taken;
+}
+
+void DeadSoulMgr::list_remove_all(std::list<int32_t>& list) { list.clear(); }
 
 void DeadSoulMgr::onSoulCreate(VillagerBase* soul) {
-    if (soul) m_souls.push_back(soul->m_mutualObjID);
+    if (soul) list_push(m_souls, soul->m_mutualObjID);
 }
 
 void DeadSoulMgr::onSoulRemove(VillagerBase* soul) {
-    if (soul) removeFirst(m_souls, soul->m_mutualObjID);
+    if (soul) list_remove(m_souls, soul->m_mutualObjID);
 }
 
 void DeadSoulMgr::push_soul(VillagerBase* soul, bool now) {
     if (!soul) return;
-    const int32_t id = soul->m_mutualObjID;
-    removeFirst(m_souls, id);
+    list_remove(m_souls, soul->m_mutualObjID);
     if (now) {
-        m_blastQueue.remove(id);
-        takeIn(id);
+        remove_soul_in_blast_queue(soul);
+        soul_blast_start(soul);
     } else {
-        m_blastQueue.push_back(id);
+        list_push(m_blastQueue, soul->m_mutualObjID);
     }
+}
+
+bool DeadSoulMgr::find_soul_in_blast_queue(const VillagerBase* soul) const {
+    return soul && std::find(m_blastQueue.begin(), m_blastQueue.end(), soul->m_mutualObjID) != m_blastQueue.end();
+}
+
+void DeadSoulMgr::remove_soul_in_blast_queue(const VillagerBase* soul) {
+    if (soul) m_blastQueue.remove(soul->m_mutualObjID);
+}
+
+VillagerBase* DeadSoulMgr::pop_soul() {
+    const std::optional<int32_t> id = list_pop(m_blastQueue);
+    if (!id) return nullptr;
+    VillagerBase* soul = findSoul(*id);
+    if (!soul) engine::log("souls: soul %d has left the stage; it is not flown", int(*id));
+    return soul;
 }
 
 void DeadSoulMgr::update(float dt) {
     m_blastTimer -= dt;
     if (m_blastTimer > 0.f) return;
     m_blastTimer = m_blastInterval;
-    if (m_blastQueue.empty()) return;
-    const int32_t id = m_blastQueue.front();
-    m_blastQueue.pop_front();
-    takeIn(id);
+    if (VillagerBase* soul = pop_soul()) soul_blast_start(soul);
 }
 
-void DeadSoulMgr::takeIn(int32_t id) {
-    VillagerBase* soul = findSoul(id);
-    MapObjArmature* node = soul ? soul->getArma() : nullptr;
+void DeadSoulMgr::soul_blast_start(VillagerBase* soul) {
+    if (!soul) return;
+    MapObjArmature* node = soul->getArma();
     if (!node) {
-        engine::log("souls: soul %d has left the stage or has no node; it is not flown", id);
+        engine::log("souls: soul %d has no node; it is not flown", int(soul->m_mutualObjID));
         return;
     }
     soul_blast_start(node->getLocRf3(), soul);
+}
+
+void DeadSoulMgr::soul_takeIn_end(VillagerBase* soul) {
+    if (m_param.takeInEnd) m_param.takeInEnd(soul);
 }
 
 void DeadSoulMgr::soul_blast_start(const LocRf3& location, VillagerBase* soul) {
@@ -104,16 +132,21 @@ void DeadSoulMgr::soul_takeIn_start(VillagerBase* soul) {
     Map45SpaceView* view = m_param.mapView;
     engine::Vec2 s;
     if (view) s = view->convertToWorldSpace(view->convert_LocRf3_to_PosL(node->getLocRf3()));
-    engine::Vec2 e;
-    if (m_param.soulIconPosW) m_param.soulIconPosW(e);
-    else e = getSoulIconPosW_forTest();
+    soul_takeIn_start(s, soulIconPos(), soul);
 
-    const int32_t id = soul->m_mutualObjID;
+    SoundEnvelope* sound = SoundEnvelope::m_sSingleton;
+    const unsigned char handle = sound ? sound->PlayEnve("ghost_vanish", SD_CH_EFFECT, SD_TAKE_OVER) : 255;
+    if (CityMgr* city = CityMgr::m_sSingleton) city->setPanInScene(handle, node->getLocRf3());
+}
+
+void DeadSoulMgr::soul_takeIn_start(const engine::Vec2& s, const engine::Vec2& e, VillagerBase* soul) {
+    const int32_t id = soul ? soul->m_mutualObjID : 0;
     EffectDataP* effect = m_param.effects ? m_param.effects->play(kFlightEffect, LocRf3{s.x, s.y, 0.f}, 0) : nullptr;
-    auto land = [this, id, effect, effects = m_param.effects] {
+    // The soul is looked up again when the flight lands: it may have left the stage meanwhile.
+    auto land = [this, id, withSoul = soul != nullptr, effect, effects = m_param.effects] {
         if (effects && effect) effects->stop(effect->incId);
-        if (VillagerBase* landed = findSoul(id))
-            if (m_param.takeInEnd) m_param.takeInEnd(landed);
+        if (!withSoul) return;
+        if (VillagerBase* landed = findSoul(id)) soul_takeIn_end(landed);
     };
     if (effect && effect->node) {
         const float side = (int(double(std::rand()) / 2147483648.0 * 1000.0) % 2) ? 1.f : -1.f;
@@ -124,24 +157,38 @@ void DeadSoulMgr::soul_takeIn_start(VillagerBase* soul) {
             engine::EaseQuadraticActionOut::create(engine::BezierTo::create(kFlightSeconds, c)),
             engine::CallFunc::create(land)));
     } else {
-        // No effect to carry: the soul lands at once.
+        // No effect to carry: the flight lands at once.
         land();
     }
+}
 
-    SoundEnvelope* sound = SoundEnvelope::m_sSingleton;
-    const unsigned char handle = sound ? sound->PlayEnve("ghost_vanish", SD_CH_EFFECT, SD_TAKE_OVER) : 255;
-    if (CityMgr* city = CityMgr::m_sSingleton) city->setPanInScene(handle, node->getLocRf3());
+void DeadSoulMgr::test_soul_blast_and_takein_1(const LocRf3& location, const engine::Vec2& screenPos) {
+    soul_blast_start(location, nullptr);
+    soul_takeIn_start(screenPos, soulIconPos(), nullptr);
+}
+
+engine::Vec2 DeadSoulMgr::soulIconPos() const {
+    if (!m_param.soulIconPosW) return getSoulIconPosW_forTest();
+    engine::Vec2 e;
+    m_param.soulIconPosW(e);
+    return e;
 }
 
 void DeadSoulMgr::onMouseMove(const engine::Vec2& pos) {
-    if (m_moveCount++ % 2 != 0) return;
+    if (m_moveCount++ % 2 == 0) hitSouls(pos);
+}
+
+bool DeadSoulMgr::checkIsHitSouls(const engine::Vec2& pos) { return hitSouls(pos); }
+
+bool DeadSoulMgr::hitSouls(const engine::Vec2& pos) {
     for (auto it = m_souls.begin(); it != m_souls.end(); ++it) {
         VillagerBase* soul = findSoul(*it);
         if (!soul || !checkIsHitSoul(soul, pos)) continue;
         m_souls.erase(it);
         soul->TriggerOccur(17, 1, 0, nullptr, 4);
-        return;
+        return true;
     }
+    return false;
 }
 
 bool DeadSoulMgr::checkIsHitSoul(VillagerBase* soul, const engine::Vec2& pos) const {

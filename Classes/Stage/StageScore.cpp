@@ -474,6 +474,7 @@ void CStageInfoMgr::Serialization(pelmobile::Stage_Mgr_Serialize_Infos& r) const
     r.nCutOpening = m_nCutOpening;
     SaveRecordUtil::fillCapped(r.tabloidFresh, r.iTabloidFresh_size, m_vTabloidFresh.begin(), m_vTabloidFresh.end());
     r.dwClockNotice = SaveRecordUtil::widenToRecord(m_nClockNotice);
+    r.nTimeLeft = m_nTimeLimit;
 }
 
 void CStageInfoMgr::Deserialization(const pelmobile::Stage_Mgr_Serialize_Infos& r) {
@@ -513,7 +514,12 @@ void CStageInfoMgr::Deserialization(const pelmobile::Stage_Mgr_Serialize_Infos& 
     m_iDurationPlayed = r.iDurationPlayed;
     m_nCutOpening = r.nCutOpening;
     m_bManualRetry = r.iManualRetry == 1;
+    // The hours left; a snapshot written before they were kept leaves the table's limit.
+    using Record = pelmobile::Stage_Mgr_Serialize_Infos;
+    if (SaveRecordUtil::fieldCame<Record::TesselF_nTimeLeft>(r)) m_nTimeLimit = std::max<int16_t>(r.nTimeLeft, 0);
     m_bComboTimeout = true;  // the record has no field for it; it is always set
+    // The combo's start is not kept: a combo that runs times out from the restore on.
+    m_dwComboStart = m_nCurCombo >= 1 ? markOf(now()) : 0;
 
     if (m_nLeftHP != 3) m_chHeartsCode = 1;
     if (m_nCompleteKill > 0) m_bSoulBooked = true;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <list>
+#include <optional>
 #include <vector>
 
 #include "GameRender/Map/MapObjArmature.h"
@@ -107,4 +109,73 @@ TEST_F(Souls, FlightCurveAndDefaultIcon) {
     const engine::Vec2 icon = DeadSoulMgr::getSoulIconPosW_forTest();
     EXPECT_FLOAT_EQ(icon.x, o.x + s.width * 0.57f);
     EXPECT_FLOAT_EQ(icon.y, o.y + s.height * 0.94f);
+}
+
+TEST_F(Souls, ListHelpersAddRemoveTakeOutAndClear) {
+    struct Case {
+        std::list<int32_t> list;
+        std::optional<int32_t> entry;
+        std::optional<int32_t> taken;
+        std::list<int32_t> after;
+    };
+    const std::vector<Case> pops = {
+        {{4, 5, 4}, std::nullopt, 4, {5, 4}},  // the first one
+        {{4, 5, 4}, 5, 5, {4, 4}},             // the given one
+        {{4, 5, 4}, 4, 4, {5, 4}},             // its first occurrence
+        {{4, 5}, 7, std::nullopt, {4, 5}},     // absent
+        {{}, std::nullopt, std::nullopt, {}},  // empty
+    };
+    for (Case c : pops) {
+        EXPECT_EQ(DeadSoulMgr::list_pop(c.list, c.entry), c.taken);
+        EXPECT_EQ(c.list, c.after);
+    }
+    std::list<int32_t> l;
+    DeadSoulMgr::list_push(l, 3);
+    DeadSoulMgr::list_push(l, 8);
+    DeadSoulMgr::list_push(l, 3);
+    DeadSoulMgr::list_remove(l, 3);
+    EXPECT_EQ(l, (std::list<int32_t>{8, 3}));
+    DeadSoulMgr::list_remove(l, 9);
+    EXPECT_EQ(l, (std::list<int32_t>{8, 3}));
+    DeadSoulMgr::list_remove_all(l);
+    EXPECT_TRUE(l.empty());
+}
+
+TEST_F(Souls, QueueIsLookedAtTakenFromAndEmptied) {
+    TestActor* a = soul(1);
+    TestActor* b = soul(2);
+    TestActor* c = soul(3);
+    for (TestActor* s : {a, b, c}) souls.push_soul(s, false);
+    EXPECT_TRUE(souls.find_soul_in_blast_queue(b));
+    souls.remove_soul_in_blast_queue(b);
+    EXPECT_FALSE(souls.find_soul_in_blast_queue(b));
+    EXPECT_EQ(souls.pop_soul(), a);
+    vm.actors.erase(3);  // it left the stage
+    EXPECT_EQ(souls.pop_soul(), nullptr);
+    EXPECT_EQ(souls.pop_soul(), nullptr) << "empty";
+    EXPECT_TRUE(souls.blastQueue().empty());
+    EXPECT_TRUE(landed.empty()) << "taking a soul out does not fly it";
+}
+
+TEST_F(Souls, HitTestOnEveryCallAndBlastsOfTheirOwn) {
+    TestActor* a = soul(1);
+    a->getArma()->setTouchZone(TouchZone(-40.f, -40.f, 40.f, 40.f));
+    const engine::Vec2 at = worldOf(a);
+    EXPECT_FALSE(souls.checkIsHitSouls(engine::Vec2(at.x + 500.f, at.y)));
+    EXPECT_TRUE(souls.checkIsHitSouls(at)) << "the call right after a miss tests too";
+    EXPECT_EQ(a->interrupts, (std::vector<Interrupt>{{17, 1, 0, 4}}));
+    EXPECT_TRUE(souls.souls().empty());
+    EXPECT_FALSE(souls.checkIsHitSouls(at)) << "the hit soul left the list";
+
+    // The blast at the soul's place flies it (without an effect player it lands at once); one
+    // without node is not flown; the developer test's flight carries no soul.
+    souls.soul_blast_start(a);
+    EXPECT_EQ(landed, (std::vector<int>{1}));
+    TestActor* bare = soul(2);
+    bare->setArma(nullptr);
+    souls.soul_blast_start(bare);
+    souls.test_soul_blast_and_takein_1(LocRf3{1.f, 1.f, 0.f}, engine::Vec2(20.f, 20.f));
+    EXPECT_EQ(landed, (std::vector<int>{1}));
+    souls.soul_takeIn_end(bare);
+    EXPECT_EQ(landed, (std::vector<int>{1, 2})) << "the take-in end function is called";
 }

@@ -2,9 +2,9 @@
 // A sample stage of the package in play through the stage hub without the play scene, for the
 // sample-stage tests and benchmarks: the fixture stage's StagePlay on the sample stage, with the
 // scene's part of the set-up that a stage needs besides the nodes: the armature files of the
-// actors' object types, the soul manager (without the effect player a soul lands at once) and the
-// selection circle; taps as the scene's tap handling gives them; and the frame loop. Needs the
-// file utilities and the script runner over the package.
+// actors' object types, the soul manager (without the effect player a soul lands at once; with
+// `flights` it flies on one) and the selection circle; taps as the scene's tap handling gives
+// them; and the frame loop. Needs the file utilities and the script runner over the package.
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,15 +12,18 @@
 #include "GameLogic/AngelUnit.h"
 #include "GameLogic/LuaExecuteMgr.h"
 #include "GameLogic/MutualObj.h"
+#include "GameRender/Effect/EffectPlayMgr.h"
 #include "Platform/Android/JniBridge.h"
 #include "Stage/DeadSoulMgr.h"
 #include "Stage/RedCircle.h"
 #include "Stream/FileManagerSkein.h"
 #include "android/JavaSide.h"
 #include "android/JavaVm.h"
+#include "engine/Director.h"
 #include "engine/Log.h"
 #include "engine/LuaEngine.h"
 #include "engine/Ref.h"
+#include "engine/Scheduler.h"
 #include "tests/support/FixtureStage.h"
 
 namespace sample_stage {
@@ -82,8 +85,19 @@ struct SampleStagePlay : fixture_stage::StagePlay {
         model->WarmInit(50);
         return setUp();
     }
-    // Before StagePlay::down: the circle's empty selection is an actor of the hub's grid.
+    // Before StagePlay::down: the circle's empty selection is an actor of the hub's grid; the
+    // effect player of the flights goes too.
     void dropCircle() {
+        if (EffectPlayMgr* effects = EffectPlayMgr::m_sSingleton) {
+            effects->unpreload();
+            EffectPlayMgr::destoryInstance();
+        }
+        souls.getParam().effects = nullptr;
+        if (uiRoot) {
+            uiRoot->onExit();
+            uiRoot->release();
+            uiRoot = nullptr;
+        }
         if (city) city->setCRedircle(nullptr);
         if (circle) circle->release();
         circle = nullptr;
@@ -92,6 +106,19 @@ struct SampleStagePlay : fixture_stage::StagePlay {
         if (city->GameStart(scene) != 1) return false;
         DeadSoulMgr::Param& param = souls.getParam();
         param.mapView = city->getMapView();
+        if (flights) {
+            // The effect player of the scene over the map view, whose actions the frame runs.
+            EffectPlayMgr* effects = EffectPlayMgr::getInstance();
+            if (!uiRoot) {
+                uiRoot = engine::Node::create();
+                uiRoot->retain();
+                uiRoot->onEnter();
+            }
+            effects->setSpaceRef(city->getMapView(), nullptr, uiRoot);
+            effects->preload(model->m_iStageId);
+            if (!city->getMapView()->isRunning()) city->getMapView()->onEnter();
+            param.effects = effects;
+        }
         param.takeInEnd = [this](VillagerBase* soul) {
             if (BattleRecord* battle = city->getBattleRecord()) battle->PushSoul(soul, -1);
         };
@@ -139,6 +166,7 @@ struct SampleStagePlay : fixture_stage::StagePlay {
         platform::clock::advanceMicros(uint64_t(dt * 1e6f + 0.5f));
         souls.update(dt);
         ActionCoreMgr::getInstance()->update(dt);
+        if (flights) engine::Director::getInstance()->getScheduler()->update(dt);
         city->UpdateStep(dt);
         engine::AutoreleasePool::getInstance()->clear();
     }
@@ -157,6 +185,9 @@ struct SampleStagePlay : fixture_stage::StagePlay {
 
     DeadSoulMgr souls;
     RedCircle* circle = nullptr;
+    // The souls fly on the effect player (set before start); without it a soul lands at once.
+    bool flights = false;
+    engine::Node* uiRoot = nullptr;  // the flights' layer
 };
 
 }  // namespace sample_stage

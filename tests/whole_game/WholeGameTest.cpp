@@ -286,7 +286,8 @@ TEST(WholeGame, APlayKilledInTheBackgroundIsRestoredByTheNextLaunchAndCleared) {
     EXPECT_EQ(int(marked.chapterProgress), 4);
 
     // The relaunch: continue goes straight to stage 4's start screen, the play restores the kill,
-    // the score, the hearts and the clock, the mark goes, the maid's soul clears the stage.
+    // the score, the hearts, the clock and the hours left, the mark goes, the maid's soul clears
+    // the stage.
     ASSERT_EQ(c.upTo(kRestored), 0);
     const auto& t = c.trace(kRestored);
     EXPECT_EQ(CountLines(t, "error"), 0);
@@ -300,11 +301,13 @@ TEST(WholeGame, APlayKilledInTheBackgroundIsRestoredByTheNextLaunchAndCleared) {
                          "task: StageSelect started",
                          "input: tap 640 360",
                          "snapshot: mark cleared, stage 4",
-                         "snapshot: restored, stage 4, played 21 s",
+                         // 21 s of play at ten seconds a game hour left 10 of the table's 12
+                         "snapshot: restored, stage 4, played 21 s, hours left 10",
                          "task: ScenePlayStage started",
                          "interrupt: object 1002 gets a deadly hit (type 2) from 2002",
-                         // the farmer's kill and soul came back with the snapshot, the clock too
-                         "stage: kills 2 of 2, score 1600, hearts 3, hours left 11",
+                         // the farmer's kill and soul came back with the snapshot, the clock and
+                         // the hours left too; one more hour went before the clear
+                         "stage: kills 2 of 2, score 1600, hearts 3, hours left 9",
                          "stage: life 4",
                          "record: stage 4 booked as cleared (state 12, kills 2",
                          "task: StageSelect started",
