@@ -8,7 +8,7 @@
 #include <limits>
 #include <type_traits>
 
-#include "Record/TesselRecord.h"
+#include "Codec/TesselRecord.h"
 
 namespace pelmobile {
 

@@ -338,7 +338,7 @@ void ScenePlayStage::test_particle_free_1(const engine::Vec2& point) {
 
 void ScenePlayStage::test_particle_free_2(const engine::Vec2& point) {
     if (!m_pDeadSoul || !m_pMapView) return;
-    m_pDeadSoul->soul_blast_start(m_pMapView->convert_posW_to_LocRf3(point, 0.f), nullptr);
+    m_pDeadSoul->test_soul_blast_and_takein_1(m_pMapView->convert_posW_to_LocRf3(point, 0.f), point);
 }
 
 void ScenePlayStage::test_showDamageZone(VillagerBase* object, int mode) {

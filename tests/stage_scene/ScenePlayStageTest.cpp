@@ -254,6 +254,26 @@ TEST_F(Scene, ATakenSoulFliesOutToTheSideItsDrawGives) {
     }
 }
 
+// The developer's particle test: the blast under the point, then a flight that carries no soul from
+// the point itself towards the soul icon.
+TEST_F(Scene, TheDeveloperParticleTestBlastsAndFliesFromThePoint) {
+    start();
+    EffectPlayMgr* effects = EffectPlayMgr::m_sSingleton;
+    ASSERT_TRUE(play->getDeadSoulMgr() && effects);
+    const int32_t blast = effects->getNextIncId(), flight = blast + 1;
+    const engine::Vec2 point(300.f, 200.f);
+    play->test_particle_free_2(point);
+    EffectDataP* first = effects->find(blast);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->def().id, 10011);
+    EffectDataP* second = effects->find(flight);
+    ASSERT_TRUE(second && second->node);
+    EXPECT_EQ(second->def().id, DeadSoulMgr::kFlightEffect);
+    const engine::Vec2 from = second->node->getPosition();
+    EXPECT_NEAR(from.x, point.x, 0.5f);
+    EXPECT_NEAR(from.y, point.y, 0.5f);
+}
+
 TEST_F(Scene, StageLifeEndsThePlay) {
     start();
     struct Case {
