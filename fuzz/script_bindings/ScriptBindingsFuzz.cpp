@@ -20,10 +20,13 @@
 #include "engine/Log.h"
 #include "engine/LuaEngine.h"
 #include "engine/Ref.h"
+#include "fuzz/FuzzBytes.h"
 #include "tests/lua_runner/LuaFixture.h"
 #include "tests/support/FixtureStage.h"
 
 namespace {
+
+using fuzz_bytes::Bytes;
 
 // Every name the stage's tables bind, by table (actor base, interactive object, generator, angel).
 constexpr const char* kNames[] = {
@@ -86,16 +89,6 @@ constexpr const char* kOdd[] = {"0/0",
                                 "string.rep('z', 64)"};
 constexpr size_t kOddCount = sizeof kOdd / sizeof kOdd[0];
 
-// Reads the input's bytes; past the end every byte is 0.
-struct Bytes {
-    const uint8_t* p;
-    size_t n;
-    size_t at = 0;
-    bool more() const { return at < n; }
-    uint8_t u8() { return at < n ? p[at++] : 0; }
-    size_t pick(size_t count) { return u8() % count; }
-};
-
 // A text as a Lua string literal of decimal escapes.
 std::string quoted(const std::string& s) {
     std::string out = "\"";
@@ -105,7 +98,7 @@ std::string quoted(const std::string& s) {
             c == '/' || c == ' ') {
             out += char(c);
         } else {
-            std::snprintf(esc, sizeof esc, "\\%u", unsigned(c));
+            std::snprintf(esc, sizeof esc, "\\%03u", unsigned(c));
             out += esc;
         }
     }
@@ -210,7 +203,7 @@ private:
                        ", " + value() + "))\n";
             case 14:
                 return slot() + " = cppZanRand() + " +
-                       (in.u8() & 1 ? "0" : "cppZanDebug(" + value() + ", " + value() + ") or 0") + "\n";
+                       (in.u8() & 1 ? "0" : "(cppZanDebug(" + value() + ", " + value() + ") or 0)") + "\n";
             default: return "if " + slot() + " then return " + value() + " end\n";
         }
     }
@@ -237,9 +230,9 @@ struct Rig {
         new LuaExecuteMgr();
         ready = play.up() && play.startStage();
         engine::AutoreleasePool::getInstance()->clear();
-        std::atexit([] { std::filesystem::remove_all(rig().root); });
     }
-    static Rig& rig();
+    // Only the scratch folder goes at exit; the rest lives as long as the process.
+    ~Rig() { std::filesystem::remove_all(root); }
 
     void put(const std::string& text) { std::ofstream(script, std::ios::binary | std::ios::trunc) << text; }
     // A fresh script state (a script may have replaced any global) with the text as every actor's
@@ -260,18 +253,18 @@ struct Rig {
     }
 };
 
-Rig& Rig::rig() {
-    static Rig r;
-    return r;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    Rig& rig = Rig::rig();
+    static Rig rig;
     if (!rig.ready) std::abort();
     Generator gen(Bytes{data, data ? size : 0});
-    rig.useScript(gen.script());
+    const std::string script = gen.script();
+    // FUZZ_PRINT_SCRIPT=1 shows what an input runs (a finding's input replayed by hand).
+    if (std::getenv("FUZZ_PRINT_SCRIPT")) std::fputs(script.c_str(), stderr);
+    rig.useScript(script);
+    // The developer output, which only runs while its switch is on.
+    LuaExecuteMgr::m_sSingleton->__SetOutputSwitch__(size && (data[0] & 0x40));
     // Now and then the stage is entered again (every actor's born phase runs on the script), so
     // that actors a script removed come back; a re-entry is far slower than a run.
     if (++rig.inputs % 128 == 0 && !rig.play.restartStage()) std::abort();

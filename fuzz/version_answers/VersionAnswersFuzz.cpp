@@ -19,23 +19,13 @@
 #include "Stream/FileManagerSkein.h"
 #include "android/JavaSide.h"
 #include "android/JavaVm.h"
+#include "fuzz/FuzzBytes.h"
 #include "sdk/Nubin.h"
 #include "sdk/VersionMgr.h"
 
 namespace {
 
-struct Bytes {
-    const uint8_t* p;
-    size_t n;
-    size_t at = 0;
-    bool more() const { return at < n; }
-    uint8_t u8() { return at < n ? p[at++] : 0; }
-    uint64_t u64(int bytes) {
-        uint64_t v = 0;
-        for (int i = 0; i < bytes; ++i) v = v << 8 | u8();
-        return v;
-    }
-};
+using fuzz_bytes::Bytes;
 
 // The byte counts of a progress step: small, near a 64-bit edge, or any.
 uint64_t count(Bytes& in) {
@@ -103,20 +93,17 @@ struct Rig {
         fm->OpenGlobalDark(false);
         fm->ReadSystemIndex();
         if (!fm->ArchivesMounted()) std::abort();
-        std::atexit([] { std::filesystem::remove_all(rig().root); });
     }
-    static Rig& rig();
+    ~Rig() {
+        fm.reset();
+        std::filesystem::remove_all(root);
+    }
 };
-
-Rig& Rig::rig() {
-    static Rig r;
-    return r;
-}
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    Rig& rig = Rig::rig();
+    static Rig rig;
     CFileManagerSkein& fm = *rig.fm;
     Bytes in{data, data ? size : 0};
     const bool manual = in.u8() & 1;
