@@ -3,6 +3,7 @@
 // makes and removes actors at run time.
 #include <cmath>
 #include <cstdio>
+#include <type_traits>
 #include <vector>
 
 #include "Common/PlatRandom.h"
@@ -17,6 +18,7 @@
 #include "GameRender/Map/Map45Types.h"
 #include "GameRender/Map/MapObjArmature.h"
 #include "GameRender/Map/Path/MapSiteLinkMgr.h"
+#include "Protocol/SaveRecords.h"
 #include "Stage/BattleRecord.h"
 #include "Stage/CStageInfoMgr.h"
 #include "Stage/CityMgr.h"
@@ -108,12 +110,19 @@ LocRf3 placeOf(const VillagerBase* actor) {
     return node ? node->getLocRf3() : LocRf3();
 }
 
-// Whether the manager of the clone's kind holds it (and so will delete it).
+// The most actors, and of them generators, a stage snapshot keeps: a stage never grows past
+// them, so that nothing on it is lost at the next save (and a script that clones from its clone's
+// own phase cannot grow the stage without end).
+constexpr size_t kActorCapacity = std::extent_v<decltype(pelmobile::Villager_Mgr_Serialize_Infos::astVVillagers)>;
+constexpr size_t kGeneratorCapacity =
+    std::extent_v<decltype(pelmobile::Villager_Mgr_Serialize_Infos::astVJetGenerator)>;
+
 // What a clone may be made from: an interactive object or a generator.
 bool cloneTemplate(VillagerBase* source) {
     return source && (dynamic_cast<MutualObj*>(source) || dynamic_cast<JetGenerator*>(source));
 }
 
+// Whether the manager of the clone's kind holds it (and so will delete it).
 bool ownedOnStage(CityMgr* city, VillagerBase* clone) {
     if (clone->m_villType == VillagerBase::kVill_Generator) {
         JetGeneratorMgr* jet = city->getJetGeneratorMgr();
@@ -341,6 +350,19 @@ int VillagerMgr::PushInCloneList(int templateId, int id, int typeId) {
     VillagerBase* source = city ? city->findItemByID(templateId) : nullptr;
     if (!cloneTemplate(source)) {
         engine::log("clone of %d: no interactive object or generator has that id", templateId);
+        return -1;
+    }
+    const bool generator = source->m_villType == VillagerBase::kVill_Generator;
+    size_t actors = m_vVillagers.size(), generators = 0;
+    if (JetGeneratorMgr* jet = city->getJetGeneratorMgr()) generators = jet->getGenerators().size();
+    for (const auto& [key, queued] : m_vCloneVillages) {
+        if (key < 1) continue;
+        ++actors;
+        if (queued && queued->m_villType == VillagerBase::kVill_Generator) ++generators;
+    }
+    if (actors >= kActorCapacity || (generator && generators >= kGeneratorCapacity)) {
+        engine::log("clone of %d refused: the stage holds as many %s as a snapshot keeps", templateId,
+                    generator && generators >= kGeneratorCapacity ? "generators" : "actors");
         return -1;
     }
     auto taken = [&](int32_t n) { return city->findItemByID(n) || m_vCloneVillages.count(n); };

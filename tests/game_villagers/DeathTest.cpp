@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <list>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "GameLogic/ArmaDataMgr.h"
 #include "GameLogic/MutualObj.h"
 #include "GameLogic/MutualObjMgr.h"
+#include "Protocol/SaveRecords.h"
 #include "Stage/CStageInfoMgr.h"
 #include "engine/Log.h"
 #include "tests/common_table/SylkText.h"
@@ -291,6 +293,18 @@ TEST_F(DeathTest, CloneRequestsThatCannotBeQueued) {
     // The search for a free id stops at the int range's end.
     object(INT32_MAX, type(0), false);
     EXPECT_EQ(vm->PushInCloneList(INT32_MAX, -1, 0), -1);
+}
+
+TEST_F(DeathTest, ClonesStopAtTheActorsASnapshotKeeps) {
+    object(40, type(0), false);
+    villager(41);
+    const size_t capacity = std::extent_v<decltype(pelmobile::Villager_Mgr_Serialize_Infos::astVVillagers)>;
+    size_t queued = 0;
+    int id = 0;
+    while (queued < 2 * capacity && (id = vm->PushInCloneList(40, -1, 0)) > 0) ++queued;
+    EXPECT_EQ(id, -1);
+    EXPECT_EQ(queued + vm->getVillagers().size(), capacity);
+    EXPECT_EQ(vm->getCloneList().size(), queued);
 }
 
 TEST_F(DeathTest, ARemovedCloneLeavesEveryListOneStepAfterItWasQueued) {

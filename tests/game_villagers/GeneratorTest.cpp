@@ -1,6 +1,7 @@
 // Generators: their bindings, the release of the ready nodes, the delayed-interrupt queue with its
 // step counter, the loader, and the generators' record.
 #include <memory>
+#include <type_traits>
 
 #include "GameLogic/JetGenerator.h"
 #include "GameLogic/JetGeneratorMgr.h"
@@ -78,6 +79,21 @@ TEST_F(GeneratorTest, FreeNodesAreHandedOutThroughTheReadyNodes) {
     EXPECT_EQ(a->m_iInterruptID, 500);
     EXPECT_EQ(a->m_linkSkillVar[9], 7);
     EXPECT_TRUE(g->m_readyNodes.empty());
+}
+
+// A script that clones its generator from every clone's own phase doubles the generators each
+// step; the clones stop where a stage snapshot stops keeping generators.
+TEST_F(GeneratorTest, ClonesStopAtTheGeneratorsASnapshotKeeps) {
+    generators->loadRows({row(500)});
+    JetGenerator* g = generators->GetGeneratorById(500);
+    ASSERT_NE(g, nullptr);
+    const size_t capacity = std::extent_v<decltype(pelmobile::Villager_Mgr_Serialize_Infos::astVJetGenerator)>;
+    int32_t id = 0;
+    size_t queued = 0;
+    while (queued < 2 * capacity && call(g, "iCloneVill", "III", {500, -1, 0}, &id) && id > 0) ++queued;
+    EXPECT_EQ(id, -1);
+    EXPECT_EQ(queued + generators->getGenerators().size(), capacity);
+    EXPECT_EQ(vm->getCloneList().size(), queued);
 }
 
 TEST_F(GeneratorTest, DelaysCountWholeStepUnits) {

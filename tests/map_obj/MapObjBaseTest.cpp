@@ -90,6 +90,14 @@ TEST_F(MapObjBaseTest, FacingTable) {
         EXPECT_EQ(o->getFaceAngle(), (FaceAngle{c.flip, c.drawn, c.fixed, c.fixed})) << c.fixed;
         EXPECT_EQ(o->getFaceAngleFixVec2(), c.vec) << c.fixed;
     }
+    // The raw angle is held in the int range (INT32_MAX as a float lies just past it).
+    const struct {
+        float raw;
+        int32_t kept;
+    } edges[] = {{float(INT32_MAX), INT32_MAX}, {float(INT32_MIN), INT32_MIN}, {3e9f, INT32_MAX}, {-1e30f, INT32_MIN}};
+    for (const auto& e : edges) EXPECT_EQ(MapObjBase::calcFaceAngle(0, e.raw).angleRaw, e.kept) << e.raw;
+    o->setFaceAngle(INT32_MAX);
+    EXPECT_EQ(o->getFaceAngle().angleRaw, INT32_MAX);
     o->setFaceAngle(37.9f);
     EXPECT_EQ(o->getFaceAngle().angleRaw, 37);
     EXPECT_EQ(o->getFaceAngleRaw(), 37.f);

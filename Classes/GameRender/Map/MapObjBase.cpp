@@ -1,6 +1,8 @@
 #include "GameRender/Map/MapObjBase.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "GameRender/Map/AttachComponent.h"
@@ -125,7 +127,9 @@ FaceAngle MapObjBase::calcFaceAngle(int fixed, float raw) {
         f.flip = 1;
         f.angle = fixed;
     }
-    f.angleRaw = std::isfinite(raw) ? int32_t(std::trunc(raw)) : 0;
+    // Truncated and held in the int range: a script may face an object at any int, which as a float
+    // can lie just past the range's end.
+    f.angleRaw = std::isfinite(raw) ? int32_t(std::clamp<double>(std::trunc(raw), INT32_MIN, INT32_MAX)) : 0;
     f.angleFix = fixed;
     return f;
 }
