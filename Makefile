@@ -17,7 +17,7 @@ BUILD_RELEASE := build/release
 BUILD_DEMO := build/demo
 BUILD_CLANG := build/clang
 
-.PHONY: deps demo demo-online test test-asan test-tsan clang bench fuzz fuzz-run format format-check layer-check clean
+.PHONY: deps demo demo-online test test-asan test-tsan bench fuzz fuzz-run format format-check layer-check clean
 
 deps:
 	@missing=$$(grep -v '^\s*#' deps.txt | grep -v '^\s*$$' | while read -r p; do \
@@ -74,6 +74,7 @@ test-tsan:
 	cd $(BUILD_TSAN) && TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure -j $(JOBS) -L threads --no-tests=ignore
 
 # Every target with clang as well (a Debug build without sanitizers): what g++ accepts, clang must too.
+.PHONY: clang
 clang: deps
 	cmake -S . -B $(BUILD_CLANG) $(GEN) -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DGAME_BENCH=ON
 	cmake --build $(BUILD_CLANG) -j $(JOBS)
