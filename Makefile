@@ -7,6 +7,7 @@
 #   make fuzz-run builds the fuzz targets with clang and runs each for a few seconds
 #   make fuzz-long runs every fuzz target for half an hour and merges what it finds into the corpora
 #   make format applies .clang-format to every tracked source; make format-check only checks
+#   make clang  builds every target with clang (the tree must build with both compilers)
 #   make layer-check checks that the libraries and the includes follow the layers of cmake/Layers.txt
 SHELL := /bin/bash
 JOBS ?= $(shell nproc)
@@ -15,6 +16,7 @@ BUILD_DEBUG := build/asan
 BUILD_TSAN := build/tsan
 BUILD_RELEASE := build/release
 BUILD_DEMO := build/demo
+BUILD_CLANG := build/clang
 
 .PHONY: deps demo demo-online test test-asan test-tsan bench fuzz fuzz-run fuzz-long format format-check layer-check clean
 
@@ -74,6 +76,12 @@ test-tsan:
 	cmake -S . -B $(BUILD_TSAN) $(GEN) -DCMAKE_BUILD_TYPE=Debug -DGAME_SANITIZE=thread -DGAME_THREAD_TESTS_ONLY=ON
 	cmake --build $(BUILD_TSAN) -j $(JOBS)
 	cd $(BUILD_TSAN) && TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure -j $(JOBS) -L threads --no-tests=ignore
+
+# Every target with clang as well (a Debug build without sanitizers): what g++ accepts, clang must too.
+.PHONY: clang
+clang: deps
+	cmake -S . -B $(BUILD_CLANG) $(GEN) -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DGAME_BENCH=ON
+	cmake --build $(BUILD_CLANG) -j $(JOBS)
 
 bench: deps
 	cmake -S . -B $(BUILD_RELEASE) $(GEN) -DCMAKE_BUILD_TYPE=Release -DGAME_BENCH=ON

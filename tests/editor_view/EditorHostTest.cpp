@@ -326,6 +326,21 @@ protected:
     MapGridData* grid = nullptr;
 };
 
+// The host binds the view to its map view through the editor base's own set-up: the pixel
+// toucher then works in the map view's space.
+TEST_F(PointEditor, TheHostBindsThePixelToucherToTheMapView) {
+    Map45SpaceView* map = play->GetMap45SpaceView();
+    ASSERT_NE(map, nullptr);
+    const PosW at(300.f, 200.f);
+    const PosL expected = map->convert_posW_to_PosL(at);
+    ASSERT_FALSE(expected.x == at.x && expected.y == at.y) << "the map view lies off the screen's origin";
+    PosRectToucher& toucher = view->getPosRectToucher();
+    toucher.touch_began(at);
+    EXPECT_FLOAT_EQ(toucher.getPosRect()[0].x, expected.x);
+    EXPECT_FLOAT_EQ(toucher.getPosRect()[0].y, expected.y);
+    toucher.touch_ended(at);
+}
+
 TEST_F(PointEditor, EnteringEmptiesTheGridAndTheButtonsActOnTheActiveLayer) {
     EXPECT_EQ(MapPointEditorView::liveCount(), 1);
     EXPECT_EQ(view->getMode(), 1);

@@ -174,7 +174,7 @@ TEST_F(ViewBase, SelectionByOpacityAndOrder) {
     EXPECT_EQ(second, e);
     EXPECT_EQ(view->getSelectNodes().size(), 4u);
 
-    view->select({c});
+    view->select(MapBaseEditorView::Nodes{c});
     EXPECT_EQ(view->getSelectNodes().size(), 1u);
     for (engine::Node* n : {a, b, d, e}) EXPECT_EQ(n->getOpacity(), 255);
     view->bindSelectNode(a, true);
