@@ -355,9 +355,10 @@ int VillagerMgr::PushInCloneList(int templateId, int id, int typeId) {
     const bool generator = source->m_villType == VillagerBase::kVill_Generator;
     size_t actors = m_vVillagers.size(), generators = 0;
     if (JetGeneratorMgr* jet = city->getJetGeneratorMgr()) generators = jet->getGenerators().size();
-    for (const auto& [key, queued] : m_vCloneVillages) {
-        if (key < 1) continue;
+    for (const auto& [key, templateOf] : m_vCloneVillages) {
+        if (key < 1) continue;  // a removal
         ++actors;
+        const VillagerBase* queued = city->findItemByID(templateOf);
         if (queued && queued->m_villType == VillagerBase::kVill_Generator) ++generators;
     }
     if (actors >= kActorCapacity || (generator && generators >= kGeneratorCapacity)) {
