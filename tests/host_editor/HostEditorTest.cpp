@@ -1,0 +1,149 @@
+// The editor as a developer's machine has it: the host's --editor-switch option answers the game's
+// editor switch file for one run, and the scripts play the editor views with the mouse.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "engine/Image.h"
+#include "tests/support/ScratchFolder.h"
+#include "tests/whole_game/Journey.h"
+
+namespace {
+
+using journey::FindLine;
+using journey::Lines;
+using journey::ReadFile;
+using journey::RunHost;
+using test_support::PackageDir;
+using test_support::SourceDir;
+
+namespace fs = std::filesystem;
+
+// Pixels of a rectangle (design points, y up, of a 1280 x 720 picture) counted by colour.
+struct Picture {
+    engine::Image img;
+    bool ok = false;
+    explicit Picture(const fs::path& p) { ok = img.initWithImageFile(p.string()); }
+    const unsigned char* px(int x, int y) const {
+        return img.getData().data() + (size_t(img.getHeight() - 1 - y) * size_t(img.getWidth()) + size_t(x)) * 4;
+    }
+    template <class Test>
+    int count(int x0, int y0, int w, int h, Test test) const {
+        int n = 0;
+        for (int y = y0; y < y0 + h; ++y)
+            for (int x = x0; x < x0 + w; ++x) n += test(px(x, y)) ? 1 : 0;
+        return n;
+    }
+    // The outline colours of an unselected (red) and a selected (yellow) object.
+    int red(int x0, int y0, int w, int h) const {
+        return count(x0, y0, w, h, [](const unsigned char* p) { return p[0] > 60 && p[1] < 20 && p[2] < 20; });
+    }
+    int yellow(int x0, int y0, int w, int h) const {
+        return count(x0, y0, w, h, [](const unsigned char* p) {
+            return p[0] > 60 && std::abs(int(p[0]) - int(p[1])) < 8 && p[2] < 20;
+        });
+    }
+    // The editor panel's grey buttons.
+    int grey(int x0, int y0, int w, int h) const {
+        return count(x0, y0, w, h,
+                     [](const unsigned char* p) { return p[0] > 100 && p[0] < 160 && p[0] == p[1] && p[1] == p[2]; });
+    }
+};
+
+class HostEditor : public ::testing::Test {
+protected:
+    void SetUp() override {
+        out = test_support::scratchFolder("host_editor",
+                                          ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(out);
+        fs::create_directories(out);
+    }
+    void TearDown() override { fs::remove_all(out); }
+
+    fs::path writeSwitch(const std::string& text) {
+        const fs::path p = out / "editor_switch.txt";
+        std::ofstream(p, std::ios::binary) << text;
+        return p;
+    }
+    // One run of the script; the switch file's path is passed when it is not empty.
+    int run(const std::string& script, const fs::path& switchFile) {
+        std::vector<std::string> args = {
+            "--package", PackageDir(),           "--script", (SourceDir() / script).string(),
+            "--out",     (out / "run").string(), "--quiet"};
+        if (!switchFile.empty()) {
+            args.push_back("--editor-switch");
+            args.push_back(switchFile.string());
+        }
+        return RunHost(args);
+    }
+    std::vector<std::string> trace() const { return Lines(ReadFile(out / "run" / "trace.txt")); }
+    fs::path picture(int frame) const {
+        char name[32];
+        std::snprintf(name, sizeof name, "frame_%05d.png", frame);
+        return out / "run" / "frames" / name;
+    }
+    fs::path writable(const std::string& name) const { return out / "run" / "writable" / name; }
+
+    fs::path out;
+};
+
+// The well of stage 1 and the editor's "save" button, in design points (y up).
+constexpr int kWellX = 705, kWellY = 340, kWellW = 60, kWellH = 70;
+constexpr int kSaveX = 1100, kSaveY = 570, kSaveW = 80, kSaveH = 20;
+
+TEST_F(HostEditor, TheBuildingEditorPicksTheWellAndSavesTheMapsPicture) {
+    ASSERT_EQ(run("tests/host_editor/object_view.script", writeSwitch("# the building editor\nmode = 2\n")), 0);
+    const auto t = trace();
+    EXPECT_GE(FindLine(t, "task: ScenePlayStage started"), 0);
+    EXPECT_GE(FindLine(t, "end: 1330 frames ran"), 0);
+
+    Picture before(picture(1225)), picked(picture(1245)), saved(picture(1300));
+    for (const Picture* p : {&before, &picked, &saved}) ASSERT_TRUE(p->ok);
+    // The editor's panel is on the map, the well outlined in red until the rectangle picks it.
+    EXPECT_GT(before.grey(kSaveX, kSaveY, kSaveW, kSaveH), kSaveW * kSaveH / 2);
+    EXPECT_GT(before.red(kWellX, kWellY, kWellW, kWellH), 100);
+    EXPECT_EQ(before.yellow(kWellX, kWellY, kWellW, kWellH), 0);
+    EXPECT_GT(picked.yellow(kWellX, kWellY, kWellW, kWellH), 100);
+    EXPECT_LT(picked.red(kWellX, kWellY, kWellW, kWellH), 50);
+
+    // "save img" wrote the whole map's picture, named by the stage; "save" wrote no table.
+    Picture map(writable("screenshot_mapView_prologue.png"));
+    ASSERT_TRUE(map.ok);
+    EXPECT_GT(map.img.getWidth(), 0);
+    int written = 0;
+    for (const auto& e : fs::recursive_directory_iterator(out / "run" / "writable"))
+        written += e.path().extension() == ".slk";
+    EXPECT_EQ(written, 0);
+}
+
+TEST_F(HostEditor, WithoutTheSwitchTheStagePlaysWithoutTheEditor) {
+    ASSERT_EQ(run("tests/host_editor/object_view.script", {}), 0);
+    Picture before(picture(1225)), after(picture(1300));
+    for (const Picture* p : {&before, &after}) ASSERT_TRUE(p->ok);
+    EXPECT_LT(before.grey(kSaveX, kSaveY, kSaveW, kSaveH), kSaveW * kSaveH / 2);
+    EXPECT_EQ(before.yellow(kWellX, kWellY, kWellW, kWellH), after.yellow(kWellX, kWellY, kWellW, kWellH));
+    EXPECT_FALSE(fs::exists(writable("screenshot_mapView_prologue.png")));
+}
+
+TEST_F(HostEditor, ASwitchFileThatCannotBeReadStopsTheRunBeforeTheLaunch) {
+    struct Case {
+        const char* what;
+        const char* text;  // null: no file
+    };
+    for (const Case& c : std::vector<Case>{{"missing", nullptr},
+                                           {"no key=value", "mode 2\n"},
+                                           {"unknown key", "mode=2\nlevel=3\n"},
+                                           {"key twice", "mode=2\nmode=3\n"}}) {
+        SCOPED_TRACE(c.what);
+        const fs::path p = c.text ? writeSwitch(c.text) : out / "none.txt";
+        if (!c.text) fs::remove(p);
+        EXPECT_EQ(run("tests/host_editor/object_view.script", p), 2);
+        EXPECT_FALSE(fs::exists(out / "run" / "trace.txt"));
+    }
+}
+
+}  // namespace
