@@ -40,12 +40,19 @@ struct Picture {
     }
     // The outline colours of an unselected (red) and a selected (yellow) object.
     int red(int x0, int y0, int w, int h) const {
-        return count(x0, y0, w, h, [](const unsigned char* p) { return p[0] > 60 && p[1] < 20 && p[2] < 20; });
+        return count(x0, y0, w, h,
+                     [](const unsigned char* p) { return p[0] > 60 && p[1] * 3 < p[0] && p[2] * 3 < p[0]; });
     }
     int yellow(int x0, int y0, int w, int h) const {
         return count(x0, y0, w, h, [](const unsigned char* p) {
             return p[0] > 60 && std::abs(int(p[0]) - int(p[1])) < 8 && p[2] < 20;
         });
+    }
+    int blue(int x0, int y0, int w, int h) const {
+        return count(x0, y0, w, h, [](const unsigned char* p) { return p[2] > p[0] + 50 && p[2] > p[1] + 50; });
+    }
+    int white(int x0, int y0, int w, int h) const {
+        return count(x0, y0, w, h, [](const unsigned char* p) { return p[0] > 200 && p[1] > 200 && p[2] > 200; });
     }
     // The editor panel's grey buttons.
     int grey(int x0, int y0, int w, int h) const {
@@ -127,6 +134,62 @@ TEST_F(HostEditor, WithoutTheSwitchTheStagePlaysWithoutTheEditor) {
     EXPECT_LT(before.grey(kSaveX, kSaveY, kSaveW, kSaveH), kSaveW * kSaveH / 2);
     EXPECT_EQ(before.yellow(kWellX, kWellY, kWellW, kWellH), after.yellow(kWellX, kWellY, kWellW, kWellH));
     EXPECT_FALSE(fs::exists(writable("screenshot_mapView_prologue.png")));
+}
+
+// What each editor view shows, and what its mouse changes, counted in the pictures.
+TEST_F(HostEditor, EachEditorViewShowsItsPanelAndAnswersTheMouse) {
+    enum Colour { Grey, Red, Blue, White };
+    struct Check {
+        int frame;
+        Colour colour;
+        int x, y, w, h;  // design points, y up
+        int atLeast, atMost;
+    };
+    struct View {
+        const char* name;
+        const char* switchFile;
+        std::vector<Check> checks;
+    };
+    // The site below the well, the panel's second row and the link view's check box.
+    constexpr int kSite[4] = {703, 303, 15, 15};
+    const std::vector<View> views = {
+        {"point",
+         "mode=4\n",
+         {{1225, Grey, 1100, 570, 80, 20, 1200, 1600},  // "save"
+          {1225, Grey, 1100, 530, 80, 20, 1200, 1600},  // "load"
+          {1225, Blue, kSite[0], kSite[1], kSite[2], kSite[3], 90, 225},
+          {1225, Red, kSite[0], kSite[1], kSite[2], kSite[3], 0, 0},
+          {1245, Red, kSite[0], kSite[1], kSite[2], kSite[3], 90, 225},  // picked by the first rectangle
+          {1245, Blue, kSite[0], kSite[1], kSite[2], kSite[3], 0, 10}}},
+        {"link",
+         "mode=5\n",
+         {{1225, White, 981, 672, 18, 18, 300, 324},    // the "One Link" check box
+          {1225, Grey, 1100, 670, 80, 20, 1200, 1600},  // "Id?"
+          {1225, Grey, 1100, 570, 80, 20, 0, 0}}},      // no "save"
+        {"debug",
+         "mode=64\n",
+         {{1225, White, 981, 672, 18, 18, 300, 324},    // "hide touchRect"
+          {1225, Grey, 1100, 570, 80, 20, 1200, 1600},  // "save"
+          {1225, Grey, 1100, 530, 80, 20, 0, 0}}},      // no "find group"
+    };
+    for (const View& v : views) {
+        SCOPED_TRACE(v.name);
+        fs::remove_all(out / "run");
+        ASSERT_EQ(run("tests/host_editor/editor_views.script", writeSwitch(v.switchFile)), 0);
+        EXPECT_GE(FindLine(trace(), "end: 1280 frames ran"), 0);
+        for (const Check& c : v.checks) {
+            SCOPED_TRACE("frame " + std::to_string(c.frame) + " colour " + std::to_string(c.colour) + " at " +
+                         std::to_string(c.x) + "," + std::to_string(c.y));
+            Picture p(picture(c.frame));
+            ASSERT_TRUE(p.ok);
+            const int n = c.colour == Grey   ? p.grey(c.x, c.y, c.w, c.h)
+                          : c.colour == Red  ? p.red(c.x, c.y, c.w, c.h)
+                          : c.colour == Blue ? p.blue(c.x, c.y, c.w, c.h)
+                                             : p.white(c.x, c.y, c.w, c.h);
+            EXPECT_GE(n, c.atLeast);
+            EXPECT_LE(n, c.atMost);
+        }
+    }
 }
 
 TEST_F(HostEditor, ASwitchFileThatCannotBeReadStopsTheRunBeforeTheLaunch) {
