@@ -6,8 +6,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "Host.h"
 #if GAME_HOST_WITH_GAME
@@ -36,6 +38,9 @@ const char kUsage[] =
     "  --editor-switch FILE  for this run, the game's editor switch file \"editor/editor.txt\"\n"
     "                  holds the keys of FILE (one key=value a line: enable, mode, debug, pixel,\n"
     "                  str), as on a developer's machine; without it the game finds no such file\n"
+    "  --edit-answers FILE  what the player types into the game's edit boxes: the lines of FILE,\n"
+    "                  one a box in turn; a box after the last line (or with no such option) is\n"
+    "                  cancelled\n"
     "  --relaunch      launch again on the same --out folder, its writable folder kept (after a\n"
     "                  script's kill); the trace is appended to trace.txt\n"
     "  --quiet         do not print the trace\n"
@@ -72,6 +77,18 @@ bool readToken(const std::string& path, std::string* token) {
     return true;
 }
 
+// The lines of a file, without their line ends.
+bool readLines(const std::string& path, std::vector<std::string>* lines) {
+    if (!readableFile(path)) return false;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines->push_back(line);
+    }
+    return !in.bad();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -90,7 +107,8 @@ int main(int argc, char** argv) {
             return host::kExitDone;
         }
         if (a == "--package" || a == "--script" || a == "--out" || a == "--wav" || a == "--pictures" ||
-            a == "--sign-in" || a == "--sign-in-env" || a == "--sign-in-file" || a == "--editor-switch") {
+            a == "--sign-in" || a == "--sign-in-env" || a == "--sign-in-file" || a == "--editor-switch" ||
+            a == "--edit-answers") {
             std::string v;
             if (!value(&v) || v.empty()) return usageError(a + " needs a value");
             if (a == "--package") opt.packageDir = v;
@@ -99,7 +117,9 @@ int main(int argc, char** argv) {
             else if (a == "--wav") opt.wavPath = v;
             else if (a == "--sign-in") opt.signInToken = v;
             else if (a == "--editor-switch") editorSwitch = v;
-            else if (a == "--sign-in-env") {
+            else if (a == "--edit-answers") {
+                if (!readLines(v, &opt.editAnswers)) return usageError("the answers file '" + v + "' cannot be read");
+            } else if (a == "--sign-in-env") {
                 const char* token = std::getenv(v.c_str());
                 if (!token || !*token) return usageError("the environment variable " + v + " holds no sign-in token");
                 opt.signInToken = token;

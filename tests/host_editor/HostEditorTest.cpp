@@ -71,16 +71,19 @@ protected:
     }
     void TearDown() override { fs::remove_all(out); }
 
-    fs::path writeSwitch(const std::string& text) {
-        const fs::path p = out / "editor_switch.txt";
+    fs::path writeFile(const std::string& name, const std::string& text) {
+        const fs::path p = out / name;
         std::ofstream(p, std::ios::binary) << text;
         return p;
     }
-    // One run of the script; the switch file's path is passed when it is not empty.
-    int run(const std::string& script, const fs::path& switchFile) {
-        std::vector<std::string> args = {
-            "--package", PackageDir(),           "--script", (SourceDir() / script).string(),
-            "--out",     (out / "run").string(), "--quiet"};
+    fs::path writeSwitch(const std::string& text) { return writeFile("editor_switch.txt", text); }
+    // One run of the script with the options given; the switch file's path is passed when it is not
+    // empty.
+    int run(const std::string& script, const fs::path& switchFile, std::vector<std::string> args = {}) {
+        for (const std::string& a :
+             {std::string("--package"), PackageDir(), std::string("--script"), (SourceDir() / script).string(),
+              std::string("--out"), (out / "run").string(), std::string("--quiet")})
+            args.push_back(a);
         if (!switchFile.empty()) {
             args.push_back("--editor-switch");
             args.push_back(switchFile.string());
@@ -102,20 +105,32 @@ protected:
 constexpr int kWellX = 705, kWellY = 340, kWellW = 60, kWellH = 70;
 constexpr int kSaveX = 1100, kSaveY = 570, kSaveW = 80, kSaveH = 20;
 
-TEST_F(HostEditor, TheBuildingEditorPicksTheWellAndSavesTheMapsPicture) {
-    ASSERT_EQ(run("tests/host_editor/object_view.script", writeSwitch("# the building editor\nmode = 2\n")), 0);
+TEST_F(HostEditor, TheBuildingEditorPicksTheWellByRectangleGroupAndIdAndSavesTheMapsPicture) {
+    const fs::path answers = writeFile("answers.txt", "1\n100002\n");
+    ASSERT_EQ(run("tests/host_editor/object_view.script", writeSwitch("# the building editor\nmode = 2\n"),
+                  {"--edit-answers", answers.string()}),
+              0);
     const auto t = trace();
-    EXPECT_GE(FindLine(t, "task: ScenePlayStage started"), 0);
+    const long started = FindLine(t, "task: ScenePlayStage started");
+    EXPECT_GE(started, 0);
+    EXPECT_GT(FindLine(t, "edit box \"input groupId\": answered \"1\"", started), started);
+    EXPECT_GT(FindLine(t, "edit box \"info\": answered \"100002\"", started), started);
+    EXPECT_LT(FindLine(t, "can't find this group id", started), 0);
     EXPECT_GE(FindLine(t, "end: 1330 frames ran"), 0);
 
-    Picture before(picture(1225)), picked(picture(1245)), saved(picture(1300));
-    for (const Picture* p : {&before, &picked, &saved}) ASSERT_TRUE(p->ok);
+    Picture before(picture(1225)), picked(picture(1245)), group(picture(1258)), byId(picture(1266)),
+        saved(picture(1300));
+    for (const Picture* p : {&before, &picked, &group, &byId, &saved}) ASSERT_TRUE(p->ok);
     // The editor's panel is on the map, the well outlined in red until the rectangle picks it.
     EXPECT_GT(before.grey(kSaveX, kSaveY, kSaveW, kSaveH), kSaveW * kSaveH / 2);
     EXPECT_GT(before.red(kWellX, kWellY, kWellW, kWellH), 100);
     EXPECT_EQ(before.yellow(kWellX, kWellY, kWellW, kWellH), 0);
     EXPECT_GT(picked.yellow(kWellX, kWellY, kWellW, kWellH), 100);
     EXPECT_LT(picked.red(kWellX, kWellY, kWellW, kWellH), 50);
+    // The barn's group took the selection from the well; its id gave it back.
+    EXPECT_GT(group.red(kWellX, kWellY, kWellW, kWellH), 100);
+    EXPECT_EQ(group.yellow(kWellX, kWellY, kWellW, kWellH), 0);
+    EXPECT_GT(byId.yellow(kWellX, kWellY, kWellW, kWellH), 100);
 
     // "save img" wrote the whole map's picture, named by the stage; "save" wrote no table.
     Picture map(writable("screenshot_mapView_prologue.png"));
