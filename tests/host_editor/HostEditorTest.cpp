@@ -163,6 +163,7 @@ TEST_F(HostEditor, EachEditorViewShowsItsPanelAndAnswersTheMouse) {
     struct View {
         const char* name;
         const char* switchFile;
+        const char* answers;  // what is typed into the edit boxes
         std::vector<Check> checks;
     };
     // The site below the well, the panel's second row and the link view's check box.
@@ -170,19 +171,24 @@ TEST_F(HostEditor, EachEditorViewShowsItsPanelAndAnswersTheMouse) {
     const std::vector<View> views = {
         {"point",
          "mode=4\n",
+         "7\n",                                         // an edit group that holds none of the sites
          {{1225, Grey, 1100, 570, 80, 20, 1200, 1600},  // "save"
           {1225, Grey, 1100, 530, 80, 20, 1200, 1600},  // "load"
           {1225, Blue, kSite[0], kSite[1], kSite[2], kSite[3], 90, 225},
           {1225, Red, kSite[0], kSite[1], kSite[2], kSite[3], 0, 0},
           {1245, Red, kSite[0], kSite[1], kSite[2], kSite[3], 90, 225},  // picked by the first rectangle
-          {1245, Blue, kSite[0], kSite[1], kSite[2], kSite[3], 0, 10}}},
+          {1245, Blue, kSite[0], kSite[1], kSite[2], kSite[3], 0, 10},
+          {1280, Red, kSite[0], kSite[1], kSite[2], kSite[3], 0, 0},  // the edit group hides it
+          {1280, Blue, kSite[0], kSite[1], kSite[2], kSite[3], 0, 0}}},
         {"link",
          "mode=5\n",
+         "",
          {{1225, White, 981, 672, 18, 18, 300, 324},    // the "One Link" check box
           {1225, Grey, 1100, 670, 80, 20, 1200, 1600},  // "Id?"
           {1225, Grey, 1100, 570, 80, 20, 0, 0}}},      // no "save"
         {"debug",
          "mode=64\n",
+         "",
          {{1225, White, 981, 672, 18, 18, 300, 324},    // "hide touchRect"
           {1225, Grey, 1100, 570, 80, 20, 1200, 1600},  // "save"
           {1225, Grey, 1100, 530, 80, 20, 0, 0}}},      // no "find group"
@@ -190,8 +196,10 @@ TEST_F(HostEditor, EachEditorViewShowsItsPanelAndAnswersTheMouse) {
     for (const View& v : views) {
         SCOPED_TRACE(v.name);
         fs::remove_all(out / "run");
-        ASSERT_EQ(run("tests/host_editor/editor_views.script", writeSwitch(v.switchFile)), 0);
-        EXPECT_GE(FindLine(trace(), "end: 1280 frames ran"), 0);
+        ASSERT_EQ(run("tests/host_editor/editor_views.script", writeSwitch(v.switchFile),
+                      {"--edit-answers", writeFile("answers.txt", v.answers).string()}),
+                  0);
+        EXPECT_GE(FindLine(trace(), "end: 1290 frames ran"), 0);
         for (const Check& c : v.checks) {
             SCOPED_TRACE("frame " + std::to_string(c.frame) + " colour " + std::to_string(c.colour) + " at " +
                          std::to_string(c.x) + "," + std::to_string(c.y));
