@@ -153,7 +153,7 @@ TEST_F(HostEditor, WithoutTheSwitchTheStagePlaysWithoutTheEditor) {
 
 // What each editor view shows, and what its mouse changes, counted in the pictures.
 TEST_F(HostEditor, EachEditorViewShowsItsPanelAndAnswersTheMouse) {
-    enum Colour { Grey, Red, Blue, White };
+    enum Colour { Grey, Red, Yellow, Blue, White };
     struct Check {
         int frame;
         Colour colour;
@@ -163,15 +163,27 @@ TEST_F(HostEditor, EachEditorViewShowsItsPanelAndAnswersTheMouse) {
     struct View {
         const char* name;
         const char* switchFile;
-        const char* answers;  // what is typed into the edit boxes
+        const char* answers;    // what is typed into the edit boxes
+        const char* traceLine;  // a line the run's trace holds after the stage started
         std::vector<Check> checks;
     };
     // The site below the well, the panel's second row and the link view's check box.
     constexpr int kSite[4] = {703, 303, 15, 15};
+    constexpr int kRake[4] = {594, 348, 54, 38};
     const std::vector<View> views = {
+        {"mutual",
+         "mode=3\n",
+         "",
+         "message box [info] unimplement",              // "show group" is the buildings' only
+         {{1225, Grey, 1100, 530, 80, 20, 1200, 1600},  // "find group"
+          {1245, Red, kRake[0], kRake[1], kRake[2], kRake[3], 100, 200},
+          {1245, Yellow, kRake[0], kRake[1], kRake[2], kRake[3], 0, 0},
+          {1265, Yellow, kRake[0], kRake[1], kRake[2], kRake[3], 100, 200},  // picked by the second rectangle
+          {1265, Red, kRake[0], kRake[1], kRake[2], kRake[3], 0, 40}}},      // the anchor dot stays red
         {"point",
          "mode=4\n",
-         "7\n",                                         // an edit group that holds none of the sites
+         "7\n",  // an edit group that holds none of the sites
+         "edit box \"input editGroupId: (int)\": answered \"7\"",
          {{1225, Grey, 1100, 570, 80, 20, 1200, 1600},  // "save"
           {1225, Grey, 1100, 530, 80, 20, 1200, 1600},  // "load"
           {1225, Blue, kSite[0], kSite[1], kSite[2], kSite[3], 90, 225},
@@ -183,12 +195,14 @@ TEST_F(HostEditor, EachEditorViewShowsItsPanelAndAnswersTheMouse) {
         {"link",
          "mode=5\n",
          "",
+         "task: ScenePlayStage started",
          {{1225, White, 981, 672, 18, 18, 300, 324},    // the "One Link" check box
           {1225, Grey, 1100, 670, 80, 20, 1200, 1600},  // "Id?"
           {1225, Grey, 1100, 570, 80, 20, 0, 0}}},      // no "save"
         {"debug",
          "mode=64\n",
          "",
+         "task: ScenePlayStage started",
          {{1225, White, 981, 672, 18, 18, 300, 324},    // "hide touchRect"
           {1225, Grey, 1100, 570, 80, 20, 1200, 1600},  // "save"
           {1225, Grey, 1100, 530, 80, 20, 0, 0}}},      // no "find group"
@@ -199,16 +213,21 @@ TEST_F(HostEditor, EachEditorViewShowsItsPanelAndAnswersTheMouse) {
         ASSERT_EQ(run("tests/host_editor/editor_views.script", writeSwitch(v.switchFile),
                       {"--edit-answers", writeFile("answers.txt", v.answers).string()}),
                   0);
-        EXPECT_GE(FindLine(trace(), "end: 1290 frames ran"), 0);
+        const auto t = trace();
+        const long started = FindLine(t, "task: ScenePlayStage started");
+        EXPECT_GE(started, 0);
+        EXPECT_GE(FindLine(t, v.traceLine, started), started);
+        EXPECT_GE(FindLine(t, "end: 1290 frames ran"), 0);
         for (const Check& c : v.checks) {
             SCOPED_TRACE("frame " + std::to_string(c.frame) + " colour " + std::to_string(c.colour) + " at " +
                          std::to_string(c.x) + "," + std::to_string(c.y));
             Picture p(picture(c.frame));
             ASSERT_TRUE(p.ok);
-            const int n = c.colour == Grey   ? p.grey(c.x, c.y, c.w, c.h)
-                          : c.colour == Red  ? p.red(c.x, c.y, c.w, c.h)
-                          : c.colour == Blue ? p.blue(c.x, c.y, c.w, c.h)
-                                             : p.white(c.x, c.y, c.w, c.h);
+            const int n = c.colour == Grey     ? p.grey(c.x, c.y, c.w, c.h)
+                          : c.colour == Red    ? p.red(c.x, c.y, c.w, c.h)
+                          : c.colour == Yellow ? p.yellow(c.x, c.y, c.w, c.h)
+                          : c.colour == Blue   ? p.blue(c.x, c.y, c.w, c.h)
+                                               : p.white(c.x, c.y, c.w, c.h);
             EXPECT_GE(n, c.atLeast);
             EXPECT_LE(n, c.atMost);
         }
