@@ -14,6 +14,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <sstream>
 
 #include "Platform/Android/JniBridge.h"
@@ -293,19 +294,21 @@ int Host::run(const Options& opt) {
     auto oldSink = engine::setLogSink([this](const std::string& line) { note("log: " + line); });
     auto oldBox = engine::setMessageBoxHandler(
         [this](const engine::MessageBoxRecord& r) { note("message box [" + r.title + "] " + r.message); });
-    // The keyboard's answers, in turn; without them (or once they are used up) every box is
-    // cancelled, as the engine does with no handler.
+    // The keyboard's answers, in turn; once they are used up a box is cancelled. Without answers no
+    // handler is installed: every box is cancelled, as the engine does with none.
     size_t answered = 0;
-    auto oldInput = engine::ui::EditBox::setInputHandler(
-        [this, &opt, &answered](const engine::ui::EditBox::InputRequest& r, std::string* answer) {
-            if (answered >= opt.editAnswers.size()) {
-                note("edit box \"" + r.title + "\": cancelled");
-                return false;
-            }
-            *answer = opt.editAnswers[answered++];
-            note("edit box \"" + r.title + "\": answered \"" + *answer + "\"");
-            return true;
-        });
+    std::optional<engine::ui::EditBox::InputHandler> oldInput;
+    if (!opt.editAnswers.empty())
+        oldInput = engine::ui::EditBox::setInputHandler(
+            [this, &opt, &answered](const engine::ui::EditBox::InputRequest& r, std::string* answer) {
+                if (answered >= opt.editAnswers.size()) {
+                    note("edit box \"" + r.title + "\": cancelled");
+                    return false;
+                }
+                *answer = opt.editAnswers[answered++];
+                note("edit box \"" + r.title + "\": answered \"" + *answer + "\"");
+                return true;
+            });
 
     // The Java side of the phone: its file reader serves the package folder; then the library's
     // load hook runs, as when the runtime loads the game's native library.
@@ -437,7 +440,7 @@ int Host::run(const Options& opt) {
     NVesper::SetLockstepWait(0);
     audio.setSink(nullptr, android::AudioDrive::Manual);  // closes the sound file
     engine::setMessageBoxHandler(oldBox);
-    engine::ui::EditBox::setInputHandler(oldInput);
+    if (oldInput) engine::ui::EditBox::setInputHandler(*oldInput);
     engine::setLogSink(oldSink);
     note("end: " + std::to_string(_framesRun) + " frames ran; " + why);
 

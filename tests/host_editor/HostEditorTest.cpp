@@ -8,7 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "app/Host.h"
+#include "engine/Application.h"
+#include "engine/Director.h"
 #include "engine/Image.h"
+#include "engine/Scene.h"
+#include "engine/ui/EditBox.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/whole_game/Journey.h"
 
@@ -249,6 +254,43 @@ TEST_F(HostEditor, ASwitchFileThatCannotBeReadStopsTheRunBeforeTheLaunch) {
         EXPECT_EQ(run("tests/host_editor/object_view.script", p), 2);
         EXPECT_FALSE(fs::exists(out / "run" / "trace.txt"));
     }
+}
+
+// The keyboard's answers go to the boxes in turn; a box after the last one is cancelled and keeps
+// its text.
+TEST(HostEditAnswers, EachBoxTakesTheNextAnswerUntilTheyAreUsedUp) {
+    struct BoxesApp : engine::Application {
+        std::vector<std::string> texts;
+        bool applicationDidFinishLaunching() override {
+            for (const char* title : {"first", "second", "third"}) {
+                engine::ui::EditBox* box = engine::ui::EditBox::create(engine::Size(200.f, 40.f), "");
+                box->setTitle(title);
+                box->setText("kept");
+                box->openKeyboard();
+                texts.push_back(box->getText());
+            }
+            engine::Director::getInstance()->runWithScene(engine::Scene::create());
+            return true;
+        }
+        void applicationDidEnterBackground() override {}
+        void applicationWillEnterForeground() override {}
+    };
+    BoxesApp* app = nullptr;
+    host::Options o;
+    o.packageDir = "/nonexistent-package";
+    o.scriptText = "frames 2\n";
+    o.editAnswers = {"100002", ""};
+    o.makeApplication = [&app] { return app = new BoxesApp; };
+    std::vector<std::string> texts;
+    o.onFrame = [&](int) {
+        if (app) texts = app->texts;
+    };
+    host::Host h;
+    EXPECT_EQ(h.run(o), 0);
+    EXPECT_EQ(texts, (std::vector<std::string>{"100002", "", "kept"}));
+    EXPECT_GE(FindLine(h.trace(), "edit box \"first\": answered \"100002\""), 0);
+    EXPECT_GE(FindLine(h.trace(), "edit box \"second\": answered \"\""), 0);
+    EXPECT_GE(FindLine(h.trace(), "edit box \"third\": cancelled"), 0);
 }
 
 }  // namespace
