@@ -211,6 +211,16 @@ TEST_F(HostEditor, EachEditorViewShowsItsPanelAndAnswersTheMouse) {
          {{1225, White, 981, 672, 18, 18, 300, 324},    // "hide touchRect"
           {1225, Grey, 1100, 570, 80, 20, 1200, 1600},  // "save"
           {1225, Grey, 1100, 530, 80, 20, 0, 0}}},      // no "find group"
+        {"debug by level",
+         "mode=1\ndebug=2\n",
+         "",
+         "task: ScenePlayStage started",
+         {{1225, White, 981, 672, 18, 18, 300, 324}, {1225, Grey, 1100, 570, 80, 20, 1200, 1600}}},
+        {"switched off",
+         "enable=0\nmode=2\n",
+         "",
+         "task: ScenePlayStage started",
+         {{1225, White, 981, 672, 18, 18, 0, 0}, {1225, Grey, 1100, 570, 80, 20, 0, 0}}},
     };
     for (const View& v : views) {
         SCOPED_TRACE(v.name);
