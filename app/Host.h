@@ -11,8 +11,9 @@
 // director runs one frame. It stops at "quit", at the script's frame limit, when the director
 // has ended, or when the game asked the Java side to stop the application; a "kill" command ends
 // the process itself at once (no teardown, no more file writes; the trace and the sound file are
-// still written). An edit box the game opens takes the next of the options' answers (the trace
-// names the box's title and the answer). Every event goes into the trace (OUT/trace.txt), one line each:
+// still written). Given answers, an edit box the game opens takes the next of them (the trace
+// names the box's title and the answer). Every event goes into the trace (OUT/trace.txt), one
+// line each:
 //   [frame F t=MS] what happened
 // and its last line, "end: N frames ran; WHY", says how many frames really ran and why it ended.
 //
