@@ -14,6 +14,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <sstream>
 
 #include "Platform/Android/JniBridge.h"
@@ -36,6 +37,7 @@
 #include "engine/Renderer.h"
 #include "engine/Scene.h"
 #include "engine/SimpleAudioEngine.h"
+#include "engine/ui/EditBox.h"
 #include "sdk/Vesper.h"
 
 namespace host {
@@ -292,6 +294,21 @@ int Host::run(const Options& opt) {
     auto oldSink = engine::setLogSink([this](const std::string& line) { note("log: " + line); });
     auto oldBox = engine::setMessageBoxHandler(
         [this](const engine::MessageBoxRecord& r) { note("message box [" + r.title + "] " + r.message); });
+    // The keyboard's answers, in turn; once they are used up a box is cancelled. Without answers no
+    // handler is installed: every box is cancelled, as the engine does with none.
+    size_t answered = 0;
+    std::optional<engine::ui::EditBox::InputHandler> oldInput;
+    if (!opt.editAnswers.empty())
+        oldInput = engine::ui::EditBox::setInputHandler(
+            [this, &opt, &answered](const engine::ui::EditBox::InputRequest& r, std::string* answer) {
+                if (answered >= opt.editAnswers.size()) {
+                    note("edit box \"" + r.title + "\": cancelled");
+                    return false;
+                }
+                *answer = opt.editAnswers[answered++];
+                note("edit box \"" + r.title + "\": answered \"" + *answer + "\"");
+                return true;
+            });
 
     // The Java side of the phone: its file reader serves the package folder; then the library's
     // load hook runs, as when the runtime loads the game's native library.
@@ -423,6 +440,7 @@ int Host::run(const Options& opt) {
     NVesper::SetLockstepWait(0);
     audio.setSink(nullptr, android::AudioDrive::Manual);  // closes the sound file
     engine::setMessageBoxHandler(oldBox);
+    if (oldInput) engine::ui::EditBox::setInputHandler(*oldInput);
     engine::setLogSink(oldSink);
     note("end: " + std::to_string(_framesRun) + " frames ran; " + why);
 

@@ -11,7 +11,9 @@
 // director runs one frame. It stops at "quit", at the script's frame limit, when the director
 // has ended, or when the game asked the Java side to stop the application; a "kill" command ends
 // the process itself at once (no teardown, no more file writes; the trace and the sound file are
-// still written). Every event goes into the trace (OUT/trace.txt), one line each:
+// still written). Given answers, an edit box the game opens takes the next of them (the trace
+// names the box's title and the answer). Every event goes into the trace (OUT/trace.txt), one
+// line each:
 //   [frame F t=MS] what happened
 // and its last line, "end: N frames ran; WHY", says how many frames really ran and why it ended.
 //
@@ -64,6 +66,9 @@ struct Options {
     // TCP frame the game sends is answered within the frame that sent it, so an online run gives
     // the same trace every time. Off: the answers land whenever they arrive.
     bool onlineLockstep = false;
+    // What the player types into the game's edit boxes, one answer a box in turn; a box asked
+    // after the last answer is cancelled (as is every box when the list is empty).
+    std::vector<std::string> editAnswers;
     // Makes the application instead of the game's createGameApplication() (demos and tests).
     std::function<engine::Application*()> makeApplication;
     // Called after each frame that ran, with its number (benchmarks sample the process there).

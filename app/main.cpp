@@ -6,9 +6,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "Host.h"
+#if GAME_HOST_WITH_GAME
+#include "EditorSwitch.h"
+#endif
 
 namespace {
 
@@ -29,6 +35,12 @@ const char kUsage[] =
     "                  the process list, prefer the two forms above\n"
     "  --online-lockstep  wait, within each frame, for the game server's answer to what the frame\n"
     "                  sent (a server run with --lockstep): the same online run every time\n"
+    "  --editor-switch FILE  for this run, the game's editor switch file \"editor/editor.txt\"\n"
+    "                  holds the keys of FILE (one key=value a line: enable, mode, debug, pixel,\n"
+    "                  str), as on a developer's machine; without it the game finds no such file\n"
+    "  --edit-answers FILE  what the player types into the game's edit boxes: the lines of FILE,\n"
+    "                  one a box in turn; a box after the last line (or with no such option) is\n"
+    "                  cancelled\n"
     "  --relaunch      launch again on the same --out folder, its writable folder kept (after a\n"
     "                  script's kill); the trace is appended to trace.txt\n"
     "  --quiet         do not print the trace\n"
@@ -65,11 +77,24 @@ bool readToken(const std::string& path, std::string* token) {
     return true;
 }
 
+// The lines of a file, without their line ends.
+bool readLines(const std::string& path, std::vector<std::string>* lines) {
+    if (!readableFile(path)) return false;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines->push_back(line);
+    }
+    return !in.bad();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     host::Options opt;
     opt.echo = true;
+    std::string editorSwitch;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         auto value = [&](std::string* out) {
@@ -82,7 +107,8 @@ int main(int argc, char** argv) {
             return host::kExitDone;
         }
         if (a == "--package" || a == "--script" || a == "--out" || a == "--wav" || a == "--pictures" ||
-            a == "--sign-in" || a == "--sign-in-env" || a == "--sign-in-file") {
+            a == "--sign-in" || a == "--sign-in-env" || a == "--sign-in-file" || a == "--editor-switch" ||
+            a == "--edit-answers") {
             std::string v;
             if (!value(&v) || v.empty()) return usageError(a + " needs a value");
             if (a == "--package") opt.packageDir = v;
@@ -90,7 +116,10 @@ int main(int argc, char** argv) {
             else if (a == "--out") opt.outDir = v;
             else if (a == "--wav") opt.wavPath = v;
             else if (a == "--sign-in") opt.signInToken = v;
-            else if (a == "--sign-in-env") {
+            else if (a == "--editor-switch") editorSwitch = v;
+            else if (a == "--edit-answers") {
+                if (!readLines(v, &opt.editAnswers)) return usageError("the answers file '" + v + "' cannot be read");
+            } else if (a == "--sign-in-env") {
                 const char* token = std::getenv(v.c_str());
                 if (!token || !*token) return usageError("the environment variable " + v + " holds no sign-in token");
                 opt.signInToken = token;
@@ -119,6 +148,16 @@ int main(int argc, char** argv) {
     if (!opt.scriptPath.empty() && !readableFile(opt.scriptPath))
         return usageError("the script '" + opt.scriptPath + "' cannot be read");
     if (opt.relaunch && opt.outDir.empty()) return usageError("--relaunch needs --out");
+    if (!editorSwitch.empty()) {
+#if GAME_HOST_WITH_GAME
+        std::map<std::string, std::string> keys;
+        std::string error;
+        if (!host::readEditorSwitch(editorSwitch, &keys, &error)) return usageError(error);
+        host::installEditorSwitch(keys);
+#else
+        return usageError("--editor-switch needs the game linked");
+#endif
+    }
     host::Host h;
     return h.run(opt);
 }
