@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""Writes the sample stages of data/: stage 1 "prologue" (map 1) and the main-line stage 8
-"meadow" (map 8), with their tables, grid art, armatures and pictures. The actors' scripts are
+"""Writes the sample stages of data/: stage 1 "prologue" (map 1), stage 2 "town" (map 1, the
+stage map's first offer after stage 1) and the main-line stage 8 "meadow" (map 8), with their tables, grid art, armatures and pictures. The actors' scripts are
 written by hand in data/game_field/luaVill/ (villager_walk, trap_rake, prop_still, soul,
 angel_watch, angel_call, clock_hours, _RecordStage, _cleanStage; their helpers in common/stage.lua). Run from the
 repository root; the output is committed. The grids are made from the art by tools/gridart:
@@ -42,9 +42,9 @@ STAGES = [
      "descAnime": "desc_prologue", "BGMctrl": "BGM_Prologue", "mapID": 1,
      "stageName": "prologue", "killCount": "1", "areaLimit": "305,153,611,305", "hourTicks": 10,
      "timeLimit": 12, "menuControlObj": 0, "airCraft": 0, "shaderPreset": "0"},
-    # The stage-2 row as it stood, with pictures that data/ now has.
+    # The stage the map offers after stage 1: two walkers and two rakes on the prologue's map.
     {"stageID": 2, "descPic": "desc_town", "descAnime": "desc_town",
-     "BGMctrl": "BGM_MainCity", "mapID": 1, "stageName": "town", "killCount": "8,12,16,20",
+     "BGMctrl": "BGM_MainCity", "mapID": 1, "stageName": "town", "killCount": "2",
      "killWanted": "1001,1002", "areaLimit": "305,153,611,305", "hourTicks": 30, "timeLimit": 12,
      "menuControlObj": 0, "airCraft": 0, "shaderPreset": "0"},
     {"stageID": 8, "descPic": "desc_meadow",
@@ -72,6 +72,14 @@ SITES = {
         (210, "Act_hub", (14, -2, 0), 2, [211, 111], None, None),
         (211, "Act_idle", (14, 6, 0), 2, [210], [(13, 6, 0), (15, 6, 0)], None),
     ],
+    "town": [
+        (110, "Act_hub", (-14, -2, 0), 1, [111, 120], None, None),
+        (111, "Act_move", (-6, -2, 0), 1, [110, 210], None, None),
+        (120, "Act_hub", (-14, 6, 0), 1, [110, 121], None, None),
+        (121, "Act_move", (-6, 6, 0), 1, [120, 220], None, None),
+        (210, "Act_hub", (14, -2, 0), 2, [111, 220], None, None),
+        (220, "Act_hub", (14, 6, 0), 2, [121, 210], None, None),
+    ],
     "meadow": [
         (110, "Act_hub", (-24, -4, 0), 1, [111, 120], None, None),
         (111, "Act_move", (-10, -4, 0), 1, [110, 210], None, None),
@@ -93,7 +101,7 @@ TYPE_COLUMNS = [
     ("dmgSound", "damage sound number"), ("collideLocRect", "collision cells x,y,w,h"),
     ("effectLocRect", "effect cells x,y,w,h"), ("touchZone", "touch rectangle l,b,r,t"),
 ]
-BOTH = "prologue,meadow"
+BOTH = "prologue,town,meadow"
 TYPES = [
     {"objType": 801, "UseStage": BOTH, "armaName": "npc_farmer", "movInit": "stand", "gender": 1,
      "collideLocRect": "0,0,1,1", "touchZone": "-12,0,12,40", "defaultAI": "walker"},
@@ -164,6 +172,14 @@ OBJECTS = {
         angel(3001, (14, 10, 0)),
         clock(4001),
     ] + souls(),
+    "town": [
+        walker(1001, 801, (-14, -2, 0), person=[1002]),
+        walker(1002, 802, (-14, 6, 0), person=[1001]),
+        trap(2001, (0, -2, 0), "A rake left on the street."),
+        trap(2002, (0, 6, 0), "A rake by the well."),
+        angel(3001, (14, 14, 0)),
+        clock(4001),
+    ] + souls(),
     "meadow": [
         walker(1001, 801, (-24, -4, 0), person=[1002]),
         walker(1002, 802, (-24, 8, 0), person=[1001]),
@@ -216,6 +232,9 @@ BUILDINGS = {
          "csize": "96,96", "groupId": 1, "lockEdit": 0, "style_0": 0},
         {"buildingID": 100002, "name": "well", "faceAngle": 0, "ap": "0.5,0.2", "locRf3": "8,8,0",
          "csize": "40,48", "groupId": 0, "lockEdit": 0},
+        # The ground: behind everything (function bit 1).
+        {"buildingID": 100003, "name": "prologue_ground", "faceAngle": 0, "ap": "0.5,0.5", "locRf3": "0,0,0",
+         "csize": "613,308", "funcBits": "1", "groupId": 0, "lockEdit": 1},
     ],
     8: [
         {"buildingID": 800001, "name": "barn_red", "faceAngle": 0, "ap": "0.5,0.1", "locRf3": "-12,-16,0",
@@ -413,7 +432,7 @@ def make_stage_pictures():
         c.save("%s/desc_%s0.png" % (arma, name))
         write_json("%s/desc_%s.ExportJson" % (arma, name),
                    armature("desc_" + name, "desc_%s0.png" % name, [("card", [0, 0, 160, 96], [0.5, 0.5])],
-                            ["idle"], frames=60))
+                            ["ui_loading"], frames=60))
     # What the play scene shows of its own: the selection ring, the kill mark, the noise overlay and
     # the sample texture of the map's post-processing.
     stage_ui = DATA + "/img/ui/stage"
@@ -458,6 +477,7 @@ def make_stage_pictures():
     c.rect(32, 6, 36, 34, (110, 80, 50))
     c.rect(2, 2, 38, 8, (150, 60, 40))
     c.save(maps + "/well.png")
+    ground_picture(maps + "/prologue_ground.png", 48, 48)
     ground_picture(maps + "/meadow_ground.png", 64, 48)
 
 
@@ -527,6 +547,18 @@ def write_tables():
         sylk.write("%s/buildingObj_map%d.slk" % (CONFIG, map_id), BUILDING_COLUMNS, rows)
 
 
+def write_object_lists():
+    """The secrets panel's object list of the town: it has no hidden objects, so its panel is
+    empty and its sheet holds one clear frame."""
+    folder = DATA + "/ui/GameGallery"
+    write_json(folder + "/UiObjListPos_town.ExportJson", {
+        "format": "isogame-layout", "version": 1, "sheets": ["UiObjListPos_town0.json"],
+        "root": {"type": "Panel", "name": "pn_list_town", "width": 680, "height": 420, "children": []}})
+    write_json(folder + "/UiObjListPos_town0.json", {
+        "format": "isogame-sheet", "version": 1, "frames": [{"name": "obj_none.png", "x": 0, "y": 0, "w": 8, "h": 8}]})
+    pictures.Canvas(8, 8).save(folder + "/UiObjListPos_town0.png")
+
+
 def write_grids(gridart):
     os.makedirs(CONFIG + "/grids", exist_ok=True)
     for map_id, (comment, rows) in ART.items():
@@ -542,6 +574,7 @@ def main():
     p.add_argument("--gridart", help="the gridart tool; without it the grid files are left as they are")
     a = p.parse_args()
     write_tables()
+    write_object_lists()
     write_grids(a.gridart)
     make_armatures()
     make_stage_pictures()

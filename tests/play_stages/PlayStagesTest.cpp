@@ -1,0 +1,138 @@
+// The sample stages played by the host binary on the sample package, each from its own script in a
+// fresh out folder: a player's road through the screens to a stage, the stage drawn on its ground
+// with its objects, and what happens in it as the trace tells.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/Image.h"
+#include "tests/whole_game/Journey.h"
+
+namespace journey {
+namespace {
+
+// One script's run in its own out folder, on first use.
+class Play {
+public:
+    explicit Play(const std::string& script) : _out(test_support::scratchFolder("play_stages", script)) {
+        std::filesystem::remove_all(_out);
+        _rc = RunHost({"--package", PackageDir(), "--script",
+                       (SourceDir() / "tests/play_stages" / (script + ".script")).string(), "--out", _out.string(),
+                       "--quiet"});
+        _trace = Lines(ReadFile(_out / "trace.txt"));
+    }
+    ~Play() { std::filesystem::remove_all(_out); }
+    Play(const Play&) = delete;
+    Play& operator=(const Play&) = delete;
+
+    int rc() const { return _rc; }
+    const std::vector<std::string>& trace() const { return _trace; }
+    std::filesystem::path picture(int frame) const {
+        char name[32];
+        std::snprintf(name, sizeof name, "frame_%05d.png", frame);
+        return _out / "frames" / name;
+    }
+
+private:
+    std::filesystem::path _out;
+    int _rc = -1;
+    std::vector<std::string> _trace;
+};
+
+struct Rgb {
+    int r, g, b;
+};
+using Kind = std::function<bool(const Rgb&)>;
+
+// A picture of the 1280 x 720 view: how many pixels of a rectangle in design points (y up) are
+// of a kind.
+struct Picture {
+    engine::Image img;
+    bool ok = false;
+    explicit Picture(const std::filesystem::path& p) { ok = img.initWithImageFile(p.string()); }
+    int count(int x0, int y0, int w, int h, const Kind& kind) const {
+        int n = 0;
+        for (int y = y0; y < y0 + h; ++y)
+            for (int x = x0; x < x0 + w; ++x) {
+                const unsigned char* p = img.getData().data() +
+                                         (size_t(img.getHeight() - 1 - y) * size_t(img.getWidth()) + size_t(x)) * 4;
+                n += kind(Rgb{p[0], p[1], p[2]});
+            }
+        return n;
+    }
+};
+
+// The kinds of pixel the sample stages' pictures are made of.
+const Kind kGrass = [](const Rgb& c) { return c.g > c.r + 15 && c.g > c.b + 15 && c.g < 120; };
+const Kind kBlack = [](const Rgb& c) { return c.r + c.g + c.b < 15; };
+const Kind kRedShirt = [](const Rgb& c) { return c.r > 150 && c.g < 90 && c.b < 90; };
+const Kind kBlueShirt = [](const Rgb& c) { return c.b > 150 && c.r < 100; };
+const Kind kWood = [](const Rgb& c) { return c.r > 120 && c.r > c.g + 25 && c.g > c.b + 25; };
+
+struct Seen {
+    const char* what;
+    int x, y, w, h;
+    const Kind* kind;
+    int atLeast;
+};
+
+void ExpectDrawn(const Picture& p, const std::vector<Seen>& rows, const char* picture) {
+    for (const Seen& s : rows) EXPECT_GE(p.count(s.x, s.y, s.w, s.h, *s.kind), s.atLeast) << picture << ": " << s.what;
+}
+
+// The map's ground: grass around the middle of the view, the view's corners black.
+const std::vector<Seen> kGround = {
+    {"grass left of the middle", 440, 340, 60, 40, &kGrass, 2000},
+    {"grass right of the middle", 780, 340, 60, 40, &kGrass, 2000},
+    {"grass below the middle", 610, 230, 60, 30, &kGrass, 1500},
+    {"black left of the map", 20, 330, 200, 60, &kBlack, 11000},
+};
+
+TEST(PlayStages, TheMapsFirstOfferAfterStageOneOpensTheTownOnItsGroundAndItIsCleared) {
+    static Play play("town");
+    ASSERT_EQ(play.rc(), 0);
+    const auto& t = play.trace();
+    EXPECT_EQ(CountLines(t, "message box [error]"), 0);
+    EXPECT_EQ(CountLines(t, "cannot read"), 0);
+    EXPECT_EQ(CountLines(t, "cannot be read"), 0);
+    EXPECT_EQ(CountLines(t, "cannot load"), 0);
+    EXPECT_EQ(CountLines(t, "no movement"), 0);
+
+    // Stage 1, the map, the town by its panel (no console jump), both its walkers dead on its rakes.
+    const std::vector<std::string> screens = {"CommonFadeScene", "LowLevelTask", "GameStartScene",
+                                              "UiCommonMsgBox",  "StageSelect",  "StartUpScene",
+                                              "ScenePlayStage",  "StageSelect",  "ScenePlayStage"};
+    EXPECT_EQ(TasksStarted(t), screens);
+    EXPECT_EQ(CountLines(t, "input: gm"), 0);
+    long at = -1;
+    for (const char* step :
+         {"record: stage 1 booked as cleared", "task: StageSelect started", "input: tap 231 285",
+          "task: ScenePlayStage started", "tap: object 2001 activated",
+          "interrupt: object 1001 gets a deadly hit (type 2) from 2001", "tap: object 2002 activated",
+          "interrupt: object 1002 gets a deadly hit (type 2) from 2002", "stage: state 10", "stage: kills 2 of 2"}) {
+        const long found = FindLine(t, step, at + 1);
+        EXPECT_GT(found, at) << "missing or out of order: " << step;
+        if (found >= 0) at = found;
+    }
+
+    // Stage 1: the farmer and the rake on the prologue's ground.
+    const Picture stage1(play.picture(1225)), town(play.picture(2520));
+    ASSERT_TRUE(stage1.ok);
+    ASSERT_TRUE(town.ok);
+    ExpectDrawn(stage1, kGround, "stage 1");
+    ExpectDrawn(stage1, {{"the farmer", 555, 380, 30, 45, &kRedShirt, 80}, {"the rake", 598, 350, 46, 35, &kWood, 60}},
+                "stage 1");
+    // The town: its two walkers at their starts, its two rakes on their paths.
+    ExpectDrawn(town, kGround, "town");
+    ExpectDrawn(town,
+                {{"the farmer 1001", 555, 380, 35, 45, &kRedShirt, 80},
+                 {"the maid 1002", 608, 405, 32, 45, &kBlueShirt, 80},
+                 {"rake 2001", 598, 350, 46, 35, &kWood, 60},
+                 {"rake 2002", 648, 375, 48, 35, &kWood, 60}},
+                "town");
+}
+
+}  // namespace
+}  // namespace journey
