@@ -3,6 +3,7 @@
 // with its objects, and what happens in it as the trace tells.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -90,8 +91,14 @@ const std::vector<Seen> kGround = {
     {"black left of the map", 20, 330, 200, 60, &kBlack, 11000},
 };
 
-TEST(PlayStages, TheMapsFirstOfferAfterStageOneOpensTheTownOnItsGroundAndItIsCleared) {
+// The new player's road to the town, played once for the tests below.
+const Play& Town() {
     static Play play("town");
+    return play;
+}
+
+TEST(PlayStages, TheMapsFirstOfferAfterStageOneOpensTheTownOnItsGroundAndItIsCleared) {
+    const Play& play = Town();
     ASSERT_EQ(play.rc(), 0);
     const auto& t = play.trace();
     EXPECT_EQ(CountLines(t, "message box [error]"), 0);
@@ -110,8 +117,8 @@ TEST(PlayStages, TheMapsFirstOfferAfterStageOneOpensTheTownOnItsGroundAndItIsCle
     for (const char* step :
          {"record: stage 1 booked as cleared", "task: StageSelect started", "input: tap 231 285",
           "task: ScenePlayStage started", "tap: object 2001 activated",
-          "interrupt: object 1001 gets a deadly hit (type 2) from 2001", "tap: object 2002 activated",
-          "interrupt: object 1002 gets a deadly hit (type 2) from 2002", "stage: state 10", "stage: kills 2 of 2"}) {
+          "interrupt: object 1001 gets a deadly hit (type 2) from 2001", "tap: object 2003 activated",
+          "interrupt: object 1002 gets a deadly hit (type 2) from 2003", "stage: state 10", "stage: kills 2 of 2"}) {
         const long found = FindLine(t, step, at + 1);
         EXPECT_GT(found, at) << "missing or out of order: " << step;
         if (found >= 0) at = found;
@@ -130,8 +137,40 @@ TEST(PlayStages, TheMapsFirstOfferAfterStageOneOpensTheTownOnItsGroundAndItIsCle
                 {{"the farmer 1001", 555, 380, 35, 45, &kRedShirt, 80},
                  {"the maid 1002", 608, 405, 32, 45, &kBlueShirt, 80},
                  {"rake 2001", 598, 350, 46, 35, &kWood, 60},
-                 {"rake 2002", 648, 375, 48, 35, &kWood, 60}},
+                 {"rake 2003", 648, 375, 48, 35, &kWood, 60}},
                 "town");
+}
+
+const Kind kPaper = [](const Rgb& c) { return c.r > 220 && c.g > 215 && c.b > 200; };
+
+TEST(PlayStages, TheTownsKillByRakeTwoThousandThreePublishesTheNewspaperAndItsTapMovesItOn) {
+    const Play& play = Town();
+    ASSERT_EQ(play.rc(), 0);
+    const auto& t = play.trace();
+    const long kill = FindLine(t, "gets a deadly hit (type 2) from 2003");
+    const long out = FindLine(t, "newspaper: report 7001 is out");
+    const long tap = FindLine(t, "input: tap 656 376");
+    const long moved = FindLine(t, "newspaper: report 7001 moved on");
+    const long clear = FindLine(t, "stage: state 10", std::max(moved, 0L));
+    ASSERT_GE(kill, 0);
+    EXPECT_GT(out, kill);
+    EXPECT_GT(tap, out);
+    EXPECT_GT(moved, tap);
+    EXPECT_GT(clear, moved);
+    EXPECT_EQ(CountLines(t, "newspaper: report 7001 is out"), 1);
+    // The kill by rake 2001 is not the report's.
+    EXPECT_EQ(CountLines(t, "newspaper: report"), 2);
+
+    // The paper over the paused town, then the town again once it is tapped away.
+    const Picture paper(play.picture(2700)), after(play.picture(2760));
+    ASSERT_TRUE(paper.ok);
+    ASSERT_TRUE(after.ok);
+    ExpectDrawn(paper,
+                {{"the paper", 460, 240, 390, 260, &kPaper, 390 * 260 * 9 / 10},
+                 {"the ground beside it", 340, 350, 90, 20, &kGrass, 800}},
+                "paper");
+    EXPECT_EQ(after.count(460, 240, 390, 260, kPaper), 0) << "the paper is still up";
+    ExpectDrawn(after, kGround, "after the paper");
 }
 
 }  // namespace

@@ -176,7 +176,8 @@ OBJECTS = {
         walker(1001, 801, (-14, -2, 0), person=[1002]),
         walker(1002, 802, (-14, 6, 0), person=[1001]),
         trap(2001, (0, -2, 0), "A rake left on the street."),
-        trap(2002, (0, 6, 0), "A rake by the well."),
+        # The meadow's newspaper report 7001 comes out for a kill by rake 2003.
+        trap(2003, (0, 6, 0), "A rake by the well."),
         angel(3001, (14, 14, 0)),
         clock(4001),
     ] + souls(),
@@ -205,8 +206,10 @@ NEWS_COLUMNS = [
     ("lang_idx", "word"), ("boardcast", "text"), ("limitMutual", "object"), ("noticeMutual", "objects told"),
 ]
 NEWS = [
-    {"newsID": 7001, "UseStage": "meadow", "limitKill": 1, "limitTime": 0, "paperPic": "news_7001", "effectTime": 5,
-     "cooldown": 30, "boardcast": "Rake accident at the meadow!", "limitMutual": 0, "noticeMutual": "1003"},
+    # Out for a kill by rake 2003: in the meadow the one by the path of 1003, in the town the one by
+    # the well.
+    {"newsID": 7001, "UseStage": "meadow,town", "limitKill": 1, "limitTime": 0, "paperPic": "news_7001",
+     "effectTime": 5, "cooldown": 30, "boardcast": "Rake accident!", "limitMutual": 2003, "noticeMutual": "1003"},
     {"newsID": 7002, "UseStage": "prologue", "limitKill": 1, "limitTime": 0, "paperPic": "news_7002", "effectTime": 5,
      "cooldown": 30, "boardcast": "A farmer stepped on a rake.", "limitMutual": 0, "noticeMutual": ""},
 ]
