@@ -86,7 +86,7 @@ void ExpectDrawn(const Picture& p, const std::vector<Seen>& rows, const char* pi
 // The map's ground: grass around the middle of the view, the view's corners black.
 const std::vector<Seen> kGround = {
     {"grass left of the middle", 440, 340, 60, 40, &kGrass, 2000},
-    {"grass right of the middle", 780, 340, 60, 40, &kGrass, 2000},
+    {"grass right of the middle", 700, 420, 60, 30, &kGrass, 1500},
     {"grass below the middle", 610, 230, 60, 30, &kGrass, 1500},
     {"black left of the map", 20, 330, 200, 60, &kBlack, 11000},
 };
@@ -169,8 +169,34 @@ TEST(PlayStages, TheTownsKillByRakeTwoThousandThreePublishesTheNewspaperAndItsTa
                 {{"the paper", 460, 240, 390, 260, &kPaper, 390 * 260 * 9 / 10},
                  {"the ground beside it", 340, 350, 90, 20, &kGrass, 800}},
                 "paper");
-    EXPECT_EQ(after.count(460, 240, 390, 260, kPaper), 0) << "the paper is still up";
+    // (The angel's white robe is left of the paper's colour.)
+    EXPECT_LT(after.count(460, 240, 390, 260, kPaper), 390 * 260 / 20) << "the paper is still up";
     ExpectDrawn(after, kGround, "after the paper");
+}
+
+const Kind kHurt = [](const Rgb& c) { return c.r > 70 && c.r < 160 && c.g > 70 && c.b > 70; };
+
+TEST(PlayStages, SelectingARakeInTheAngelsLightIsACatchThatCostsAHeartBehindTheHurtScreen) {
+    const Play& play = Town();
+    ASSERT_EQ(play.rc(), 0);
+    const auto& t = play.trace();
+    const long tap = FindLine(t, "input: tap 837 380");
+    ASSERT_GE(tap, 0);
+    EXPECT_EQ(FindLine(t, "tap: object 2002 selected", tap), tap + 1);
+    EXPECT_EQ(FindLine(t, "stage model: angel catch booked, hearts 2 (Ruin type 3)", tap), tap + 2);
+    EXPECT_EQ(CountLines(t, "angel catch booked"), 1);
+    EXPECT_GE(FindLine(t, "stage: kills 2 of 2, score 3600, hearts 2", tap), 0);
+
+    // The hurt screen over the whole view just after the catch, gone once the heart is lost.
+    const Picture before(play.picture(2760)), hurt(play.picture(2810)), after(play.picture(2900));
+    for (const Picture* p : {&before, &hurt, &after}) ASSERT_TRUE(p->ok);
+    for (const Seen& corner : std::vector<Seen>{{"top left", 100, 560, 150, 100, &kHurt, 0},
+                                                {"bottom right", 950, 120, 150, 100, &kHurt, 0}}) {
+        const int area = corner.w * corner.h;
+        EXPECT_EQ(before.count(corner.x, corner.y, corner.w, corner.h, kBlack), area) << corner.what;
+        EXPECT_GT(hurt.count(corner.x, corner.y, corner.w, corner.h, kHurt), area * 9 / 10) << corner.what;
+        EXPECT_LT(after.count(corner.x, corner.y, corner.w, corner.h, kHurt), area / 20) << corner.what;
+    }
 }
 
 }  // namespace

@@ -178,8 +178,11 @@ OBJECTS = {
         trap(2001, (0, -2, 0), "A rake left on the street."),
         # The meadow's newspaper report 7001 comes out for a kill by rake 2003.
         trap(2003, (0, 6, 0), "A rake by the well."),
-        angel(3001, (14, 14, 0)),
+        # Off the walkers' paths, in the light of angel 3001: selecting it is a catch.
+        trap(2002, (14, 18, 0), "A rake in the angel's sight."),
+        angel(3001, (8, 12, 0)),
         clock(4001),
+        angel_call(4002),
     ] + souls(),
     "meadow": [
         walker(1001, 801, (-24, -4, 0), person=[1002]),
@@ -383,6 +386,7 @@ def make_armatures():
                armature("fx_expression", "fx_expression0.png", [("mark", [0, 0, 12, 24], [0.5, 0.0])],
                         ["exclamation"], frames=24))
     searchlight(DATA + "/arma/ui")
+    hud_armatures()
 
 
 def searchlight(folder):
@@ -402,6 +406,34 @@ def searchlight(folder):
     value = armature("ui_ingame_angelsight", "ui_ingame_angelsight0.png", parts, [])
     value["animations"][0]["movements"] = [{"name": "idle", "frames": 40, "loop": True}]
     write_json(folder + "/ui_ingame_angelsight.ExportJson", value)
+
+
+def hud_armatures():
+    """The HUD's hearts (full, breaking, empty), the hurt screen over the view when a heart is lost,
+    and the rozuz over the end screen: one bone each, on the pictures tools/uiart draws."""
+    def one(path, name, sheet, size, moves, anchor=(0.5, 0.5)):
+        bones = [{"name": "root", "displays": [{"name": name, "texture": 0, "rect": [0, 0, size, size],
+                                                "anchor": list(anchor)}]}]
+        write_json(path, {"format": "isogame-armature", "version": 1, "textures": [sheet],
+                          "armatures": [{"name": name, "bones": bones}],
+                          "animations": [{"name": name, "movements": moves}]})
+
+    def key(*frames):
+        return {"root": [dict(zip(("frame", "opacity", "scaleX", "scaleY"), f)) for f in frames]}
+
+    one(DATA + "/arma/ui/ui_life_01.ExportJson", "ui_life_01", "ui_life_010.png", 40, [
+        {"name": "full#0#1", "frames": 30, "loop": True},
+        {"name": "broken#0#1", "frames": 20, "loop": False, "bones": key((0, 255, 1.4, 1.4), (19, 70, 1, 1))},
+        {"name": "empty#0#1", "frames": 30, "loop": True, "bones": key((0, 70, 1, 1))}])
+    # The hurt screen: the picture spread over the whole view, fading as the heart goes.
+    for n in ("01", "03"):
+        one(DATA + "/arma/effect/fx_broken_%s.ExportJson" % n, "fx_broken_" + n, "fx_broken_%s0.png" % n, 64, [
+            {"name": "idle#0#1", "frames": 45, "loop": False,
+             "bones": key((0, 200, 20, 11.25), (30, 160, 20, 11.25), (44, 0, 20, 11.25))}])
+    # The end screen waits for "in", "defeated", "neurotic" and "out" to end: their lengths matter.
+    one(DATA + "/arma/ui/ui_ingame_rozuz.ExportJson", "ui_ingame_rozuz", "ui_ingame_rozuz0.png", 64, [
+        {"name": m, "frames": n, "loop": m in ("talk", "drip")}
+        for m, n in (("in", 30), ("defeated", 30), ("neurotic", 30), ("talk", 40), ("drip", 40), ("out", 24))])
 
 
 def frame_picture(path):
