@@ -199,5 +199,36 @@ TEST(PlayStages, SelectingARakeInTheAngelsLightIsACatchThatCostsAHeartBehindTheH
     }
 }
 
+const Kind kDigit = [](const Rgb& c) { return c.r > 200 && c.g > 160 && c.b < 90; };
+
+TEST(PlayStages, TheMeadowLeftAloneFailsWhenItsClockRunsOut) {
+    static Play play("clock");
+    ASSERT_EQ(play.rc(), 0);
+    const auto& t = play.trace();
+    EXPECT_EQ(CountLines(t, "message box [error]"), 0);
+    const long start = FindLine(t, "task: ScenePlayStage started");
+    const long out = FindLine(t, "stage: end step 15", start);
+    ASSERT_GE(start, 0);
+    ASSERT_GT(out, start);
+    EXPECT_EQ(FindLine(t, "stage: state 11", out), out + 1);
+    EXPECT_EQ(FindLine(t, "stage: kills 0 of 2, score 0, hearts 3, hours left 0", out), out + 2);
+    // Twelve game hours of ten seconds each.
+    EXPECT_EQ(FrameOf(t[size_t(out)]) - FrameOf(t[size_t(start)]), 12 * 10 * 60 + 12);
+    EXPECT_GT(FindLine(t, "stage: end step 16", out), out);
+    EXPECT_EQ(CountLines(t, "angel catch"), 0);
+    EXPECT_EQ(CountLines(t, "stage: state 10"), 0);
+
+    // The HUD's clock just before the end, over the meadow on its ground; the failure talk after it.
+    const Picture clock(play.picture(8400)), talk(play.picture(8700));
+    ASSERT_TRUE(clock.ok);
+    ASSERT_TRUE(talk.ok);
+    ExpectDrawn(
+        clock,
+        {{"the clock's digits", 100, 655, 120, 40, &kDigit, 150}, {"the meadow", 400, 330, 80, 40, &kGrass, 2500}},
+        "clock");
+    ExpectDrawn(talk, {{"the failure talk", 660, 110, 480, 120, &kPaper, 480 * 120 * 9 / 10}}, "talk");
+    EXPECT_EQ(talk.count(100, 655, 120, 40, kDigit), 0) << "the clock is still up";
+}
+
 }  // namespace
 }  // namespace journey
