@@ -230,5 +230,33 @@ TEST(PlayStages, TheMeadowLeftAloneFailsWhenItsClockRunsOut) {
     EXPECT_EQ(talk.count(100, 655, 120, 40, kDigit), 0) << "the clock is still up";
 }
 
+const Kind kHeart = [](const Rgb& c) { return c.r > 180 && c.g < 120 && c.b < 130; };
+
+TEST(PlayStages, TheMeadowShowsThreeHeartsAndTheAngelsCatchTakesOne) {
+    static Play play("hearts");
+    ASSERT_EQ(play.rc(), 0);
+    const auto& t = play.trace();
+    EXPECT_EQ(CountLines(t, "message box [error]"), 0);
+    const long tap = FindLine(t, "input: tap 825 372");
+    ASSERT_GE(tap, 0);
+    EXPECT_EQ(FindLine(t, "tap: object 2003 selected", tap), tap + 1);
+    EXPECT_EQ(FindLine(t, "stage model: angel catch booked, hearts 2 (Ruin type 3)", tap), tap + 2);
+    EXPECT_EQ(CountLines(t, "angel catch booked"), 1);
+
+    // The hearts in a row at the top left, below the clock: three before the catch; the hurt screen
+    // over the view; two after it, the third one empty.
+    const Picture before(play.picture(1250)), hurt(play.picture(1275)), after(play.picture(2290));
+    for (const Picture* p : {&before, &hurt, &after}) ASSERT_TRUE(p->ok);
+    for (int i = 0; i < 3; ++i) {
+        const int x = 186 + 60 * i, y = 603;
+        EXPECT_GT(before.count(x, y, 20, 20, kHeart), 300) << "heart " << i << " before the catch";
+        if (i < 2) EXPECT_GT(after.count(x, y, 20, 20, kHeart), 300) << "heart " << i << " after the catch";
+        else EXPECT_EQ(after.count(x, y, 20, 20, kHeart), 0) << "the lost heart";
+    }
+    EXPECT_EQ(before.count(950, 120, 150, 100, kBlack), 150 * 100);
+    EXPECT_GT(hurt.count(950, 120, 150, 100, kHurt), 150 * 100 * 9 / 10);
+    EXPECT_EQ(after.count(950, 120, 150, 100, kBlack), 150 * 100);
+}
+
 }  // namespace
 }  // namespace journey

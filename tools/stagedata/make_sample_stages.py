@@ -2,7 +2,7 @@
 """Writes the sample stages of data/: stage 1 "prologue" (map 1), stage 2 "town" (map 1, the
 stage map's first offer after stage 1) and the main-line stage 8 "meadow" (map 8), with their tables, grid art, armatures and pictures. The actors' scripts are
 written by hand in data/game_field/luaVill/ (villager_walk, trap_rake, prop_still, soul,
-angel_watch, angel_call, clock_hours, _RecordStage, _cleanStage; their helpers in common/stage.lua). Run from the
+angel_watch, angel_call, hearts_shown, clock_hours, _RecordStage, _cleanStage; their helpers in common/stage.lua). Run from the
 repository root; the output is committed. The grids are made from the art by tools/gridart:
 
     python3 tools/stagedata/make_sample_stages.py --gridart build/asan/tools/gridart/gridart
@@ -165,6 +165,11 @@ def angel_call(i):
     return {"mutualObjID": i, "villType": 4, "customBorn": 1, "objType": 0, "luaName": "angel_call"}
 
 
+def hearts_shown(i):
+    """A generator that shows the player's hearts on the HUD when the stage starts."""
+    return {"mutualObjID": i, "villType": 4, "customBorn": 1, "objType": 0, "luaName": "hearts_shown"}
+
+
 OBJECTS = {
     "prologue": [
         walker(1001, 801, (-14, -2, 0)),
@@ -200,6 +205,7 @@ OBJECTS = {
         # On the path of 1003, in the light of the angel that stands to its left.
         trap(2003, (14, 16, 0), "A rake by the path, in plain sight."),
         angel_call(4002),
+        hearts_shown(4003),
     ],
 }
 
