@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -91,17 +93,26 @@ const std::vector<Seen> kGround = {
     {"black left of the map", 20, 330, 200, 60, &kBlack, 11000},
 };
 
-// The new player's road to the town, played once for the tests below.
-const Play& Town() {
-    static Play play("town");
-    return play;
+// A script's run, played once for all the tests that look at it; it ran to its end without an
+// error box.
+const Play& Played(const std::string& script) {
+    static std::map<std::string, std::unique_ptr<Play>> runs;
+    std::unique_ptr<Play>& run = runs[script];
+    if (!run) {
+        run = std::make_unique<Play>(script);
+        EXPECT_EQ(run->rc(), 0) << script;
+        EXPECT_EQ(CountLines(run->trace(), "message box [error]"), 0) << script;
+    }
+    return *run;
 }
+
+// The new player's road to the town.
+const Play& Town() { return Played("town"); }
 
 TEST(PlayStages, TheMapsFirstOfferAfterStageOneOpensTheTownOnItsGroundAndItIsCleared) {
     const Play& play = Town();
     ASSERT_EQ(play.rc(), 0);
     const auto& t = play.trace();
-    EXPECT_EQ(CountLines(t, "message box [error]"), 0);
     EXPECT_EQ(CountLines(t, "cannot read"), 0);
     EXPECT_EQ(CountLines(t, "cannot be read"), 0);
     EXPECT_EQ(CountLines(t, "cannot load"), 0);
@@ -113,16 +124,11 @@ TEST(PlayStages, TheMapsFirstOfferAfterStageOneOpensTheTownOnItsGroundAndItIsCle
                                               "ScenePlayStage",  "StageSelect",  "ScenePlayStage"};
     EXPECT_EQ(TasksStarted(t), screens);
     EXPECT_EQ(CountLines(t, "input: gm"), 0);
-    long at = -1;
-    for (const char* step :
-         {"record: stage 1 booked as cleared", "task: StageSelect started", "input: tap 231 285",
-          "task: ScenePlayStage started", "tap: object 2001 activated",
-          "interrupt: object 1001 gets a deadly hit (type 2) from 2001", "tap: object 2003 activated",
-          "interrupt: object 1002 gets a deadly hit (type 2) from 2003", "stage: state 10", "stage: kills 2 of 2"}) {
-        const long found = FindLine(t, step, at + 1);
-        EXPECT_GT(found, at) << "missing or out of order: " << step;
-        if (found >= 0) at = found;
-    }
+    ExpectInOrder(
+        t, {"record: stage 1 booked as cleared", "task: StageSelect started", "input: tap 231 285",
+            "task: ScenePlayStage started", "tap: object 2001 activated",
+            "interrupt: object 1001 gets a deadly hit (type 2) from 2001", "tap: object 2003 activated",
+            "interrupt: object 1002 gets a deadly hit (type 2) from 2003", "stage: state 10", "stage: kills 2 of 2"});
 
     // Stage 1: the farmer and the rake on the prologue's ground.
     const Picture stage1(play.picture(1225)), town(play.picture(2520));
@@ -202,10 +208,9 @@ TEST(PlayStages, SelectingARakeInTheAngelsLightIsACatchThatCostsAHeartBehindTheH
 const Kind kDigit = [](const Rgb& c) { return c.r > 200 && c.g > 160 && c.b < 90; };
 
 TEST(PlayStages, TheMeadowLeftAloneFailsWhenItsClockRunsOut) {
-    static Play play("clock");
+    const Play& play = Played("clock");
     ASSERT_EQ(play.rc(), 0);
     const auto& t = play.trace();
-    EXPECT_EQ(CountLines(t, "message box [error]"), 0);
     const long start = FindLine(t, "task: ScenePlayStage started");
     const long out = FindLine(t, "stage: end step 15", start);
     ASSERT_GE(start, 0);
@@ -233,10 +238,9 @@ TEST(PlayStages, TheMeadowLeftAloneFailsWhenItsClockRunsOut) {
 const Kind kHeart = [](const Rgb& c) { return c.r > 180 && c.g < 120 && c.b < 130; };
 
 TEST(PlayStages, TheMeadowShowsThreeHeartsAndTheAngelsCatchTakesOne) {
-    static Play play("hearts");
+    const Play& play = Played("hearts");
     ASSERT_EQ(play.rc(), 0);
     const auto& t = play.trace();
-    EXPECT_EQ(CountLines(t, "message box [error]"), 0);
     const long tap = FindLine(t, "input: tap 825 372");
     ASSERT_GE(tap, 0);
     EXPECT_EQ(FindLine(t, "tap: object 2003 selected", tap), tap + 1);
