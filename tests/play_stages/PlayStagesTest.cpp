@@ -180,17 +180,26 @@ TEST(PlayStages, TheTownsKillByRakeTwoThousandThreePublishesTheNewspaperAndItsTa
     ExpectDrawn(after, kGround, "after the paper");
 }
 
+// The run's one catch: the tap selects the object in the angel's light, which books the catch and
+// costs the first of three hearts. The tap's line, or -1.
+long ExpectTheOneCatch(const std::vector<std::string>& t, const std::string& tap, int object) {
+    const long at = FindLine(t, tap);
+    EXPECT_GE(at, 0) << tap;
+    if (at < 0) return -1;
+    EXPECT_EQ(FindLine(t, "tap: object " + std::to_string(object) + " selected", at), at + 1);
+    EXPECT_EQ(FindLine(t, "stage model: angel catch booked, hearts 2 (Ruin type 3)", at), at + 2);
+    EXPECT_EQ(CountLines(t, "angel catch booked"), 1);
+    return at;
+}
+
 const Kind kHurt = [](const Rgb& c) { return c.r > 70 && c.r < 160 && c.g > 70 && c.b > 70; };
 
 TEST(PlayStages, SelectingARakeInTheAngelsLightIsACatchThatCostsAHeartBehindTheHurtScreen) {
     const Play& play = Town();
     ASSERT_EQ(play.rc(), 0);
     const auto& t = play.trace();
-    const long tap = FindLine(t, "input: tap 837 380");
+    const long tap = ExpectTheOneCatch(t, "input: tap 837 380", 2002);
     ASSERT_GE(tap, 0);
-    EXPECT_EQ(FindLine(t, "tap: object 2002 selected", tap), tap + 1);
-    EXPECT_EQ(FindLine(t, "stage model: angel catch booked, hearts 2 (Ruin type 3)", tap), tap + 2);
-    EXPECT_EQ(CountLines(t, "angel catch booked"), 1);
     EXPECT_GE(FindLine(t, "stage: kills 2 of 2, score 3600, hearts 2", tap), 0);
 
     // The hurt screen over the whole view just after the catch, gone once the heart is lost.
@@ -241,11 +250,7 @@ TEST(PlayStages, TheMeadowShowsThreeHeartsAndTheAngelsCatchTakesOne) {
     const Play& play = Played("hearts");
     ASSERT_EQ(play.rc(), 0);
     const auto& t = play.trace();
-    const long tap = FindLine(t, "input: tap 825 372");
-    ASSERT_GE(tap, 0);
-    EXPECT_EQ(FindLine(t, "tap: object 2003 selected", tap), tap + 1);
-    EXPECT_EQ(FindLine(t, "stage model: angel catch booked, hearts 2 (Ruin type 3)", tap), tap + 2);
-    EXPECT_EQ(CountLines(t, "angel catch booked"), 1);
+    ASSERT_GE(ExpectTheOneCatch(t, "input: tap 825 372", 2003), 0);
 
     // The hearts in a row at the top left, below the clock: three before the catch; the hurt screen
     // over the view; two after it, the third one empty.
