@@ -399,6 +399,7 @@ void CityMgr::newsOccur(TABLOID_INFO* report) {
         newsMoveon(report->newsID);
         return;
     }
+    engine::log("newspaper: report %d is out", int(report->newsID));
     if (CStageInfoMgr* stage = CStageInfoMgr::m_sSingleton) stage->setTabloid(report);
 }
 
@@ -410,6 +411,7 @@ void CityMgr::newsMoveon(int32_t id) {
     }
     TABLOID_INFO* report = m_pBattle->NewsMoveon(id);
     if (!report) return;
+    engine::log("newspaper: report %d moved on", int(id));
     if (m_pMutual) m_pMutual->tabloidNotice(report);
     if (m_pAngels) m_pAngels->PlayAngelShowArma(report);
 }

@@ -34,15 +34,16 @@ TEST_P(Stages, SetUpWithTheActorsOfTheTablesAndPlayOn) {
     steps(60 * 30);
     EXPECT_EQ(errorBoxes(), std::vector<std::string>{});
     EXPECT_EQ(model->m_nStageState, 9);
-    // The meadow's angel is called to its post when the stage starts; the prologue's stays away.
+    // The town's and the meadow's angel is called to its post when the stage starts; the prologue's
+    // stays away.
     const AngelUnit* angel = city->getAngelMgr()->FindVillByID(3001);
     ASSERT_NE(angel, nullptr);
-    EXPECT_EQ(angel->field(0), c.stageId == 8 ? 1 : 0);
+    EXPECT_EQ(angel->field(0), c.stageId == 1 ? 0 : 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sample, Stages,
-                         ::testing::Values(StageCase{1, "prologue", 1, 4, 1, 2, 1},
-                                           StageCase{8, "meadow", 8, 10, 1, 3, 2}),
+                         ::testing::Values(StageCase{1, "prologue", 1, 4, 1, 2, 1}, StageCase{2, "town", 1, 7, 1, 3, 2},
+                                           StageCase{8, "meadow", 8, 10, 1, 4, 2}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

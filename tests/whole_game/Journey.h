@@ -4,6 +4,7 @@
 // (the phone's app data). After each launch its pictures move from OUT/frames to OUT/frames_NAME,
 // so the next launch's pictures do not overwrite them; its trace lines are the ones the launch
 // appended to OUT/trace.txt.
+#include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -157,6 +158,16 @@ inline long FindLine(const std::vector<std::string>& lines, const std::string& p
     for (size_t i = size_t(std::max(0L, from)); i < lines.size(); ++i)
         if (lines[i].find(part) != std::string::npos) return long(i);
     return -1;
+}
+
+// Each step in the order the trace must show it: a line holding the text after the step before.
+inline void ExpectInOrder(const std::vector<std::string>& t, const std::vector<std::string>& steps) {
+    long at = -1;
+    for (const std::string& step : steps) {
+        const long found = FindLine(t, step, at + 1);
+        EXPECT_GT(found, at) << "missing or out of order: " << step;
+        if (found >= 0) at = found;
+    }
 }
 
 inline int CountLines(const std::vector<std::string>& lines, const std::string& part) {

@@ -43,16 +43,6 @@ struct Picture {
     }
 };
 
-// Each step in the order the trace must show it: a line holding the text after the step before.
-void ExpectInOrder(const std::vector<std::string>& t, const std::vector<std::string>& steps) {
-    long at = -1;
-    for (const std::string& step : steps) {
-        const long found = FindLine(t, step, at + 1);
-        EXPECT_GT(found, at) << "missing or out of order: " << step;
-        if (found >= 0) at = found;
-    }
-}
-
 TEST(WholeGame, ANewPlayerPlaysStageOneAndTheMeadowMutesTheMusicAndLeaves) {
     Chain& c = First();
     ASSERT_EQ(c.upTo(kNewPlayer), 0);

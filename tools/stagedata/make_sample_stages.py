@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
-"""Writes the sample stages of data/: stage 1 "prologue" (map 1) and the main-line stage 8
-"meadow" (map 8), with their tables, grid art, armatures and pictures. The actors' scripts are
+"""Writes the sample stages of data/: stage 1 "prologue" (map 1), stage 2 "town" (map 1, the
+stage map's first offer after stage 1) and the main-line stage 8 "meadow" (map 8), with their tables, grid art, armatures and pictures. The actors' scripts are
 written by hand in data/game_field/luaVill/ (villager_walk, trap_rake, prop_still, soul,
-angel_watch, angel_call, clock_hours, _RecordStage, _cleanStage; their helpers in common/stage.lua). Run from the
+angel_watch, angel_call, hearts_shown, clock_hours, _RecordStage, _cleanStage; their helpers in common/stage.lua). Run from the
 repository root; the output is committed. The grids are made from the art by tools/gridart:
 
     python3 tools/stagedata/make_sample_stages.py --gridart build/asan/tools/gridart/gridart
@@ -42,9 +42,9 @@ STAGES = [
      "descAnime": "desc_prologue", "BGMctrl": "BGM_Prologue", "mapID": 1,
      "stageName": "prologue", "killCount": "1", "areaLimit": "305,153,611,305", "hourTicks": 10,
      "timeLimit": 12, "menuControlObj": 0, "airCraft": 0, "shaderPreset": "0"},
-    # The stage-2 row as it stood, with pictures that data/ now has.
+    # The stage the map offers after stage 1: two walkers and two rakes on the prologue's map.
     {"stageID": 2, "descPic": "desc_town", "descAnime": "desc_town",
-     "BGMctrl": "BGM_MainCity", "mapID": 1, "stageName": "town", "killCount": "8,12,16,20",
+     "BGMctrl": "BGM_MainCity", "mapID": 1, "stageName": "town", "killCount": "2",
      "killWanted": "1001,1002", "areaLimit": "305,153,611,305", "hourTicks": 30, "timeLimit": 12,
      "menuControlObj": 0, "airCraft": 0, "shaderPreset": "0"},
     {"stageID": 8, "descPic": "desc_meadow",
@@ -72,6 +72,14 @@ SITES = {
         (210, "Act_hub", (14, -2, 0), 2, [211, 111], None, None),
         (211, "Act_idle", (14, 6, 0), 2, [210], [(13, 6, 0), (15, 6, 0)], None),
     ],
+    "town": [
+        (110, "Act_hub", (-14, -2, 0), 1, [111, 120], None, None),
+        (111, "Act_move", (-6, -2, 0), 1, [110, 210], None, None),
+        (120, "Act_hub", (-14, 6, 0), 1, [110, 121], None, None),
+        (121, "Act_move", (-6, 6, 0), 1, [120, 220], None, None),
+        (210, "Act_hub", (14, -2, 0), 2, [111, 220], None, None),
+        (220, "Act_hub", (14, 6, 0), 2, [121, 210], None, None),
+    ],
     "meadow": [
         (110, "Act_hub", (-24, -4, 0), 1, [111, 120], None, None),
         (111, "Act_move", (-10, -4, 0), 1, [110, 210], None, None),
@@ -93,7 +101,7 @@ TYPE_COLUMNS = [
     ("dmgSound", "damage sound number"), ("collideLocRect", "collision cells x,y,w,h"),
     ("effectLocRect", "effect cells x,y,w,h"), ("touchZone", "touch rectangle l,b,r,t"),
 ]
-BOTH = "prologue,meadow"
+BOTH = "prologue,town,meadow"
 TYPES = [
     {"objType": 801, "UseStage": BOTH, "armaName": "npc_farmer", "movInit": "stand", "gender": 1,
      "collideLocRect": "0,0,1,1", "touchZone": "-12,0,12,40", "defaultAI": "walker"},
@@ -157,12 +165,29 @@ def angel_call(i):
     return {"mutualObjID": i, "villType": 4, "customBorn": 1, "objType": 0, "luaName": "angel_call"}
 
 
+def hearts_shown(i):
+    """A generator that shows the player's hearts on the HUD when the stage starts."""
+    return {"mutualObjID": i, "villType": 4, "customBorn": 1, "objType": 0, "luaName": "hearts_shown"}
+
+
 OBJECTS = {
     "prologue": [
         walker(1001, 801, (-14, -2, 0)),
         trap(2001, (0, -2, 0), "A rake lies in the grass."),
         angel(3001, (14, 10, 0)),
         clock(4001),
+    ] + souls(),
+    "town": [
+        walker(1001, 801, (-14, -2, 0), person=[1002]),
+        walker(1002, 802, (-14, 6, 0), person=[1001]),
+        trap(2001, (0, -2, 0), "A rake left on the street."),
+        # The meadow's newspaper report 7001 comes out for a kill by rake 2003.
+        trap(2003, (0, 6, 0), "A rake by the well."),
+        # Off the walkers' paths, in the light of angel 3001: selecting it is a catch.
+        trap(2002, (14, 18, 0), "A rake in the angel's sight."),
+        angel(3001, (8, 12, 0)),
+        clock(4001),
+        angel_call(4002),
     ] + souls(),
     "meadow": [
         walker(1001, 801, (-24, -4, 0), person=[1002]),
@@ -180,6 +205,7 @@ OBJECTS = {
         # On the path of 1003, in the light of the angel that stands to its left.
         trap(2003, (14, 16, 0), "A rake by the path, in plain sight."),
         angel_call(4002),
+        hearts_shown(4003),
     ],
 }
 
@@ -189,8 +215,10 @@ NEWS_COLUMNS = [
     ("lang_idx", "word"), ("boardcast", "text"), ("limitMutual", "object"), ("noticeMutual", "objects told"),
 ]
 NEWS = [
-    {"newsID": 7001, "UseStage": "meadow", "limitKill": 1, "limitTime": 0, "paperPic": "news_7001", "effectTime": 5,
-     "cooldown": 30, "boardcast": "Rake accident at the meadow!", "limitMutual": 0, "noticeMutual": "1003"},
+    # Out for a kill by rake 2003: in the meadow the one by the path of 1003, in the town the one by
+    # the well.
+    {"newsID": 7001, "UseStage": "meadow,town", "limitKill": 1, "limitTime": 0, "paperPic": "news_7001",
+     "effectTime": 5, "cooldown": 30, "boardcast": "Rake accident!", "limitMutual": 2003, "noticeMutual": "1003"},
     {"newsID": 7002, "UseStage": "prologue", "limitKill": 1, "limitTime": 0, "paperPic": "news_7002", "effectTime": 5,
      "cooldown": 30, "boardcast": "A farmer stepped on a rake.", "limitMutual": 0, "noticeMutual": ""},
 ]
@@ -216,6 +244,9 @@ BUILDINGS = {
          "csize": "96,96", "groupId": 1, "lockEdit": 0, "style_0": 0},
         {"buildingID": 100002, "name": "well", "faceAngle": 0, "ap": "0.5,0.2", "locRf3": "8,8,0",
          "csize": "40,48", "groupId": 0, "lockEdit": 0},
+        # The ground: behind everything (function bit 1).
+        {"buildingID": 100003, "name": "prologue_ground", "faceAngle": 0, "ap": "0.5,0.5", "locRf3": "0,0,0",
+         "csize": "613,308", "funcBits": "1", "groupId": 0, "lockEdit": 1},
     ],
     8: [
         {"buildingID": 800001, "name": "barn_red", "faceAngle": 0, "ap": "0.5,0.1", "locRf3": "-12,-16,0",
@@ -361,6 +392,7 @@ def make_armatures():
                armature("fx_expression", "fx_expression0.png", [("mark", [0, 0, 12, 24], [0.5, 0.0])],
                         ["exclamation"], frames=24))
     searchlight(DATA + "/arma/ui")
+    hud_armatures()
 
 
 def searchlight(folder):
@@ -380,6 +412,34 @@ def searchlight(folder):
     value = armature("ui_ingame_angelsight", "ui_ingame_angelsight0.png", parts, [])
     value["animations"][0]["movements"] = [{"name": "idle", "frames": 40, "loop": True}]
     write_json(folder + "/ui_ingame_angelsight.ExportJson", value)
+
+
+def hud_armatures():
+    """The HUD's hearts (full, breaking, empty), the hurt screen over the view when a heart is lost,
+    and the rozuz over the end screen: one bone each, on the pictures tools/uiart draws."""
+    def one(path, name, sheet, size, moves, anchor=(0.5, 0.5)):
+        bones = [{"name": "root", "displays": [{"name": name, "texture": 0, "rect": [0, 0, size, size],
+                                                "anchor": list(anchor)}]}]
+        write_json(path, {"format": "isogame-armature", "version": 1, "textures": [sheet],
+                          "armatures": [{"name": name, "bones": bones}],
+                          "animations": [{"name": name, "movements": moves}]})
+
+    def key(*frames):
+        return {"root": [dict(zip(("frame", "opacity", "scaleX", "scaleY"), f)) for f in frames]}
+
+    one(DATA + "/arma/ui/ui_life_01.ExportJson", "ui_life_01", "ui_life_010.png", 40, [
+        {"name": "full#0#1", "frames": 30, "loop": True},
+        {"name": "broken#0#1", "frames": 20, "loop": False, "bones": key((0, 255, 1.4, 1.4), (19, 70, 1, 1))},
+        {"name": "empty#0#1", "frames": 30, "loop": True, "bones": key((0, 70, 1, 1))}])
+    # The hurt screen: the picture spread over the whole view, fading as the heart goes.
+    for n in ("01", "03"):
+        one(DATA + "/arma/effect/fx_broken_%s.ExportJson" % n, "fx_broken_" + n, "fx_broken_%s0.png" % n, 64, [
+            {"name": "idle#0#1", "frames": 45, "loop": False,
+             "bones": key((0, 200, 20, 11.25), (30, 160, 20, 11.25), (44, 0, 20, 11.25))}])
+    # The end screen waits for "in", "defeated", "neurotic" and "out" to end: their lengths matter.
+    one(DATA + "/arma/ui/ui_ingame_rozuz.ExportJson", "ui_ingame_rozuz", "ui_ingame_rozuz0.png", 64, [
+        {"name": m, "frames": n, "loop": m in ("talk", "drip")}
+        for m, n in (("in", 30), ("defeated", 30), ("neurotic", 30), ("talk", 40), ("drip", 40), ("out", 24))])
 
 
 def frame_picture(path):
@@ -413,7 +473,7 @@ def make_stage_pictures():
         c.save("%s/desc_%s0.png" % (arma, name))
         write_json("%s/desc_%s.ExportJson" % (arma, name),
                    armature("desc_" + name, "desc_%s0.png" % name, [("card", [0, 0, 160, 96], [0.5, 0.5])],
-                            ["idle"], frames=60))
+                            ["ui_loading"], frames=60))
     # What the play scene shows of its own: the selection ring, the kill mark, the noise overlay and
     # the sample texture of the map's post-processing.
     stage_ui = DATA + "/img/ui/stage"
@@ -458,6 +518,7 @@ def make_stage_pictures():
     c.rect(32, 6, 36, 34, (110, 80, 50))
     c.rect(2, 2, 38, 8, (150, 60, 40))
     c.save(maps + "/well.png")
+    ground_picture(maps + "/prologue_ground.png", 48, 48)
     ground_picture(maps + "/meadow_ground.png", 64, 48)
 
 
@@ -527,6 +588,18 @@ def write_tables():
         sylk.write("%s/buildingObj_map%d.slk" % (CONFIG, map_id), BUILDING_COLUMNS, rows)
 
 
+def write_object_lists():
+    """The secrets panel's object list of the town: it has no hidden objects, so its panel is
+    empty and its sheet holds one clear frame."""
+    folder = DATA + "/ui/GameGallery"
+    write_json(folder + "/UiObjListPos_town.ExportJson", {
+        "format": "isogame-layout", "version": 1, "sheets": ["UiObjListPos_town0.json"],
+        "root": {"type": "Panel", "name": "pn_list_town", "width": 680, "height": 420, "children": []}})
+    write_json(folder + "/UiObjListPos_town0.json", {
+        "format": "isogame-sheet", "version": 1, "frames": [{"name": "obj_none.png", "x": 0, "y": 0, "w": 8, "h": 8}]})
+    pictures.Canvas(8, 8).save(folder + "/UiObjListPos_town0.png")
+
+
 def write_grids(gridart):
     os.makedirs(CONFIG + "/grids", exist_ok=True)
     for map_id, (comment, rows) in ART.items():
@@ -542,6 +615,7 @@ def main():
     p.add_argument("--gridart", help="the gridart tool; without it the grid files are left as they are")
     a = p.parse_args()
     write_tables()
+    write_object_lists()
     write_grids(a.gridart)
     make_armatures()
     make_stage_pictures()
