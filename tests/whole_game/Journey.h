@@ -17,12 +17,16 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "Platform/Android/JniBridge.h"
 #include "Record/GameRecord.h"
 #include "Record/GameRecordEnv.h"
 #include "android/JavaVm.h"
+#include "engine/Image.h"
 #include "tests/support/JavaFolders.h"
 #include "tests/support/RecordFolders.h"
 #include "tests/support/ScratchFolder.h"
@@ -96,10 +100,12 @@ inline std::map<std::string, std::string> Files(const std::filesystem::path& roo
     return out;
 }
 
-// The chain on one out folder; each launch runs once, on first use, after the ones before it.
+// The chain on one out folder (the whole game's launches unless given); each launch runs once, on
+// first use, after the ones before it.
 class Chain {
 public:
-    explicit Chain(const std::string& name) : _out(test_support::scratchFolder("journey", name)) {
+    explicit Chain(const std::string& name, std::vector<Launch> launches = Launches())
+        : _launches(std::move(launches)), _out(test_support::scratchFolder("journey", name)) {
         std::filesystem::remove_all(_out);
     }
     ~Chain() { std::filesystem::remove_all(_out); }
@@ -113,20 +119,20 @@ public:
         while (_rc.size() <= i) runNext();
         return _rc[i];
     }
-    int runAll() { return upTo(Launches().size() - 1); }
+    int runAll() { return upTo(_launches.size() - 1); }
     // The trace lines of launch i (after upTo(i)).
     const std::vector<std::string>& trace(size_t i) const { return _traces.at(i); }
     std::filesystem::path picture(size_t i, int frame) const {
         char name[48];
         std::snprintf(name, sizeof name, "%sframe_%05d.png", i == 0 ? "" : "relaunch_", frame);
-        return _out / (std::string("frames_") + Launches()[i].name) / name;
+        return _out / (std::string("frames_") + _launches[i].name) / name;
     }
-    std::filesystem::path sound(size_t i) const { return _out / (std::string("sound_") + Launches()[i].name + ".wav"); }
+    std::filesystem::path sound(size_t i) const { return _out / (std::string("sound_") + _launches[i].name + ".wav"); }
 
 private:
     void runNext() {
         const size_t i = _rc.size();
-        const Launch& l = Launches()[i];
+        const Launch& l = _launches[i];
         const size_t before = Lines(ReadFile(_out / "trace.txt")).size();
         std::vector<std::string> args = {"--package", PackageDir(),  "--script", (SourceDir() / l.script).string(),
                                          "--out",     _out.string(), "--wav",    sound(i).string(),
@@ -139,6 +145,7 @@ private:
         std::filesystem::rename(_out / "frames", _out / (std::string("frames_") + l.name), ec);
     }
 
+    std::vector<Launch> _launches;
     std::filesystem::path _out;
     std::vector<int> _rc;
     std::vector<std::vector<std::string>> _traces;
@@ -175,6 +182,49 @@ inline std::vector<std::string> TasksStarted(const std::vector<std::string>& lin
         out.push_back(l.substr(at + key.size(), l.size() - 8 - at - key.size()));
     }
     return out;
+}
+
+// ---- the pictures --------------------------------------------------------------------------
+
+// Mean brightness (r + g + b) / 3 of a rectangle in design points (y up) of a 1280 x 720 picture,
+// and whether a pixel is mostly green.
+struct Picture {
+    engine::Image img;
+    bool ok = false;
+    explicit Picture(const std::filesystem::path& p) { ok = img.initWithImageFile(p.string()); }
+    const unsigned char* px(int x, int y) const {
+        return img.getData().data() + (size_t(img.getHeight() - 1 - y) * size_t(img.getWidth()) + size_t(x)) * 4;
+    }
+    double brightness(int x0, int y0, int w, int h) const {
+        double sum = 0;
+        for (int y = y0; y < y0 + h; ++y)
+            for (int x = x0; x < x0 + w; ++x) sum += (px(x, y)[0] + px(x, y)[1] + px(x, y)[2]) / 3.0;
+        return w > 0 && h > 0 ? sum / (w * h) : 0;
+    }
+    // Ink: a pixel whose (r + g + b) / 3 is below 120, as the dark words on a light plate.
+    bool dark(int x, int y) const { return px(x, y)[0] + px(x, y)[1] + px(x, y)[2] < 360; }
+    // The ink pixels of a rectangle, and those whose ink differs from the other picture's.
+    int ink(int x0, int y0, int w, int h) const { return inkDiffers(nullptr, x0, y0, w, h); }
+    int inkDiffers(const Picture* o, int x0, int y0, int w, int h) const {
+        int n = 0;
+        for (int y = y0; y < y0 + h; ++y)
+            for (int x = x0; x < x0 + w; ++x) n += dark(x, y) != (o && o->dark(x, y));
+        return n;
+    }
+    bool red(int x, int y) const { return int(px(x, y)[0]) > int(px(x, y)[1]) + 60; }
+    bool green(int x, int y) const {
+        return int(px(x, y)[1]) > int(px(x, y)[0]) + 40 && int(px(x, y)[1]) > int(px(x, y)[2]) + 20;
+    }
+};
+
+// Each step in the order the trace must show it: a line holding the text after the step before.
+inline void ExpectInOrder(const std::vector<std::string>& t, const std::vector<std::string>& steps) {
+    long at = -1;
+    for (const std::string& step : steps) {
+        const long found = FindLine(t, step, at + 1);
+        EXPECT_GT(found, at) << "missing or out of order: " << step;
+        if (found >= 0) at = found;
+    }
 }
 
 // ---- the player record ----------------------------------------------------------------------

@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/Image.h"
 #include "tests/whole_game/Journey.h"
 
 namespace journey {
@@ -20,37 +19,6 @@ enum : size_t { kNewPlayer = 0, kReplay = 1, kInterrupted = 2, kRestored = 3 };
 Chain& First() {
     static Chain chain("chain_a");
     return chain;
-}
-
-// Mean brightness (r + g + b) / 3 of a rectangle in design points (y up) of a 1280 x 720 picture,
-// and whether a pixel is mostly green.
-struct Picture {
-    engine::Image img;
-    bool ok = false;
-    explicit Picture(const std::filesystem::path& p) { ok = img.initWithImageFile(p.string()); }
-    const unsigned char* px(int x, int y) const {
-        return img.getData().data() + (size_t(img.getHeight() - 1 - y) * size_t(img.getWidth()) + size_t(x)) * 4;
-    }
-    double brightness(int x0, int y0, int w, int h) const {
-        double sum = 0;
-        for (int y = y0; y < y0 + h; ++y)
-            for (int x = x0; x < x0 + w; ++x) sum += (px(x, y)[0] + px(x, y)[1] + px(x, y)[2]) / 3.0;
-        return w > 0 && h > 0 ? sum / (w * h) : 0;
-    }
-    bool red(int x, int y) const { return int(px(x, y)[0]) > int(px(x, y)[1]) + 60; }
-    bool green(int x, int y) const {
-        return int(px(x, y)[1]) > int(px(x, y)[0]) + 40 && int(px(x, y)[1]) > int(px(x, y)[2]) + 20;
-    }
-};
-
-// Each step in the order the trace must show it: a line holding the text after the step before.
-void ExpectInOrder(const std::vector<std::string>& t, const std::vector<std::string>& steps) {
-    long at = -1;
-    for (const std::string& step : steps) {
-        const long found = FindLine(t, step, at + 1);
-        EXPECT_GT(found, at) << "missing or out of order: " << step;
-        if (found >= 0) at = found;
-    }
 }
 
 TEST(WholeGame, ANewPlayerPlaysStageOneAndTheMeadowMutesTheMusicAndLeaves) {

@@ -100,12 +100,12 @@ const Picture kPictures[] = {
     {"game_field/ui/MultiLanguageText/ui_image_pause_title.png", 200, 48, 250, 220, 130, 255, RECT},
     // Title screen: the logo and the buttons' words (language pictures, beside the layout).
     {"game_field/ui/GameStart/ui_image_title_logo.png",     240, 120, 250, 200,  90, 255, DISC},
-    {"game_field/ui/GameStart/ui_image_title_txt_continue.png", 160, 32, 250, 250, 235, 255, RECT},
-    {"game_field/ui/GameStart/ui_image_title_txt_newgame.png",  160, 32, 250, 250, 235, 255, RECT},
-    {"game_field/ui/GameStart/ui_image_title_txt_achiev.png",   160, 32, 250, 250, 235, 255, RECT},
-    {"game_field/ui/GameStart/ui_image_title_txt_setup.png",    160, 32, 250, 250, 235, 255, RECT},
-    {"game_field/ui/GameStart/ui_image_title_txt_ranking.png",  160, 32, 250, 250, 235, 255, RECT},
-    {"game_field/ui/GameStart/ui_image_title_txt_exit.png",     160, 32, 250, 250, 235, 255, RECT},
+    {"game_field/ui/GameStart/ui_image_title_txt_continue.png", 210, 40, 250, 250, 235, 255, RECT},
+    {"game_field/ui/GameStart/ui_image_title_txt_newgame.png",  210, 40, 250, 250, 235, 255, RECT},
+    {"game_field/ui/GameStart/ui_image_title_txt_achiev.png",   210, 40, 250, 250, 235, 255, RECT},
+    {"game_field/ui/GameStart/ui_image_title_txt_setup.png",    210, 40, 250, 250, 235, 255, RECT},
+    {"game_field/ui/GameStart/ui_image_title_txt_ranking.png",  210, 40, 250, 250, 235, 255, RECT},
+    {"game_field/ui/GameStart/ui_image_title_txt_exit.png",     210, 40, 250, 250, 235, 255, RECT},
     // Stage start screen and stage map: grade stamps, title, click-to-start, scene pictures and
     // the sheets of the map's armatures.
     {"game_field/ui/MultiLanguageText/ui_image_stageselect_004.png", 48, 48, 200, 140,  60, 255, DISC},
@@ -323,7 +323,7 @@ std::vector<Sheet> sheets() {
                  {"ui_image_title_btn_nor.png", 260, 70, 90, 130, 200, FRAME},
                  {"ui_image_title_btn_click.png", 260, 70, 60, 90, 150, FRAME},
                  {"ui_image_title_btn_disable.png", 260, 70, 50, 50, 55, RECT},
-                 {"ui_image_title_txt_disable.png", 160, 32, 90, 90, 90, RECT}}};
+                 {"ui_image_title_txt_disable.png", 210, 40, 170, 170, 170, RECT}}};
     Sheet select{"game_field/ui/GameSelect/GameSelect0",
                  {{"ui_image_stageselect_map.png", 64, 64, 60, 110, 70, RECT},
                   {"ui_image_stageselect_foot.png", 16, 20, 90, 60, 40, DISC},
