@@ -162,7 +162,7 @@ void GameStartScene::initUI() {
         Widget* btn = m_pLayout ? Helper::seekWidgetByName(m_pLayout, b.name) : nullptr;
         if (!btn) continue;
         Widget* text = Helper::seekWidgetByName(btn, "btn_text");
-        if (auto* plate = dynamic_cast<engine::ui::Button*>(text)) plate->setTitleText(Word(b.word));
+        scene_util::SetWord(text, b.word);
         for (Widget* w : {btn, text}) {
             if (!w) continue;
             w->setTag(b.tag);
