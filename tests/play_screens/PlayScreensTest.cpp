@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/whole_game/Journey.h"
@@ -46,6 +47,65 @@ TEST(PlayScreens, TheTitlesButtonsShowTheirWordsAndTheLanguageChangeRewritesThem
     _SAVE_INFO save{};
     ASSERT_TRUE(ReadRecord(c.out(), save));
     EXPECT_EQ(sys_flags::language.get(uint64_t(save.sysFlags)), 0u);
+}
+
+// The centres of a panel's buttons (design points, y up): light words inside, nothing light just
+// beside them (a word too long for its button).
+void ExpectWordsOnButtons(const Picture& p, const std::vector<std::pair<int, int>>& centres, int halfWidth,
+                          const char* what) {
+    for (const auto& [x, y] : centres) {
+        EXPECT_GT(p.lit(x - halfWidth + 10, y - 20, 2 * halfWidth - 20, 40), 100)
+            << what << ": no words at " << x << ", " << y;
+        EXPECT_EQ(p.lit(x - halfWidth - 20, y - 10, 12, 20) + p.lit(x + halfWidth + 8, y - 10, 12, 20), 0)
+            << what << ": words spill out of the button at " << x << ", " << y;
+    }
+}
+
+TEST(PlayScreens, ThePauseMenuContinuesReplaysThroughTheResultScreenAndLeavesForTheTitle) {
+    Chain c("pause", {{"pause", "tests/play_screens/pause_ways_out.script"}});
+    ASSERT_EQ(c.upTo(0), 0);
+    const auto& t = c.trace(0);
+    EXPECT_EQ(CountLines(t, "error"), 0);
+    ExpectInOrder(t, {
+                         "input: gm 1 8",
+                         "task: ScenePlayStage started",
+                         // continue, then replay and its OK: the play ends not cleared
+                         "input: tap 640 460",
+                         "input: tap 640 380",
+                         "input: tap 520 260",
+                         "record: stage 8 booked as not cleared (state 9",
+                         // the failed result's replay: the start screen, a new play
+                         "input: tap 960 60",
+                         "task: StageSelect started",
+                         "task: ScenePlayStage started",
+                         // menu and its OK: the title
+                         "input: tap 640 220",
+                         "input: tap 520 260",
+                         "record: stage 8 booked as not cleared (state 9",
+                         "GameStartScene: the title starts (returning player)",
+                         "task: GameStartScene started",
+                     });
+    EXPECT_EQ(CountLines(t, "record: stage 8 booked"), 2);
+    EXPECT_EQ(CountLines(t, "record: stage 8 booked as cleared"), 0);
+
+    Picture pause(c.picture(0, 2480)), goneOn(c.picture(0, 2520)), ask(c.picture(0, 2600)), failed(c.picture(0, 2700)),
+        again(c.picture(0, 3010)), title(c.picture(0, 3200));
+    for (const Picture* p : {&pause, &goneOn, &ask, &failed, &again, &title}) ASSERT_TRUE(p->ok);
+    // The menu over the play: its title plate's dark word, its four buttons' light words.
+    EXPECT_TRUE(pause.magenta(460, 400));
+    EXPECT_GT(pause.ink(560, 520, 160, 36), 100) << "no word on the menu's title";
+    ExpectWordsOnButtons(pause, {{640, 460}, {640, 380}, {640, 300}, {640, 220}}, 120, "pause");
+    // Continue: the menu is gone, the play shows again.
+    EXPECT_FALSE(goneOn.magenta(460, 400));
+    EXPECT_GT(goneOn.brightness(280, 180, 720, 360), 20.0);
+    // The question before the replay, its OK and Cancel.
+    ExpectWordsOnButtons(ask, {{520, 260}, {760, 260}}, 80, "question");
+    // The failed result screen: the red replay, the words of its two buttons.
+    EXPECT_TRUE(failed.red(960, 58));
+    ExpectWordsOnButtons(failed, {{699, 60}, {960, 60}}, 100, "result");
+    EXPECT_TRUE(again.magenta(460, 400));
+    // The title with its lit continue.
+    EXPECT_GT(title.ink(190, 453, 200, 34), 150);
 }
 
 }  // namespace

@@ -201,8 +201,10 @@ struct Picture {
             for (int x = x0; x < x0 + w; ++x) sum += (px(x, y)[0] + px(x, y)[1] + px(x, y)[2]) / 3.0;
         return w > 0 && h > 0 ? sum / (w * h) : 0;
     }
-    // Ink: a pixel whose (r + g + b) / 3 is below 120, as the dark words on a light plate.
+    // Ink: a pixel whose (r + g + b) / 3 is below 120, as the dark words on a light plate; lit:
+    // above 200, as the light words on a coloured button.
     bool dark(int x, int y) const { return px(x, y)[0] + px(x, y)[1] + px(x, y)[2] < 360; }
+    bool light(int x, int y) const { return px(x, y)[0] + px(x, y)[1] + px(x, y)[2] > 600; }
     // The ink pixels of a rectangle, and those whose ink differs from the other picture's.
     int ink(int x0, int y0, int w, int h) const { return inkDiffers(nullptr, x0, y0, w, h); }
     int inkDiffers(const Picture* o, int x0, int y0, int w, int h) const {
@@ -211,6 +213,13 @@ struct Picture {
             for (int x = x0; x < x0 + w; ++x) n += dark(x, y) != (o && o->dark(x, y));
         return n;
     }
+    int lit(int x0, int y0, int w, int h) const {
+        int n = 0;
+        for (int y = y0; y < y0 + h; ++y)
+            for (int x = x0; x < x0 + w; ++x) n += light(x, y);
+        return n;
+    }
+    bool magenta(int x, int y) const { return px(x, y)[0] > 150 && px(x, y)[1] < 90 && px(x, y)[2] > 120; }
     bool red(int x, int y) const { return int(px(x, y)[0]) > int(px(x, y)[1]) + 60; }
     bool green(int x, int y) const {
         return int(px(x, y)[1]) > int(px(x, y)[0]) + 40 && int(px(x, y)[1]) > int(px(x, y)[2]) + 20;
