@@ -108,5 +108,50 @@ TEST(PlayScreens, ThePauseMenuContinuesReplaysThroughTheResultScreenAndLeavesFor
     EXPECT_GT(title.ink(190, 453, 200, 34), 150);
 }
 
+bool Blue(const Picture& p, int x, int y) { return int(p.px(x, y)[2]) > int(p.px(x, y)[0]) + 60; }
+
+TEST(PlayScreens, AReturningPlayersTitleOpensAchievementsRankingAndAnswersTheNewGameQuestionBothWays) {
+    Chain c("title_panels", {{"returning", "tests/play_screens/returning_player.script"},
+                             {"title", "tests/play_screens/title_panels.script"}});
+    ASSERT_EQ(c.upTo(1), 0);
+    const auto& t = c.trace(1);
+    EXPECT_EQ(CountLines(t, "error"), 0);
+    ExpectInOrder(t, {
+                         "launch: player record loaded",
+                         "GameStartScene: the title starts (returning player)",
+                         "input: tap 290 310",
+                         "input: tap 290 150",
+                         "input: drag 640 250 640 500 20",
+                         "input: tap 760 260",
+                         "input: tap 520 260",
+                         "GameStartScene: new game, the record was reset",
+                         "GameStartScene: on to StageSelect",
+                         "task: StageSelect started",
+                     });
+    // Cancel changed nothing: one reset, after the second question's OK.
+    EXPECT_EQ(CountLines(t, "new game, the record was reset"), 1);
+
+    Picture achievements(c.picture(1, 90)), ranking(c.picture(1, 170)), dragged(c.picture(1, 240)),
+        second(c.picture(1, 280)), question(c.picture(1, 350)), cancelled(c.picture(1, 390)), video(c.picture(1, 500));
+    for (const Picture* p : {&achievements, &ranking, &dragged, &second, &question, &cancelled, &video})
+        ASSERT_TRUE(p->ok);
+    EXPECT_GT(achievements.ink(560, 652, 160, 36), 100) << "no word on the achievement list's title";
+    // The ranking panel: every tab whole inside the panel, the first one too.
+    for (int x : {230, 300, 1000, 1050}) EXPECT_TRUE(Blue(ranking, x, 599)) << "tab at x " << x;
+    EXPECT_LT(ranking.brightness(190, 590, 10, 20), 60.0) << "the first tab does not begin inside the panel";
+    // Dragged down, the list shows later rows; the second tab shows its own list from the top.
+    EXPECT_GT(dragged.inkDiffers(&ranking, 180, 150, 900, 420), 1000);
+    EXPECT_GT(second.inkDiffers(&dragged, 180, 150, 900, 420), 1000);
+    ExpectWordsOnButtons(question, {{520, 260}, {760, 260}}, 80, "new game question");
+    // Cancelled: the title's plates again, no dark cover.
+    EXPECT_GT(cancelled.ink(190, 373, 200, 34), 150);
+    EXPECT_GT(cancelled.brightness(600, 300, 300, 100), question.brightness(600, 300, 300, 100) - 40.0);
+    EXPECT_LT(video.brightness(0, 100, 1280, 520), 2.0);
+
+    _SAVE_INFO save{};
+    ASSERT_TRUE(ReadRecord(c.out(), save));
+    EXPECT_EQ(int(save.chapterProgress), 1);
+}
+
 }  // namespace
 }  // namespace journey
