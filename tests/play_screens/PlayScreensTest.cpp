@@ -3,6 +3,8 @@
 // screens on the way and what the player record kept.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -151,6 +153,39 @@ TEST(PlayScreens, AReturningPlayersTitleOpensAchievementsRankingAndAnswersTheNew
     _SAVE_INFO save{};
     ASSERT_TRUE(ReadRecord(c.out(), save));
     EXPECT_EQ(int(save.chapterProgress), 1);
+}
+
+TEST(PlayScreens, BothMutesOfTheSettingsAreKeptByTheNextLaunchWithTheLevelsAtTen) {
+    Chain c("settings", {{"muted", "tests/play_screens/settings_mutes.script"},
+                         {"relaunched", "tests/play_screens/settings_relaunch.script"}});
+    ASSERT_EQ(c.upTo(1), 0);
+    for (size_t i : {0u, 1u}) EXPECT_EQ(CountLines(c.trace(i), "error"), 0);
+    ExpectInOrder(c.trace(0), {"input: tap 385 401", "input: tap 385 294", "input: tap 950 593", "kill:"});
+    ExpectInOrder(c.trace(1), {"launch: player record loaded", "input: tap 290 230"});
+
+    Picture open(c.picture(0, 70)), muted(c.picture(0, 110)), again(c.picture(1, 70));
+    for (const Picture* p : {&open, &muted, &again}) ASSERT_TRUE(p->ok);
+    // The panel's words: its title plate, the name's edit button and the language button.
+    EXPECT_GT(open.ink(560, 553, 160, 36), 100) << "no word on the settings' title";
+    EXPECT_GT(open.lit(860, 484, 50, 22), 40) << "no word on the edit button";
+    ExpectWordsOnButtons(open, {{640, 186}}, 78, "language");
+    // The music's bars (upper) and the sound effects' (lower) go with their mutes and stay gone.
+    for (int y : {380, 274}) {
+        EXPECT_GT(open.brightness(445, y, 175, 35), muted.brightness(445, y, 175, 35) + 20.0) << "bars at y " << y;
+        EXPECT_LT(std::abs(again.brightness(445, y, 175, 35) - muted.brightness(445, y, 175, 35)), 3.0) << y;
+    }
+    // The title's music before the mute; the next launch's title is silent.
+    const std::vector<int16_t> first = WavSamples(c.sound(0)), next = WavSamples(c.sound(1));
+    EXPECT_GT(Rms(first, 40, 35), 1000.0);
+    EXPECT_LT(Rms(next, 5, 140), 50.0);
+
+    _SAVE_INFO save{};
+    ASSERT_TRUE(ReadRecord(c.out(), save));
+    const uint64_t flags = save.sysFlags;
+    EXPECT_TRUE(sys_flags::musicMuted.on(flags));
+    EXPECT_TRUE(sys_flags::effectMuted.on(flags));
+    EXPECT_EQ(sys_flags::musicLevel.get(flags), 10u);
+    EXPECT_EQ(sys_flags::effectLevel.get(flags), 10u);
 }
 
 }  // namespace
