@@ -19,11 +19,20 @@ namespace {
 constexpr int kPlateX = 290;
 constexpr int kPlateY[] = {470, 390, 310, 230, 150};
 
+// Runs the chain's launches up to the last one: each exits 0 and its trace shows no error.
+::testing::AssertionResult PlayedWithoutError(Chain& c, size_t last) {
+    for (size_t i = 0; i <= last; ++i) {
+        if (const int rc = c.upTo(i); rc != 0) return ::testing::AssertionFailure() << "launch " << i << " exit " << rc;
+        if (const int n = CountLines(c.trace(i), "error"); n != 0)
+            return ::testing::AssertionFailure() << "launch " << i << ": " << n << " error lines";
+    }
+    return ::testing::AssertionSuccess();
+}
+
 TEST(PlayScreens, TheTitlesButtonsShowTheirWordsAndTheLanguageChangeRewritesThem) {
     Chain c("title_language", {{"title_language", "tests/play_screens/title_language.script"}});
-    ASSERT_EQ(c.upTo(0), 0);
+    ASSERT_TRUE(PlayedWithoutError(c, 0));
     const auto& t = c.trace(0);
-    EXPECT_EQ(CountLines(t, "error"), 0);
     ExpectInOrder(t, {
                          "GameStartScene: the title starts (new player)",
                          "input: tap 640 568",
@@ -51,23 +60,10 @@ TEST(PlayScreens, TheTitlesButtonsShowTheirWordsAndTheLanguageChangeRewritesThem
     EXPECT_EQ(sys_flags::language.get(uint64_t(save.sysFlags)), 0u);
 }
 
-// The centres of a panel's buttons (design points, y up): light words inside, nothing light just
-// beside them (a word too long for its button).
-void ExpectWordsOnButtons(const Picture& p, const std::vector<std::pair<int, int>>& centres, int halfWidth,
-                          const char* what) {
-    for (const auto& [x, y] : centres) {
-        EXPECT_GT(p.lit(x - halfWidth + 10, y - 20, 2 * halfWidth - 20, 40), 100)
-            << what << ": no words at " << x << ", " << y;
-        EXPECT_EQ(p.lit(x - halfWidth - 20, y - 10, 12, 20) + p.lit(x + halfWidth + 8, y - 10, 12, 20), 0)
-            << what << ": words spill out of the button at " << x << ", " << y;
-    }
-}
-
 TEST(PlayScreens, ThePauseMenuContinuesReplaysThroughTheResultScreenAndLeavesForTheTitle) {
     Chain c("pause", {{"pause", "tests/play_screens/pause_ways_out.script"}});
-    ASSERT_EQ(c.upTo(0), 0);
+    ASSERT_TRUE(PlayedWithoutError(c, 0));
     const auto& t = c.trace(0);
-    EXPECT_EQ(CountLines(t, "error"), 0);
     ExpectInOrder(t, {
                          "input: gm 1 8",
                          "task: ScenePlayStage started",
@@ -115,9 +111,8 @@ bool Blue(const Picture& p, int x, int y) { return int(p.px(x, y)[2]) > int(p.px
 TEST(PlayScreens, AReturningPlayersTitleOpensAchievementsRankingAndAnswersTheNewGameQuestionBothWays) {
     Chain c("title_panels", {{"returning", "tests/play_screens/returning_player.script"},
                              {"title", "tests/play_screens/title_panels.script"}});
-    ASSERT_EQ(c.upTo(1), 0);
+    ASSERT_TRUE(PlayedWithoutError(c, 1));
     const auto& t = c.trace(1);
-    EXPECT_EQ(CountLines(t, "error"), 0);
     ExpectInOrder(t, {
                          "launch: player record loaded",
                          "GameStartScene: the title starts (returning player)",
@@ -158,8 +153,7 @@ TEST(PlayScreens, AReturningPlayersTitleOpensAchievementsRankingAndAnswersTheNew
 TEST(PlayScreens, BothMutesOfTheSettingsAreKeptByTheNextLaunchWithTheLevelsAtTen) {
     Chain c("settings", {{"muted", "tests/play_screens/settings_mutes.script"},
                          {"relaunched", "tests/play_screens/settings_relaunch.script"}});
-    ASSERT_EQ(c.upTo(1), 0);
-    for (size_t i : {0u, 1u}) EXPECT_EQ(CountLines(c.trace(i), "error"), 0);
+    ASSERT_TRUE(PlayedWithoutError(c, 1));
     ExpectInOrder(c.trace(0), {"input: tap 385 401", "input: tap 385 294", "input: tap 950 593", "kill:"});
     ExpectInOrder(c.trace(1), {"launch: player record loaded", "input: tap 290 230"});
 

@@ -236,6 +236,18 @@ inline void ExpectInOrder(const std::vector<std::string>& t, const std::vector<s
     }
 }
 
+// The centres of a panel's buttons (design points, y up): light words inside, nothing light just
+// beside them (a word too long for its button).
+inline void ExpectWordsOnButtons(const Picture& p, const std::vector<std::pair<int, int>>& centres, int halfWidth,
+                                 const char* what) {
+    for (const auto& [x, y] : centres) {
+        EXPECT_GT(p.lit(x - halfWidth + 10, y - 20, 2 * halfWidth - 20, 40), 100)
+            << what << ": no words at " << x << ", " << y;
+        EXPECT_EQ(p.lit(x - halfWidth - 20, y - 10, 12, 20) + p.lit(x + halfWidth + 8, y - 10, 12, 20), 0)
+            << what << ": words spill out of the button at " << x << ", " << y;
+    }
+}
+
 // ---- the player record ----------------------------------------------------------------------
 
 // The player record the out folder's writable files hold, read by the game's own record on a copy

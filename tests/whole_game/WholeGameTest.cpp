@@ -107,6 +107,10 @@ TEST(WholeGame, ANewPlayerPlaysStageOneAndTheMeadowMutesTheMusicAndLeaves) {
     EXPECT_GT(hud8.brightness(590, 340, 40, 30), 20.0);
     // The result screen: its green "Next" button at the bottom right.
     EXPECT_TRUE(result.green(960, 58));
+    ExpectWordsOnButtons(result, {{699, 60}, {960, 60}}, 100, "result");
+    // Its total drawn large beside the rows' scores, the rows' rank digits inside the rows.
+    EXPECT_GT(result.lit(455, 100, 125, 50), 500) << "the total is not drawn large";
+    EXPECT_GT(result.lit(738, 522, 30, 26), 20) << "no rank digit inside the first row";
     EXPECT_TRUE(map8.green(640, 360));
     // The settings panel over the title; the music's bars go when it is muted; closed again.
     EXPECT_GT(setup.brightness(445, 380, 175, 35), muted.brightness(445, 380, 175, 35) + 20.0);
