@@ -78,6 +78,7 @@ void GameAchievement::initUI() {
         UtilUI::setIsEnableAntiAlias_image(kTitlePicture, false);
     }
     scene_util::SetLangTrans(false);
+    scene_util::SetWords(m_pRoot, {{"img_bg/img_tBG/img_title/lb_title", kTitleWord}});
     if (Widget* x = Helper::seekWidgetByName(m_pRoot, "btn_X")) {
         x->setTag(kCloseTag);
         x->setTouchEnabled(true);

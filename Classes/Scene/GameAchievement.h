@@ -27,6 +27,7 @@ public:
     using TouchType = engine::ui::Widget::TouchEventType;
     static constexpr const char* kLayout = "game_field/ui/GameAchievement/GameAchievement.ExportJson";
     static constexpr const char* kTitlePicture = "game_field/ui/MultiLanguageText/ui_image_ui_titlewords_achi.png";
+    static constexpr int kTitleWord = 72;  // "Achievements" on the title plate
     static constexpr const char* kIconFolder = "game_field/img/achievement/icon_mutual_";
     static constexpr int kCloseTag = 20697;
     static constexpr float kRowHeight = 120.f;

@@ -38,6 +38,8 @@ using engine::ui::Widget;
 
 namespace {
 
+// The words of the talk's OK and of the win question's two buttons.
+constexpr int kWordOk = 0, kWordToResult = 76, kWordStay = 77;
 constexpr const char* kIdles[] = {"idle#1", "idle#2", "idle#4", "idle#5", "idle#6", "idle#7"};
 
 void show(engine::Node* w, bool on) {
@@ -127,6 +129,7 @@ bool GameEndScene::init() {
         show(w, false);
         wire(w, tag);
     }
+    for (Widget* w : {m_pBubbleReplay, m_pBubbleOk}) scene_util::SetWord(w, kWordOk);
     if (m_pBlack) {
         m_pBlack->ignoreContentAdaptWithSize(false);
         m_pBlack->setContentSize(engine::Size(1600.f, 960.f));
@@ -135,6 +138,8 @@ bool GameEndScene::init() {
         show(m_pTip, false);
         wire(Helper::seekWidgetByName(m_pTip, "btn_next"), kTagTipNext);
         wire(Helper::seekWidgetByName(m_pTip, "btn_continue"), kTagTipContinue);
+        scene_util::SetWord(Helper::seekWidgetByName(m_pTip, "btn_next"), kWordToResult);
+        scene_util::SetWord(Helper::seekWidgetByName(m_pTip, "btn_continue"), kWordStay);
         fitTipBox();
     }
     // The talk window: a clipping panel inside the bubble holding the label's style and the text.

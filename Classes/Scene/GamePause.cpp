@@ -21,6 +21,12 @@
 using engine::ui::Helper;
 using engine::ui::Widget;
 
+namespace {
+// The words of the panel's title and buttons.
+constexpr int kWordTitle = 88, kWordContinueButton = 70, kWordReplayButton = 78, kWordSetupButton = 73,
+              kWordMenuButton = 79;
+}  // namespace
+
 GamePause* GamePause::create() {
     auto* p = new GamePause();
     if (!p->init()) {
@@ -56,6 +62,11 @@ bool GamePause::init() {
             b->addTouchEventListener([this](engine::Ref* s, TouchType t) { onClickUiW(s, t); });
         }
     }
+    scene_util::SetWords(m_pLayout, {{"img_title/lb_title", kWordTitle},
+                                     {"btn_continue", kWordContinueButton},
+                                     {"btn_replay", kWordReplayButton},
+                                     {"btn_setup", kWordSetupButton},
+                                     {"btn_menu", kWordMenuButton}});
     return true;
 }
 

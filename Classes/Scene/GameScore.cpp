@@ -30,6 +30,8 @@ using engine::ui::ImageView;
 using engine::ui::Widget;
 
 namespace {
+// The words of the screen's buttons.
+constexpr int kWordRanking = 74, kWordShare = 53, kWordMenu = 79, kWordReplay = 78, kWordNext = 54;
 
 constexpr RankWindowStyle kScoreList{72.f, 0.f, 50.f, 7200.f, false};
 
@@ -121,6 +123,11 @@ void GameScore::initUI() {
             b->addTouchEventListener([this](engine::Ref* s, TouchType t) { onClickUiW(s, t); });
         }
     }
+    scene_util::SetWords(m_pLayout, {{"btn_rankList", kWordRanking},
+                                     {"btn_share", kWordShare},
+                                     {"btn_mainmenu", kWordMenu},
+                                     {"btn_replay", kWordReplay},
+                                     {"btn_next", kWordNext}});
     if (Widget* share = Helper::seekWidgetByName(m_pLayout, "btn_share")) share->setVisible(false);
     if (Widget* black = Helper::seekWidgetByName(m_pLayout, "img_black")) black->setTouchEnabled(true);
     const std::pair<const char*, std::vector<const char*>> texts[] = {{"pn_kill", {"lb_killCount", "lb_killScore"}},

@@ -30,6 +30,9 @@ using engine::ui::Widget;
 
 namespace {
 
+// The words of the panel's title, its name button and its language button.
+constexpr int kWordTitle = 73, kWordRename = 89, kWordLanguage = 51;
+
 struct LanguageRow {
     const char* listPicture;
     const char* buttonNormal;
@@ -132,6 +135,9 @@ bool GameSetup::init() {
         engine::log("GameSetup: layout \"%s\" not read", kLayout);
         return true;  // an empty panel: the content error is already shown
     }
+    scene_util::SetWords(
+        m_pMain,
+        {{"img_title/lb_title", kWordTitle}, {"pn_name/btn_write", kWordRename}, {"pn_ui/btn_lang", kWordLanguage}});
     if (Widget* screen = engine::ui::GUIReader::getInstance()->widgetFromJsonFile(kScreenLayout)) {
         screen->setName("screenSetting");
         m_pMain->addChild(screen, 1);

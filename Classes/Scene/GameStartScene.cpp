@@ -48,15 +48,16 @@ constexpr unsigned kStyleOkCancel = UIMsgBox::STYLE_OK | UIMsgBox::STYLE_CANCEL 
 const Vec2 kMiddle(0.5f, 0.5f);
 constexpr const char* kFont = "fonts/SourceHanSans-Normal.otf";
 
-// The main buttons by tag, in the layout's names.
+// The main buttons by tag, in the layout's names, with the word each one's text plate shows.
 struct MainButton {
     int tag;
     const char* name;
+    int word;
 };
 constexpr MainButton kMainButtons[] = {
-    {GameStartScene::TAG_CONTINUE, "btn_continue"}, {GameStartScene::TAG_ACHIEVE, "btn_achiev"},
-    {GameStartScene::TAG_SETUP, "btn_setup"},       {GameStartScene::TAG_RANKING, "btn_ranking"},
-    {GameStartScene::TAG_EXIT, "btn_exit"},         {GameStartScene::TAG_NEW_GAME, "btn_newGame"},
+    {GameStartScene::TAG_CONTINUE, "btn_continue", 70}, {GameStartScene::TAG_ACHIEVE, "btn_achiev", 72},
+    {GameStartScene::TAG_SETUP, "btn_setup", 73},       {GameStartScene::TAG_RANKING, "btn_ranking", 74},
+    {GameStartScene::TAG_EXIT, "btn_exit", 75},         {GameStartScene::TAG_NEW_GAME, "btn_newGame", 71},
 };
 
 const char* mainButtonName(int tag) {
@@ -161,6 +162,7 @@ void GameStartScene::initUI() {
         Widget* btn = m_pLayout ? Helper::seekWidgetByName(m_pLayout, b.name) : nullptr;
         if (!btn) continue;
         Widget* text = Helper::seekWidgetByName(btn, "btn_text");
+        scene_util::SetWord(text, b.word);
         for (Widget* w : {btn, text}) {
             if (!w) continue;
             w->setTag(b.tag);

@@ -6,13 +6,25 @@
 #include "Stream/LanguageWord.h"
 #include "UI/UIMsgBox.h"
 #include "UI/UiCommonMsgBox.h"
+#include "engine/ui/Helper.h"
 #include "engine/ui/ScrollView.h"
+#include "engine/ui/Widgets.h"
 
 namespace scene_util {
 
 const std::string& Word(int id) {
     static const std::string none;
     return CLanguageWord::m_sSingleton ? CLanguageWord::m_sSingleton->GetRelativeWord(id) : none;
+}
+
+void SetWord(engine::ui::Widget* widget, int id) {
+    if (auto* b = dynamic_cast<engine::ui::Button*>(widget)) b->setTitleText(Word(id));
+    if (auto* t = dynamic_cast<engine::ui::Text*>(widget)) t->setString(Word(id));
+}
+
+void SetWords(engine::ui::Widget* root, std::initializer_list<std::pair<const char*, int>> words) {
+    if (!root) return;
+    for (const auto& [path, id] : words) SetWord(engine::ui::Helper::seekWidgetByPath(root, path), id);
 }
 
 void SetLangTrans(bool on) {

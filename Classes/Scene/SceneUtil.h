@@ -1,7 +1,9 @@
 #pragma once
 // Small helpers the front-end screens share.
 #include <functional>
+#include <initializer_list>
 #include <string>
+#include <utility>
 
 #include "engine/ui/Widget.h"
 
@@ -13,6 +15,10 @@ namespace scene_util {
 
 // The word in the current language; the empty text while there is no language table.
 const std::string& Word(int id);
+// Writes the word on a button or a text (nothing for another widget or none).
+void SetWord(engine::ui::Widget* widget, int id);
+// The same for the widgets of a panel, each by its path below the panel.
+void SetWords(engine::ui::Widget* root, std::initializer_list<std::pair<const char*, int>> words);
 // Switches the file layer's language redirection (nothing without the pack layer).
 void SetLangTrans(bool on);
 // Plays a button sound on the click channel (channel 10, flags 1024) when the sound engine runs.

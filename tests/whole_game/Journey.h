@@ -18,12 +18,16 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "Platform/Android/JniBridge.h"
 #include "Record/GameRecord.h"
 #include "Record/GameRecordEnv.h"
 #include "android/JavaVm.h"
+#include "engine/Image.h"
 #include "tests/support/JavaFolders.h"
 #include "tests/support/RecordFolders.h"
 #include "tests/support/ScratchFolder.h"
@@ -97,10 +101,12 @@ inline std::map<std::string, std::string> Files(const std::filesystem::path& roo
     return out;
 }
 
-// The chain on one out folder; each launch runs once, on first use, after the ones before it.
+// The chain on one out folder (the whole game's launches unless given); each launch runs once, on
+// first use, after the ones before it.
 class Chain {
 public:
-    explicit Chain(const std::string& name) : _out(test_support::scratchFolder("journey", name)) {
+    explicit Chain(const std::string& name, std::vector<Launch> launches = Launches())
+        : _launches(std::move(launches)), _out(test_support::scratchFolder("journey", name)) {
         std::filesystem::remove_all(_out);
     }
     ~Chain() { std::filesystem::remove_all(_out); }
@@ -114,20 +120,20 @@ public:
         while (_rc.size() <= i) runNext();
         return _rc[i];
     }
-    int runAll() { return upTo(Launches().size() - 1); }
+    int runAll() { return upTo(_launches.size() - 1); }
     // The trace lines of launch i (after upTo(i)).
     const std::vector<std::string>& trace(size_t i) const { return _traces.at(i); }
     std::filesystem::path picture(size_t i, int frame) const {
         char name[48];
         std::snprintf(name, sizeof name, "%sframe_%05d.png", i == 0 ? "" : "relaunch_", frame);
-        return _out / (std::string("frames_") + Launches()[i].name) / name;
+        return _out / (std::string("frames_") + _launches[i].name) / name;
     }
-    std::filesystem::path sound(size_t i) const { return _out / (std::string("sound_") + Launches()[i].name + ".wav"); }
+    std::filesystem::path sound(size_t i) const { return _out / (std::string("sound_") + _launches[i].name + ".wav"); }
 
 private:
     void runNext() {
         const size_t i = _rc.size();
-        const Launch& l = Launches()[i];
+        const Launch& l = _launches[i];
         const size_t before = Lines(ReadFile(_out / "trace.txt")).size();
         std::vector<std::string> args = {"--package", PackageDir(),  "--script", (SourceDir() / l.script).string(),
                                          "--out",     _out.string(), "--wav",    sound(i).string(),
@@ -140,6 +146,7 @@ private:
         std::filesystem::rename(_out / "frames", _out / (std::string("frames_") + l.name), ec);
     }
 
+    std::vector<Launch> _launches;
     std::filesystem::path _out;
     std::vector<int> _rc;
     std::vector<std::vector<std::string>> _traces;
@@ -186,6 +193,60 @@ inline std::vector<std::string> TasksStarted(const std::vector<std::string>& lin
         out.push_back(l.substr(at + key.size(), l.size() - 8 - at - key.size()));
     }
     return out;
+}
+
+// ---- the pictures --------------------------------------------------------------------------
+
+// Mean brightness (r + g + b) / 3 of a rectangle in design points (y up) of a 1280 x 720 picture,
+// and whether a pixel is mostly green.
+struct Picture {
+    engine::Image img;
+    bool ok = false;
+    explicit Picture(const std::filesystem::path& p) { ok = img.initWithImageFile(p.string()); }
+    const unsigned char* px(int x, int y) const {
+        return img.getData().data() + (size_t(img.getHeight() - 1 - y) * size_t(img.getWidth()) + size_t(x)) * 4;
+    }
+    double brightness(int x0, int y0, int w, int h) const {
+        double sum = 0;
+        for (int y = y0; y < y0 + h; ++y)
+            for (int x = x0; x < x0 + w; ++x) sum += (px(x, y)[0] + px(x, y)[1] + px(x, y)[2]) / 3.0;
+        return w > 0 && h > 0 ? sum / (w * h) : 0;
+    }
+    // Ink: a pixel whose (r + g + b) / 3 is below 120, as the dark words on a light plate; lit:
+    // above 200, as the light words on a coloured button.
+    bool dark(int x, int y) const { return px(x, y)[0] + px(x, y)[1] + px(x, y)[2] < 360; }
+    bool light(int x, int y) const { return px(x, y)[0] + px(x, y)[1] + px(x, y)[2] > 600; }
+    // The ink pixels of a rectangle, and those whose ink differs from the other picture's.
+    int ink(int x0, int y0, int w, int h) const { return inkDiffers(nullptr, x0, y0, w, h); }
+    int inkDiffers(const Picture* o, int x0, int y0, int w, int h) const {
+        int n = 0;
+        for (int y = y0; y < y0 + h; ++y)
+            for (int x = x0; x < x0 + w; ++x) n += dark(x, y) != (o && o->dark(x, y));
+        return n;
+    }
+    int lit(int x0, int y0, int w, int h) const {
+        int n = 0;
+        for (int y = y0; y < y0 + h; ++y)
+            for (int x = x0; x < x0 + w; ++x) n += light(x, y);
+        return n;
+    }
+    bool magenta(int x, int y) const { return px(x, y)[0] > 150 && px(x, y)[1] < 90 && px(x, y)[2] > 120; }
+    bool red(int x, int y) const { return int(px(x, y)[0]) > int(px(x, y)[1]) + 60; }
+    bool green(int x, int y) const {
+        return int(px(x, y)[1]) > int(px(x, y)[0]) + 40 && int(px(x, y)[1]) > int(px(x, y)[2]) + 20;
+    }
+};
+
+// The centres of a panel's buttons (design points, y up): light words inside, nothing light just
+// beside them (a word too long for its button).
+inline void ExpectWordsOnButtons(const Picture& p, const std::vector<std::pair<int, int>>& centres, int halfWidth,
+                                 const char* what) {
+    for (const auto& [x, y] : centres) {
+        EXPECT_GT(p.lit(x - halfWidth + 10, y - 20, 2 * halfWidth - 20, 40), 100)
+            << what << ": no words at " << x << ", " << y;
+        EXPECT_EQ(p.lit(x - halfWidth - 20, y - 10, 12, 20) + p.lit(x + halfWidth + 8, y - 10, 12, 20), 0)
+            << what << ": words spill out of the button at " << x << ", " << y;
+    }
 }
 
 // ---- the player record ----------------------------------------------------------------------

@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/Image.h"
 #include "tests/whole_game/Journey.h"
 
 namespace journey {
@@ -21,27 +20,6 @@ Chain& First() {
     static Chain chain("chain_a");
     return chain;
 }
-
-// Mean brightness (r + g + b) / 3 of a rectangle in design points (y up) of a 1280 x 720 picture,
-// and whether a pixel is mostly green.
-struct Picture {
-    engine::Image img;
-    bool ok = false;
-    explicit Picture(const std::filesystem::path& p) { ok = img.initWithImageFile(p.string()); }
-    const unsigned char* px(int x, int y) const {
-        return img.getData().data() + (size_t(img.getHeight() - 1 - y) * size_t(img.getWidth()) + size_t(x)) * 4;
-    }
-    double brightness(int x0, int y0, int w, int h) const {
-        double sum = 0;
-        for (int y = y0; y < y0 + h; ++y)
-            for (int x = x0; x < x0 + w; ++x) sum += (px(x, y)[0] + px(x, y)[1] + px(x, y)[2]) / 3.0;
-        return w > 0 && h > 0 ? sum / (w * h) : 0;
-    }
-    bool red(int x, int y) const { return int(px(x, y)[0]) > int(px(x, y)[1]) + 60; }
-    bool green(int x, int y) const {
-        return int(px(x, y)[1]) > int(px(x, y)[0]) + 40 && int(px(x, y)[1]) > int(px(x, y)[2]) + 20;
-    }
-};
 
 TEST(WholeGame, ANewPlayerPlaysStageOneAndTheMeadowMutesTheMusicAndLeaves) {
     Chain& c = First();
@@ -129,6 +107,10 @@ TEST(WholeGame, ANewPlayerPlaysStageOneAndTheMeadowMutesTheMusicAndLeaves) {
     EXPECT_GT(hud8.brightness(590, 340, 40, 30), 20.0);
     // The result screen: its green "Next" button at the bottom right.
     EXPECT_TRUE(result.green(960, 58));
+    ExpectWordsOnButtons(result, {{699, 60}, {960, 60}}, 100, "result");
+    // Its total drawn large beside the rows' scores, the rows' rank digits inside the rows.
+    EXPECT_GT(result.lit(455, 100, 125, 50), 500) << "the total is not drawn large";
+    EXPECT_GT(result.lit(738, 522, 30, 26), 20) << "no rank digit inside the first row";
     EXPECT_TRUE(map8.green(640, 360));
     // The settings panel over the title; the music's bars go when it is muted; closed again.
     EXPECT_GT(setup.brightness(445, 380, 175, 35), muted.brightness(445, 380, 175, 35) + 20.0);

@@ -36,12 +36,12 @@ const Picture kPictures[] = {
     {"game_field/ui/GameSetup/img_line.png",       400,  2, 200, 200, 200, 255, RECT},
     {"game_field/ui/GameSetup/img_highlight.png",  420, 46, 255, 255, 255,  60, RECT},
     {"game_field/ui/GameSetup/img_row.png",        160, 36, 180, 180, 200, 255, FRAME},
-    {"game_field/ui/GameSetup/slider_bar.png",       8, 64, 120, 120, 120, 255, RECT},
+    {"game_field/ui/GameSetup/slider_bar.png",       64,  8, 120, 120, 120, 255, RECT},
     {"game_field/ui/MultiLanguageText/ui_image_res_full.png", 160, 36, 180, 200, 180, 255, FRAME},
     // Agreement dialog.
     {"game_field/ui/GameService_new/bg_paper.png",  64, 64, 245, 240, 225, 255, FRAME},
     {"game_field/ui/GameService_new/btn_net.png",   16, 16,   0,   0, 255,   0, RECT},
-    {"game_field/ui/GameService_new/slider_bar.png", 8, 64, 120, 120, 120, 255, RECT},
+    {"game_field/ui/GameService_new/slider_bar.png", 64,  8, 120, 120, 120, 255, RECT},
     {"game_field/ui/GameService_new/slider_ball.png", 16, 16, 60, 60, 60, 255, DISC},
     // The sheets of the HUD's armatures.
     {"game_field/arma/effect/fx_broken_010.png",     64, 64, 220, 230, 240, 160, FRAME},
@@ -73,7 +73,7 @@ const Picture kPictures[] = {
     {"game_field/ui/GameAchievement/bar_bg.png",   300, 16,  30,  30,  40, 255, RECT},
     {"game_field/ui/GameAchievement/bar_fill.png", 300, 16, 250, 200,  60, 255, RECT},
     {"game_field/ui/GameAchievement/btn_close.png", 48, 48, 200,  60,  60, 255, DISC},
-    {"game_field/ui/GameAchievement/slider_bar.png", 8, 64, 120, 120, 120, 255, RECT},
+    {"game_field/ui/GameAchievement/slider_bar.png", 64,  8, 120, 120, 120, 255, RECT},
     {"game_field/ui/GameAchievement/slider_ball.png", 16, 16, 200, 200, 200, 255, DISC},
     {"game_field/ui/MultiLanguageText/ui_image_ui_titlewords_achi.png", 240, 48, 250, 220, 130, 255, RECT},
     {"game_field/img/achievement/icon_mutual_ach_combo_1.png",    80, 80, 240, 120,  60, 255, DISC},
@@ -100,12 +100,12 @@ const Picture kPictures[] = {
     {"game_field/ui/MultiLanguageText/ui_image_pause_title.png", 200, 48, 250, 220, 130, 255, RECT},
     // Title screen: the logo and the buttons' words (language pictures, beside the layout).
     {"game_field/ui/GameStart/ui_image_title_logo.png",     240, 120, 250, 200,  90, 255, DISC},
-    {"game_field/ui/GameStart/ui_image_title_txt_continue.png", 160, 32, 250, 250, 235, 255, RECT},
-    {"game_field/ui/GameStart/ui_image_title_txt_newgame.png",  160, 32, 250, 250, 235, 255, RECT},
-    {"game_field/ui/GameStart/ui_image_title_txt_achiev.png",   160, 32, 250, 250, 235, 255, RECT},
-    {"game_field/ui/GameStart/ui_image_title_txt_setup.png",    160, 32, 250, 250, 235, 255, RECT},
-    {"game_field/ui/GameStart/ui_image_title_txt_ranking.png",  160, 32, 250, 250, 235, 255, RECT},
-    {"game_field/ui/GameStart/ui_image_title_txt_exit.png",     160, 32, 250, 250, 235, 255, RECT},
+    {"game_field/ui/GameStart/ui_image_title_txt_continue.png", 210, 40, 250, 250, 235, 255, RECT},
+    {"game_field/ui/GameStart/ui_image_title_txt_newgame.png",  210, 40, 250, 250, 235, 255, RECT},
+    {"game_field/ui/GameStart/ui_image_title_txt_achiev.png",   210, 40, 250, 250, 235, 255, RECT},
+    {"game_field/ui/GameStart/ui_image_title_txt_setup.png",    210, 40, 250, 250, 235, 255, RECT},
+    {"game_field/ui/GameStart/ui_image_title_txt_ranking.png",  210, 40, 250, 250, 235, 255, RECT},
+    {"game_field/ui/GameStart/ui_image_title_txt_exit.png",     210, 40, 250, 250, 235, 255, RECT},
     // Stage start screen and stage map: grade stamps, title, click-to-start, scene pictures and
     // the sheets of the map's armatures.
     {"game_field/ui/MultiLanguageText/ui_image_stageselect_004.png", 48, 48, 200, 140,  60, 255, DISC},
@@ -129,7 +129,7 @@ const Picture kPictures[] = {
     {"game_field/ui/GameGallery/bg_gallery.png",    64, 64,  30,  26,  44, 245, FRAME},
     {"game_field/ui/GameGallery/img_blood.png",    300, 64, 140,  20,  30, 255, RECT},
     {"game_field/ui/GameGallery/btn_close.png",     48, 48, 200,  60,  60, 255, DISC},
-    {"game_field/ui/GameGallery/slider_bar.png",     8, 64, 120, 120, 120, 255, RECT},
+    {"game_field/ui/GameGallery/slider_bar.png",     64,  8, 120, 120, 120, 255, RECT},
     {"game_field/ui/GameGallery/slider_ball.png",   16, 16, 200, 200, 200, 255, DISC},
     {"game_field/ui/GameGallery/img_bottom.png",   200, 44,  60,  50,  80, 255, FRAME},
     {"game_field/ui/GameGallery/obj_lantern.png",  140, 140, 230, 170,  60, 255, FRAME},
@@ -221,7 +221,7 @@ std::vector<Sheet> sheets() {
                  {"ui_score_target_kill.png", 56, 56, 230, 40, 40, TICK},
                  {"ui_life_full.png", 44, 44, 240, 60, 90, DISC},
                  {"ui_life_empty.png", 44, 44, 80, 60, 70, DISC},
-                 {"ui_score_slider_bar.png", 8, 300, 120, 120, 120, RECT},
+                 {"ui_score_slider_bar.png", 300, 8, 120, 120, 120, RECT},
                  {"ui_score_slider_ball.png", 20, 20, 220, 220, 220, DISC},
                  {"ui_score_row.png", 64, 64, 50, 50, 70, FRAME},
                  {"ui_score_flag.png", 24, 24, 250, 200, 60, DISC},
@@ -233,7 +233,7 @@ std::vector<Sheet> sheets() {
                  {"ui_btn_score_next.png", 200, 64, 60, 170, 90, FRAME}}};
     std::vector<Frame> ranking = {{"ui_rank_frame.png", 64, 64, 36, 32, 52, FRAME},
                                   {"ui_rank_close.png", 48, 48, 200, 60, 60, DISC},
-                                  {"ui_rank_slider_bar.png", 8, 360, 120, 120, 120, RECT},
+                                  {"ui_rank_slider_bar.png", 360, 8, 120, 120, 120, RECT},
                                   {"ui_rank_slider_ball.png", 20, 20, 220, 220, 220, DISC},
                                   {"ui_rank_row.png", 64, 64, 50, 50, 70, FRAME},
                                   {"ui_rank_flag.png", 24, 24, 250, 200, 60, DISC},
@@ -251,7 +251,7 @@ std::vector<Sheet> sheets() {
     Sheet rankBonus{"game_field/ui/GameRanking_bonus/GameRanking_bonus0", ranking};
     Sheet endScene{"game_field/ui/GameEnd/RozuzEndScene0",
                    {{"bg_black.png", 32, 32, 0, 0, 0, RECT},
-                    {"clear.png", 8, 8, 0, 0, 0, RECT},
+                    {"clear.png", 8, 8, 0, 0, 0, RECT, 0},
                     {"ui_talk_bubble.png", 64, 64, 240, 235, 220, FRAME},
                     {"ui_talk_btn.png", 120, 48, 200, 90, 60, FRAME},
                     // The win button is a clear touch area over the win armature's sign.
@@ -323,7 +323,7 @@ std::vector<Sheet> sheets() {
                  {"ui_image_title_btn_nor.png", 260, 70, 90, 130, 200, FRAME},
                  {"ui_image_title_btn_click.png", 260, 70, 60, 90, 150, FRAME},
                  {"ui_image_title_btn_disable.png", 260, 70, 50, 50, 55, RECT},
-                 {"ui_image_title_txt_disable.png", 160, 32, 90, 90, 90, RECT}}};
+                 {"ui_image_title_txt_disable.png", 210, 40, 170, 170, 170, RECT}}};
     Sheet select{"game_field/ui/GameSelect/GameSelect0",
                  {{"ui_image_stageselect_map.png", 64, 64, 60, 110, 70, RECT},
                   {"ui_image_stageselect_foot.png", 16, 20, 90, 60, 40, DISC},

@@ -1,0 +1,186 @@
+// The front-end screens through the host binary on the sample package, one script (or a launch and
+// its relaunch) on a fresh out folder each: the trace of what the player did, the pictures of the
+// screens on the way and what the player record kept.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tests/whole_game/Journey.h"
+
+namespace journey {
+namespace {
+
+// The title's main buttons, by the centre of their text plate (design points, y up; the plate is
+// 210 x 40): continue, new game, achievements, settings, ranking.
+constexpr int kPlateX = 290;
+constexpr int kPlateY[] = {470, 390, 310, 230, 150};
+
+// Runs the chain's launches up to the last one: each exits 0 and its trace shows no error.
+::testing::AssertionResult PlayedWithoutError(Chain& c, size_t last) {
+    for (size_t i = 0; i <= last; ++i) {
+        if (const int rc = c.upTo(i); rc != 0) return ::testing::AssertionFailure() << "launch " << i << " exit " << rc;
+        if (const int n = CountLines(c.trace(i), "error"); n != 0)
+            return ::testing::AssertionFailure() << "launch " << i << ": " << n << " error lines";
+    }
+    return ::testing::AssertionSuccess();
+}
+
+TEST(PlayScreens, TheTitlesButtonsShowTheirWordsAndTheLanguageChangeRewritesThem) {
+    Chain c("title_language", {{"title_language", "tests/play_screens/title_language.script"}});
+    ASSERT_TRUE(PlayedWithoutError(c, 0));
+    const auto& t = c.trace(0);
+    ExpectInOrder(t, {
+                         "GameStartScene: the title starts (new player)",
+                         "input: tap 640 568",
+                         "GameSetup: language 0 chosen, the title scene is rebuilt",
+                         "ReloadScene: relays \"GameStartScene\"",
+                         "GameStartScene: the title starts (new player)",
+                     });
+
+    Picture english(c.picture(0, 60)), list(c.picture(0, 140)), chinese(c.picture(0, 260));
+    for (const Picture* p : {&english, &list, &chinese}) ASSERT_TRUE(p->ok);
+    // Every plate, lit or greyed, carries dark words well inside it, and the new language's words
+    // are other strokes.
+    for (int y : kPlateY) {
+        const int x0 = kPlateX - 100, y0 = y - 17, w = 200, h = 34;
+        EXPECT_GT(english.ink(x0, y0, w, h), 150) << "no words on the plate at y " << y;
+        EXPECT_GT(chinese.ink(x0, y0, w, h), 150) << "no words on the plate at y " << y;
+        EXPECT_GT(chinese.inkDiffers(&english, x0, y0, w, h), 150) << "the plate at y " << y << " kept its words";
+        // The words keep off the plate's ends.
+        for (const Picture* p : {&english, &chinese})
+            EXPECT_EQ(p->ink(kPlateX - 103, y0, 4, h) + p->ink(kPlateX + 99, y0, 4, h), 0) << "at y " << y;
+    }
+
+    _SAVE_INFO save{};
+    ASSERT_TRUE(ReadRecord(c.out(), save));
+    EXPECT_EQ(sys_flags::language.get(uint64_t(save.sysFlags)), 0u);
+}
+
+TEST(PlayScreens, ThePauseMenuContinuesReplaysThroughTheResultScreenAndLeavesForTheTitle) {
+    Chain c("pause", {{"pause", "tests/play_screens/pause_ways_out.script"}});
+    ASSERT_TRUE(PlayedWithoutError(c, 0));
+    const auto& t = c.trace(0);
+    ExpectInOrder(t, {
+                         "input: gm 1 8",
+                         "task: ScenePlayStage started",
+                         // continue, then replay and its OK: the play ends not cleared
+                         "input: tap 640 460",
+                         "input: tap 640 380",
+                         "input: tap 520 260",
+                         "record: stage 8 booked as not cleared (state 9",
+                         // the failed result's replay: the start screen, a new play
+                         "input: tap 960 60",
+                         "task: StageSelect started",
+                         "task: ScenePlayStage started",
+                         // menu and its OK: the title
+                         "input: tap 640 220",
+                         "input: tap 520 260",
+                         "record: stage 8 booked as not cleared (state 9",
+                         "GameStartScene: the title starts (returning player)",
+                         "task: GameStartScene started",
+                     });
+    EXPECT_EQ(CountLines(t, "record: stage 8 booked"), 2);
+    EXPECT_EQ(CountLines(t, "record: stage 8 booked as cleared"), 0);
+
+    Picture pause(c.picture(0, 2480)), goneOn(c.picture(0, 2520)), ask(c.picture(0, 2600)), failed(c.picture(0, 2700)),
+        again(c.picture(0, 3010)), title(c.picture(0, 3200));
+    for (const Picture* p : {&pause, &goneOn, &ask, &failed, &again, &title}) ASSERT_TRUE(p->ok);
+    // The menu over the play: its title plate's dark word, its four buttons' light words.
+    EXPECT_TRUE(pause.magenta(460, 400));
+    EXPECT_GT(pause.ink(560, 520, 160, 36), 100) << "no word on the menu's title";
+    ExpectWordsOnButtons(pause, {{640, 460}, {640, 380}, {640, 300}, {640, 220}}, 120, "pause");
+    // Continue: the menu is gone, the play shows again.
+    EXPECT_FALSE(goneOn.magenta(460, 400));
+    EXPECT_GT(goneOn.brightness(280, 180, 720, 360), 20.0);
+    // The question before the replay, its OK and Cancel.
+    ExpectWordsOnButtons(ask, {{520, 260}, {760, 260}}, 80, "question");
+    // The failed result screen: the red replay, the words of its two buttons.
+    EXPECT_TRUE(failed.red(960, 58));
+    ExpectWordsOnButtons(failed, {{699, 60}, {960, 60}}, 100, "result");
+    EXPECT_TRUE(again.magenta(460, 400));
+    // The title with its lit continue.
+    EXPECT_GT(title.ink(190, 453, 200, 34), 150);
+}
+
+bool Blue(const Picture& p, int x, int y) { return int(p.px(x, y)[2]) > int(p.px(x, y)[0]) + 60; }
+
+TEST(PlayScreens, AReturningPlayersTitleOpensAchievementsRankingAndAnswersTheNewGameQuestionBothWays) {
+    Chain c("title_panels", {{"returning", "tests/play_screens/returning_player.script"},
+                             {"title", "tests/play_screens/title_panels.script"}});
+    ASSERT_TRUE(PlayedWithoutError(c, 1));
+    const auto& t = c.trace(1);
+    ExpectInOrder(t, {
+                         "launch: player record loaded",
+                         "GameStartScene: the title starts (returning player)",
+                         "input: tap 290 310",
+                         "input: tap 290 150",
+                         "input: drag 640 250 640 500 20",
+                         "input: tap 760 260",
+                         "input: tap 520 260",
+                         "GameStartScene: new game, the record was reset",
+                         "GameStartScene: on to StageSelect",
+                         "task: StageSelect started",
+                     });
+    // Cancel changed nothing: one reset, after the second question's OK.
+    EXPECT_EQ(CountLines(t, "new game, the record was reset"), 1);
+
+    Picture achievements(c.picture(1, 90)), ranking(c.picture(1, 170)), dragged(c.picture(1, 240)),
+        second(c.picture(1, 280)), question(c.picture(1, 350)), cancelled(c.picture(1, 390)), video(c.picture(1, 500));
+    for (const Picture* p : {&achievements, &ranking, &dragged, &second, &question, &cancelled, &video})
+        ASSERT_TRUE(p->ok);
+    EXPECT_GT(achievements.ink(560, 652, 160, 36), 100) << "no word on the achievement list's title";
+    // The ranking panel: every tab whole inside the panel, the first one too.
+    for (int x : {230, 300, 1000, 1050}) EXPECT_TRUE(Blue(ranking, x, 599)) << "tab at x " << x;
+    EXPECT_LT(ranking.brightness(190, 590, 10, 20), 60.0) << "the first tab does not begin inside the panel";
+    // Dragged down, the list shows later rows; the second tab shows its own list from the top.
+    EXPECT_GT(dragged.inkDiffers(&ranking, 180, 150, 900, 420), 1000);
+    EXPECT_GT(second.inkDiffers(&dragged, 180, 150, 900, 420), 1000);
+    ExpectWordsOnButtons(question, {{520, 260}, {760, 260}}, 80, "new game question");
+    // Cancelled: the title's plates again, no dark cover.
+    EXPECT_GT(cancelled.ink(190, 373, 200, 34), 150);
+    EXPECT_GT(cancelled.brightness(600, 300, 300, 100), question.brightness(600, 300, 300, 100) - 40.0);
+    EXPECT_LT(video.brightness(0, 100, 1280, 520), 2.0);
+
+    _SAVE_INFO save{};
+    ASSERT_TRUE(ReadRecord(c.out(), save));
+    EXPECT_EQ(int(save.chapterProgress), 1);
+}
+
+TEST(PlayScreens, BothMutesOfTheSettingsAreKeptByTheNextLaunchWithTheLevelsAtTen) {
+    Chain c("settings", {{"muted", "tests/play_screens/settings_mutes.script"},
+                         {"relaunched", "tests/play_screens/settings_relaunch.script"}});
+    ASSERT_TRUE(PlayedWithoutError(c, 1));
+    ExpectInOrder(c.trace(0), {"input: tap 385 401", "input: tap 385 294", "input: tap 950 593", "kill:"});
+    ExpectInOrder(c.trace(1), {"launch: player record loaded", "input: tap 290 230"});
+
+    Picture open(c.picture(0, 70)), muted(c.picture(0, 110)), again(c.picture(1, 70));
+    for (const Picture* p : {&open, &muted, &again}) ASSERT_TRUE(p->ok);
+    // The panel's words: its title plate, the name's edit button and the language button.
+    EXPECT_GT(open.ink(560, 553, 160, 36), 100) << "no word on the settings' title";
+    EXPECT_GT(open.lit(860, 484, 50, 22), 40) << "no word on the edit button";
+    ExpectWordsOnButtons(open, {{640, 186}}, 78, "language");
+    // The music's bars (upper) and the sound effects' (lower) go with their mutes and stay gone.
+    for (int y : {380, 274}) {
+        EXPECT_GT(open.brightness(445, y, 175, 35), muted.brightness(445, y, 175, 35) + 20.0) << "bars at y " << y;
+        EXPECT_LT(std::abs(again.brightness(445, y, 175, 35) - muted.brightness(445, y, 175, 35)), 3.0) << y;
+    }
+    // The title's music before the mute; the next launch's title is silent.
+    const std::vector<int16_t> first = WavSamples(c.sound(0)), next = WavSamples(c.sound(1));
+    EXPECT_GT(Rms(first, 40, 35), 1000.0);
+    EXPECT_LT(Rms(next, 5, 140), 50.0);
+
+    _SAVE_INFO save{};
+    ASSERT_TRUE(ReadRecord(c.out(), save));
+    const uint64_t flags = save.sysFlags;
+    EXPECT_TRUE(sys_flags::musicMuted.on(flags));
+    EXPECT_TRUE(sys_flags::effectMuted.on(flags));
+    EXPECT_EQ(sys_flags::musicLevel.get(flags), 10u);
+    EXPECT_EQ(sys_flags::effectLevel.get(flags), 10u);
+}
+
+}  // namespace
+}  // namespace journey
