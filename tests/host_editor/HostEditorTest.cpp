@@ -43,18 +43,29 @@ struct Picture {
             for (int x = x0; x < x0 + w; ++x) n += test(px(x, y)) ? 1 : 0;
         return n;
     }
-    // The outline colours of an unselected (red) and a selected (yellow) object.
-    int red(int x0, int y0, int w, int h) const {
-        return count(x0, y0, w, h,
-                     [](const unsigned char* p) { return p[0] > 60 && p[1] * 3 < p[0] && p[2] * 3 < p[0]; });
+    // What the editor lays over the map, counted against the same frame of a run without it (the
+    // map's own ground and objects show through the editor's translucent colours): the outline of
+    // an unselected (red) and a selected (yellow) object, not its fainter fill, and a site (blue).
+    template <class Test>
+    int over(const Picture& plain, int x0, int y0, int w, int h, Test test) const {
+        int n = 0;
+        for (int y = y0; y < y0 + h; ++y)
+            for (int x = x0; x < x0 + w; ++x) {
+                const unsigned char *p = px(x, y), *q = plain.px(x, y);
+                n += test(int(p[0]) - q[0], int(p[1]) - q[1], int(p[2]) - q[2]) ? 1 : 0;
+            }
+        return n;
     }
-    int yellow(int x0, int y0, int w, int h) const {
-        return count(x0, y0, w, h, [](const unsigned char* p) {
-            return p[0] > 60 && std::abs(int(p[0]) - int(p[1])) < 8 && p[2] < 20;
+    int red(const Picture& plain, int x0, int y0, int w, int h) const {
+        return over(plain, x0, y0, w, h, [](int r, int g, int b) { return r > 40 && r > g + 40 && r > b + 30; });
+    }
+    int yellow(const Picture& plain, int x0, int y0, int w, int h) const {
+        return over(plain, x0, y0, w, h, [](int r, int g, int b) {
+            return r > 40 && g > 35 && std::abs(r - g) < 20 && b < std::min(r, g) / 2;
         });
     }
-    int blue(int x0, int y0, int w, int h) const {
-        return count(x0, y0, w, h, [](const unsigned char* p) { return p[2] > p[0] + 50 && p[2] > p[1] + 50; });
+    int blue(const Picture& plain, int x0, int y0, int w, int h) const {
+        return over(plain, x0, y0, w, h, [](int r, int g, int b) { return b > r + 40 && b > g + 40; });
     }
     int white(int x0, int y0, int w, int h) const {
         return count(x0, y0, w, h, [](const unsigned char* p) { return p[0] > 200 && p[1] > 200 && p[2] > 200; });
@@ -84,10 +95,11 @@ protected:
     fs::path writeSwitch(const std::string& text) { return writeFile("editor_switch.txt", text); }
     // One run of the script with the options given; the switch file's path is passed when it is not
     // empty.
-    int run(const std::string& script, const fs::path& switchFile, std::vector<std::string> args = {}) {
+    int run(const std::string& script, const fs::path& switchFile, std::vector<std::string> args = {},
+            const std::string& folder = "run") {
         for (const std::string& a :
              {std::string("--package"), PackageDir(), std::string("--script"), (SourceDir() / script).string(),
-              std::string("--out"), (out / "run").string(), std::string("--quiet")})
+              std::string("--out"), (out / folder).string(), std::string("--quiet")})
             args.push_back(a);
         if (!switchFile.empty()) {
             args.push_back("--editor-switch");
@@ -96,10 +108,10 @@ protected:
         return RunHost(args);
     }
     std::vector<std::string> trace() const { return Lines(ReadFile(out / "run" / "trace.txt")); }
-    fs::path picture(int frame) const {
+    fs::path picture(int frame, const std::string& folder = "run") const {
         char name[32];
         std::snprintf(name, sizeof name, "frame_%05d.png", frame);
-        return out / "run" / "frames" / name;
+        return out / folder / "frames" / name;
     }
     fs::path writable(const std::string& name) const { return out / "run" / "writable" / name; }
 
@@ -123,19 +135,25 @@ TEST_F(HostEditor, TheBuildingEditorPicksTheWellByRectangleGroupAndIdAndSavesThe
     EXPECT_LT(FindLine(t, "can't find this group id", started), 0);
     EXPECT_GE(FindLine(t, "end: 1330 frames ran"), 0);
 
+    // The same play without the editor, frame for frame.
+    ASSERT_EQ(run("tests/host_editor/object_view.script", {}, {}, "plain"), 0);
     Picture before(picture(1225)), picked(picture(1245)), group(picture(1258)), byId(picture(1266)),
         saved(picture(1300));
-    for (const Picture* p : {&before, &picked, &group, &byId, &saved}) ASSERT_TRUE(p->ok);
-    // The editor's panel is on the map, the well outlined in red until the rectangle picks it.
+    Picture plainBefore(picture(1225, "plain")), plainPicked(picture(1245, "plain")),
+        plainGroup(picture(1258, "plain")), plainById(picture(1266, "plain"));
+    for (const Picture* p :
+         {&before, &picked, &group, &byId, &saved, &plainBefore, &plainPicked, &plainGroup, &plainById})
+        ASSERT_TRUE(p->ok);
+    // The editor's panel is on the map, the well tinted red until the rectangle picks it.
     EXPECT_GT(before.grey(kSaveX, kSaveY, kSaveW, kSaveH), kSaveW * kSaveH / 2);
-    EXPECT_GT(before.red(kWellX, kWellY, kWellW, kWellH), 100);
-    EXPECT_EQ(before.yellow(kWellX, kWellY, kWellW, kWellH), 0);
-    EXPECT_GT(picked.yellow(kWellX, kWellY, kWellW, kWellH), 100);
-    EXPECT_LT(picked.red(kWellX, kWellY, kWellW, kWellH), 50);
+    EXPECT_GT(before.red(plainBefore, kWellX, kWellY, kWellW, kWellH), 100);
+    EXPECT_EQ(before.yellow(plainBefore, kWellX, kWellY, kWellW, kWellH), 0);
+    EXPECT_GT(picked.yellow(plainPicked, kWellX, kWellY, kWellW, kWellH), 100);
+    EXPECT_LT(picked.red(plainPicked, kWellX, kWellY, kWellW, kWellH), 50);
     // The barn's group took the selection from the well; its id gave it back.
-    EXPECT_GT(group.red(kWellX, kWellY, kWellW, kWellH), 100);
-    EXPECT_EQ(group.yellow(kWellX, kWellY, kWellW, kWellH), 0);
-    EXPECT_GT(byId.yellow(kWellX, kWellY, kWellW, kWellH), 100);
+    EXPECT_GT(group.red(plainGroup, kWellX, kWellY, kWellW, kWellH), 100);
+    EXPECT_EQ(group.yellow(plainGroup, kWellX, kWellY, kWellW, kWellH), 0);
+    EXPECT_GT(byId.yellow(plainById, kWellX, kWellY, kWellW, kWellH), 100);
 
     // "save img" wrote the whole map's picture, named by the stage; "save" wrote no table.
     Picture map(writable("screenshot_mapView_prologue.png"));
@@ -152,7 +170,7 @@ TEST_F(HostEditor, WithoutTheSwitchTheStagePlaysWithoutTheEditor) {
     Picture before(picture(1225)), after(picture(1300));
     for (const Picture* p : {&before, &after}) ASSERT_TRUE(p->ok);
     EXPECT_LT(before.grey(kSaveX, kSaveY, kSaveW, kSaveH), kSaveW * kSaveH / 2);
-    EXPECT_EQ(before.yellow(kWellX, kWellY, kWellW, kWellH), after.yellow(kWellX, kWellY, kWellW, kWellH));
+    EXPECT_EQ(after.yellow(before, kWellX, kWellY, kWellW, kWellH), 0);  // the picks select nothing
     EXPECT_FALSE(fs::exists(writable("screenshot_mapView_prologue.png")));
 }
 
@@ -222,6 +240,8 @@ TEST_F(HostEditor, EachEditorViewShowsItsPanelAndAnswersTheMouse) {
          "task: ScenePlayStage started",
          {{1225, White, 981, 672, 18, 18, 0, 0}, {1225, Grey, 1100, 570, 80, 20, 0, 0}}},
     };
+    // The same play without the editor, frame for frame.
+    ASSERT_EQ(run("tests/host_editor/editor_views.script", {}, {}, "plain"), 0);
     for (const View& v : views) {
         SCOPED_TRACE(v.name);
         fs::remove_all(out / "run");
@@ -236,12 +256,12 @@ TEST_F(HostEditor, EachEditorViewShowsItsPanelAndAnswersTheMouse) {
         for (const Check& c : v.checks) {
             SCOPED_TRACE("frame " + std::to_string(c.frame) + " colour " + std::to_string(c.colour) + " at " +
                          std::to_string(c.x) + "," + std::to_string(c.y));
-            Picture p(picture(c.frame));
-            ASSERT_TRUE(p.ok);
+            Picture p(picture(c.frame)), plain(picture(c.frame, "plain"));
+            ASSERT_TRUE(p.ok && plain.ok);
             const int n = c.colour == Grey     ? p.grey(c.x, c.y, c.w, c.h)
-                          : c.colour == Red    ? p.red(c.x, c.y, c.w, c.h)
-                          : c.colour == Yellow ? p.yellow(c.x, c.y, c.w, c.h)
-                          : c.colour == Blue   ? p.blue(c.x, c.y, c.w, c.h)
+                          : c.colour == Red    ? p.red(plain, c.x, c.y, c.w, c.h)
+                          : c.colour == Yellow ? p.yellow(plain, c.x, c.y, c.w, c.h)
+                          : c.colour == Blue   ? p.blue(plain, c.x, c.y, c.w, c.h)
                                                : p.white(c.x, c.y, c.w, c.h);
             EXPECT_GE(n, c.atLeast);
             EXPECT_LE(n, c.atMost);
