@@ -59,7 +59,8 @@ bool DecodeHello(const unsigned char* data, size_t size, Hello* hello) {
     h.reconnect = data[4] == 1;
     size_t at = 5;
     if (!getText(data, size, &at, &h.appId) || !getText(data, size, &at, &h.deviceId)) return false;
-    if (at != size && !getText(data, size, &at, &h.sessionKey)) return false;
+    // The key is optional; when it is there it is not empty (no key is written as none).
+    if (at != size && (!getText(data, size, &at, &h.sessionKey) || h.sessionKey.empty())) return false;
     if (at != size) return false;
     *hello = std::move(h);
     return true;

@@ -120,6 +120,15 @@ TEST(VesperWire, HelloRoundTripAndRefusals) {
              b[6] = 200;
              return b;
          }()},
+        // A hello without a key is written without the field: an empty key written out would be a
+        // second spelling of the same hello.
+        {"an empty session key",
+         [&] {
+             auto b = good;
+             b.push_back(0);
+             b.push_back(0);
+             return b;
+         }()},
     };
     for (const Row& r : rows) EXPECT_FALSE(NVesper::wire::DecodeHello(r.bytes.data(), r.bytes.size(), &back)) << r.name;
 }
