@@ -25,12 +25,9 @@ void contentError(const std::string& text) {
     engine::MessageBox(text.c_str(), "error");
 }
 
-// The writable copy of a relative name.
-std::string writePathOf(const std::string& name) {
-    engine::FileUtils* fu = engine::FileUtils::getInstance();
-    if (fu->isAbsolutePath(name)) return name;
-    return fu->getWritablePath() + name;
-}
+// The writable copy of a name, through the file layer's one write-path guard (empty when the name
+// would leave the writable folder).
+std::string writePathOf(const std::string& name) { return engine::FileUtils::getInstance()->toWritePath(name); }
 
 }  // namespace
 
