@@ -141,7 +141,10 @@ private:
     }
 
     Outcome Finish() {
+        // No list may name archives that are replaced only in part.
         std::error_code ec;
+        fs::remove(fs::path(save_) / "oldfilelist.json", ec);
+        if (ec) return Fail(kVersionErrWrite);
         for (const Item& it : items_) {
             fs::rename(Part(it), fs::path(save_) / it.name, ec);
             if (ec) return Fail(kVersionErrWrite);

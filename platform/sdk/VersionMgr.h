@@ -22,10 +22,10 @@
 //   2. each Poll copies up to kDownloadChunk bytes to NAME.download and reports the progress
 //      (total: the list's sizes added up);
 //   3. a copied archive must have the list's size and be a sound archive container;
-//   4. once every archive passed, each NAME.download becomes NAME, "oldfilelist.json" gets the
-//      list, and the success is reported.
-// A failure removes the NAME.download files, reports the error (VersionError) and leaves every
-// other file as it was, so the archives in use stay the ones mounted.
+//   4. once every archive passed, the old "oldfilelist.json" goes, each NAME.download becomes
+//      NAME, "oldfilelist.json" gets the new list, and the success is reported.
+// A failure reports the error (VersionError) and removes the NAME.download files; one before step 4
+// leaves the archives in use and their list as they were.
 #include <string>
 #include <vector>
 
