@@ -1,0 +1,99 @@
+// The map's weather, night and building groups played by the host binary on the sample package: a
+// player's road to a stage whose scripts bring them, the picture at each key moment and the trace.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "tests/whole_game/Journey.h"
+
+namespace journey {
+namespace {
+
+using Kind = std::function<bool(const unsigned char*)>;
+
+// Pixels of a kind in a rectangle in design points (y up).
+int Count(const Picture& p, int x0, int y0, int w, int h, const Kind& kind) {
+    int n = 0;
+    for (int y = y0; y < y0 + h; ++y)
+        for (int x = x0; x < x0 + w; ++x) n += kind(p.px(x, y));
+    return n;
+}
+
+// Pixels of a rectangle that differ between two pictures.
+int Differing(const Picture& a, const Picture& b, int x0, int y0, int w, int h) {
+    int n = 0;
+    for (int y = y0; y < y0 + h; ++y)
+        for (int x = x0; x < x0 + w; ++x) n += std::memcmp(a.px(x, y), b.px(x, y), 3) != 0;
+    return n;
+}
+
+// A rain streak: pale blue-grey over the dark view (the ground and the black are far below it).
+const Kind kStreak = [](const unsigned char* c) { return c[2] > 85 && c[0] > 65 && c[2] + 8 >= c[1] && c[1] >= c[0]; };
+// Anything lighter than the black beside the map, as a streak dimmed behind the pause menu.
+const Kind kFaint = [](const unsigned char* c) { return c[2] > 30; };
+// A blown leaf: a bright green, lighter than any grass of the ground.
+const Kind kLeaf = [](const unsigned char* c) { return c[1] > 110 && c[1] > c[0] + 25 && c[1] > c[2] + 50; };
+// The ground under the night's tint: as blue as it is green.
+const Kind kNightGround = [](const unsigned char* c) {
+    return c[1] > 40 && c[1] < 100 && c[2] + 4 >= c[1] && c[2] > c[0] + 10;
+};
+// The lamp's lit lantern.
+const Kind kLantern = [](const unsigned char* c) { return c[0] > 110 && c[1] > 90 && c[0] > c[2] + 40; };
+
+// The map's middle, clear of the HUD; the black band left of the map, beside the pause menu.
+constexpr int kMapX = 300, kMapY = 200, kMapW = 680, kMapH = 300;
+constexpr int kSideX = 20, kSideY = 150, kSideW = 250, kSideH = 360;
+
+// Rain streaks in the black bands left and right of the map (a few lines each, a pixel wide).
+int Streaks(const Picture& p) {
+    return Count(p, kSideX, kSideY, kSideW, kSideH, kStreak) + Count(p, 1010, kSideY, kSideW, kSideH, kStreak);
+}
+
+TEST(PlayMap, TheStormsRainAndWindFallOnTheMapStandStillInThePauseAndGiveWayToTheNightAndItsLamp) {
+    Chain c("storm", {{"storm", "tests/play_map/storm.script"}});
+    ASSERT_EQ(c.runAll(), 0);
+    const auto& t = c.trace(0);
+    EXPECT_EQ(CountLines(t, "message box [error]"), 0);
+    EXPECT_EQ(CountLines(t, "cannot read"), 0);
+    EXPECT_EQ(CountLines(t, "cannot be found"), 0);
+    ExpectInOrder(
+        t, {"input: gm 1 5", "weather: rain started", "weather: thunder started", "weather: wind started at 45 degrees",
+            "weather: rain lines tilted to 7 degrees", "task: ScenePlayStage started", "input: tap 1239 634",
+            "weather: paused", "weather: resumed", "weather: wind stopped", "weather: rain stopped",
+            "weather: thunder stopped", "weather: night tint started",
+            "map style: building group 3 set to manual option 1, buildings 1"});
+    // Six seconds of play between the storm's steps, the pause not counted.
+    const long start = FindLine(t, "weather: rain started"), paused = FindLine(t, "weather: paused"),
+               resumed = FindLine(t, "weather: resumed"), calm = FindLine(t, "weather: wind stopped"),
+               night = FindLine(t, "weather: night tint started");
+    ASSERT_TRUE(start >= 0 && paused > start && resumed > paused && calm > resumed && night > calm);
+    const int pause = FrameOf(t[size_t(resumed)]) - FrameOf(t[size_t(paused)]);
+    EXPECT_NEAR(FrameOf(t[size_t(calm)]) - FrameOf(t[size_t(start)]) - pause, 360, 2);
+    EXPECT_NEAR(FrameOf(t[size_t(night)]) - FrameOf(t[size_t(calm)]), 360, 2);
+
+    const Picture storm(c.picture(0, 1300)), still1(c.picture(0, 1350)), still2(c.picture(0, 1380)),
+        again(c.picture(0, 1420)), later(c.picture(0, 1700)), dark(c.picture(0, 2100));
+    for (const Picture* p : {&storm, &still1, &still2, &again, &later, &dark}) ASSERT_TRUE(p->ok);
+    const int ground = kMapW * kMapH;
+    // The storm: rain streaks over the view, leaves blown across it; no lamp, no night by day.
+    EXPECT_GT(Streaks(storm), 40) << "no rain";
+    EXPECT_GT(Count(storm, 0, 150, 1280, 430, kLeaf), 40) << "no leaves in the wind";
+    EXPECT_EQ(Count(storm, 670, 375, 30, 40, kLantern), 0) << "the lamp is lit by day";
+    EXPECT_LT(Count(storm, kMapX, kMapY, kMapW, kMapH, kNightGround), ground / 50) << "night in the morning";
+    // Paused: the rain, dimmed behind the menu, stands still; once the play goes on, it falls again.
+    EXPECT_GT(Count(still1, kSideX, kSideY, kSideW, kSideH, kFaint), 20) << "no rain behind the menu";
+    EXPECT_EQ(Differing(still1, still2, kSideX, kSideY, kSideW, kSideH), 0) << "the weather went on in the pause";
+    EXPECT_GT(Differing(again, later, kSideX, kSideY, kSideW, kSideH), 40) << "the rain stood still after the pause";
+    EXPECT_GT(Streaks(later), 40) << "no rain after the pause";
+    // Night: the rain and the leaves gone, the ground tinted blue and the lamp lit beside the rake.
+    EXPECT_EQ(Streaks(dark), 0) << "rain in the night";
+    EXPECT_EQ(Count(dark, 0, 150, 1280, 430, kLeaf), 0) << "leaves after the wind";
+    EXPECT_GT(Count(dark, kMapX, kMapY, kMapW, kMapH, kNightGround), ground / 2) << "no night on the ground";
+    EXPECT_GT(Count(dark, 670, 375, 30, 40, kLantern), 60) << "the lamp is not lit";
+}
+
+}  // namespace
+}  // namespace journey
