@@ -95,5 +95,43 @@ TEST(PlayMap, TheStormsRainAndWindFallOnTheMapStandStillInThePauseAndGiveWayToTh
     EXPECT_GT(Count(dark, 670, 375, 30, 40, kLantern), 60) << "the lamp is not lit";
 }
 
+// A speck of the film noise: a pixel lighter than both its neighbours on its row.
+int Specks(const Picture& p, int x0, int y0, int w, int h) {
+    auto sum = [&p](int x, int y) { return p.px(x, y)[0] + p.px(x, y)[1] + p.px(x, y)[2]; };
+    int n = 0;
+    for (int y = y0; y < y0 + h; ++y)
+        for (int x = x0; x < x0 + w; ++x) n += sum(x, y) >= sum(x - 1, y) + 24 && sum(x, y) >= sum(x + 1, y) + 24;
+    return n;
+}
+
+// The soul's pale blue, under the storm's tint.
+const Kind kSoul = [](const unsigned char* c) { return c[2] > 150 && c[1] > 130 && c[2] > c[0] + 40; };
+
+TEST(PlayMap, TheSacrificesSoulIsClosedUpOnUnderTheFilmNoiseUntilRozuzsRitualTakesIt) {
+    Chain c("sacrifice", {{"sacrifice", "tests/play_map/sacrifice.script"}});
+    ASSERT_EQ(c.runAll(), 0);
+    const auto& t = c.trace(0);
+    EXPECT_EQ(CountLines(t, "message box [error]"), 0);
+    ExpectInOrder(t, {"tap: object 2001 activated", "interrupt: object 1001 gets a deadly hit (type 2) from 2001",
+                      "souls: object 90000003 is the soul of 1001", "noise overlay: playing at mix 0.24",
+                      "noise overlay: stopped at mix 0.00", "stage model: soul worth 300 collected", "stage: state 10",
+                      "stage: kills 1 of 1"});
+    EXPECT_EQ(CountLines(t, "noise overlay: playing"), 1);
+
+    const Picture before(c.picture(0, 1640)), closeUp(c.picture(0, 1700)), ritual(c.picture(0, 2050)),
+        after(c.picture(0, 2200));
+    for (const Picture* p : {&before, &closeUp, &ritual, &after}) ASSERT_TRUE(p->ok);
+    // The camera on the soul in the middle of the view; the noise over the whole night's map in the
+    // ritual, left and right of the soul, gone once the soul is taken (before the night the rain's
+    // streaks would count as specks).
+    EXPECT_EQ(Count(before, 600, 330, 80, 100, kSoul), 0) << "the soul before its close-up";
+    EXPECT_GT(Count(closeUp, 600, 330, 80, 100, kSoul), 300) << "no close-up of the soul";
+    for (const int x : {kMapX, 720}) {
+        EXPECT_GT(Specks(ritual, x, kMapY, 260, kMapH), 50) << "no noise over the ritual at " << x;
+        EXPECT_LT(Specks(after, x, kMapY, 260, kMapH), 20) << "the noise is still up at " << x;
+    }
+    EXPECT_EQ(Count(after, 600, 330, 80, 100, kSoul), 0) << "the soul is still there";
+}
+
 }  // namespace
 }  // namespace journey

@@ -60,7 +60,8 @@ STAGES = [
      "hourTicks": 10, "timeLimit": 12, "menuControlObj": 4001, "airCraft": 0, "shaderPreset": "0,1"},
     # The storm on the meadow's map: its weather and its night, two seconds a game hour.
     {"stageID": 5, "descPic": "desc_storm", "descAnime": "desc_storm", "BGMctrl": "BGM_Meadow", "mapID": 8,
-     "stageName": "storm", "killCount": "1", "areaLimit": "356,178,712,356",
+     "stageName": "storm", "killCount": "1", "sacrificeVills": "1001", "sacrificeSoulArmaTalk": "0,8004",
+     "areaLimit": "356,178,712,356",
      "hourTicks": 2, "timeLimit": 12, "menuControlObj": 4001, "airCraft": 0, "shaderPreset": "0"},
 ]
 
@@ -152,12 +153,12 @@ def trap(i, at, dialog):
             "locRf_start": "%g,%g,%g" % at, "luaName": "trap_rake", "dialog": dialog}
 
 
-def souls():
+def souls(sacrifice="soul"):
     return [
         {"mutualObjID": 90000001, "villType": 0, "customBorn": 0, "objType": 841, "faceAngle": 0,
          "luaName": "soul"},
         {"mutualObjID": 90000002, "villType": 0, "customBorn": 0, "objType": 842, "faceAngle": 0,
-         "luaName": "soul"},
+         "luaName": sacrifice},
     ]
 
 
@@ -227,7 +228,7 @@ OBJECTS = {
         trap(2001, (0, -4, 0), "A rake in the wet grass."),
         clock(4001),
         storm_weather(4002),
-    ] + souls(),
+    ] + souls(sacrifice="soul_sacrifice"),
 }
 
 NEWS_COLUMNS = [
@@ -250,6 +251,8 @@ TALKS = [
     {"talkID": 8001, "UseStage": "meadow", "priority": 1, "content": "What a fine day for a walk."},
     {"talkID": 8002, "UseStage": "meadow", "priority": 1, "content": "Mind the rakes!"},
     {"talkID": 8003, "UseStage": "prologue", "priority": 1, "content": "Morning, everyone."},
+    # Said over the storm's sacrifice as its soul is taken.
+    {"talkID": 8004, "UseStage": "storm", "priority": 1, "content": "A soul for Rozuz."},
 ]
 
 BUILDING_COLUMNS = [
@@ -511,10 +514,11 @@ def make_stage_pictures():
     c.rect(2, 10, 22, 14, (230, 30, 30))
     c.rect(10, 2, 14, 22, (230, 30, 30))
     c.save(stage_ui + "/ui_killmark.png")
-    c = pictures.Canvas(64, 64, (128, 128, 128, 40))
-    for i in range(0, 64 * 64, 7):
-        x, y = (i * 37) % 64, (i * 11) % 64
-        c.rect(x, y, x + 1, y + 1, (255, 255, 255, 90))
+    # The noise: at the play scene's scale of 1.25 it covers the 1280 x 720 view.
+    c = pictures.Canvas(1024, 576, (128, 128, 128, 40))
+    for i in range(0, 1024 * 576, 7):
+        x, y = (i * 37) % 1024, (i * 11) % 576
+        c.px[y * 1024 + x] = [255, 255, 255, 90]
     c.save(stage_ui + "/effect_noise_0.png")
     shader = DATA + "/img/shader/grayDark"
     os.makedirs(shader, exist_ok=True)
