@@ -36,6 +36,15 @@ const Kind kStreak = [](const unsigned char* c) { return c[2] > 85 && c[0] > 65 
 const Kind kFaint = [](const unsigned char* c) { return c[2] > 30; };
 // A blown leaf: a bright green, lighter than any grass of the ground.
 const Kind kLeaf = [](const unsigned char* c) { return c[1] > 110 && c[1] > c[0] + 25 && c[1] > c[2] + 50; };
+// A streak of acid rain: green, with green three pixels above and below it (a leaf is shorter).
+bool AcidGreen(const unsigned char* c) { return c[1] > 90 && c[1] > c[0] + 25 && c[1] > c[2] + 35; }
+int AcidStreaks(const Picture& p, int x0, int w) {
+    int n = 0;
+    for (int y = 150; y < 560; ++y)
+        for (int x = x0; x < x0 + w; ++x)
+            n += AcidGreen(p.px(x, y)) && AcidGreen(p.px(x, y - 3)) && AcidGreen(p.px(x, y + 3));
+    return n;
+}
 // The ground under the night's tint: as blue as it is green.
 const Kind kNightGround = [](const unsigned char* c) {
     return c[1] > 40 && c[1] < 100 && c[2] + 4 >= c[1] && c[2] > c[0] + 10;
@@ -52,7 +61,7 @@ int Streaks(const Picture& p) {
     return Count(p, kSideX, kSideY, kSideW, kSideH, kStreak) + Count(p, 1010, kSideY, kSideW, kSideH, kStreak);
 }
 
-TEST(PlayMap, TheStormsRainAndWindFallOnTheMapStandStillInThePauseAndGiveWayToTheNightAndItsLamp) {
+TEST(PlayMap, TheStormsRainWindAndAcidFallOnTheMapStandStillInThePauseAndGiveWayToTheNightAndItsLamp) {
     Chain c("storm", {{"storm", "tests/play_map/storm.script"}});
     ASSERT_EQ(c.runAll(), 0);
     const auto& t = c.trace(0);
@@ -62,8 +71,9 @@ TEST(PlayMap, TheStormsRainAndWindFallOnTheMapStandStillInThePauseAndGiveWayToTh
     ExpectInOrder(
         t, {"input: gm 1 5", "weather: rain started", "weather: thunder started", "weather: wind started at 45 degrees",
             "weather: rain lines tilted to 7 degrees", "task: ScenePlayStage started", "input: tap 1239 634",
-            "weather: paused", "weather: resumed", "weather: wind stopped", "weather: rain stopped",
-            "weather: thunder stopped", "weather: night tint started",
+            "weather: paused", "weather: resumed", "weather: wind stopped",
+            "weather: acid rain started over cells 30,18 size 5,5", "weather: acid rain stopped",
+            "weather: rain stopped", "weather: thunder stopped", "weather: night tint started",
             "map style: building group 3 set to manual option 1, buildings 1"});
     // Six seconds of play between the storm's steps, the pause not counted.
     const long start = FindLine(t, "weather: rain started"), paused = FindLine(t, "weather: paused"),
@@ -88,6 +98,16 @@ TEST(PlayMap, TheStormsRainAndWindFallOnTheMapStandStillInThePauseAndGiveWayToTh
     EXPECT_EQ(Differing(still1, still2, kSideX, kSideY, kSideW, kSideH), 0) << "the weather went on in the pause";
     EXPECT_GT(Differing(again, later, kSideX, kSideY, kSideW, kSideH), 40) << "the rain stood still after the pause";
     EXPECT_GT(Streaks(later), 40) << "no rain after the pause";
+    // The acid rain falls on the rake (x 608) only, not off to its side.
+    int onRake = 0, beside = 0;
+    for (const int frame : {1800, 1860, 1920, 1980}) {
+        const Picture acid(c.picture(0, frame));
+        ASSERT_TRUE(acid.ok) << frame;
+        onRake += AcidStreaks(acid, 520, 130);
+        beside += AcidStreaks(acid, 160, 200) + AcidStreaks(acid, 760, 300);
+    }
+    EXPECT_GT(onRake, 50) << "no acid rain on the rake";
+    EXPECT_EQ(beside, 0) << "acid rain beside the rake";
     // Night: the rain and the leaves gone, the ground tinted blue and the lamp lit beside the rake.
     EXPECT_EQ(Streaks(dark), 0) << "rain in the night";
     EXPECT_EQ(Count(dark, 0, 150, 1280, 430, kLeaf), 0) << "leaves after the wind";

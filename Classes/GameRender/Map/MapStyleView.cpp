@@ -258,6 +258,7 @@ void MapStyleView::start_acid(const LocRect* rect) {
     engine::Vec2 c = corners[3];
     engine::Vec2 rise(0.f, kAcidRise);
     _rainView->add_acid(p - c - rise, p + c + rise);
+    engine::log("weather: acid rain started over cells %d,%d size %d,%d", rect->x, rect->y, rect->w, rect->h);
 }
 
 void MapStyleView::stop_rain() {
@@ -282,7 +283,9 @@ void MapStyleView::stop_night() {
     engine::log("weather: tint stopped");
 }
 void MapStyleView::stop_acid() {
-    if (_rainView) _rainView->clean_acid();
+    if (!_rainView) return;
+    _rainView->clean_acid();
+    engine::log("weather: acid rain stopped");
 }
 void MapStyleView::pause_rain() {
     if (_rainView) _rainView->pause();

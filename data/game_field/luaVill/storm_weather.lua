@@ -1,9 +1,11 @@
 -- The storm of the stage: rain and thunder under a wind from the south-west when the stage starts;
--- after six seconds the wind drops, after twelve the rain and the thunder pass, night falls and the
--- lamps are lit. How far the storm has come is the stage script's state (storm_weather_step).
+-- after six seconds the wind drops and the rain over the rake turns acid; after twelve the rain and
+-- the thunder pass, night falls and the lamps are lit. How far the storm has come is the stage
+-- script's state (storm_weather_step).
 --#common/stage.lua#
 
-local kWind, kRain, kThunder, kNight = 2, 4, 16, 32
+local kWind, kRain, kAcid, kThunder, kNight = 2, 4, 8, 16, 32
+local kAcidOn = 2001  -- the object the acid rain falls on: the rake
 local kWindAngle = 45
 local kLamps = 3    -- the map's building group of the lamps
 local kShown = 1    -- a building group's manual option: shown whatever the map's style
@@ -23,8 +25,10 @@ function main()
     storm_weather_step = (storm_weather_step or 0) + 1
     if storm_weather_step == 1 then
       weather("stop", kWind)
+      weather("start", kAcid, kAcidOn)
       s("TimeCounter", kStepTicks)
     elseif storm_weather_step == 2 then
+      weather("stop", kAcid)
       weather("stop", kRain)
       weather("stop", kThunder)
       weather("start", kNight)
