@@ -1,10 +1,12 @@
 #!/usr/bin/env python3
 """Writes the sample stages of data/: stage 1 "prologue" (map 1), stage 2 "town" (map 1, the
-stage map's first offer after stage 1), the main-line stage 8 "meadow" (map 8) and stage 5 "storm" (map 8:
-rain, thunder and wind, then night with the lamp lit), with their tables, grid art, armatures and pictures. The actors' scripts are
-written by hand in data/game_field/luaVill/ (villager_walk, trap_rake, prop_still, soul,
-angel_watch, angel_call, hearts_shown, clock_hours, storm_weather, _RecordStage, _cleanStage; their helpers in common/stage.lua). Run from the
-repository root; the output is committed. The grids are made from the art by tools/gridart:
+stage map's first offer after stage 1), the main-line stage 8 "meadow" (map 8) and stage 5 "storm"
+(map 8: rain, thunder, wind and acid rain, then night with the lamp lit), with their tables, grid
+art, armatures and pictures. The actors' scripts are written by hand in data/game_field/luaVill/
+(villager_walk, trap_rake, prop_still, soul, soul_sacrifice, angel_watch, angel_call, hearts_shown,
+clock_hours, storm_weather, _RecordStage, _cleanStage; their helpers in common/stage.lua and
+common/soul.lua). Run from the repository root; the output is committed. The grids are made from
+the art by tools/gridart:
 
     python3 tools/stagedata/make_sample_stages.py --gridart build/asan/tools/gridart/gridart
 

@@ -1,6 +1,7 @@
 -- The soul of a sacrifice: shown at its body, the camera closes up on it and Rozuz's ritual (guide
 -- tip 52) takes it; it ends its life when the ritual is over.
 --#common/stage.lua#
+--#common/soul.lua#
 
 local kRitual = 52
 
@@ -9,18 +10,15 @@ function main()
   if mode == 3 and g("iInterruptType") == 17 then
     local step = g("linkSkillVar9")
     if step == 1 or step == 3 then
-      call("nSetLocRF", "FFF", g("linkSkillVar10") / 10000, g("linkSkillVar11") / 10000, g("linkSkillVar12") / 10000)
-      call("iAsoState", "II", 1, 0)
+      soul_shown()
       call("iLockCamera", "SF", "follow", 1.5)
       call("iLaunchJackaroo", "II", kRitual, 0)
     elseif step == 2 then
-      s("iSubState", 11)
-      call("iAsoState", "II", 0, 0xFFF)
+      soul_ends()
     end
   elseif mode == 3 and g("iInterruptType") == 11 and g("iInterruptID") == kRitual then
-    -- The ritual is over: the soul's life ends, which books the kill.
-    s("iSubState", 11)
-    call("iAsoState", "II", 0, 0xFFF)
+    -- The ritual is over.
+    soul_ends()
   end
   return 1
 end
