@@ -115,6 +115,29 @@ TEST(PlayMap, TheStormsRainWindAndAcidFallOnTheMapStandStillInThePauseAndGiveWay
     EXPECT_GT(Count(dark, 670, 375, 30, 40, kLantern), 60) << "the lamp is not lit";
 }
 
+TEST(PlayMap, TheStormsNightAndLampComeBackWithItsStageSnapshot) {
+    Chain c("storm_snapshot", {{"interrupted", "tests/play_map/storm_interrupted.script"},
+                               {"restored", "tests/play_map/storm_restored.script"}});
+    ASSERT_EQ(c.runAll(), 0);
+    ExpectInOrder(c.trace(0), {"weather: night tint started", "map style: building group 3 set to manual option 1",
+                               "snapshot: written, stage 5"});
+    const auto& t = c.trace(1);
+    EXPECT_EQ(CountLines(t, "message box [error]"), 0);
+    ExpectInOrder(t, {"snapshot: found at launch, stage 5", "weather: night tint started",
+                      "map style: building group 3 set to manual option 1, buildings 1", "snapshot: restored, stage 5",
+                      "task: ScenePlayStage started"});
+    // The storm is over: it does not start again.
+    EXPECT_EQ(CountLines(t, "weather: rain started"), 0);
+    EXPECT_EQ(CountLines(t, "weather: wind started"), 0);
+
+    const Picture before(c.picture(0, 2400)), restored(c.picture(1, 300));
+    for (const Picture* p : {&before, &restored}) {
+        ASSERT_TRUE(p->ok);
+        EXPECT_GT(Count(*p, kMapX, kMapY, kMapW, kMapH, kNightGround), kMapW * kMapH / 2) << "no night on the ground";
+        EXPECT_GT(Count(*p, 670, 375, 30, 40, kLantern), 60) << "the lamp is not lit";
+    }
+}
+
 // A speck of the film noise: a pixel lighter than both its neighbours on its row.
 int Specks(const Picture& p, int x0, int y0, int w, int h) {
     auto sum = [&p](int x, int y) { return p.px(x, y)[0] + p.px(x, y)[1] + p.px(x, y)[2]; };

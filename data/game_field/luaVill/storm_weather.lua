@@ -1,7 +1,8 @@
 -- The storm of the stage: rain and thunder under a wind from the south-west when the stage starts;
 -- after six seconds the wind drops and the rain over the rake turns acid; after twelve the rain and
--- the thunder pass, night falls and the lamps are lit. How far the storm has come is the stage
--- script's state (storm_weather_step).
+-- the thunder pass, night falls and the lamps are lit. How far the storm has come is the global
+-- storm_weather_step; a stage snapshot, taken only after 18 seconds of play, finds the storm over
+-- (the night and the lamp's group come back with the snapshot's weather and building groups).
 --#common/stage.lua#
 
 local kWind, kRain, kAcid, kThunder, kNight = 2, 4, 8, 16, 32
