@@ -87,7 +87,7 @@ void ExpectDrawn(const Picture& p, const std::vector<Seen>& rows, const char* pi
 
 // The map's ground: grass around the middle of the view, the view's corners black.
 const std::vector<Seen> kGround = {
-    {"grass left of the middle", 440, 340, 60, 40, &kGrass, 2000},
+    {"grass left of the middle", 380, 340, 60, 40, &kGrass, 2000},
     {"grass right of the middle", 700, 420, 60, 30, &kGrass, 1500},
     {"grass below the middle", 610, 230, 60, 30, &kGrass, 1500},
     {"black left of the map", 20, 330, 200, 60, &kBlack, 11000},
@@ -130,12 +130,15 @@ TEST(PlayStages, TheMapsFirstOfferAfterStageOneOpensTheTownOnItsGroundAndItIsCle
             "interrupt: object 1001 gets a deadly hit (type 2) from 2001", "tap: object 2003 activated",
             "interrupt: object 1002 gets a deadly hit (type 2) from 2003", "stage: state 10", "stage: kills 2 of 2"});
 
-    // Stage 1: the farmer and the rake on the prologue's ground.
+    // Stage 1: the farmer, the rake and the barn on the prologue's ground.
     const Picture stage1(play.picture(1225)), town(play.picture(2520));
     ASSERT_TRUE(stage1.ok);
     ASSERT_TRUE(town.ok);
     ExpectDrawn(stage1, kGround, "stage 1");
-    ExpectDrawn(stage1, {{"the farmer", 555, 380, 30, 45, &kRedShirt, 80}, {"the rake", 598, 350, 46, 35, &kWood, 60}},
+    ExpectDrawn(stage1,
+                {{"the farmer", 555, 380, 30, 45, &kRedShirt, 80},
+                 {"the rake", 598, 350, 46, 35, &kWood, 60},
+                 {"the barn's wall", 470, 345, 70, 30, &kRedShirt, 1200}},
                 "stage 1");
     // The town: its two walkers at their starts, its two rakes on their paths.
     ExpectDrawn(town, kGround, "town");
