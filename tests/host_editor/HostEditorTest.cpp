@@ -355,8 +355,8 @@ TEST_F(HostEditor, TheKeysAndTheMouseEditEachView) {
         {"site links",
          "tests/host_editor/site_keys.script",
          "mode=4\n",
-         "4\n",
-         {"edit box \"info\": answered \"4\""},
+         "4\nAct_hub\n",
+         {"edit box \"info\": answered \"4\"", "edit box \"info\": answered \"Act_hub\""},
          {rect(1240, Red, kSite, 90, 225), rect(1255, Red, kSite, 0, 30), rect(1255, Red, kSiteMoved, 90, 225),
           rect(1255, Green, kNewSite, 0, 0), rect(1262, Green, kNewSite, 60, 400),
           rect(1274, White, {763, 301, 49, 47}, 40, 400),  // its label "<id> b:4"
@@ -405,12 +405,15 @@ TEST_F(HostEditor, TheKeysAndTheMouseEditEachView) {
         {"debug",
          "tests/host_editor/debug_keys.script",
          "mode=64\n",
-         "2001\n",
-         {"edit box \"info\": answered \"2001\""},
+         "2001\n2001,1001\n",
+         {"edit box \"info\": answered \"2001\"", "edit box \"info\": answered \"2001,1001\""},
          {rect(1240, Yellow, kRake, 80, 300), rect(1250, Yellow, kRakeRaised, 50, 300),
           rect(1250, Yellow, {596, 345, 49, 20}, 0, 0), rect(1266, Yellow, kRakeMoved, 80, 300),
           rect(1266, White, {680, 353, 45, 12}, 0, 15), rect(1272, White, {680, 353, 45, 12}, 25, 200),  // "id:2001"
-          rect(1290, Yellow, kRakeMoved, 80, 300)},
+          rect(1290, Yellow, kRakeMoved, 80, 300), rect(1290, Cyan, {655, 340, 50, 40}, 0, 0),
+          rect(1296, Cyan, {655, 340, 50, 40}, 70, 400),  // the rake's touch zone
+          rect(1290, Yellow, {570, 355, 60, 55}, 0, 0),
+          rect(1304, Yellow, {570, 355, 60, 55}, 100, 400)},  // the camera went to the rake
          {}},
     };
     for (const View& v : views) {
