@@ -352,6 +352,20 @@ TEST_F(HostEditor, TheKeysAndTheMouseEditEachView) {
              EXPECT_GT(opaque, 100);
              EXPECT_EQ(same, opaque);
          }},
+        {"mutual",
+         "tests/host_editor/mutual_keys.script",
+         "mode=3\n",
+         "moveTo(x,2,5)\n[10,10]\n",
+         {"message box [info] unimplement!", "message box [info] unimplement!",
+          "edit box \"info\": answered \"moveTo(x,2,5)\"", "edit box \"info\": answered \"[10,10]\""},
+         {rect(1240, Yellow, kRake, 80, 300), rect(1255, Yellow, kRakeRaised, 60, 300),
+          rect(1255, Yellow, {596, 345, 49, 20}, 0, 0), rect(1280, Yellow, {781, 377, 49, 33}, 0, 0),
+          rect(1290, Yellow, {781, 377, 49, 33}, 80, 300)},  // the camera went to the cell
+         [](const fs::path& writable) {
+             // Saving mutual objects writes no table.
+             for (const auto& e : fs::recursive_directory_iterator(writable))
+                 EXPECT_NE(e.path().extension(), ".slk") << e.path();
+         }},
         {"site links",
          "tests/host_editor/site_keys.script",
          "mode=4\n",
