@@ -319,13 +319,16 @@ TEST_F(HostEditor, TheKeysAndTheMouseEditEachView) {
          "tests/host_editor/object_keys.script",
          "mode=2\n",
          "5\n5\n",
-         {groupAnswer, groupAnswer},
+         {groupAnswer, groupAnswer, "message box [info] cut image success!"},
          {rect(1235, White, {685, 365, 60, 50}, 100, 1000),  // the rectangle while it is dragged
           rect(1240, Yellow, kWell, 100, 400), rect(1255, Yellow, kWell, 0, 0), rect(1255, Yellow, kMoved, 100, 400),
           rect(1264, Yellow, kClone, 100, 400), rect(1264, Yellow, kMoved, 0, 0), rect(1264, Red, kMoved, 300, 1000),
           rect(1277, Yellow, kCloneMoved, 100, 400), rect(1292, Yellow, kCloneMoved, 100, 400),
           rect(1292, Yellow, kMoved, 100, 400), rect(1305, Yellow, kCloneMoved, 0, 0), rect(1305, Yellow, kMoved, 0, 0),
-          rect(1312, Yellow, kCloneMoved, 100, 400), rect(1312, Yellow, kMoved, 100, 400)},
+          rect(1312, Yellow, kCloneMoved, 100, 400), rect(1312, Yellow, kMoved, 100, 400),
+          // The cut replaced the clone by its tile, whose anchor dot sits at its middle.
+          rect(1312, Red, {524, 384, 12, 10}, 0, 0), rect(1332, Red, {524, 384, 12, 10}, 15, 80),
+          rect(1332, Yellow, kCloneMoved, 40, 400)},
          [](const fs::path& writable) {
              // The map's picture holds both wells: the clone left of the rake, the well right of it.
              Picture map(writable / "screenshot_mapView_prologue.png");
@@ -334,7 +337,7 @@ TEST_F(HostEditor, TheKeysAndTheMouseEditEachView) {
              auto water = [](const unsigned char* p) { return p[2] > 120 && p[0] < 70 && p[1] < 100; };
              EXPECT_GT(map.count(0, 0, 660, h, water), 100);
              EXPECT_GT(map.count(660, 0, w - 660, h, water), 100);
-             // The cut wrote the clone's picture as its one tile, pixel for pixel.
+             // The cut wrote the clone's picture as its one tile.
              Picture tile(writable / "game_field/img/map/map_1/well_cut0.png");
              Picture source(SourceDir() / "data/game_field/img/map/map_1/well.png");
              ASSERT_TRUE(tile.ok && source.ok);
