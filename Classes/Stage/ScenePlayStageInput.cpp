@@ -266,6 +266,7 @@ void ScenePlayStage::onTouchZoomEnd(int direction) {
 
 // ---- keys ----
 void ScenePlayStage::onKeyPressed(engine::KeyCode key, engine::Event* event) {
+    if (m_pEditorView && PlayEditorView::getHostKeys()) m_pEditorView->onKeyPressed(key, event);
     if (m_pInputMoveCtrl) m_pInputMoveCtrl->onKeyPressed(key, event);
     if (editorOn()) return;
     // The back key (shared with Escape) and F10 skip the HUD's cut-in.
@@ -274,6 +275,7 @@ void ScenePlayStage::onKeyPressed(engine::KeyCode key, engine::Event* event) {
 }
 
 void ScenePlayStage::onKeyReleased(engine::KeyCode key, engine::Event* event) {
+    if (m_pEditorView && PlayEditorView::getHostKeys()) m_pEditorView->onKeyReleased(key, event);
     if (m_pInputMoveCtrl) m_pInputMoveCtrl->onKeyReleased(key, event);
 }
 

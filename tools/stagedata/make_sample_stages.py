@@ -487,8 +487,8 @@ def frame_picture(path):
 def make_stage_pictures():
     """The description picture and animation of the stage-2 row (the start screen adds the folders
     "game_field/img/sceneInfo/" and "game_field/arma/ui/" and the extensions to the row's bare
-    names; stages 1 and 8 have theirs from tools/uiart), and the buildings (whose pictures the play
-    scene reads from the map_1 folder)."""
+    names; stages 1 and 8 have theirs from tools/uiart), the buildings (whose pictures the play
+    scene reads from the map_1 folder) and the grid editor's brush."""
     ui = DATA + "/img/sceneInfo"
     arma = DATA + "/arma/ui"
     os.makedirs(ui, exist_ok=True)
@@ -559,6 +559,12 @@ def make_stage_pictures():
     rain_mask(DATA + "/img/weather/rain/bg_dock_1_mask_c8.png", 1280, 800, 64, 48)
     ground_picture(maps + "/prologue_ground.png", 48, 48)
     ground_picture(maps + "/meadow_ground.png", 64, 48)
+    # The grid editor's brush: one white pixel that each brush tints with its colour.
+    editor = DATA + "/img/editor"
+    os.makedirs(editor, exist_ok=True)
+    c = pictures.Canvas(1, 1)
+    c.rect(0, 0, 1, 1, (255, 255, 255))
+    c.save(editor + "/pix1.png")
 
 
 def rain_mask(path, canvas_w, canvas_h, grid_w, grid_h):
