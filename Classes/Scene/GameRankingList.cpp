@@ -111,6 +111,13 @@ void RankingPanelBase::showOwnRow(int ownRank, long long score, const long long*
     }
 }
 
+void RankingPanelBase::centreInParent() {
+    if (const engine::Node* parent = getParent()) {
+        const engine::Size outer = parent->getContentSize(), own = getContentSize();
+        setPosition(engine::Vec2((outer.width - own.width) * 0.5f, (outer.height - own.height) * 0.5f));
+    }
+}
+
 void RankingPanelBase::show(int caller) {
     if (m_pLayout) m_pLayout->setVisible(true);
     m_fUploadTimer = 0.f;

@@ -45,6 +45,8 @@ public:
     engine::ui::Widget* getLayout() const { return m_pLayout; }
     engine::Armature* getUploadIndicator() const { return m_pUpload; }
     engine::ui::Slider* getSlider() const { return m_pSlider; }
+    // Places the panel in the middle of its parent (a full-screen screen or panel).
+    void centreInParent();
 
 protected:
     // Reads the layout, tags the close button, wires the slider, sets the fonts of the own row
