@@ -269,7 +269,8 @@ TEST(PlayScreens, TheResultAfterAClearShowsTheRankItEarnedAlsoInTheRankingPanelI
     Chain c("cleared", {{"cleared", "tests/play_screens/cleared_result.script"}});
     ASSERT_TRUE(PlayedWithoutError(c, 0));
     ExpectInOrder(c.trace(0), {"input: gm 1 4", "stage: life 4", "record: stage 4 booked as cleared (state 12",
-                               "input: tap 940 600", "input: tap 515 600", "input: key 6"});
+                               "input: tap 940 600", "input: tap 515 600", "input: key 6", "input: tap 960 58",
+                               "task: StageSelect started", "input: tap 425 73", "input: key 6", "input: tap 425 73"});
 
     Picture result(c.picture(0, 3400)), total(c.picture(0, 3460)), stage(c.picture(0, 3500)),
         closed(c.picture(0, 3540));
@@ -295,6 +296,15 @@ TEST(PlayScreens, TheResultAfterAClearShowsTheRankItEarnedAlsoInTheRankingPanelI
     // The back key closed the panel: the result again.
     EXPECT_TRUE(closed.red(760, 532));
     EXPECT_FALSE(closed.light(125, 360));
+    // The stage map's bonus ranking panel in the middle of the screen, its own row below the
+    // list (no rank in a table never played); closed by the back key; opened again as it was.
+    Picture map(c.picture(0, 4000)), bonus(c.picture(0, 4040)), gone(c.picture(0, 4060)), again(c.picture(0, 4090));
+    for (const Picture* p : {&map, &bonus, &gone, &again}) ASSERT_TRUE(p->ok);
+    EXPECT_TRUE(bonus.light(125, 360)) << "the bonus panel's left frame is not where it belongs";
+    EXPECT_FALSE(bonus.light(60, 360));
+    EXPECT_GT(bonus.lit(215, 76, 100, 26), 100) << "no own row";
+    EXPECT_LT(std::abs(gone.brightness(0, 0, 1280, 720) - map.brightness(0, 0, 1280, 720)), 2.0);
+    EXPECT_LT(again.inkDiffers(&bonus, 170, 60, 940, 560), 50);
 
     _SAVE_INFO save{};
     ASSERT_TRUE(ReadRecord(c.out(), save));
