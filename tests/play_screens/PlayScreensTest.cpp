@@ -303,6 +303,10 @@ TEST(PlayScreens, TheResultAfterAClearShowsTheRankItEarnedAlsoInTheRankingPanelI
     EXPECT_TRUE(bonus.light(125, 360)) << "the bonus panel's left frame is not where it belongs";
     EXPECT_FALSE(bonus.light(60, 360));
     EXPECT_GT(bonus.lit(215, 76, 100, 26), 100) << "no own row";
+    // Its words: the column headings' and the stage's heading button's.
+    EXPECT_GT(bonus.ink(530, 570, 84, 22), 30) << "no word on the name heading";
+    EXPECT_GT(bonus.ink(826, 570, 84, 22), 30) << "no word on the score heading";
+    EXPECT_GT(bonus.lit(230, 612, 110, 34), 50) << "no word on the stage's heading button";
     EXPECT_LT(std::abs(gone.brightness(0, 0, 1280, 720) - map.brightness(0, 0, 1280, 720)), 2.0);
     EXPECT_LT(again.inkDiffers(&bonus, 170, 60, 940, 560), 50);
 
