@@ -185,10 +185,15 @@ TEST(PlayScreens, BothMutesOfTheSettingsAreKeptByTheNextLaunchWithTheLevelsAtTen
                          {"relaunched", "tests/play_screens/settings_relaunch.script"}});
     ASSERT_TRUE(PlayedWithoutError(c, 1));
     ExpectInOrder(c.trace(0), {"input: tap 385 401", "input: tap 385 294", "input: tap 950 593", "kill:"});
-    ExpectInOrder(c.trace(1), {"launch: player record loaded", "input: tap 290 230"});
+    ExpectInOrder(c.trace(1), {"launch: player record loaded", "input: tap 290 230", "input: tap 640 187",
+                               "input: drag 640 200 640 450 10"});
 
-    Picture open(c.picture(0, 70)), muted(c.picture(0, 110)), again(c.picture(1, 70));
-    for (const Picture* p : {&open, &muted, &again}) ASSERT_TRUE(p->ok);
+    Picture open(c.picture(0, 70)), muted(c.picture(0, 110)), again(c.picture(1, 70)), list(c.picture(1, 100)),
+        dragged(c.picture(1, 140));
+    for (const Picture* p : {&open, &muted, &again, &list, &dragged}) ASSERT_TRUE(p->ok);
+    // The language list dragged up: its rows moved, the last language's name in view.
+    EXPECT_GT(dragged.inkDiffers(&list, 410, 90, 440, 500), 1000);
+    EXPECT_GT(dragged.ink(585, 88, 120, 22), 60) << "no name on the last row";
     // The panel's words: its title plate, the name's edit button and the language button.
     EXPECT_GT(open.ink(560, 553, 160, 36), 100) << "no word on the settings' title";
     EXPECT_GT(open.lit(860, 484, 50, 22), 40) << "no word on the edit button";
