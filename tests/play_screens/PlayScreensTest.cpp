@@ -127,6 +127,7 @@ TEST(PlayScreens, AReturningPlayersTitleOpensAchievementsRankingAndAnswersTheNew
                          "launch: player record loaded",
                          "GameStartScene: the title starts (returning player)",
                          "input: tap 290 310",
+                         "input: drag 1054 342 1054 286 10",
                          "input: tap 290 150",
                          "input: drag 640 250 640 500 20",
                          "input: tap 390 599",
@@ -151,6 +152,11 @@ TEST(PlayScreens, AReturningPlayersTitleOpensAchievementsRankingAndAnswersTheNew
          {&achievements, &ranking, &dragged, &second, &total, &reopened, &question, &cancelled, &video})
         ASSERT_TRUE(p->ok);
     EXPECT_GT(achievements.ink(560, 652, 160, 36), 100) << "no word on the achievement list's title";
+    // Its slider dragged down: the list at its end, the last row's words in view.
+    Picture listTop(c.picture(1, 58));
+    ASSERT_TRUE(listTop.ok);
+    EXPECT_EQ(listTop.lit(365, 85, 460, 30), 0);
+    EXPECT_GT(achievements.lit(365, 85, 460, 30), 100) << "the list did not follow its slider";
     // The ranking panel: every tab whole inside the panel, the first one too; it opens on the
     // total's tab, the one lit.
     for (int x : {230, 300}) EXPECT_TRUE(Blue(ranking, x, 599)) << "tab at x " << x;
