@@ -226,9 +226,9 @@ TEST(PlayScreens, BothMutesOfTheSettingsAreKeptByTheNextLaunchWithTheLevelsAtTen
 TEST(PlayScreens, TheStageMapsCollectionPageShowsItsPortraitsWithTheirTipsInsideTheBubble) {
     Chain c("collection", {{"collection", "tests/play_screens/collection.script"}});
     ASSERT_TRUE(PlayedWithoutError(c, 0));
-    ExpectInOrder(c.trace(0),
-                  {"record: stage 1 booked as cleared", "task: StageSelect started", "input: tap 1150 170",
-                   "input: tap 300 440", "input: tap 520 400", "input: tap 640 650", "input: tap 1230 170"});
+    ExpectInOrder(c.trace(0), {"record: stage 1 booked as cleared", "task: StageSelect started", "input: tap 1150 170",
+                               "input: tap 300 440", "input: tap 520 400", "input: tap 640 650", "input: tap 1230 170",
+                               "input: tap 1150 170", "input: tap 300 440"});
 
     Picture map(c.picture(0, 2290)), page(c.picture(0, 2360)), first(c.picture(0, 2400)), second(c.picture(0, 2450)),
         closed(c.picture(0, 2480)), back(c.picture(0, 2550));
@@ -246,6 +246,11 @@ TEST(PlayScreens, TheStageMapsCollectionPageShowsItsPortraitsWithTheirTipsInside
     // The background's tap closed it; the last tab brought the stage page back.
     EXPECT_LT(closed.inkDiffers(&page, 40, 440, 720, 100), 20) << "the tip stayed";
     EXPECT_LT(std::abs(back.brightness(0, 0, 1100, 720) - map.brightness(0, 0, 1100, 720)), 3.0);
+    // The page again, its portraits as before; a tip left alone closes five seconds after it opened.
+    Picture tipAgain(c.picture(0, 2650)), timedOut(c.picture(0, 2940));
+    for (const Picture* p : {&tipAgain, &timedOut}) ASSERT_TRUE(p->ok);
+    EXPECT_GT(tipAgain.ink(60, 498, 480, 28), 300) << "no words in the tip's bubble";
+    EXPECT_LT(timedOut.inkDiffers(&page, 40, 440, 720, 100), 20) << "the tip stayed";
 }
 
 TEST(PlayScreens, TheFailureTalkPagesItsWordsInsideTheBubbleThenTheResultScreenOpensAsFailed) {
