@@ -241,6 +241,8 @@ std::vector<Sheet> sheets() {
                                   {"ui_rank_up.png", 20, 24, 90, 220, 120, RECT},
                                   {"ui_rank_tab.png", 110, 48, 90, 120, 200, FRAME}};
     Sheet rankList{"game_field/ui/GameRankingList/GameRanking0", ranking};
+    // The tab of the table in view.
+    rankList.frames.push_back({"ui_rank_tab_on.png", 110, 48, 240, 180, 70, FRAME});
     ranking.push_back({"ui_rank_head_name.png", 90, 24, 200, 200, 200, RECT});
     ranking.push_back({"ui_rank_head_score.png", 90, 24, 200, 200, 120, RECT});
     ranking.push_back({"ui_rank_head_kills.png", 90, 24, 200, 120, 120, RECT});
