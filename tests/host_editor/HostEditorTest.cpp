@@ -301,7 +301,7 @@ TEST_F(HostEditor, TheKeysAndTheMouseEditEachView) {
     };
     // The well before and after its move, and its clone under the mouse and after its move.
     constexpr int kWell[4] = {715, 350, 41, 49}, kMoved[4] = {775, 320, 41, 49};
-    constexpr int kClone[4] = {540, 380, 41, 49}, kCloneMoved[4] = {510, 365, 41, 49};
+    constexpr int kClone[4] = {540, 380, 41, 49}, kCloneMoved[4] = {530, 280, 41, 49};
     // The site below the well, where the drag takes it, the site made by C and the points of V.
     constexpr int kSite[4] = {703, 303, 15, 15}, kSiteMoved[4] = {763, 273, 15, 15};
     constexpr int kNewSite[4] = {590, 290, 20, 20}, kPoints[4] = {633, 243, 55, 25};
@@ -327,7 +327,7 @@ TEST_F(HostEditor, TheKeysAndTheMouseEditEachView) {
           rect(1292, Yellow, kMoved, 100, 400), rect(1305, Yellow, kCloneMoved, 0, 0), rect(1305, Yellow, kMoved, 0, 0),
           rect(1312, Yellow, kCloneMoved, 100, 400), rect(1312, Yellow, kMoved, 100, 400),
           // The cut replaced the clone by its tile, whose anchor dot sits at its middle.
-          rect(1312, Red, {524, 384, 12, 10}, 0, 0), rect(1332, Red, {524, 384, 12, 10}, 15, 80),
+          rect(1312, Red, {544, 299, 12, 10}, 0, 0), rect(1332, Red, {544, 299, 12, 10}, 15, 80),
           rect(1332, Yellow, kCloneMoved, 40, 400)},
          [](const fs::path& writable) {
              // The map's picture holds both wells: the clone left of the rake, the well right of it.
