@@ -124,7 +124,8 @@ bool UiColorText::setColorText(int style, engine::ui::Text* model, const std::st
     setAnchorPoint(model->getAnchorPoint());
     setScale(model->getScaleX(), model->getScaleY());
     setLocalZOrder(getParent() == model->getParent() ? model->getLocalZOrder() + 1 : getLocalZOrder());
-    setVisible(model->isVisible());
+    // The model only lends its look: it is hidden, and this node keeps its own visibility (a later
+    // text laid out over the same, now hidden, model still shows).
     model->setVisible(false);
 
     const engine::Color4B own = model->getTextColor();

@@ -119,9 +119,11 @@ TEST(PlayStages, TheMapsFirstOfferAfterStageOneOpensTheTownOnItsGroundAndItIsCle
     EXPECT_EQ(CountLines(t, "no movement"), 0);
 
     // Stage 1, the map, the town by its panel (no console jump), both its walkers dead on its rakes.
-    const std::vector<std::string> screens = {"CommonFadeScene", "LowLevelTask", "GameStartScene",
-                                              "UiCommonMsgBox",  "StageSelect",  "StartUpScene",
-                                              "ScenePlayStage",  "StageSelect",  "ScenePlayStage"};
+    // Then the result screen's way back to the map, the town again and its skipped opening.
+    const std::vector<std::string> screens = {"CommonFadeScene", "LowLevelTask", "GameStartScene", "UiCommonMsgBox",
+                                              "StageSelect",     "StartUpScene", "ScenePlayStage", "StageSelect",
+                                              "ScenePlayStage",  "StageSelect",  "ScenePlayStage", "ReloadScene",
+                                              "ScenePlayStage"};
     EXPECT_EQ(TasksStarted(t), screens);
     EXPECT_EQ(CountLines(t, "input: gm"), 0);
     ExpectInOrder(
@@ -148,6 +150,7 @@ TEST(PlayStages, TheMapsFirstOfferAfterStageOneOpensTheTownOnItsGroundAndItIsCle
 }
 
 const Kind kPaper = [](const Rgb& c) { return c.r > 220 && c.g > 215 && c.b > 200; };
+const Kind kInk = [](const Rgb& c) { return c.r + c.g + c.b < 300; };
 
 TEST(PlayStages, TheTownsKillByRakeTwoThousandThreePublishesTheNewspaperAndItsTapMovesItOn) {
     const Play& play = Town();
@@ -175,6 +178,8 @@ TEST(PlayStages, TheTownsKillByRakeTwoThousandThreePublishesTheNewspaperAndItsTa
                 {{"the paper", 460, 240, 390, 260, &kPaper, 390 * 260 * 9 / 10},
                  {"the ground beside it", 340, 350, 90, 20, &kGrass, 800}},
                 "paper");
+    // The report's headline from the table on the page's top line.
+    EXPECT_GT(paper.count(460, 440, 390, 60, kInk), 400) << "the headline";
     // (The angel's white robe is left of the paper's colour.)
     EXPECT_LT(after.count(460, 240, 390, 260, kPaper), 390 * 260 / 20) << "the paper is still up";
     ExpectDrawn(after, kGround, "after the paper");
@@ -212,6 +217,79 @@ TEST(PlayStages, SelectingARakeInTheAngelsLightIsACatchThatCostsAHeartBehindTheH
         EXPECT_GT(hurt.count(corner.x, corner.y, corner.w, corner.h, kHurt), area * 9 / 10) << corner.what;
         EXPECT_LT(after.count(corner.x, corner.y, corner.w, corner.h, kHurt), area / 20) << corner.what;
     }
+}
+
+const Kind kRozuz = [](const Rgb& c) { return c.r > 90 && c.r < 150 && c.g < 70 && c.b > 130; };
+const Kind kSign = [](const Rgb& c) { return c.r > 220 && c.g > 180 && c.g < 220 && c.b < 90; };
+const Kind kNextButton = [](const Rgb& c) { return c.g > 150 && c.g > c.r + 60 && c.g > c.b + 40; };
+const Kind kFullHeart = [](const Rgb& c) { return c.r > 200 && c.g < 90 && c.b > 60 && c.b < 120; };
+
+TEST(PlayStages, TheTownsClearEndsInRozuzsTalkTheWinSignAndTheResultScreen) {
+    const Play& play = Town();
+    ASSERT_EQ(play.rc(), 0);
+    const auto& t = play.trace();
+    const long clear = FindLine(t, "stage: kills 2 of 2, score 3600");
+    ASSERT_GE(clear, 0);
+    // The talk's OK lets the win scene start; its question's "next" opens the result screen, whose
+    // "Next" goes back to the map.
+    const long ok = FindLine(t, "input: tap 1120 130", clear);
+    const long win = FindLine(t, "stage: end step 14", clear);
+    const long result = FindLine(t, "stage: life 4", clear);
+    ASSERT_GT(ok, clear);
+    EXPECT_GT(win, ok);
+    EXPECT_EQ(FindLine(t, "stage: state 12", win), win + 1);
+    EXPECT_GT(result, FindLine(t, "input: tap 540 312", win));
+    EXPECT_EQ(FindLine(t, "record: stage 2 booked as cleared (state 12, kills 2, score 6200)", result), result + 1);
+    EXPECT_GT(FindLine(t, "task: StageSelect started", result), FindLine(t, "input: tap 960 60", result));
+
+    // Rozuz left of his talk bubble, the talk's second page in it.
+    const Picture talk(play.picture(3850)), sign(play.picture(4000)), score(play.picture(4150));
+    for (const Picture* p : {&talk, &sign, &score}) ASSERT_TRUE(p->ok);
+    ExpectDrawn(talk,
+                {{"rozuz", 380, 150, 120, 120, &kRozuz, 120 * 120 * 9 / 10},
+                 {"the talk bubble", 650, 205, 500, 40, &kPaper, 500 * 40 * 9 / 10},
+                 {"the words of the second page", 623, 110, 480, 90, &kInk, 500}},
+                "talk");
+    EXPECT_EQ(talk.count(380, 150, 120, 120, kGrass), 0) << "the talk's backdrop hides the stage";
+    // The win sign at the right edge under its touch area, the town behind it.
+    ExpectDrawn(
+        sign,
+        {{"the win sign", 1215, 450, 45, 40, &kSign, 45 * 40 * 9 / 10}, {"the town", 400, 330, 80, 40, &kGrass, 1500}},
+        "win sign");
+    // The result screen's layout: the kill line's icon, two full hearts of three, its "Next".
+    ExpectDrawn(score,
+                {{"the kill icon", 105, 530, 30, 30, &kRedShirt, 700},
+                 {"heart 1", 110, 205, 20, 20, &kFullHeart, 350},
+                 {"heart 2", 170, 205, 20, 20, &kFullHeart, 350},
+                 {"the Next button", 900, 45, 120, 30, &kNextButton, 120 * 30 * 8 / 10}},
+                "result");
+    EXPECT_EQ(score.count(230, 205, 20, 20, kFullHeart), 0) << "the heart lost to the angel";
+}
+
+const Kind kSkipPlate = [](const Rgb& c) {
+    return c.r > 50 && c.r < 140 && c.r == c.g && c.b >= c.r && c.b < c.r + 12;
+};
+
+TEST(PlayStages, TheClearedTownStartsWithItsSkipButtonAndTheBackKeySkipsItsOpening) {
+    const Play& play = Town();
+    ASSERT_EQ(play.rc(), 0);
+    const auto& t = play.trace();
+    const long back = FindLine(t, "stage: life 4", std::max(FindLine(t, "stage: kills 2 of 2"), 0L));
+    ASSERT_GE(back, 0);
+    ExpectInOrder(std::vector<std::string>(t.begin() + back, t.end()),
+                  {"task: StageSelect started", "input: tap 231 285", "task: ScenePlayStage started", "input: key 6",
+                   "HUD: the opening cut-in skipped; the stage starts again", "task: ReloadScene started",
+                   "ReloadScene: relays \"ScenePlayStage\"", "task: ScenePlayStage started"});
+    EXPECT_EQ(CountLines(t, "opening cut-in skipped"), 1);
+
+    // The skip button coming down at the right before the key, gone once the town starts again on
+    // its ground.
+    const Picture before(play.picture(4750)), after(play.picture(4800));
+    ASSERT_TRUE(before.ok);
+    ASSERT_TRUE(after.ok);
+    EXPECT_GT(before.count(1100, 100, 130, 600, kSkipPlate), 3000) << "the skip button";
+    EXPECT_LT(after.count(1100, 100, 130, 600, kSkipPlate), 100) << "the skip button after the key";
+    ExpectDrawn(after, kGround, "the town again");
 }
 
 const Kind kDigit = [](const Rgb& c) { return c.r > 200 && c.g > 160 && c.b < 90; };
