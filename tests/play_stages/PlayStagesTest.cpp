@@ -345,5 +345,62 @@ TEST(PlayStages, TheMeadowShowsThreeHeartsAndTheAngelsCatchTakesOne) {
     EXPECT_EQ(after.count(950, 120, 150, 100, kBlack), 150 * 100);
 }
 
+// Where the meadow's ground is on the view's middle row: its first and last grass column, or -1.
+struct Span {
+    int first = -1, last = -1;
+    int width() const { return last - first; }
+};
+Span GroundRow(const Picture& p, int y) {
+    Span s;
+    for (int x = 0; x < 1280; ++x)
+        if (p.count(x, y, 1, 1, kGrass)) {
+            if (s.first < 0) s.first = x;
+            s.last = x;
+        }
+    return s;
+}
+
+TEST(PlayStages, TheArrowKeysTheMouseAndTheFingersMoveAndZoomTheCameraOverTheMeadow) {
+    const Play& play = Played("input");
+    ASSERT_EQ(play.rc(), 0);
+    const auto& t = play.trace();
+    const long key = FindLine(t, "input: key 24 20");
+    ASSERT_GE(key, 0);
+    EXPECT_EQ(FindLine(t, "camera: key move started", key), key + 1);
+    const long stop = FindLine(t, "camera: key move stopped", key);
+    ASSERT_GT(stop, key);
+    EXPECT_EQ(FrameOf(t[size_t(stop)]) - FrameOf(t[size_t(key)]), 20);
+    ExpectInOrder(t, {"input: scroll 640 360 0 -1", "camera: zoom gear 2", "input: scroll 640 360 0 1",
+                      "camera: zoom gear 1", "input: drag 500 360 800 360 4", "camera: fling at",
+                      "input: pinch 640 360 100 300 10", "camera: zoom gear 2"});
+
+    std::map<int, Span> at;
+    for (int frame : {1250, 1300, 1340, 1380, 1420, 1440, 1480, 1540}) {
+        const Picture p(play.picture(frame));
+        ASSERT_TRUE(p.ok) << frame;
+        at[frame] = GroundRow(p, 360);
+    }
+    // The meadow whole in the view at the start.
+    EXPECT_GT(at[1250].first, 250);
+    EXPECT_LT(at[1250].last, 1000);
+    // 20 frames of the right arrow at 600 points a second: the ground 200 points to the left.
+    EXPECT_NEAR(at[1300].first, at[1250].first - 200, 6);
+    EXPECT_NEAR(at[1300].width(), at[1250].width(), 2);
+    // A gear up about the middle of the view widens the ground; a gear down gives it back.
+    EXPECT_GT(at[1340].width(), at[1300].width() * 5 / 4);
+    EXPECT_NEAR(at[1380].width(), at[1300].width(), 2);
+    EXPECT_NEAR(at[1380].first, at[1300].first, 6);
+    // The middle button's pan takes the ground left with the mouse.
+    EXPECT_LT(at[1420].first, at[1380].first - 40);
+    EXPECT_NEAR(at[1420].width(), at[1380].width(), 2);
+    // The drag takes it right past the finger's 300 points, and the fling carries it on.
+    EXPECT_GT(at[1440].first, at[1420].first + 300);
+    EXPECT_GT(at[1480].first, at[1440].first + 10);
+    // The spread fingers zoom in about the middle of the view: the ground's left corner, right of
+    // the middle, moves further right, and the ground runs on to the view's right edge.
+    EXPECT_GT(at[1540].first, at[1480].first + 30);
+    EXPECT_GT(at[1540].last, 1250);
+}
+
 }  // namespace
 }  // namespace journey
