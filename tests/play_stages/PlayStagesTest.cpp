@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <memory>
@@ -289,7 +290,8 @@ TEST(PlayStages, TheClearedTownStartsWithItsSkipButtonAndTheBackKeySkipsItsOpeni
     ASSERT_TRUE(after.ok);
     EXPECT_GT(before.count(1100, 100, 130, 600, kSkipPlate), 3000) << "the skip button";
     EXPECT_LT(after.count(1100, 100, 130, 600, kSkipPlate), 100) << "the skip button after the key";
-    ExpectDrawn(after, kGround, "the town again");
+    // (Right of the middle the walkers' first bubbles cover the ground.)
+    ExpectDrawn(after, {kGround[0], kGround[2], kGround[3]}, "the town again");
 }
 
 const Kind kDigit = [](const Rgb& c) { return c.r > 200 && c.g > 160 && c.b < 90; };
@@ -343,6 +345,32 @@ TEST(PlayStages, TheMeadowShowsThreeHeartsAndTheAngelsCatchTakesOne) {
     EXPECT_EQ(before.count(950, 120, 150, 100, kBlack), 150 * 100);
     EXPECT_GT(hurt.count(950, 120, 150, 100, kHurt), 150 * 100 * 9 / 10);
     EXPECT_EQ(after.count(950, 120, 150, 100, kBlack), 150 * 100);
+}
+
+const Kind kWords = [](const Rgb& c) { return c.r > 170 && c.g > 165 && c.b > 150; };
+const Kind kBubble = [](const Rgb& c) { return c.r > 18 && c.r < 45 && std::abs(c.g - c.r) < 12 && c.b < 45; };
+
+TEST(PlayStages, TheTownStartedAgainAfterItsSkippedOpeningHasItsWalkersSpeakInBubbles) {
+    const Play& play = Town();
+    ASSERT_EQ(play.rc(), 0);
+    const auto& t = play.trace();
+    const long again = FindLine(t, "HUD: the opening cut-in skipped");
+    ASSERT_GE(again, 0);
+    // Only in the town started again: both walkers as they set off and again at their first turn.
+    EXPECT_EQ(CountLines(t, "says plot talk"), 4);
+    const long first = FindLine(t, "speech bubbles: object 1001 says plot talk 8004", again);
+    ASSERT_GT(first, again);
+    EXPECT_GE(FindLine(t, "speech bubbles: object 1002 says plot talk 8004", again), 0);
+
+    // The farmer's bubble with its words just over his head, the maid's over hers behind him.
+    const Picture p(play.picture(5000));
+    ASSERT_TRUE(p.ok);
+    ExpectDrawn(p,
+                {{"the farmer", 670, 330, 30, 30, &kRedShirt, 200},
+                 {"the farmer's words", 645, 376, 110, 20, &kWords, 60},
+                 {"the farmer's bubble", 645, 396, 200, 12, &kBubble, 200 * 12 * 8 / 10},
+                 {"the maid's words", 700, 404, 110, 18, &kWords, 40}},
+                "bubbles");
 }
 
 // Where the meadow's ground is on the view's middle row: its first and last grass column, or -1.
