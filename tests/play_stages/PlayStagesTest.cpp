@@ -224,8 +224,10 @@ const Kind kRozuz = [](const Rgb& c) { return c.r > 90 && c.r < 150 && c.g < 70 
 const Kind kSign = [](const Rgb& c) { return c.r > 220 && c.g > 180 && c.g < 220 && c.b < 90; };
 const Kind kNextButton = [](const Rgb& c) { return c.g > 150 && c.g > c.r + 60 && c.g > c.b + 40; };
 const Kind kFullHeart = [](const Rgb& c) { return c.r > 200 && c.g < 90 && c.b > 60 && c.b < 120; };
+// The town's grass dimmed under the result screen's backdrop (the backdrop alone is bluish).
+const Kind kDimGrass = [](const Rgb& c) { return c.g > c.b && c.g >= c.r + 3 && c.g < 60; };
 
-TEST(PlayStages, TheTownsClearEndsInRozuzsTalkTheWinSignAndTheResultScreen) {
+TEST(PlayStages, TheTownsClearEndsInRozuzsTalkTheWinSignAndTheResultScreenOverTheTown) {
     const Play& play = Town();
     ASSERT_EQ(play.rc(), 0);
     const auto& t = play.trace();
@@ -257,9 +259,11 @@ TEST(PlayStages, TheTownsClearEndsInRozuzsTalkTheWinSignAndTheResultScreen) {
         sign,
         {{"the win sign", 1215, 450, 45, 40, &kSign, 45 * 40 * 9 / 10}, {"the town", 400, 330, 80, 40, &kGrass, 1500}},
         "win sign");
-    // The result screen's layout: the kill line's icon, two full hearts of three, its "Next".
+    // The result screen's layout over the dimmed town: the kill line's icon, two full hearts of
+    // three, its "Next".
     ExpectDrawn(score,
-                {{"the kill icon", 105, 530, 30, 30, &kRedShirt, 700},
+                {{"the town under the backdrop", 230, 340, 60, 20, &kDimGrass, 60 * 20 * 8 / 10},
+                 {"the kill icon", 105, 530, 30, 30, &kRedShirt, 700},
                  {"heart 1", 110, 205, 20, 20, &kFullHeart, 350},
                  {"heart 2", 170, 205, 20, 20, &kFullHeart, 350},
                  {"the Next button", 900, 45, 120, 30, &kNextButton, 120 * 30 * 8 / 10}},
