@@ -124,9 +124,9 @@ bool UiColorText::setColorText(int style, engine::ui::Text* model, const std::st
     setAnchorPoint(model->getAnchorPoint());
     setScale(model->getScaleX(), model->getScaleY());
     setLocalZOrder(getParent() == model->getParent() ? model->getLocalZOrder() + 1 : getLocalZOrder());
-    // The model only lends its look: it is hidden, and this node keeps its own visibility (a later
-    // text laid out over the same, now hidden, model still shows).
+    if (model != _hiddenModel.get()) setVisible(model->isVisible());
     model->setVisible(false);
+    _hiddenModel = model;
 
     const engine::Color4B own = model->getTextColor();
     const std::string& font = model->getFontName();

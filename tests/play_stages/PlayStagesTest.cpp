@@ -362,9 +362,9 @@ TEST(PlayStages, TheTownStartedAgainAfterItsSkippedOpeningHasItsWalkersSpeakInBu
     ASSERT_GE(again, 0);
     // Only in the town started again: both walkers as they set off and again at their first turn.
     EXPECT_EQ(CountLines(t, "says plot talk"), 4);
-    const long first = FindLine(t, "speech bubbles: object 1001 says plot talk 8004", again);
+    const long first = FindLine(t, "speech bubbles: object 1001 says plot talk 8021", again);
     ASSERT_GT(first, again);
-    EXPECT_GE(FindLine(t, "speech bubbles: object 1002 says plot talk 8004", again), 0);
+    EXPECT_GE(FindLine(t, "speech bubbles: object 1002 says plot talk 8021", again), 0);
 
     // The farmer's bubble with its words just over his head, the maid's over hers behind him.
     const Picture p(play.picture(5000));

@@ -231,7 +231,7 @@ TALKS = [
     {"talkID": 8003, "UseStage": "prologue", "priority": 1, "content": "Morning, everyone."},
     # The town's walkers say it on each turn when the town was started again after its skipped
     # opening (villager_walk).
-    {"talkID": 8004, "UseStage": "town", "priority": 1, "content": "Again? Fine."},
+    {"talkID": 8021, "UseStage": "town", "priority": 1, "content": "Again? Fine."},
 ]
 
 BUILDING_COLUMNS = [
