@@ -262,7 +262,7 @@ TEST(PlayStages, TheTownsClearEndsInRozuzsTalkTheWinSignAndTheResultScreenOverTh
     // The result screen's layout over the dimmed town: the kill line's icon, two full hearts of
     // three, its "Next".
     ExpectDrawn(score,
-                {{"the town under the backdrop", 230, 340, 60, 20, &kDimGrass, 60 * 20 * 8 / 10},
+                {{"the town under the backdrop", 380, 280, 60, 20, &kDimGrass, 60 * 20 * 8 / 10},
                  {"the kill icon", 105, 530, 30, 30, &kRedShirt, 700},
                  {"heart 1", 110, 205, 20, 20, &kFullHeart, 350},
                  {"heart 2", 170, 205, 20, 20, &kFullHeart, 350},
