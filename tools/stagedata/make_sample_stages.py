@@ -227,11 +227,11 @@ TALK_COLUMNS = [("talkID", "talk id"), ("UseStage", "stages"), ("priority", "pri
                 ("content", "text")]
 TALKS = [
     {"talkID": 8001, "UseStage": "meadow", "priority": 1, "content": "What a fine day for a walk."},
+    {"talkID": 8002, "UseStage": "meadow", "priority": 1, "content": "Mind the rakes!"},
+    {"talkID": 8003, "UseStage": "prologue", "priority": 1, "content": "Morning, everyone."},
     # The town's walkers say it on each turn when the town was started again after its skipped
     # opening (villager_walk).
     {"talkID": 8021, "UseStage": "town", "priority": 1, "content": "Again? Fine."},
-    {"talkID": 8002, "UseStage": "meadow", "priority": 1, "content": "Mind the rakes!"},
-    {"talkID": 8003, "UseStage": "prologue", "priority": 1, "content": "Morning, everyone."},
 ]
 
 BUILDING_COLUMNS = [
