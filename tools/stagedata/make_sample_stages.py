@@ -47,7 +47,7 @@ STAGES = [
      "timeLimit": 12, "menuControlObj": 0, "airCraft": 0, "shaderPreset": "0"},
     # The stage the map offers after stage 1: two walkers and two rakes on the prologue's map.
     {"stageID": 2, "descPic": "desc_town", "descAnime": "desc_town",
-     "BGMctrl": "BGM_MainCity", "mapID": 1, "stageName": "town", "killCount": "2",
+     "BGMctrl": "BGM_MainCity", "mapID": 1, "stageName": "town", "killCount": "2,1,2",
      "killWanted": "1001,1002", "areaLimit": "305,153,611,305", "hourTicks": 30, "timeLimit": 12,
      "menuControlObj": 0, "airCraft": 0, "shaderPreset": "0"},
     {"stageID": 8, "descPic": "desc_meadow",
@@ -255,6 +255,9 @@ TALKS = [
     {"talkID": 8003, "UseStage": "prologue", "priority": 1, "content": "Morning, everyone."},
     # Said over the storm's sacrifice as its soul is taken.
     {"talkID": 8004, "UseStage": "storm", "priority": 1, "content": "A soul for Rozuz."},
+    # The town's walkers say it on each turn when the town was started again after its skipped
+    # opening (villager_walk).
+    {"talkID": 8021, "UseStage": "town", "priority": 1, "content": "Again? Fine."},
 ]
 
 BUILDING_COLUMNS = [
@@ -446,9 +449,11 @@ def searchlight(folder):
 def hud_armatures():
     """The HUD's hearts (full, breaking, empty), the hurt screen over the view when a heart is lost,
     and the rozuz over the end screen: one bone each, on the pictures tools/uiart draws."""
-    def one(path, name, sheet, size, moves, anchor=(0.5, 0.5)):
-        bones = [{"name": "root", "displays": [{"name": name, "texture": 0, "rect": [0, 0, size, size],
-                                                "anchor": list(anchor)}]}]
+    def one(path, name, sheet, size, moves, anchor=(0.5, 0.5), offset=None):
+        display = {"name": name, "texture": 0, "rect": [0, 0, size, size], "anchor": list(anchor)}
+        if offset:
+            display["x"], display["y"] = offset
+        bones = [{"name": "root", "displays": [display]}]
         write_json(path, {"format": "isogame-armature", "version": 1, "textures": [sheet],
                           "armatures": [{"name": name, "bones": bones}],
                           "animations": [{"name": name, "movements": moves}]})
@@ -466,9 +471,12 @@ def hud_armatures():
             {"name": "idle#0#1", "frames": 45, "loop": False,
              "bones": key((0, 200, 20, 11.25), (30, 160, 20, 11.25), (44, 0, 20, 11.25))}])
     # The end screen waits for "in", "defeated", "neurotic" and "out" to end: their lengths matter.
+    # The end screen puts the armature at (-160, 180) at scale 3, left of the view: the figure is
+    # drawn right of that point, in the view left of the talk bubble.
     one(DATA + "/arma/ui/ui_ingame_rozuz.ExportJson", "ui_ingame_rozuz", "ui_ingame_rozuz0.png", 64, [
         {"name": m, "frames": n, "loop": m in ("talk", "drip")}
-        for m, n in (("in", 30), ("defeated", 30), ("neurotic", 30), ("talk", 40), ("drip", 40), ("out", 24))])
+        for m, n in (("in", 30), ("defeated", 30), ("neurotic", 30), ("talk", 40), ("drip", 40), ("out", 24))],
+        offset=(200, 10))
 
 
 def frame_picture(path):

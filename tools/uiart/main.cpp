@@ -211,7 +211,7 @@ std::vector<Sheet> sheets() {
                    {"ui_achi_hidden.png", 24, 24, 200, 120, 250, DISC},
                    {"ui_achi_icon_hide.png", 80, 80, 90, 80, 110, DISC}}};
     Sheet score{"game_field/ui/GameScore/GameScore0",
-                {{"ui_score_black.png", 32, 32, 10, 10, 16, RECT},
+                {{"ui_score_black.png", 32, 32, 10, 10, 16, RECT, 215},
                  {"ui_ingame_score_kill.png", 48, 48, 220, 80, 80, DISC},
                  {"ui_ingame_score_combo.png", 48, 48, 240, 180, 60, DISC},
                  {"ui_ingame_score_aoe.png", 48, 48, 200, 120, 240, DISC},
