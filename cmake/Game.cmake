@@ -55,12 +55,21 @@ include_directories(${CMAKE_SOURCE_DIR}/Classes ${CMAKE_SOURCE_DIR}/platform ${C
 # Folder holding the packed sample game, built from data/ by the packer.
 set(GAME_PACKAGE_DIR ${CMAKE_BINARY_DIR}/package CACHE PATH "Package folder the host runs on")
 
+# game_add_area(DIR): one area, once (an area added early is skipped by game_add_areas).
+function(game_add_area dir)
+  get_property(added GLOBAL PROPERTY GAME_AREAS_ADDED)
+  if(NOT dir IN_LIST added)
+    set_property(GLOBAL APPEND PROPERTY GAME_AREAS_ADDED ${dir})
+    add_subdirectory(${dir})
+  endif()
+endfunction()
+
 function(game_add_areas root)
   file(GLOB children LIST_DIRECTORIES true ${CMAKE_SOURCE_DIR}/${root}/*)
   list(SORT children)
   foreach(child ${children})
     if(IS_DIRECTORY ${child} AND EXISTS ${child}/CMakeLists.txt)
-      add_subdirectory(${child})
+      game_add_area(${child})
     endif()
   endforeach()
 endfunction()
