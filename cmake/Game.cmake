@@ -31,8 +31,11 @@ endif()
 # Sanitizer builds (not the fuzz build) link each game library once, as a shared library in
 # build/<tree>/lib that every test and the host load, instead of an instrumented static copy in each
 # of the many executables; what archives remain are thin (they name the objects, not copy them).
-# Release, bench and fuzz builds stay static.
+# Their debug information is the lighter -g1 (functions and line tables: a sanitizer's stack trace
+# still names file and line, a debugger sees no local variables). Release, bench and fuzz builds
+# stay static.
 if(GAME_SANITIZE AND NOT GAME_FUZZ)
+  add_compile_options(-g1)
   set(GAME_LIBRARY_TYPE SHARED)
   set(CMAKE_LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/lib)
   foreach(lang C CXX)
