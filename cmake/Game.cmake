@@ -28,6 +28,24 @@ elseif(GAME_SANITIZE STREQUAL "thread")
   add_link_options(-fsanitize=thread)
 endif()
 
+# Sanitizer builds (not the fuzz build) link each game library once, as a shared library in
+# build/<tree>/lib that every test and the host load, instead of an instrumented static copy in each
+# of the many executables; what archives remain are thin (they name the objects, not copy them).
+# Their debug information is the lighter -g1 (functions and line tables: a sanitizer's stack trace
+# still names file and line, a debugger sees no local variables). Release, bench and fuzz builds
+# stay static.
+if(GAME_SANITIZE AND NOT GAME_FUZZ)
+  add_compile_options(-g1)
+  set(GAME_LIBRARY_TYPE SHARED)
+  set(CMAKE_LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/lib)
+  foreach(lang C CXX)
+    set(CMAKE_${lang}_ARCHIVE_CREATE "<CMAKE_AR> qcT <TARGET> <LINK_FLAGS> <OBJECTS>")
+    set(CMAKE_${lang}_ARCHIVE_APPEND "<CMAKE_AR> qT <TARGET> <LINK_FLAGS> <OBJECTS>")
+  endforeach()
+else()
+  set(GAME_LIBRARY_TYPE STATIC)
+endif()
+
 if(GAME_FUZZ)
   # Coverage instrumentation in every library, so that libFuzzer sees the readers the targets
   # drive and not only the targets' own files.
@@ -40,18 +58,28 @@ include_directories(${CMAKE_SOURCE_DIR}/Classes ${CMAKE_SOURCE_DIR}/platform ${C
 # Folder holding the packed sample game, built from data/ by the packer.
 set(GAME_PACKAGE_DIR ${CMAKE_BINARY_DIR}/package CACHE PATH "Package folder the host runs on")
 
+# game_add_area(DIR): one area, once (an area added early is skipped by game_add_areas).
+function(game_add_area dir)
+  get_property(added GLOBAL PROPERTY GAME_AREAS_ADDED)
+  if(NOT dir IN_LIST added)
+    set_property(GLOBAL APPEND PROPERTY GAME_AREAS_ADDED ${dir})
+    add_subdirectory(${dir})
+  endif()
+endfunction()
+
 function(game_add_areas root)
   file(GLOB children LIST_DIRECTORIES true ${CMAKE_SOURCE_DIR}/${root}/*)
   list(SORT children)
   foreach(child ${children})
     if(IS_DIRECTORY ${child} AND EXISTS ${child}/CMakeLists.txt)
-      add_subdirectory(${child})
+      game_add_area(${child})
     endif()
   endforeach()
 endfunction()
 
 # game_library(NAME [DIRS dir...] [DEPS lib...] [SYSTEM_DEPS lib...])
-# A static library from every .cpp/.c below the given folders (default: this folder).
+# A library from every .cpp/.c below the given folders (default: this folder): static, or shared
+# in sanitizer builds (GAME_LIBRARY_TYPE).
 function(game_library name)
   cmake_parse_arguments(A "" "" "DIRS;DEPS;SYSTEM_DEPS" ${ARGN})
   if(NOT A_DIRS)
@@ -68,7 +96,7 @@ function(game_library name)
     file(WRITE ${stub} "// no sources yet\n")
     set(srcs ${stub})
   endif()
-  add_library(${name} STATIC ${srcs})
+  add_library(${name} ${GAME_LIBRARY_TYPE} ${srcs})
   target_compile_options(${name} PRIVATE ${GAME_WARNINGS})
   # Each library lists only the libraries below it that it uses (cmake/Layers.txt, make layer-check).
   target_link_libraries(${name} PUBLIC ${A_DEPS} ${A_SYSTEM_DEPS} Threads::Threads)
