@@ -1,0 +1,230 @@
+// The fair (stage 5) played by the host binary from fair.script: a tap on each of its four bells
+// calls a group of fair-goers to their acts, one of each action kind, and the car takes its cart
+// along. The trace says what each took and when it finished; the pictures show each at its place
+// doing it (a shirt of its own for each act at a station).
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "tests/play_stages/PlayRun.h"
+
+namespace journey {
+namespace {
+
+using play::Kind;
+using play::Picture;
+using play::Play;
+using play::Rgb;
+
+const Play& Fair() { return play::Played("play_actions", "fair"); }
+
+// A cell of map 1 by its place on the view: u steps right (half a cell in x and in y), v down.
+// Its foot in design points (y up), the map's centre in the middle of the view.
+struct Spot {
+    int x, y;
+};
+Spot At(double u, double v) { return {int(633 + 6.364 * u + 0.5), int(360 - 3.182 * v + 0.5)}; }
+
+const Kind kGrey = [](const Rgb& c) {
+    return std::abs(c.r - 175) < 12 && std::abs(c.g - 175) < 12 && std::abs(c.b - 175) < 12;
+};
+Kind Near(int r, int g, int b) {
+    return [=](const Rgb& c) { return std::abs(c.r - r) < 26 && std::abs(c.g - g) < 26 && std::abs(c.b - b) < 26; };
+}
+const Kind kDance = Near(225, 60, 205), kCook = Near(245, 140, 30), kSit = Near(125, 60, 205),
+           kRepair = Near(245, 225, 40), kPeep = Near(40, 215, 225);
+const Kind kPuck = [](const Rgb& c) { return c.r < 35 && c.g < 35 && c.b < 40; };
+const Kind kCar = [](const Rgb& c) { return c.r > 170 && c.g < 60 && c.b < 70; };
+const Kind kCart = [](const Rgb& c) { return c.r > 120 && c.r > c.g + 35 && c.g > c.b + 25 && c.g < 150; };
+
+// The shirt of a fair-goer standing at a spot: 14 x 23 pixels above its legs (13 rows when it
+// sits), `slack` pixels more on each side.
+int Shirt(const Picture& p, Spot s, const Kind& kind, int slack = 0) {
+    return p.count(s.x - 8 - slack, s.y + 8 - slack, 16 + 2 * slack, 24 + 2 * slack, kind);
+}
+
+// The frame of a trace line.
+int Frame(const std::vector<std::string>& t, long line) { return line < 0 ? -1 : FrameOf(t[size_t(line)]); }
+
+TEST(PlayActions, EachBellCallsItsFairGoersToTheirActsAndTheTraceSaysWhenEachEnded) {
+    const Play& play = Fair();
+    ASSERT_EQ(play.rc(), 0);
+    const auto& t = play.trace();
+    EXPECT_EQ(CountLines(t, "no movement"), 0);
+    EXPECT_EQ(CountLines(t, "cannot"), 0);
+    EXPECT_EQ(CountLines(t, "lua "), 0) << "a script error or a refused interrupt";
+
+    // Each fair-goer stands at home (its id - 700) from the stage's start.
+    const long start = FindLine(t, "task: ScenePlayStage started");
+    ASSERT_GE(start, 0);
+    for (int id : {1101, 1105, 1112, 1116})
+        EXPECT_GE(FindLine(t, "action: object " + std::to_string(id) + " takes stop (21) at site " +
+                                  std::to_string(id - 700)),
+                  0)
+            << id;
+
+    struct Act {
+        int bell, object;
+        const char* kind;
+        int site;
+        bool ends;  // by itself: its stay, its timer or its walk is over
+    };
+    const std::vector<Act> acts = {
+        {2501, 1101, "dance (12)", 510, true},      {2501, 1102, "barbecue (14)", 520, true},
+        {2501, 1103, "sitonCouch (9)", 530, true},  {2501, 1104, "repair (20)", 540, true},
+        {2501, 1110, "lineup (23)", 590, false},    {2501, 1111, "lineup (23)", 590, false},
+        {2502, 1105, "patrol (10)", 550, true},     {2502, 1106, "cutglass (11)", 560, true},
+        {2502, 1107, "voyeur (17)", 570, false},    {2502, 1108, "stop (21)", 580, true},
+        {2502, 1109, "follow (22)", 550, false},    {2503, 1112, "hockey (25)", 600, false},
+        {2503, 1113, "hockeyMan (26)", 600, false}, {2504, 1114, "gather (4)", 540, true},
+        {2504, 1115, "runaway (3)", 502, true},     {2504, 1116, "initCar (15)", 610, true},
+        {2504, 1116, "removeCar (16)", 620, true},
+    };
+    for (const Act& a : acts) {
+        const std::string who = "action: object " + std::to_string(a.object) + " ";
+        const long rung = FindLine(t, "tap: object " + std::to_string(a.bell) + " activated");
+        const long takes = FindLine(t, who + "takes " + a.kind + " at site " + std::to_string(a.site));
+        const long ends = FindLine(t, who + "finished " + a.kind);
+        ASSERT_GE(rung, 0) << a.bell;
+        EXPECT_GT(FindLine(t, "tap: object " + std::to_string(a.bell) + " selected"), start);
+        EXPECT_GT(takes, rung) << a.object << " " << a.kind;
+        if (a.ends) EXPECT_GT(ends, takes) << a.object << " " << a.kind;
+        else EXPECT_LT(ends, 0) << a.object << " " << a.kind;
+    }
+    // The car drives off once parked; the stop of 90 frames lasts 1.5 s.
+    EXPECT_EQ(FindLine(t, "action: object 1116 takes removeCar (16)"),
+              FindLine(t, "action: object 1116 finished initCar (15)") + 1);
+    const long stop = FindLine(t, "action: object 1108 takes stop (21) at site 580");
+    EXPECT_EQ(Frame(t, FindLine(t, "action: object 1108 finished stop (21)", size_t(stop))) - Frame(t, stop), 91);
+
+    // The puck bounces off the rink's sides: each new heading is the old one mirrored across x or y.
+    int bounces = 0;
+    for (const std::string& l : t) {
+        const size_t at = l.find("hockey: object 1112 bounces off the rink's side, heading ");
+        if (at == std::string::npos) continue;
+        ++bounces;
+        int now = -1, before = -1;
+        ASSERT_EQ(
+            std::sscanf(l.c_str() + at, "hockey: object 1112 bounces off the rink's side, heading %d instead of %d",
+                        &now, &before),
+            2)
+            << l;
+        EXPECT_TRUE(now == (540 - before) % 360 || now == (360 - before) % 360) << l;
+    }
+    EXPECT_GE(bounces, 3);
+}
+
+TEST(PlayActions, TheSlotTakersActAtTheirStationsAndTheQueueFillsFromItsHead) {
+    const Play& play = Fair();
+    ASSERT_EQ(play.rc(), 0);
+    const Picture home(play.picture(1250)), there(play.picture(1480));
+    ASSERT_TRUE(home.ok);
+    ASSERT_TRUE(there.ok);
+    struct Station {
+        const char* who;
+        Spot from, at;
+        const Kind* pose;
+        bool sits;
+    };
+    const std::vector<Station> stations = {
+        {"the dancer at the floor's first slot", At(-22, -24), At(-18, -24), &kDance, false},
+        {"the cook at the grill", At(-8, -24), At(-4, -24), &kCook, false},
+        {"the sitter on the couch", At(4, -24), At(8, -24), &kSit, true},
+        {"the mender at the fence", At(22, -24), At(18, -24), &kRepair, false},
+    };
+    for (const Station& s : stations) {
+        // Grey at home before the bell, nobody at the station; the act's own shirt there after it.
+        EXPECT_GT(Shirt(home, s.from, kGrey), 250) << s.who << " at home";
+        EXPECT_EQ(Shirt(home, s.at, *s.pose, 4), 0) << s.who << " before the bell";
+        EXPECT_GT(Shirt(there, s.at, *s.pose, 4), s.sits ? 150 : 280) << s.who;
+        EXPECT_LT(Shirt(there, s.from, kGrey), 40) << s.who << " left home";
+    }
+    // The line's head slot, then the one behind it; the last slot stays free.
+    EXPECT_GT(Shirt(there, At(-20, -8), kGrey), 250) << "the first in the line at its head";
+    EXPECT_GT(Shirt(there, At(-24, -8), kGrey), 250) << "the second behind it";
+    EXPECT_EQ(Shirt(there, At(-28, -8), kGrey), 0) << "the line's last slot";
+}
+
+TEST(PlayActions, ThePeeperTheGlassCutterAndTheFollowerMoveAlongTheirSites) {
+    const Play& play = Fair();
+    ASSERT_EQ(play.rc(), 0);
+    const Picture first(play.picture(1590)), second(play.picture(1650)), later(play.picture(1760));
+    for (const Picture* p : {&first, &second, &later}) ASSERT_TRUE(p->ok);
+    // The peeper at its site's first spot, then (its stay over) at the second.
+    EXPECT_GT(Shirt(first, At(-16, 24), kPeep), 280);
+    EXPECT_EQ(Shirt(first, At(-8, 24), kPeep, 4), 0);
+    EXPECT_GT(Shirt(second, At(-8, 24), kPeep), 280);
+    EXPECT_EQ(Shirt(second, At(-16, 24), kPeep, 4), 0);
+    // The glass cutter walks its line of points, off its home at its west end.
+    const Spot cutterHome = At(-32, 8);
+    EXPECT_LT(Shirt(later, cutterHome, kGrey), 40) << "the glass cutter at home";
+    EXPECT_GT(later.count(At(-29, 8).x, At(-29, 8).y + 8, At(-15, 8).x - At(-29, 8).x, 24, kGrey), 250)
+        << "the glass cutter on its line";
+    // The patroller in the garden and its follower beside it; both have left home.
+    const Spot g0 = At(12, 8), g1 = At(28, 8);
+    EXPECT_GT(later.count(g0.x, g0.y + 4, g1.x - g0.x, 32, kGrey), 2 * 250) << "patroller and follower";
+    EXPECT_LT(Shirt(later, At(30, 8), kGrey), 40) << "the patroller at home";
+    EXPECT_LT(Shirt(later, At(34, 12), kGrey), 40) << "the follower at home";
+}
+
+TEST(PlayActions, ThePuckSlidesInTheRinkWithItsChaserAfterIt) {
+    const Play& play = Fair();
+    ASSERT_EQ(play.rc(), 0);
+    const Picture before(play.picture(1760)), during(play.picture(1950));
+    ASSERT_TRUE(before.ok);
+    ASSERT_TRUE(during.ok);
+    // The rink: cells -3 to 3 in x and y around the map's centre, a diamond 76 x 38 on the view.
+    const Spot west = At(-6, 0), centre = At(0, 0);
+    const auto inRink = [&](const Picture& p, const Kind& k) { return p.count(west.x, centre.y - 19, 77, 39, k); };
+    const auto atCentre = [&](const Picture& p) { return p.count(centre.x - 10, centre.y - 6, 20, 12, kPuck); };
+    EXPECT_GT(atCentre(before), 60) << "the puck at its start";
+    EXPECT_GT(inRink(during, kPuck), 60) << "the puck in the rink";
+    EXPECT_LT(atCentre(during), 10) << "the puck has left its start";
+    // Its chaser has left home (west of the rink) for the rink.
+    EXPECT_GT(Shirt(before, At(-10, 2), kGrey), 250);
+    EXPECT_LT(Shirt(during, At(-10, 2), kGrey), 40);
+    EXPECT_GT(during.count(west.x - 8, centre.y - 19, 93, 70, kGrey), 250) << "the chaser at the rink";
+}
+
+TEST(PlayActions, TheCarTakesItsHitchedCartAlongAndTheErrandsEndWhereTheyLead) {
+    const Play& play = Fair();
+    ASSERT_EQ(play.rc(), 0);
+    const auto& t = play.trace();
+    const long rung = FindLine(t, "tap: object 2504 activated");
+    const long hitched = FindLine(t, "bind: object 2601 follows 1116");
+    const long parked = FindLine(t, "action: object 1116 finished removeCar (16)");
+    EXPECT_GT(hitched, rung);
+    EXPECT_EQ(FindLine(t, "bind: object 2601 no longer follows 1116"), parked + 1);
+    EXPECT_EQ(CountLines(t, "bind: "), 2);
+
+    const Picture home(play.picture(1950)), after(play.picture(2300));
+    ASSERT_TRUE(home.ok);
+    ASSERT_TRUE(after.ok);
+    // The car with its cart beside it at home, then at the road's end; the cart has gone with it.
+    struct Where {
+        const Picture* p;
+        Spot car;
+        const char* when;
+    };
+    for (const Where& w : {Where{&home, At(14, 30), "at home"}, Where{&after, At(24, 20), "at the road's end"}}) {
+        EXPECT_GT(w.p->count(w.car.x - 22, w.car.y, 44, 30, kCar), 400) << "the car " << w.when;
+        EXPECT_GT(w.p->count(w.car.x - 40, w.car.y - 6, 80, 40, kCart), 250) << "the cart " << w.when;
+    }
+    EXPECT_LT(home.count(At(24, 20).x - 22, At(24, 20).y, 44, 30, kCar), 20);
+    EXPECT_LT(after.count(At(14, 30).x - 22, At(14, 30).y, 44, 30, kCar), 20);
+    EXPECT_LT(after.count(At(10, 30).x - 15, At(10, 30).y, 30, 24, kCart), 20) << "the cart left behind";
+
+    // The gatherer in front of the mender at the fence (below its shirt on the view, where nobody
+    // stood before); the runaway at the far hub.
+    const Spot fence = At(18, -24);
+    EXPECT_EQ(home.count(fence.x - 30, fence.y - 20, 60, 26, kGrey), 0);
+    EXPECT_GT(after.count(fence.x - 30, fence.y - 20, 60, 26, kGrey), 100) << "the gatherer by the mender";
+    EXPECT_LT(Shirt(after, At(12, -8), kGrey), 40) << "the gatherer at home";
+    EXPECT_LT(Shirt(after, At(26, -14), kGrey), 40) << "the runaway at home";
+    EXPECT_GT(Shirt(after, At(40, 0), kGrey, 4), 250) << "the runaway at the far hub";
+}
+
+}  // namespace
+}  // namespace journey
