@@ -24,6 +24,9 @@ constexpr size_t kMaxScriptName = 26;
 // How deep the begin-site rule may ask for next actions inside each other.
 constexpr int kMaxRuleDepth = 8;
 int s_ruleDepth = 0;
+// Phases run so far: a phase that ran others inside it (the begin-site rule's next action) leaves
+// the trace of the action taken to them.
+unsigned s_phaseRuns = 0;
 
 // An action kind as the trace writes it: its name without "Act_" and its id ("dance (12)"), or the
 // id alone for a kind without a name.
@@ -208,13 +211,15 @@ bool VillagerBase::runPhase(int32_t calcMode, bool& mainMissing) {
     lua->setScript(m_szLuaPath2, true);
     int32_t scriptId = m_iLuaId;
     const int32_t action = m_iAction, target = m_iTargetSite;
+    ++s_phaseRuns;
     const bool ok = lua->LaunchScript(this, scriptId, m_mutualObjID);
     m_iLuaId = scriptId;
     mainMissing = !ok && !lua->_GetLuaValid();
     if (ok) LuaScriptVarAssign();
     m_pPhase = outer;
+    const unsigned runs = s_phaseRuns;
     if (ok) beginSiteRule();
-    if (ok && m_iAction > 0 && (m_iAction != action || m_iTargetSite != target))
+    if (ok && runs == s_phaseRuns && m_iAction > 0 && (m_iAction != action || m_iTargetSite != target))
         engine::log("action: object %d takes %s at site %d", int(m_mutualObjID), kindName(m_iAction).c_str(),
                     int(m_iTargetSite));
     return ok;

@@ -45,6 +45,13 @@ int Shirt(const Picture& p, Spot s, const Kind& kind, int slack = 0) {
     return p.count(s.x - 8 - slack, s.y + 8 - slack, 16 + 2 * slack, 24 + 2 * slack, kind);
 }
 
+// The lowest row (design points) of a rectangle holding a pixel of a kind, or -1.
+int LowestRow(const Picture& p, int x0, int y0, int w, int h, const Kind& kind) {
+    for (int y = y0; y < y0 + h; ++y)
+        if (p.count(x0, y, w, 1, kind) > 0) return y;
+    return -1;
+}
+
 // The frame of a trace line.
 int Frame(const std::vector<std::string>& t, long line) { return line < 0 ? -1 : FrameOf(t[size_t(line)]); }
 
@@ -147,7 +154,7 @@ TEST(PlayActions, TheSlotTakersActAtTheirStationsAndTheQueueFillsFromItsHead) {
     EXPECT_EQ(Shirt(there, At(-28, -8), kGrey), 0) << "the line's last slot";
 }
 
-TEST(PlayActions, ThePeeperTheGlassCutterAndTheFollowerMoveAlongTheirSites) {
+TEST(PlayActions, ThePeeperTheGlassCutterAndTheFollowerMoveAlongTheirSitesWhileTheStopperStaysPut) {
     const Play& play = Fair();
     ASSERT_EQ(play.rc(), 0);
     const Picture first(play.picture(1590)), second(play.picture(1650)), later(play.picture(1760));
@@ -157,6 +164,8 @@ TEST(PlayActions, ThePeeperTheGlassCutterAndTheFollowerMoveAlongTheirSites) {
     EXPECT_EQ(Shirt(first, At(-8, 24), kPeep, 4), 0);
     EXPECT_GT(Shirt(second, At(-8, 24), kPeep), 280);
     EXPECT_EQ(Shirt(second, At(-16, 24), kPeep, 4), 0);
+    // The stopper holds where it stood (its site 580 is four cells off, 13 pixels up the view).
+    EXPECT_GT(Shirt(first, At(0, 28), kGrey), 280) << "the stopper at home";
     // The glass cutter walks its line of points, off its home at its west end.
     const Spot cutterHome = At(-32, 8);
     EXPECT_LT(Shirt(later, cutterHome, kGrey), 40) << "the glass cutter at home";
@@ -215,6 +224,12 @@ TEST(PlayActions, TheCarTakesItsHitchedCartAlongAndTheErrandsEndWhereTheyLead) {
     EXPECT_LT(home.count(At(24, 20).x - 22, At(24, 20).y, 44, 30, kCar), 20);
     EXPECT_LT(after.count(At(14, 30).x - 22, At(14, 30).y, 44, 30, kCar), 20);
     EXPECT_LT(after.count(At(10, 30).x - 15, At(10, 30).y, 30, 24, kCart), 20) << "the cart left behind";
+    // Hitched 2 cells behind the car's facing 0, it has turned with the car, which arrived facing
+    // -90: 2 cells behind in y, down the view, its box's bottom (6 points above its foot) level
+    // with the car's foot (unturned it would stand 12 points higher).
+    const Spot end = At(24, 20);
+    const int bottom = LowestRow(after, end.x - 40, end.y - 20, 50, 60, kCart);
+    EXPECT_NEAR(bottom, end.y, 3) << "the cart's bottom";
 
     // The gatherer in front of the mender at the fence (below its shirt on the view, where nobody
     // stood before); the runaway at the far hub.
