@@ -139,9 +139,10 @@ void MutualCompositeMgr::cleanBind(MutualBind* bind, int askerId) {
     if (leader) unlinkFrom(leader->m_mutualObjID, bind);
     if (follower) unlinkFrom(follower->m_mutualObjID, bind);
     delete bind;
-    if (askerId > 0 && leader && follower)
-        engine::log("bind: object %d no longer follows %d", int(follower->m_mutualObjID), int(leader->m_mutualObjID));
     if (askerId > 0) {
+        if (leader && follower)
+            engine::log("bind: object %d no longer follows %d", int(follower->m_mutualObjID),
+                        int(leader->m_mutualObjID));
         for (MutualObj* o : {leader, follower})
             if (o && o->m_mutualObjID != askerId) o->TriggerOccur(12, 1, askerId, nullptr, 0);
     }
