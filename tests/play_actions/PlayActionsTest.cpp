@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "Record/InstantSave.h"
 #include "tests/play_stages/PlayRun.h"
+#include "tests/support/SnapshotFile.h"
 
 namespace journey {
 namespace {
@@ -207,8 +209,28 @@ TEST(PlayActions, TheCarTakesItsHitchedCartAlongAndTheErrandsEndWhereTheyLead) {
     EXPECT_GT(hitched, rung);
     EXPECT_EQ(FindLine(t, "bind: object 2601 no longer follows 1116"), parked + 1);
     EXPECT_EQ(CountLines(t, "bind: "), 2);
+    // The app went to the background while the cart rode: the stage snapshot was written with the
+    // bind in it, and the car went on to the road's end after it.
+    const long away = FindLine(t, "app goes to the background");
+    EXPECT_GT(away, hitched);
+    EXPECT_GT(FindLine(t, "snapshot: written", size_t(away)), away);
+    EXPECT_LT(FindLine(t, "snapshot: written", size_t(away)), parked);
+    // One entry for each of the two objects with a bind, the car's first: the car leads, the cart
+    // follows 2 cells behind it at facing 0, the other facings' offsets turned from that.
+    const auto saved = test_support::UnpackSnapshot(ReadFile(play.out() / "writable" / instant_save::kFileName));
+    const pelmobile::MutualComposite_Mgr_infos& binds = saved->stMutualComposite_mgr_infos;
+    ASSERT_EQ(binds.nMutualBind_infos_size, 2);
+    const float offsets[4][3] = {{-2, 0, 0}, {0, 2, 0}, {2, 0, 0}, {0, -2, 0}};
+    for (const pelmobile::MutualBind_Infos& e : {binds.astMutualBind_infos[0], binds.astMutualBind_infos[1]}) {
+        EXPECT_EQ(e.iVillActive_id, 1116);
+        EXPECT_EQ(e.iVillPassive_id, 2601);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ((std::vector<float>{e.astOffset[i].x, e.astOffset[i].y, e.astOffset[i].z}),
+                      (std::vector<float>(offsets[i], offsets[i] + 3)))
+                << "offset " << i;
+    }
 
-    const Picture home(play.picture(1950)), after(play.picture(2300));
+    const Picture home(play.picture(1950)), after(play.picture(2480));
     ASSERT_TRUE(home.ok);
     ASSERT_TRUE(after.ok);
     // The car with its cart beside it at home, then at the road's end; the cart has gone with it.

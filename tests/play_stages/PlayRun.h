@@ -31,6 +31,7 @@ public:
     Play& operator=(const Play&) = delete;
 
     int rc() const { return _rc; }
+    const std::filesystem::path& out() const { return _out; }
     const std::vector<std::string>& trace() const { return _trace; }
     std::filesystem::path picture(int frame) const {
         char name[32];
