@@ -4,6 +4,7 @@
 // doing it (a shirt of its own for each act at a station).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -20,7 +21,8 @@ using play::Picture;
 using play::Play;
 using play::Rgb;
 
-const Play& Fair() { return play::Played("play_actions", "fair"); }
+// The fair, killed in the background as the car drives with its cart, and its relaunch.
+const Play& Fair() { return play::Played("play_actions", "fair", "fair_restored"); }
 
 // A cell of map 1 by its place on the view: u steps right (half a cell in x and in y), v down.
 // Its foot in design points (y up), the map's centre in the middle of the view.
@@ -199,22 +201,29 @@ TEST(PlayActions, ThePuckSlidesInTheRinkWithItsChaserAfterIt) {
     EXPECT_GT(during.count(west.x - 8, centre.y - 19, 93, 70, kGrey), 250) << "the chaser at the rink";
 }
 
-TEST(PlayActions, TheCarTakesItsHitchedCartAlongAndTheErrandsEndWhereTheyLead) {
+TEST(PlayActions, TheCarTakesItsHitchedCartAlongThroughARestoreAndTheErrandsEndWhereTheyLead) {
     const Play& play = Fair();
     ASSERT_EQ(play.rc(), 0);
     const auto& t = play.trace();
     const long rung = FindLine(t, "tap: object 2504 activated");
     const long hitched = FindLine(t, "bind: object 2601 follows 1116");
-    const long parked = FindLine(t, "action: object 1116 finished removeCar (16)");
-    EXPECT_GT(hitched, rung);
-    EXPECT_EQ(FindLine(t, "bind: object 2601 no longer follows 1116"), parked + 1);
-    EXPECT_EQ(CountLines(t, "bind: "), 2);
+    ASSERT_GT(hitched, rung);
     // The app went to the background while the cart rode: the stage snapshot was written with the
-    // bind in it, and the car went on to the road's end after it.
-    const long away = FindLine(t, "app goes to the background");
+    // bind in it; the relaunch restored it with the bind, and the car drove on to the road's end.
+    const long away = FindLine(t, "app goes to the background", size_t(hitched));
+    const long written = FindLine(t, "snapshot: written, stage 5", size_t(std::max(away, 0L)));
+    const long found = FindLine(t, "snapshot: found at launch, stage 5", size_t(std::max(written, 0L)));
+    const long again = FindLine(t, "bind: object 2601 follows 1116", size_t(std::max(found, 0L)));
+    const long restored = FindLine(t, "snapshot: restored, stage 5", size_t(std::max(again, 0L)));
+    const long parked = FindLine(t, "action: object 1116 finished removeCar (16)");
     EXPECT_GT(away, hitched);
-    EXPECT_GT(FindLine(t, "snapshot: written", size_t(away)), away);
-    EXPECT_LT(FindLine(t, "snapshot: written", size_t(away)), parked);
+    EXPECT_GT(written, away);
+    EXPECT_GT(found, written);
+    EXPECT_GT(again, found);
+    EXPECT_GT(restored, again);
+    EXPECT_GT(parked, restored);
+    EXPECT_EQ(FindLine(t, "bind: object 2601 no longer follows 1116"), parked + 1);
+    EXPECT_EQ(CountLines(t, "bind: "), 3);
     // One entry for each of the two objects with a bind, the car's first: the car leads, the cart
     // follows 2 cells behind it at facing 0, the other facings' offsets turned from that.
     const auto saved = test_support::UnpackSnapshot(ReadFile(play.out() / "writable" / instant_save::kFileName));
@@ -230,18 +239,19 @@ TEST(PlayActions, TheCarTakesItsHitchedCartAlongAndTheErrandsEndWhereTheyLead) {
                 << "offset " << i;
     }
 
-    const Picture home(play.picture(1950)), after(play.picture(2480));
+    const Picture home(play.picture(1950)), after(play.picture(300, true));
     ASSERT_TRUE(home.ok);
     ASSERT_TRUE(after.ok);
-    // The car with its cart beside it at home, then at the road's end; the cart has gone with it.
+    // The car with its cart beside it at home, then at the road's end (the restored car takes its
+    // site's zone, up to 3 cells short of the site, as arrived); the cart has gone with it.
     struct Where {
         const Picture* p;
         Spot car;
         const char* when;
     };
     for (const Where& w : {Where{&home, At(14, 30), "at home"}, Where{&after, At(24, 20), "at the road's end"}}) {
-        EXPECT_GT(w.p->count(w.car.x - 22, w.car.y, 44, 30, kCar), 400) << "the car " << w.when;
-        EXPECT_GT(w.p->count(w.car.x - 40, w.car.y - 6, 80, 40, kCart), 250) << "the cart " << w.when;
+        EXPECT_GT(w.p->count(w.car.x - 42, w.car.y, 64, 30, kCar), 400) << "the car " << w.when;
+        EXPECT_GT(w.p->count(w.car.x - 50, w.car.y - 6, 90, 40, kCart), 250) << "the cart " << w.when;
     }
     EXPECT_LT(home.count(At(24, 20).x - 22, At(24, 20).y, 44, 30, kCar), 20);
     EXPECT_LT(after.count(At(14, 30).x - 22, At(14, 30).y, 44, 30, kCar), 20);

@@ -16,14 +16,22 @@
 
 namespace journey::play {
 
-// One script's run in its own out folder: the script is tests/FOLDER/SCRIPT.script.
+// One script's run in its own out folder: the script is tests/FOLDER/SCRIPT.script. With a second
+// script, the run it kills is launched again on what it left (--relaunch) with that script.
 class Play {
 public:
-    Play(const std::string& folder, const std::string& script) : _out(test_support::scratchFolder(folder, script)) {
+    Play(const std::string& folder, const std::string& script, const std::string& relaunch = "")
+        : _out(test_support::scratchFolder(folder, script)) {
         std::filesystem::remove_all(_out);
-        _rc = RunHost({"--package", PackageDir(), "--script",
-                       (SourceDir() / "tests" / folder / (script + ".script")).string(), "--out", _out.string(),
-                       "--quiet"});
+        auto run = [&](const std::string& name, bool again) {
+            std::vector<std::string> args = {
+                "--package", PackageDir(),  "--script", (SourceDir() / "tests" / folder / (name + ".script")).string(),
+                "--out",     _out.string(), "--quiet"};
+            if (again) args.push_back("--relaunch");
+            return RunHost(args);
+        };
+        _rc = run(script, false);
+        if (_rc == 0 && !relaunch.empty()) _rc = run(relaunch, true);
         _trace = Lines(ReadFile(_out / "trace.txt"));
     }
     ~Play() { std::filesystem::remove_all(_out); }
@@ -33,9 +41,10 @@ public:
     int rc() const { return _rc; }
     const std::filesystem::path& out() const { return _out; }
     const std::vector<std::string>& trace() const { return _trace; }
-    std::filesystem::path picture(int frame) const {
-        char name[32];
-        std::snprintf(name, sizeof name, "frame_%05d.png", frame);
+    // A picture of the run, or of its relaunch.
+    std::filesystem::path picture(int frame, bool relaunched = false) const {
+        char name[40];
+        std::snprintf(name, sizeof name, "%sframe_%05d.png", relaunched ? "relaunch_" : "", frame);
         return _out / "frames" / name;
     }
 
@@ -45,13 +54,13 @@ private:
     std::vector<std::string> _trace;
 };
 
-// A script's run of tests/FOLDER, played once for all the tests that look at it; it ran to its end
-// without an error box.
-inline const Play& Played(const std::string& folder, const std::string& script) {
+// A script's run of tests/FOLDER (and its relaunch), played once for all the tests that look at it;
+// it ran to its end without an error box.
+inline const Play& Played(const std::string& folder, const std::string& script, const std::string& relaunch = "") {
     static std::map<std::string, std::unique_ptr<Play>> runs;
-    std::unique_ptr<Play>& run = runs[folder + "/" + script];
+    std::unique_ptr<Play>& run = runs[folder + "/" + script + "/" + relaunch];
     if (!run) {
-        run = std::make_unique<Play>(folder, script);
+        run = std::make_unique<Play>(folder, script, relaunch);
         EXPECT_EQ(run->rc(), 0) << script;
         EXPECT_EQ(CountLines(run->trace(), "message box [error]"), 0) << script;
     }
