@@ -1,7 +1,8 @@
 // The fair (stage 5) played by the host binary from fair.script: a tap on each of its four bells
 // calls a group of fair-goers to their acts, one of each action kind, and the car takes its cart
-// along. The trace says what each took and when it finished; the pictures show each at its place
-// doing it (a shirt of its own for each act at a station).
+// along; the phone kills the app on the way and fair_restored.script relaunches it from the stage
+// snapshot. The trace says what each took and when it finished; the pictures show each at its
+// place doing it (a shirt of its own for each act at a station).
 #include <gtest/gtest.h>
 
 #include <algorithm>
