@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -84,10 +85,11 @@ TEST(PlayActions, EachBellCallsItsFairGoersToTheirActsAndTheTraceSaysWhenEachEnd
         bool ends;  // by itself: its stay, its timer or its walk is over
     };
     const std::vector<Act> acts = {
-        {2501, 1101, "dance (12)", 510, true},      {2501, 1102, "barbecue (14)", 520, true},
-        {2501, 1103, "sitonCouch (9)", 530, true},  {2501, 1104, "repair (20)", 540, true},
-        {2501, 1110, "lineup (23)", 590, false},    {2501, 1111, "lineup (23)", 590, false},
-        {2502, 1105, "patrol (10)", 550, true},     {2502, 1106, "cutglass (11)", 560, true},
+        {2501, 1101, "dance (12)", 510, true},      {2501, 1101, "cry (31)", 510, true},
+        {2501, 1102, "barbecue (14)", 520, true},   {2501, 1103, "sitonCouch (9)", 530, true},
+        {2501, 1104, "repair (20)", 540, true},     {2501, 1110, "lineup (23)", 590, false},
+        {2501, 1111, "lineup (23)", 590, false},    {2502, 1105, "patrol (10)", 550, true},
+        {2502, 1105, "swim (13)", 550, true},       {2502, 1106, "cutglass (11)", 560, true},
         {2502, 1107, "voyeur (17)", 570, false},    {2502, 1108, "stop (21)", 580, true},
         {2502, 1109, "follow (22)", 550, false},    {2503, 1112, "hockey (25)", 600, false},
         {2503, 1113, "hockeyMan (26)", 600, false}, {2504, 1114, "gather (4)", 540, true},
@@ -186,20 +188,30 @@ TEST(PlayActions, ThePeeperTheGlassCutterAndTheFollowerMoveAlongTheirSitesWhileT
 TEST(PlayActions, ThePuckSlidesInTheRinkWithItsChaserAfterIt) {
     const Play& play = Fair();
     ASSERT_EQ(play.rc(), 0);
-    const Picture before(play.picture(1760)), during(play.picture(1950));
-    ASSERT_TRUE(before.ok);
-    ASSERT_TRUE(during.ok);
+    const Picture before(play.picture(1760)), sliding(play.picture(1830)), later(play.picture(1950));
+    for (const Picture* p : {&before, &sliding, &later}) ASSERT_TRUE(p->ok);
     // The rink: cells -3 to 3 in x and y around the map's centre, a diamond 76 x 38 on the view.
     const Spot west = At(-6, 0), centre = At(0, 0);
-    const auto inRink = [&](const Picture& p, const Kind& k) { return p.count(west.x, centre.y - 19, 77, 39, k); };
-    const auto atCentre = [&](const Picture& p) { return p.count(centre.x - 10, centre.y - 6, 20, 12, kPuck); };
-    EXPECT_GT(atCentre(before), 60) << "the puck at its start";
-    EXPECT_GT(inRink(during, kPuck), 60) << "the puck in the rink";
-    EXPECT_LT(atCentre(during), 10) << "the puck has left its start";
+    const int x0 = west.x, y0 = centre.y - 19, w = 77, h = 39;
+    // The middle of the puck's pixels in the rink.
+    auto puck = [&](const Picture& p) {
+        double sx = 0, sy = 0;
+        int n = 0;
+        for (int y = y0; y < y0 + h; ++y)
+            for (int x = x0; x < x0 + w; ++x)
+                if (p.count(x, y, 1, 1, kPuck)) sx += x, sy += y, ++n;
+        EXPECT_GT(n, 60) << "the puck in the rink";
+        return Spot{n ? int(sx / n) : -1, n ? int(sy / n) : -1};
+    };
+    const Spot start = puck(before), slid = puck(sliding);
+    EXPECT_NEAR(start.x, centre.x, 3);
+    EXPECT_NEAR(start.y, centre.y, 3);
+    EXPECT_GT(std::hypot(slid.x - start.x, slid.y - start.y), 12.0) << "the puck has slid off its start";
+    puck(later);
     // Its chaser has left home (west of the rink) for the rink.
     EXPECT_GT(Shirt(before, At(-10, 2), kGrey), 250);
-    EXPECT_LT(Shirt(during, At(-10, 2), kGrey), 40);
-    EXPECT_GT(during.count(west.x - 8, centre.y - 19, 93, 70, kGrey), 250) << "the chaser at the rink";
+    EXPECT_LT(Shirt(later, At(-10, 2), kGrey), 40);
+    EXPECT_GT(later.count(west.x - 8, centre.y - 19, 93, 70, kGrey), 250) << "the chaser at the rink";
 }
 
 TEST(PlayActions, TheCarTakesItsHitchedCartAlongThroughARestoreAndTheErrandsEndWhereTheyLead) {

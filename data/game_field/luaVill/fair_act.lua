@@ -9,11 +9,11 @@ local kPartnerGone = 12   -- interrupt of an actor whose partner left (follow)
 -- Each actor's acts: action kind, target site, then the strategic choice, the carried item and
 -- the speed where the kind reads them.
 local acts = {
-  [1101] = {{12, 510}},                     -- dance at the dance floor
+  [1101] = {{12, 510}, {31, 510}},          -- dance at the dance floor, then cry there
   [1102] = {{14, 520}},                     -- barbecue at the grill
   [1103] = {{9, 530}},                      -- sit on the couch
   [1104] = {{20, 540}},                     -- repair the fence
-  [1105] = {{10, 550}},                     -- patrol the garden
+  [1105] = {{10, 550}, {13, 550}},          -- patrol the garden, then swim its points
   [1106] = {{11, 560}},                     -- cut glass along the shop window
   [1107] = {{17, 570}},                     -- peep in at the windows
   [1108] = {{21, 580, 90}},                 -- stop for 90 frames (1.5 s)
