@@ -4,6 +4,7 @@
 #include <set>
 
 #include "Common/UtilUI.h"
+#include "Stage/PlayEditorView.h"
 
 namespace host {
 
@@ -60,6 +61,7 @@ void installEditorSwitch(const std::map<std::string, std::string>& keys) {
         values = keys;
         return true;
     });
+    PlayEditorView::setHostKeys(true);
 }
 
 }  // namespace host

@@ -2,7 +2,8 @@
 // The editor's switch file for one host run, as a developer's machine has it: the game asks for
 // "editor/editor.txt" through UtilUI::readDebugFileMap, whose platform reader reports no file.
 // installEditorSwitch puts a reader in its place that answers that one path with the keys of a
-// file of ours and reports no file for every other path; without it nothing changes.
+// file of ours and reports no file for every other path, and hands the host's keys to the editor
+// view the play scene hosts, as a developer's keyboard reaches it; without it nothing changes.
 #include <map>
 #include <string>
 
@@ -14,7 +15,8 @@ namespace host {
 // key.
 bool readEditorSwitch(const std::string& path, std::map<std::string, std::string>* keys, std::string* error);
 
-// Answers "editor/editor.txt" with these keys for the rest of the process.
+// Answers "editor/editor.txt" with these keys, and passes key events on to the editor view, for
+// the rest of the process.
 void installEditorSwitch(const std::map<std::string, std::string>& keys);
 
 }  // namespace host

@@ -14,6 +14,7 @@
 #include "Host.h"
 #if GAME_HOST_WITH_GAME
 #include "EditorSwitch.h"
+#include "UpdateOffer.h"
 #endif
 
 namespace {
@@ -37,10 +38,14 @@ const char kUsage[] =
     "                  sent (a server run with --lockstep): the same online run every time\n"
     "  --editor-switch FILE  for this run, the game's editor switch file \"editor/editor.txt\"\n"
     "                  holds the keys of FILE (one key=value a line: enable, mode, debug, pixel,\n"
-    "                  str), as on a developer's machine; without it the game finds no such file\n"
+    "                  str), as on a developer's machine, and the script's keys reach the editor\n"
+    "                  it opens; without it the game finds no such file\n"
     "  --edit-answers FILE  what the player types into the game's edit boxes: the lines of FILE,\n"
     "                  one a box in turn; a box after the last line (or with no such option) is\n"
     "                  cancelled\n"
+    "  --update-from DIR  for this run, the version service offers the packed package folder DIR\n"
+    "                  as a new version, and the start-up downloads it (it is mounted at the next\n"
+    "                  launch); without it the game never updates\n"
     "  --relaunch      launch again on the same --out folder, its writable folder kept (after a\n"
     "                  script's kill); the trace is appended to trace.txt\n"
     "  --quiet         do not print the trace\n"
@@ -94,7 +99,7 @@ bool readLines(const std::string& path, std::vector<std::string>* lines) {
 int main(int argc, char** argv) {
     host::Options opt;
     opt.echo = true;
-    std::string editorSwitch;
+    std::string editorSwitch, updateFolder;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         auto value = [&](std::string* out) {
@@ -108,7 +113,7 @@ int main(int argc, char** argv) {
         }
         if (a == "--package" || a == "--script" || a == "--out" || a == "--wav" || a == "--pictures" ||
             a == "--sign-in" || a == "--sign-in-env" || a == "--sign-in-file" || a == "--editor-switch" ||
-            a == "--edit-answers") {
+            a == "--edit-answers" || a == "--update-from") {
             std::string v;
             if (!value(&v) || v.empty()) return usageError(a + " needs a value");
             if (a == "--package") opt.packageDir = v;
@@ -117,6 +122,7 @@ int main(int argc, char** argv) {
             else if (a == "--wav") opt.wavPath = v;
             else if (a == "--sign-in") opt.signInToken = v;
             else if (a == "--editor-switch") editorSwitch = v;
+            else if (a == "--update-from") updateFolder = v;
             else if (a == "--edit-answers") {
                 if (!readLines(v, &opt.editAnswers)) return usageError("the answers file '" + v + "' cannot be read");
             } else if (a == "--sign-in-env") {
@@ -156,6 +162,14 @@ int main(int argc, char** argv) {
         host::installEditorSwitch(keys);
 #else
         return usageError("--editor-switch needs the game linked");
+#endif
+    }
+    if (!updateFolder.empty()) {
+#if GAME_HOST_WITH_GAME
+        std::string error;
+        if (!host::offerUpdate(updateFolder, &error)) return usageError(error);
+#else
+        return usageError("--update-from needs the game linked");
 #endif
     }
     host::Host h;

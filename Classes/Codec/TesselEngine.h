@@ -271,8 +271,10 @@ TESSEL_INLINE int skipP(const uint8_t*& q, const uint8_t* end, uint32_t wire) {
 
 template <bool V, class R>
 WRes packBodyP(const R& r, uint8_t* p, uint8_t* end);
-template <bool V, class R>
+template <bool V, bool Room, class R>
 TESSEL_INLINE WRes packNestedP(const R& r, uint8_t* p, uint8_t* end);
+template <bool V, class R>
+WRes packBodyRoomP(const R& r, uint8_t* p, uint8_t* end);
 template <bool V, class R>
 RRes unpackBodyP(R& r, const uint8_t* p, const uint8_t* end, uint64_t len);
 template <bool V, class R>
@@ -298,11 +300,13 @@ TESSEL_INLINE int countOk(T c, size_t cap) {
 // ---------------------------------------------------------------------------------------------
 // Packing
 
-template <bool V, class T>
+// Room: the caller made sure that the largest packed size of what is written, and eight bytes
+// more, fit, so no piece checks its room again.
+template <bool V, bool Room, class T>
 TESSEL_INLINE int packElementsP(const T* e, uint64_t n, uint8_t*& q, uint8_t* end) {
     if constexpr (std::is_arithmetic_v<T> && sizeof(T) == 1) {
         uint64_t room = roomOf(q, end);
-        if (room < n) {
+        if (!Room && room < n) {
             std::memcpy(q, e, room);
             q += room;
             return TesselError::ERR_NO_SPACE;
@@ -312,7 +316,7 @@ TESSEL_INLINE int packElementsP(const T* e, uint64_t n, uint8_t*& q, uint8_t* en
         return 0;
     } else if constexpr (std::is_arithmetic_v<T>) {
         constexpr uint64_t kMax = maxScalarBytes<T>(V);
-        if (roomOf(q, end) / kMax >= n + 8) {
+        if (Room || roomOf(q, end) / kMax >= n + 8) {
             uint8_t* w = q;
             for (uint64_t i = 0; i < n; ++i) w = putScalar<V, true>(w, e[i]);
             q = w;
@@ -331,9 +335,9 @@ TESSEL_INLINE int packElementsP(const T* e, uint64_t n, uint8_t*& q, uint8_t* en
         return 0;
     } else {
         for (uint64_t i = 0; i < n; ++i) {
-            if (roomOf(q, end) < 4) return TesselError::ERR_NO_SPACE;
+            if (!Room && roomOf(q, end) < 4) return TesselError::ERR_NO_SPACE;
             uint8_t* at = q;
-            WRes w = packNestedP<V>(e[i], q + 4, end);
+            WRes w = packNestedP<V, Room>(e[i], q + 4, end);
             q = w.p;
             if (w.rc) return w.rc;
             TesselWriteBuf::put32(at, static_cast<uint32_t>(q - at - 4));
@@ -342,14 +346,14 @@ TESSEL_INLINE int packElementsP(const T* e, uint64_t n, uint8_t*& q, uint8_t* en
     }
 }
 
-template <bool V, class F, class R>
+template <bool V, bool Room, class F, class R>
 TESSEL_INLINE int packFieldP(const R& r, uint8_t*& q, uint8_t* end) {
     if constexpr (F::kind == Kind::Value) {
         using T = typename F::Type;
         constexpr uint32_t kTag = F::id * 16 + wireOf<T>(V);
         constexpr uint64_t kNeed = tagSize<kTag>() + maxScalarBytes<T>(V);
         const T v = F::get(r);
-        if (roomOf(q, end) >= kNeed + 8) {
+        if (Room || roomOf(q, end) >= kNeed + 8) {
             q = putScalar<V, true>(putTag<kTag>(q), v);
             return 0;
         }
@@ -364,7 +368,7 @@ TESSEL_INLINE int packFieldP(const R& r, uint8_t*& q, uint8_t* end) {
         if constexpr (F::kind == Kind::String) {
             const char* s = F::get(r);
             const size_t n = strnlen(s, F::size);
-            if (n < F::size && roomOf(q, end) >= tagSize<kTag>() + 4 + n) {
+            if (n < F::size && (Room || roomOf(q, end) >= tagSize<kTag>() + 4 + n)) {
                 uint8_t* w = putTag<kTag>(q);
                 TesselWriteBuf::put32(w, static_cast<uint32_t>(n));
                 std::memcpy(w + 4, s, n);
@@ -398,13 +402,18 @@ TESSEL_INLINE int packFieldP(const R& r, uint8_t*& q, uint8_t* end) {
             } else if constexpr (F::kind == Kind::Fixed) {
                 n = F::cap;
             }
-            int rc = writeTagChecked<kTag>(q, end);
-            if (rc) return rc;
-            if (roomOf(q, end) < 4) return TesselError::ERR_NO_SPACE;
+            int rc = 0;
+            if constexpr (Room) {
+                q = putTag<kTag>(q);
+            } else {
+                rc = writeTagChecked<kTag>(q, end);
+                if (rc) return rc;
+                if (roomOf(q, end) < 4) return TesselError::ERR_NO_SPACE;
+            }
             uint8_t* at = q;
             q += 4;
             if constexpr (F::kind == Kind::Record) {
-                WRes w = packNestedP<V>(F::get(r), q, end);
+                WRes w = packNestedP<V, Room>(F::get(r), q, end);
                 q = w.p;
                 rc = w.rc;
             } else if constexpr (F::kind == Kind::Union) {
@@ -412,7 +421,7 @@ TESSEL_INLINE int packFieldP(const R& r, uint8_t*& q, uint8_t* end) {
                 q = w.p;
                 rc = w.rc;
             } else {
-                rc = packElementsP<V>(F::get(r), n, q, end);
+                rc = packElementsP<V, Room>(F::get(r), n, q, end);
             }
             if (rc) return rc;
             TesselWriteBuf::put32(at, static_cast<uint32_t>(q - at - 4));
@@ -421,17 +430,24 @@ TESSEL_INLINE int packFieldP(const R& r, uint8_t*& q, uint8_t* end) {
     }
 }
 
-template <bool V, class R, class... D>
+template <bool V, bool Room, class R, class... D>
 TESSEL_INLINE WRes packFieldsP(const R& r, uint8_t* p, uint8_t* end, Fields<void, D...>*) {
     uint8_t* q = p;
     int rc = 0;
-    ((rc == 0 ? (rc = packFieldP<V, D>(r, q, end)) : 0), ...);
+    ((rc == 0 ? (rc = packFieldP<V, Room, D>(r, q, end)) : 0), ...);
     return {q, rc};
+}
+
+// A record whose largest packed size fits (most do: the checks are then made once for it).
+template <bool V, class R>
+WRes packBodyRoomP(const R& r, uint8_t* p, uint8_t* end) {
+    return packFieldsP<V, true>(r, p, end, static_cast<typename R::TesselFields*>(nullptr));
 }
 
 template <bool V, class R>
 WRes packBodyP(const R& r, uint8_t* p, uint8_t* end) {
-    return packFieldsP<V>(r, p, end, static_cast<typename R::TesselFields*>(nullptr));
+    if (roomOf(p, end) >= maxBodySize<R>(V) + 8) return packBodyRoomP<V>(r, p, end);
+    return packFieldsP<V, false>(r, p, end, static_cast<typename R::TesselFields*>(nullptr));
 }
 
 // A record of a few fields (a pair, a point, a block of sizes) is packed in place, in its
@@ -439,9 +455,10 @@ WRes packBodyP(const R& r, uint8_t* p, uint8_t* end) {
 template <class R>
 constexpr bool kInPlace = R::kTesselFieldCount <= 4;
 
-template <bool V, class R>
+template <bool V, bool Room, class R>
 TESSEL_INLINE WRes packNestedP(const R& r, uint8_t* p, uint8_t* end) {
-    if constexpr (kInPlace<R>) return packFieldsP<V>(r, p, end, static_cast<typename R::TesselFields*>(nullptr));
+    if constexpr (kInPlace<R>) return packFieldsP<V, Room>(r, p, end, static_cast<typename R::TesselFields*>(nullptr));
+    else if constexpr (Room) return packBodyRoomP<V>(r, p, end);
     else return packBodyP<V>(r, p, end);
 }
 
@@ -449,7 +466,7 @@ template <bool V, class U, class... D>
 TESSEL_INLINE WRes packUnionMemberP(const U& u, int64_t sel, uint8_t* p, uint8_t* end, Fields<void, D...>*) {
     uint8_t* q = p;
     int rc = TesselError::ERR_BAD_SELECTOR;
-    (void)((sel == static_cast<int64_t>(D::id) ? (rc = packFieldP<V, D>(u, q, end), true) : false) || ...);
+    (void)((sel == static_cast<int64_t>(D::id) ? (rc = packFieldP<V, false, D>(u, q, end), true) : false) || ...);
     return {q, rc};
 }
 

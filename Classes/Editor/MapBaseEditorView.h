@@ -8,8 +8,8 @@
 //
 // Set-up by the host, in this order after create(): init_config(), setLayoutUi (builds the panel
 // through init_ui), setMapView (binds the pixel toucher, then onInitMapObj), setMapCamera,
-// setScene. The host hands every mouse event to the view before its own handling; key events are
-// not handed on, so the key handlers run only where a derived view calls them.
+// setScene. The host hands every mouse event to the view before its own handling; key events
+// arrive only where the program running the game asks for them (PlayEditorView::setHostKeys).
 //
 // The view keeps a reference to every node it has selected, marked for tests or follows (and to
 // each follow marker) until it lets go of it, so a map object removed from the map meanwhile does
@@ -76,8 +76,8 @@ public:
     void onMouseUp(engine::EventMouse* event) override {}
     void onMouseMove(engine::EventMouse* event) override {}
     void onMouseScroll(engine::EventMouse* event) override {}
-    virtual void onKeyPressed(engine::KeyCode key, engine::Event* event) {}
-    virtual void onKeyReleased(engine::KeyCode key, engine::Event* event) {}
+    void onKeyPressed(engine::KeyCode key, engine::Event* event) override {}
+    void onKeyReleased(engine::KeyCode key, engine::Event* event) override {}
     // Scales a pressed button to 1.1 and back to 1.0 at its release or cancel; at the release
     // runs the base buttons "run cmd", "find_Loc" and "find_LocRf3". Derived views call it first.
     virtual void onClickUiW(engine::ui::Widget* widget, TouchType type);

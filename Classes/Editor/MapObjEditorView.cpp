@@ -27,11 +27,14 @@
 #include "UI/UiTipLabel.h"
 #include "engine/ArmatureAnimation.h"
 #include "engine/ArmatureData.h"
+#include "engine/Director.h"
 #include "engine/DrawNode.h"
+#include "engine/Image.h"
 #include "engine/Log.h"
 #include "engine/MessageBox.h"
 #include "engine/RenderTexture.h"
 #include "engine/Renderer.h"
+#include "engine/Texture2D.h"
 
 using engine::Node;
 using engine::Vec2;
@@ -936,6 +939,19 @@ void MapObjEditorView::start_cut_image() {
     param->positionToLocRf3 = [view](const Vec2& p) { return view->convert_PosL_to_LocRf3(p); };
     cutter.setParam(param);
     cutter.start();
+    // The tiles are written below the writable folder, where the game's pictures are not looked
+    // for: each tile written goes into the texture cache under its own name, where the sprite of
+    // its building finds it.
+    engine::TextureCache* textures = engine::Director::getInstance()->getTextureCache();
+    for (const ProcessorCutImage::ImageInfo* tile : param->tiles) {
+        const std::string written = writablePathOf(tile->name);
+        auto* image = new engine::Image();
+        if (textures && !written.empty() && image->initWithImageFile(written)) {
+            textures->removeTextureForKey(tile->name);
+            textures->addImage(image, tile->name);
+        }
+        image->release();
+    }
     const int32_t funcBits = record->funcBits;
     Nodes made;
     for (const ProcessorCutImage::ImageInfo* tile : param->tiles) {

@@ -99,6 +99,7 @@ AngelUnit* AngelMgr::FindVillByID(int id) const {
 void AngelMgr::UpdateStep() {
     bool caughtThisStep = false;
     std::vector<AngelUnit*> angels;
+    angels.reserve(m_angels.size());
     for (const auto& [id, angel] : m_angels) angels.push_back(angel);
     for (AngelUnit* angel : angels) {
         if (angel->m_bEnabled && angel->field(0) == 1) AdjustSearchLight(angel, caughtThisStep);

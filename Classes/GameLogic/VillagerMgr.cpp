@@ -85,16 +85,32 @@ int VillagerMgr::Initialize(std::map<int, VillagerBase*>* objects) {
 
 void VillagerMgr::AceAutoUpdate() {
     VillagerBase::gGridMapSyncDec();
-    std::map<int, VillagerBase*> pass = m_vDspVillages;
-    pass.insert(m_vAceVillages.begin(), m_vAceVillages.end());
+    // The pass runs over both lists by id, each id once (the display list's actor where both
+    // hold it), in a buffer kept between steps so that a step allocates nothing for it.
+    std::vector<VillagerBase*> pass;
+    pass.swap(m_passBuffer);
+    pass.clear();
+    pass.reserve(m_vDspVillages.size() + m_vAceVillages.size());
+    auto dsp = m_vDspVillages.begin();
+    auto ace = m_vAceVillages.begin();
+    while (dsp != m_vDspVillages.end() || ace != m_vAceVillages.end()) {
+        if (ace == m_vAceVillages.end() || (dsp != m_vDspVillages.end() && dsp->first <= ace->first)) {
+            if (ace != m_vAceVillages.end() && ace->first == dsp->first) ++ace;
+            pass.push_back((dsp++)->second);
+        } else {
+            pass.push_back((ace++)->second);
+        }
+    }
     m_vDspVillages.clear();
     m_bInPass = true;
-    for (const auto& [id, actor] : pass) {
-        if (m_removedInPass.count(actor)) continue;
+    for (VillagerBase* actor : pass) {
+        if (!m_removedInPass.empty() && m_removedInPass.count(actor)) continue;
         actor->UpdateAction();
     }
     m_bInPass = false;
     m_removedInPass.clear();
+    pass.clear();
+    m_passBuffer.swap(pass);
     AceCloneUpdate();
 }
 

@@ -288,4 +288,5 @@ private:
     // Actors removed from the stage while a step's pass runs: not stepped in that pass.
     std::set<VillagerBase*> m_removedInPass;
     bool m_bInPass = false;
+    std::vector<VillagerBase*> m_passBuffer;  // AceAutoUpdate's pass, kept for its storage
 };

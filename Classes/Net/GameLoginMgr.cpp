@@ -14,6 +14,7 @@
 #include "Record/GameRecord.h"
 #include "Record/GameStageStatisMgr.h"
 #include "Stream/FileManagerLight.h"
+#include "Stream/FileManagerSkein.h"
 #include "Stream/LanguageWord.h"
 #include "UI/UIDebugText.h"
 #include "engine/Application.h"
@@ -33,6 +34,7 @@ constexpr int kNotifyHistory = 5377, kNotifyHotPoints = 5379;
 constexpr const char* kHistoryTable = "stage_play_info";
 
 GameLoginMgr::TipTarget g_tipTargets[2];
+int32_t g_updateStateAtStart = -1;
 
 // Copies a server's name into a 25-byte field: whole UTF-8 characters, at most 24 bytes.
 void CopyName(char (&out)[25], const char* in, size_t inSize) {
@@ -98,8 +100,11 @@ void GameLoginMgr::Release() {
     delete cur;
 }
 
+void GameLoginMgr::SetUpdateStateAtStart(int32_t state) { g_updateStateAtStart = state; }
+
 GameLoginMgr::GameLoginMgr() {
     m_sSingleton = this;
+    m_nUpdateState = g_updateStateAtStart;
     m_pRecord = CGameRecord::getInstance();
     TcpProtocolMgr* net = TcpProtocolMgr::getInstance();
     for (int cmd : {int(Cmd::localLinkStop), int(Cmd::localTimeout), int(Cmd::localConnectorStop), int(Cmd::s2CInitPkg),
@@ -144,7 +149,7 @@ void GameLoginMgr::GameUpdate(float dt) {
     if (m_bSignInReady.exchange(false, std::memory_order_acq_rel)) {
         if (m_pSignInId && m_pSignInId[0]) gameVerCheck();
     }
-    // The resource update stays idle: nothing starts it on this platform (state -1).
+    UpdateResources();
     NetOperation();
     if (m_nLoginState == eLoginRetry) {
         if (m_nRetryTimer > 0) {
@@ -154,6 +159,50 @@ void GameLoginMgr::GameUpdate(float dt) {
             StartAuthLoad();
             m_nLoginState = eLoginRunning;
         }
+    }
+}
+
+// --------------------------------------------------------------------------- the resource update
+
+void GameLoginMgr::UpdateResources() {
+    if (m_nUpdateState != 0 && m_nUpdateState != 1) return;
+    CFileManagerSkein* fm = CFileManagerSkein::Instance();
+    if (m_nUpdateState == 0) {
+        // The version manager is made by the version check; without it the update would never
+        // start nor end.
+        const int ready = fm ? fm->CheckReadyToUpdate() : 0;
+        if (ready != 1) {
+            engine::log("update: not started: %s",
+                        ready == 0 ? "no archives are mounted" : "the version service cannot be set up");
+            m_nUpdateState = 3;
+            m_pRecord->updateDue = false;
+            return;
+        }
+        fm->GetJsonAndPlixFiles();
+        fm->VersionUpdateStart();
+        m_nUpdateState = 1;
+        m_nUpdateProgress = 0;
+        engine::log("update: the version check started");
+    }
+    int result = 0, error = 0;
+    bool hasNew = false;
+    const int percent = fm->CheckUpdateComplete(result, hasNew, error);
+    if (percent != m_nUpdateProgress) {
+        m_nUpdateProgress = percent;
+        engine::log("update: %d%%", percent);
+    }
+    if (result == 1) {
+        m_nUpdateState = 2;
+        fm->OptOfVerUpdateSuccess();
+        m_pRecord->getSysSave()->updatedResVersion = fm->getDynamicVersion() & 0xFFFF;
+        m_pRecord->CompleteNetUpdate(0);
+        engine::log("update: done%s", hasNew ? "; the new archives are mounted at the next start" : ", no new version");
+        if (hasNew) RestartGame();
+    } else if (result == -1) {
+        m_nUpdateState = 3;
+        fm->OptOfVerUpdateFailed();
+        m_pRecord->updateDue = false;
+        engine::log("update: failed with the version service's error %d; the archives in use stay", error);
     }
 }
 

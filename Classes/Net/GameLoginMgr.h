@@ -63,6 +63,9 @@ public:
                          kWordVersionNumber = 44, kWordNewVersion = 46;
 
     static void CreateInstance();
+    // The resource-update state a manager made from now on starts in: -1 (no update) as shipped.
+    // Only a host run that offers an update sets 0 (start requested), before the launch.
+    static void SetUpdateStateAtStart(int32_t state);
     // The manager, made on first use.
     static GameLoginMgr* Instance();
     static void Release();
@@ -120,6 +123,7 @@ public:
     int32_t GetRetryTimer() const { return m_nRetryTimer; }
     int32_t GetErrorCode() const { return m_nErrorCode; }
     int32_t GetUpdateState() const { return m_nUpdateState; }
+    int32_t GetUpdateProgress() const { return m_nUpdateProgress; }
     bool IsSignInReady() const { return m_bSignInReady.load(std::memory_order_acquire); }
     // The stored sign-in id (empty before the first success).
     std::string GetSignInId() const { return m_pSignInId ? std::string(m_pSignInId) : std::string(); }
@@ -128,6 +132,8 @@ protected:
     GameLoginMgr();
 
 private:
+    // The resource update (states 0 and 1): start it, follow its progress and settle its result.
+    void UpdateResources();
     void StartSignIn();
     // The common tail of a failure: operation 0, ready flag and pending mask cleared, character -1
     // and the retry timer.

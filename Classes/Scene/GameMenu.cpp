@@ -252,6 +252,11 @@ void GameMenu::initScene(Widget* task, Widget* hearts, Widget* notice, Widget* p
     if (m_pPaperImage) {
         m_pPaperImage->setScale(0.f);
         m_pPaperImage->setRotation(0.f);
+        m_pPaperHeadline = dynamic_cast<Text*>(panelChild(m_pPaperImage, "lb_headline"));
+        if (m_pPaperHeadline) {
+            UtilUI::setCustomFont(m_pPaperHeadline);
+            UtilUI::setTextPositionOffset(m_pPaperHeadline);
+        }
     }
     show(paper, false);
     bindButton(panelChild(paper, "btn_clear"), kTagPaperClose);
@@ -452,6 +457,8 @@ void GameMenu::update(float dt) {
         TABLOID_INFO* report = nullptr;
         while (m_pStage->getRefreshTabloid(report, false) == CStageInfoMgr::kRefreshTabloid && report) {
             if (!report->paperPic.empty()) {
+                // The page carries the report's headline from the table.
+                if (m_pPaperHeadline) m_pPaperHeadline->setString(report->text);
                 showPaper(true, report->newsID, report->paperPic);
                 break;
             }
@@ -653,6 +660,7 @@ void GameMenu::replayCallback_menu(unsigned short code) {
 bool GameMenu::skipStageCutin() {
     if (!m_pStage || m_pStage->m_nCutOpening != 52 || !m_pSkip || !m_pSkip->isVisible()) return false;
     m_pSkip->setVisible(false);
+    engine::log("HUD: the opening cut-in skipped; the stage starts again");
     pauseStage(true);
     if (CGameRecord* record = CGameRecord::m_sSingleton) record->CutCleanInstantSave();
     m_pStage->WarmInit(51);

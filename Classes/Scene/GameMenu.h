@@ -239,6 +239,7 @@ private:
     engine::ui::ImageView* m_pCombo = nullptr;
     engine::ui::ImageView* m_pKillBar = nullptr;
     engine::ui::ImageView* m_pPaperImage = nullptr;
+    engine::ui::Text* m_pPaperHeadline = nullptr;  // the report's headline on the page
     engine::ui::Text* m_pCutText = nullptr;
     engine::ui::TextBMFont* m_pScore = nullptr;
     engine::ui::TextBMFont* m_pKillCount = nullptr;

@@ -111,6 +111,13 @@ void RankingPanelBase::showOwnRow(int ownRank, long long score, const long long*
     }
 }
 
+void RankingPanelBase::centreInParent() {
+    if (const engine::Node* parent = getParent()) {
+        const engine::Size outer = parent->getContentSize(), own = getContentSize();
+        setPosition(engine::Vec2((outer.width - own.width) * 0.5f, (outer.height - own.height) * 0.5f));
+    }
+}
+
 void RankingPanelBase::show(int caller) {
     if (m_pLayout) m_pLayout->setVisible(true);
     m_fUploadTimer = 0.f;
@@ -276,6 +283,9 @@ GameRankingBonus* GameRankingBonus::create() {
 bool GameRankingBonus::init() {
     if (!engine::Node::init()) return false;
     if (!initPanel(kLayout, kCloseTag, {"lb_name", "lb_rank", "lb_score", "lb_kills"})) return true;
+    scene_util::SetWords(m_pLayout, {{"pn_title/img_name/lb_word", kWordName},
+                                     {"pn_title/img_score/lb_word", kWordScore},
+                                     {"pn_title/img_kills/lb_word", kWordKills}});
     for (Widget* b : {Helper::seekWidgetByName(m_pLayout, "btn_X"), Helper::seekWidgetByName(m_pLayout, "btn_act1")})
         if (b) b->addTouchEventListener([this](engine::Ref* s, TouchType t) { onClickUiW(s, t); });
     // initBonusState: the one list.
@@ -334,6 +344,7 @@ void GameRankingBonus::ShowFirstBonusRank(int stage, bool kills) {
     if (!picture) return;
     if (image) image->setVisible(stage != 11);
     if (button) button->loadTextureNormal(picture, engine::ui::TextureResType::PLIST);
+    scene_util::SetWord(head, stage == 11 ? kWordOffice : stage == 10 ? kWordBonus2 : kWordBonus1);
 }
 
 void GameRankingBonus::showBonusRankList(int key) {

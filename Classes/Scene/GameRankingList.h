@@ -45,6 +45,8 @@ public:
     engine::ui::Widget* getLayout() const { return m_pLayout; }
     engine::Armature* getUploadIndicator() const { return m_pUpload; }
     engine::ui::Slider* getSlider() const { return m_pSlider; }
+    // Places the panel in the middle of its parent (a full-screen screen or panel).
+    void centreInParent();
 
 protected:
     // Reads the layout, tags the close button, wires the slider, sets the fonts of the own row
@@ -113,6 +115,9 @@ class GameRankingBonus : public RankingPanelBase {
 public:
     static constexpr const char* kLayout = "game_field/ui/GameRanking_bonus/GameRanking_bonus.ExportJson";
     static constexpr int kCloseTag = 20695;
+    // The words of the column headings and of the stage's heading button.
+    static constexpr int kWordName = 55, kWordScore = 56, kWordKills = 57, kWordBonus1 = 58, kWordBonus2 = 59,
+                         kWordOffice = 60;
 
     static GameRankingBonus* create();
     bool init() override;

@@ -394,6 +394,7 @@ void GameScore::onClickUiW(engine::Ref* sender, TouchType type) {
                     if (m_pRankBonus) {
                         m_pRankBonus->closeSceneCallback([this] { rankListCallback(); });
                         addChild(m_pRankBonus, 3);
+                        m_pRankBonus->centreInParent();
                     }
                 }
                 if (m_pRankBonus) {
@@ -406,6 +407,7 @@ void GameScore::onClickUiW(engine::Ref* sender, TouchType type) {
                     if (m_pRankList) {
                         m_pRankList->closeSceneCallback([this] { rankListCallback(); });
                         addChild(m_pRankList, 3);
+                        m_pRankList->centreInParent();
                     }
                 }
                 if (m_pRankList) {

@@ -119,7 +119,9 @@ void GameSelectUI::showTargetTip(int row) {
     }
     tip->setContentSize(engine::Size(w, h));
     tip->setPosition(at);
-    m_pTipText->setPositionY(h - 110.f);
+    // The text hangs from its top edge: 10 points below the bubble's top, as the 20 points of
+    // height around the text leave 10 below it.
+    m_pTipText->setPositionY(h - 10.f);
     m_bTipShown = true;
     m_fTipTime = 0.f;
     tip->setScale(0.5f);

@@ -540,6 +540,7 @@ void GameSelectUI::openRanking(int stage, bool kills) {
         m_pBonusRank = GameRankingBonus::create();
         if (!m_pBonusRank) return;
         addChild(m_pBonusRank, 3);
+        m_pBonusRank->centreInParent();
     } else {
         m_pBonusRank->cleanScrollData();
     }

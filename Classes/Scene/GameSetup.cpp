@@ -32,6 +32,8 @@ namespace {
 
 // The words of the panel's title, its name button and its language button.
 constexpr int kWordTitle = 73, kWordRename = 89, kWordLanguage = 51;
+// The languages' names, each in its own language, in the order of the list.
+constexpr int kWordLanguageName0 = 29;
 
 struct LanguageRow {
     const char* listPicture;
@@ -305,6 +307,10 @@ void GameSetup::initLanguage() {
         show(child(row, "img_hock"), false);
         if (auto* img = dynamic_cast<ImageView*>(child(row, "img_lang")))
             img->loadTexture(kLanguageRows[i].listPicture, TextureResType::PLIST);
+        if (auto* name = dynamic_cast<engine::ui::Text*>(child(row, "lb_lang"))) {
+            UtilUI::setCustomFont(name);
+            scene_util::SetWord(name, kWordLanguageName0 + i);
+        }
     }
     tmpl->setVisible(false);
 }

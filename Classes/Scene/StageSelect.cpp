@@ -138,6 +138,15 @@ void StageSelect::initUI() {
     scene_util::SetLangTrans(false);
     UtilUI::setIsEnableAntiAlias_image(kClickStartPicture, false);
     m_pClickStart->setVisible(false);
+    // The plate's words blink with it.
+    m_pClickStart->setCascadeOpacityEnabled(true);
+    engine::ui::Text* words = engine::ui::Text::create(scene_util::Word(kWordClickStart), "", 26.f);
+    UtilUI::setCustomFont(words);
+    words->setTextColor(engine::Color4B(40, 36, 30, 255));
+    const engine::Size plate = m_pClickStart->getContentSize();
+    words->setPosition(Vec2(plate.width * 0.5f, plate.height * 0.5f));
+    UtilUI::setTextPositionOffset(words);
+    m_pClickStart->addChild(words);
     m_pTitleLayer->addChild(m_pClickStart, 2);
 }
 

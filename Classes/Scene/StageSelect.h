@@ -51,6 +51,8 @@ public:
     static constexpr const char* kMusic = "Friends_and_Neighbours";
     static constexpr const char* kTitlePicture = "game_field/ui/MultiLanguageText/ui_image_title_bg.png";
     static constexpr const char* kClickStartPicture = "game_field/ui/MultiLanguageText/ui_word_clickstart_1.png";
+    // The words written on the click-to-start plate, from the language table.
+    static constexpr int kWordClickStart = 17;
     static constexpr const char* kScenePictureFolder = "game_field/img/sceneInfo/";
     static constexpr const char* kLoadingFolder = "game_field/arma/ui/";
     static constexpr const char* kLoadingMovement = "ui_loading#0#1";

@@ -3,10 +3,16 @@
 #include <vorbis/vorbisfile.h>
 
 #include <algorithm>
+#include <bit>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <limits>
 #include <memory>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -23,6 +29,37 @@ std::string ChunkName(const uint8_t* p) {
     std::string s;
     for (int i = 0; i < 4; ++i) s += (p[i] >= 0x20 && p[i] < 0x7f) ? char(p[i]) : '?';
     return s;
+}
+
+// Decoded float samples (one array a channel) as interleaved 16-bit samples: scaled by 32768,
+// rounded to the nearest (ties to even) and saturated, four frames at a time where SSE2 is there.
+int16_t Pcm16(float v) {
+    const float r = std::nearbyint(v * 32768.f);
+    return r >= 32767.f ? int16_t(32767) : r > -32768.f ? int16_t(r) : int16_t(-32768);
+}
+
+void ToPcm16(float* const* pcm, int channels, int frames, int16_t* out) {
+    int i = 0;
+    if (channels == 2) {
+        const float* l = pcm[0];
+        const float* r = pcm[1];
+#if defined(__SSE2__)
+        const __m128 scale = _mm_set1_ps(32768.f);
+        for (; i + 4 <= frames; i += 4) {
+            const __m128i li = _mm_cvtps_epi32(_mm_mul_ps(_mm_loadu_ps(l + i), scale));
+            const __m128i ri = _mm_cvtps_epi32(_mm_mul_ps(_mm_loadu_ps(r + i), scale));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * i),
+                             _mm_packs_epi32(_mm_unpacklo_epi32(li, ri), _mm_unpackhi_epi32(li, ri)));
+        }
+#endif
+        for (; i < frames; ++i) {
+            out[2 * i] = Pcm16(l[i]);
+            out[2 * i + 1] = Pcm16(r[i]);
+        }
+        return;
+    }
+    for (; i < frames; ++i)
+        for (int c = 0; c < channels; ++c) out[i * channels + c] = Pcm16(pcm[c][i]);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -42,7 +79,9 @@ public:
         size_t samples = n * size_t(m_channels);
         if (m_bits == 16) {
             const uint8_t* p = m_data + m_next * size_t(m_channels) * 2;
-            for (size_t i = 0; i < samples; ++i) out[i] = int16_t(ReadU16(p + 2 * i));
+            if constexpr (std::endian::native == std::endian::little) std::memcpy(out, p, samples * 2);
+            else
+                for (size_t i = 0; i < samples; ++i) out[i] = int16_t(ReadU16(p + 2 * i));
         } else {
             const uint8_t* p = m_data + m_next * size_t(m_channels);
             for (size_t i = 0; i < samples; ++i) out[i] = int16_t((int(p[i]) - 128) * 256);
@@ -278,13 +317,12 @@ private:
     }
 
     int Decode(int16_t* out, int maxFrames) {
-        const int frameBytes = 2 * m_channels;
         int got = 0;
         int holes = 0;
         while (got < maxFrames) {
             int section = 0;
-            int want = std::min(maxFrames - got, 4096) * frameBytes;
-            long rc = ov_read(&m_vf, reinterpret_cast<char*>(out + size_t(got) * m_channels), want, 0, 2, 1, &section);
+            float** pcm = nullptr;
+            long rc = ov_read_float(&m_vf, &pcm, std::min(maxFrames - got, 4096), &section);
             if (rc == OV_HOLE) {
                 // A gap in the data: libvorbisfile resynchronises on the next page.
                 if (++holes > 64) return Fail(got);
@@ -297,12 +335,13 @@ private:
                 break;
             }
             vorbis_info* vi = ov_info(&m_vf, section);
-            if (!vi || vi->channels != m_channels || vi->rate != m_rate || rc % frameBytes != 0) {
+            if (!vi || vi->channels != m_channels || vi->rate != m_rate) {
                 // A chained stream whose later part has another layout: play up to there.
                 m_ended = true;
                 break;
             }
-            got += int(rc / frameBytes);
+            ToPcm16(pcm, m_channels, int(rc), out + size_t(got) * m_channels);
+            got += int(rc);
         }
         return got;
     }
@@ -543,12 +582,21 @@ int SoundSource::Produce(int16_t* out, int frames) {
             }
             continue;
         }
-        const int16_t* a = m_in.data() + 2 * i;
-        int64_t frac = int64_t((m_pos & 0xffffffffu) >> 16);  // 16-bit fraction
-        out[2 * made] = int16_t(a[0] + (((int64_t(a[2]) - a[0]) * frac) >> 16));
-        out[2 * made + 1] = int16_t(a[1] + (((int64_t(a[3]) - a[1]) * frac) >> 16));
-        ++made;
-        m_pos += m_step;
+        // The frames that need no read: every position before the last input frame.
+        const uint64_t end = uint64_t(m_inFrames - 1) << 32;
+        const int run = int(std::min<uint64_t>(uint64_t(frames - made), (end - m_pos + m_step - 1) / m_step));
+        const int16_t* in = m_in.data();
+        uint64_t pos = m_pos;
+        int16_t* o = out + 2 * made;
+        for (int k = 0; k < run; ++k) {
+            const int16_t* a = in + 2 * (pos >> 32);
+            const int64_t frac = int64_t((pos & 0xffffffffu) >> 16);  // 16-bit fraction
+            o[2 * k] = int16_t(a[0] + (((int64_t(a[2]) - a[0]) * frac) >> 16));
+            o[2 * k + 1] = int16_t(a[1] + (((int64_t(a[3]) - a[1]) * frac) >> 16));
+            pos += m_step;
+        }
+        m_pos = pos;
+        made += run;
     }
     return made;
 }

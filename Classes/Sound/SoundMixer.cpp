@@ -4,6 +4,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 struct SoundMixer::Channel {
     // Shared with the mixer thread: read and written under the lock.
     uint8_t state = SD_STATE_FREE;
@@ -462,7 +466,23 @@ void SoundMixer::MixChannel(int ch, int16_t* out) {
             // A steady gain (the usual case): the same products, with no running sum to wait
             // for, so the loop goes several frames at a time.
             const float sl = l, sr = r;
-            for (int i = 0; i < run; ++i) {
+            int i = 0;
+#if defined(__SSE2__)
+            // With gains in 0..1 every product fits 16 bits, so the saturating pack keeps exactly
+            // what the plain conversion gives.
+            if (sl >= 0.0f && sl <= 1.0f && sr >= 0.0f && sr <= 1.0f) {
+                const __m128 gains = _mm_setr_ps(sl, sr, sl, sr);
+                for (; i + 4 <= run; i += 4) {
+                    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 2 * i));
+                    const __m128i lo = _mm_srai_epi32(_mm_unpacklo_epi16(x, x), 16);
+                    const __m128i hi = _mm_srai_epi32(_mm_unpackhi_epi16(x, x), 16);
+                    const __m128i ylo = _mm_cvttps_epi32(_mm_mul_ps(_mm_cvtepi32_ps(lo), gains));
+                    const __m128i yhi = _mm_cvttps_epi32(_mm_mul_ps(_mm_cvtepi32_ps(hi), gains));
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 2 * i), _mm_packs_epi32(ylo, yhi));
+                }
+            }
+#endif
+            for (; i < run; ++i) {
                 o[2 * i] = int16_t(float(in[2 * i]) * sl);
                 o[2 * i + 1] = int16_t(float(in[2 * i + 1]) * sr);
             }

@@ -1,6 +1,8 @@
 #pragma once
 // The editor view as the play scene hosts it: a node on the editor layer of the map view that the
-// scene sets up once and hands every mouse event to. The editor's views implement it
+// scene sets up once and hands every mouse event to. Key events reach it only where the host
+// running the game asks for them (setHostKeys): a developer's machine that switched the editor on
+// gives it its keyboard; the game itself hands it none. The editor's views implement it
 // (MapBaseEditorView); the scene gets one from the factory the editor installs at start-up.
 //
 // Main thread only.
@@ -38,7 +40,21 @@ public:
     virtual void onMouseMove(engine::EventMouse* event) = 0;
     virtual void onMouseScroll(engine::EventMouse* event) = 0;
 
+    // The host's key events, before the scene's own handling, when the host asked for them.
+    virtual void onKeyPressed(engine::KeyCode key, engine::Event* event) = 0;
+    virtual void onKeyReleased(engine::KeyCode key, engine::Event* event) = 0;
+    // Off at start: the scene keeps its keys to itself. A host that provides the editor's switch
+    // file for a run turns it on for that run.
+    static void setHostKeys(bool on) { hostKeys() = on; }
+    static bool getHostKeys() { return hostKeys(); }
+
     // The developer tests' selection: marks the test armature; the one marked, or null.
     virtual void select_test(engine::Node* node) = 0;
     virtual MapObjArmature* getSelectOne_test() const = 0;
+
+private:
+    static bool& hostKeys() {
+        static bool on = false;
+        return on;
+    }
 };

@@ -32,6 +32,7 @@
 #include "Stage/ScenePlayStage.h"
 #include "engine/Director.h"
 #include "engine/Event.h"
+#include "engine/Log.h"
 #include "engine/Node.h"
 #include "engine/Ref.h"
 #include "engine/ui/Widget.h"
@@ -221,6 +222,7 @@ void ScenePlayStage::onTouchFling(const engine::Vec2& velocity, float speed) {
     TouchFlingAction* fling = TouchFlingAction::create(-1.f, &param, true);
     if (!fling) return;
     fling->setTag(kTagFling);
+    engine::log("camera: fling at %.0f points a second", double(param.speed));
     ActionPlayer::getInstance()->stopPAction_Move(target, 0);
     target->runAction(fling);
 }
@@ -258,6 +260,7 @@ void ScenePlayStage::zoom_scroll_10(const engine::Vec2& point, const engine::Vec
 void ScenePlayStage::onTouchZoomEnd(int direction) {
     if (!m_pCamera) return;
     const float initial = m_pCamera->getGearScaleInit(), gear = m_pCamera->getGearScale();
+    engine::log("camera: zoom gear %g", double(gear));
     if (!editorOn() && m_pGalleryTip) m_pGalleryTip->setZoomedOut(TouchesZoomGears::zoomedPastInitial(initial, gear));
     if (m_zoomGears.onZoomEnd(initial, gear, direction))
         if (SoundEnvelope* sound = SoundEnvelope::m_sSingleton) sound->CreateWindySd(1, m_zoomGears.windVolume());
@@ -266,6 +269,7 @@ void ScenePlayStage::onTouchZoomEnd(int direction) {
 
 // ---- keys ----
 void ScenePlayStage::onKeyPressed(engine::KeyCode key, engine::Event* event) {
+    if (m_pEditorView && PlayEditorView::getHostKeys()) m_pEditorView->onKeyPressed(key, event);
     if (m_pInputMoveCtrl) m_pInputMoveCtrl->onKeyPressed(key, event);
     if (editorOn()) return;
     // The back key (shared with Escape) and F10 skip the HUD's cut-in.
@@ -274,10 +278,13 @@ void ScenePlayStage::onKeyPressed(engine::KeyCode key, engine::Event* event) {
 }
 
 void ScenePlayStage::onKeyReleased(engine::KeyCode key, engine::Event* event) {
+    if (m_pEditorView && PlayEditorView::getHostKeys()) m_pEditorView->onKeyReleased(key, event);
     if (m_pInputMoveCtrl) m_pInputMoveCtrl->onKeyReleased(key, event);
 }
 
 void ScenePlayStage::onInputMoveCtrlEventCallback(InputMoveCtrl* ctrl, int event) {
+    if (event == InputMoveCtrl::kEvent_MoveStart) engine::log("camera: key move started");
+    if (event == InputMoveCtrl::kEvent_MoveStop) engine::log("camera: key move stopped");
     if (event != InputMoveCtrl::kEvent_Moving || !ctrl || !m_pCamera) return;
     if (m_pCamera->getIsTracing() || (m_pFlingParam && m_pFlingParam->active)) return;
     const float frame = float(engine::Director::getInstance()->getAnimationInterval());

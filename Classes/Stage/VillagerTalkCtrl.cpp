@@ -212,6 +212,7 @@ void VillagerTalkCtrl::playTalks(VillagerBase* actor, int32_t talkId) {
         closeTalkDialog(item);
     }
     openBubble(item, actor, 2, talk->text);
+    engine::log("speech bubbles: object %d says plot talk %d", int(actor->m_mutualObjID), int(talkId));
 }
 
 void VillagerTalkCtrl::openBubble(TalkItem* item, VillagerBase* actor, int kind, const std::string& text) {

@@ -192,12 +192,19 @@ std::string CFileManagerSkein::SetDatamanagerJson() {
                 std::string path = std::string(download) + it.filename;
                 struct stat st;
                 if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || (uint64_t)st.st_size != it.filesize) {
+                    ReportOnce("archive: the last update's " + it.filename +
+                               " is missing or of another size; the package's archives alone are used");
                     complete = false;
                     break;
                 }
                 second.push_back(Out{it, path, false});
             }
-            if (complete) out.insert(out.end(), second.begin(), second.end());
+            if (complete) {
+                out.insert(out.end(), second.begin(), second.end());
+                if (!second.empty())
+                    ReportOnce("archive: the last update's " + std::to_string(second.size()) +
+                               " archives are listed after the package's");
+            }
         }
     }
 

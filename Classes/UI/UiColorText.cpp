@@ -124,8 +124,9 @@ bool UiColorText::setColorText(int style, engine::ui::Text* model, const std::st
     setAnchorPoint(model->getAnchorPoint());
     setScale(model->getScaleX(), model->getScaleY());
     setLocalZOrder(getParent() == model->getParent() ? model->getLocalZOrder() + 1 : getLocalZOrder());
-    setVisible(model->isVisible());
+    if (model != _hiddenModel.get()) setVisible(model->isVisible());
     model->setVisible(false);
+    _hiddenModel = model;
 
     const engine::Color4B own = model->getTextColor();
     const std::string& font = model->getFontName();

@@ -11,7 +11,8 @@
 //
 // setColorText(style, model, text, size): the node takes the model's position (through world
 // space when the two have different parents), anchor, scale and visibility; the model itself is
-// hidden, since this node shows the text in its place. Lines are cut at the size's width when it
+// hidden, since this node shows the text in its place. A model this node hid itself gives no
+// visibility: the next text on the same model (a talk's next page, another tip) keeps showing. Lines are cut at the size's width when it
 // is set, else at the model's text area width, else not at all; the notice roller's style 54
 // never cuts (it rolls one line). The styles the screens use: 52 Rozuz's talk, 53 the gallery tip,
 // 54 the notice roll, 55 the share card.
@@ -21,6 +22,7 @@
 #include <vector>
 
 #include "engine/Node.h"
+#include "engine/Ref.h"
 
 namespace engine::ui {
 class RichText;
@@ -60,4 +62,5 @@ public:
 private:
     engine::ui::RichText* _rich = nullptr;
     int _style = 0;
+    engine::RefPtr<engine::ui::Text> _hiddenModel;  // the model this node hid last
 };

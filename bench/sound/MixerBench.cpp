@@ -90,12 +90,21 @@ void TickWithFeed(benchmark::State& state, bool longMusic) {
     NullTracks out;
     StartNine(mixer, longMusic);
     for (int i = 0; i < 4; ++i) mixer.Vsync();
+    const auto t0 = std::chrono::steady_clock::now();
     for (auto _ : state) {
         mixer.MixTick(out);
         mixer.Vsync();
     }
+    const double us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count() /
+                      double(state.iterations());
     benchmark::DoNotOptimize(out.sum);
     state.counters["underruns"] = double(mixer.Underruns());
+    if (longMusic) {
+        // The long-music tick against its budget of 20 us, for the summary table.
+        state.counters["tick_us"] = us;
+        state.counters["ratio"] = us / 20.0;
+        state.counters["target"] = 1.0;
+    }
 }
 void BM_MixerTickWithFeed(benchmark::State& state) { TickWithFeed(state, false); }
 BENCHMARK(BM_MixerTickWithFeed)->Unit(benchmark::kMicrosecond);

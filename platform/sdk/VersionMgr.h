@@ -1,7 +1,7 @@
 #pragma once
-// The version service of the maker group's SDK, scripted: it downloads nothing. A test (or the
-// host) sets a VersionScript; by default the version check reports no new version and the update
-// ends in success at once.
+// The version service of the maker group's SDK, scripted. A test (or the host) sets a
+// VersionScript; by default the version check reports no new version and the update ends in
+// success at once. A script with an update folder downloads from that folder instead (below).
 //
 // Use: CreateVersionMgr, Init with the block {callback pointer (8 bytes), u32 length, the JSON
 // configuration (no terminator)}, CheckVersionUpdate, SetNextAction(true) to go on, then Poll
@@ -13,6 +13,19 @@
 // version exists). Once the information was reported and the caller went on, each Poll performs
 // one step of the script (progress, an action message, an error or success); an error or success
 // ends the work, and every later Poll returns false.
+//
+// The download from an update folder (a packed package: "plix/firstfilelist.json" and the archives
+// it names below "plix/"), into the configuration's "basic_update"/"m_plix_save_path":
+//   1. the folder's list is read; every entry needs "url", "filename" and "filesize", and a file
+//      name must be a plain name (no folder part, no "..", no leading '.', no control character),
+//      so nothing is ever written outside the save folder; "newfilelist.json" gets the list;
+//   2. each Poll copies up to kDownloadChunk bytes to NAME.download and reports the progress
+//      (total: the list's sizes added up);
+//   3. a copied archive must have the list's size and be a sound archive container;
+//   4. once every archive passed, the old "oldfilelist.json" goes, each NAME.download becomes
+//      NAME, "oldfilelist.json" gets the new list, and the success is reported.
+// A failure reports the error (VersionError) and removes the NAME.download files; one before step 4
+// leaves the archives in use and their list as they were.
 #include <string>
 #include <vector>
 
@@ -64,11 +77,24 @@ struct VersionStep {
     std::string text;
 };
 
+// The error codes of a download from an update folder.
+enum VersionError : unsigned {
+    kVersionErrNoSavePath = 101,  // the configuration names no save folder
+    kVersionErrList = 102,        // the folder's list is missing, not a list, or names a bad file
+    kVersionErrSource = 103,      // an archive of the list cannot be read from the folder
+    kVersionErrSize = 104,        // a copied archive's size differs from the list
+    kVersionErrArchive = 105,     // a copied archive is no sound archive container
+    kVersionErrWrite = 106,       // the save folder cannot be written
+};
+
+inline constexpr unsigned long long kDownloadChunk = 256 * 1024;
+
 struct VersionScript {
     bool refuseCreate = false;
     bool refuseInit = false;
     bool newVersion = false;
     std::vector<VersionStep> steps;  // after the caller went on; empty: one success
+    std::string updateFolder;        // not empty: download from this folder instead of the steps
 };
 
 void SetVersionScript(const VersionScript& script);

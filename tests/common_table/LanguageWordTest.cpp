@@ -174,9 +174,11 @@ TEST(LanguageSample, GbkAndUtf8FilesAgree) {
     gbk.Reset(eLangEN);
     EXPECT_EQ(gbk.GetRelativeWord(5), "%d secret achievements are still hidden; find them \"all\".\nKeep looking.");
     gbk.Reset(eLangKO);
-    EXPECT_EQ(gbk.GetRelativeWord(1), "Cancel");  // no Korean text: English
+    EXPECT_EQ(
+        gbk.GetRelativeWord(1),
+        "Time is up, agent. The town sleeps on untouched.|Come back with a better plan.");  // no Korean text: English
     gbk.Reset(eLangRU);
-    EXPECT_EQ(gbk.GetRelativeWord(1), "Отмена");
+    EXPECT_EQ(gbk.GetRelativeWord(1), "Время вышло, агент. Город спит спокойно.|Возвращайся с планом получше.");
     delete second;
     EXPECT_EQ(CLanguageWord::m_sSingleton, nullptr);
 }

@@ -504,12 +504,8 @@ TEST_F(ObjView, ScreenshotOfTheWholeMap) {
 
 TEST_F(ObjView, CuttingAWidePictureReplacesTheBuildingByItsTiles) {
     writePicture(root / "pkg" / "game_field/img/map/map_1/wide.png", 2049, 10);
-    // The tiles are written below the writable folder; the file layer looks there too.
-    engine::FileUtils* files = engine::FileUtils::getInstance();
-    const std::vector<std::string> paths = files->getSearchPaths();
-    std::vector<std::string> withWritable = paths.empty() ? std::vector<std::string>{""} : paths;
-    withWritable.push_back(files->getWritablePath());
-    files->setSearchPaths(withWritable);
+    // The tiles are written below the writable folder, where the file layer does not look: their
+    // buildings still get their pictures.
     ASSERT_NE(start(2), nullptr);
     engine::Node* wide = addBuilding(100007, LocRf3(0.4f, 0.4f, 0.f), "wide");
     ASSERT_NE(wide, nullptr);
@@ -525,7 +521,6 @@ TEST_F(ObjView, CuttingAWidePictureReplacesTheBuildingByItsTiles) {
         EXPECT_EQ(MapNodeEditing::getBuildingData(n)->funcBits, 6);
     }
     EXPECT_EQ(names, (std::vector<std::string>{"wide_cut0", "wide_cut1"}));
-    files->setSearchPaths(paths);
 
     // Nothing selected: no cut, no message; mode 3 has none.
     engine::clearMessageBoxes();
@@ -538,14 +533,13 @@ TEST_F(ObjView, CuttingAWidePictureReplacesTheBuildingByItsTiles) {
 }
 
 // A cut that cannot make every tile keeps the building and leaves no tile record behind: a
-// picture that cannot be read gives no tile, tiles the file layer cannot find give no sprite.
+// picture that cannot be read gives no tile.
 TEST_F(ObjView, ACutThatMakesNoTileSaysSoAndKeepsTheBuilding) {
     writePicture(root / "pkg" / "game_field/img/map/map_1/wide.png", 2049, 10);
     const struct {
         const char* name;
         const char* box;
-    } cases[] = {{"wide", "error: cut image made 0 of 2 tiles, the building is kept! / error"},
-                 {"missing", "error: cut image made 0 of 0 tiles, the building is kept! / error"}};
+    } cases[] = {{"missing", "error: cut image made 0 of 0 tiles, the building is kept! / error"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_NE(start(2), nullptr);

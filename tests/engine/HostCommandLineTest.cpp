@@ -65,6 +65,7 @@ TEST(HostCommandLine, UsageAndErrorsSayWhatHappenedInOneLine) {
         {pkg + " --pictures x", 2, "--pictures needs a frame count"},
         {pkg + " --fly", 2, "unknown option '--fly'"},
         {pkg + " --relaunch", 2, "--relaunch needs --out"},
+        {pkg + " --update-from '" + tmp.string() + "'", 2, "holds no plix/firstfilelist.json"},
         {pkg + " --out '" + (tmp / "a_file/out").string() + "'", 3, "cannot create"},
     };
     for (const Case& c : cases) {

@@ -147,11 +147,12 @@ TEST_F(SampleStageClear, TheKillIsHeardAboveTheMusic) {
 // once. A catch pauses the stage for its tip (about 240 frames) and the camera follows the rake,
 // which then stands at (641, 365). The third catch takes the last heart while the farmer's soul is
 // still on its way; it is collected 137 units after the stage resumes. At end step 16 the failure
-// talk shows: a tap on its backdrop, then its OK button at (1120, 130) opens the result screen.
+// talk shows: a tap on its backdrop for each of its two pages, then its OK button at (1120, 130)
+// opens the result screen.
 constexpr const char* kFailScript =
     "frame 1280 720\nframes 1720\nat 10 tap 760 80\nat 20 tap 760 80\nat 35 tap 290 390\nat 100 gm 1 8\n"
     "at 130 tap 640 360\nat 260 tap 610 350\nat 275 tap 610 350\nat 340 tap 825 372\nat 600 tap 641 365\n"
-    "at 1060 tap 641 365\nat 1610 tap 400 600\nat 1640 tap 1120 130\nat 1700 picture\n";
+    "at 1060 tap 641 365\nat 1610 tap 400 600\nat 1625 tap 400 600\nat 1640 tap 1120 130\nat 1700 picture\n";
 
 TEST(SampleStageFail, ThreeAngelCatchesFailTheStageAndALateSoulCountsButDoesNotScore) {
     HostRun run(kFailScript, nullptr, "stage_fail");

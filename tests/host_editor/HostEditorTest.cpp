@@ -2,9 +2,11 @@
 // editor switch file for one run, and the scripts play the editor views with the mouse.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -174,15 +176,34 @@ TEST_F(HostEditor, WithoutTheSwitchTheStagePlaysWithoutTheEditor) {
     EXPECT_FALSE(fs::exists(writable("screenshot_mapView_prologue.png")));
 }
 
+// A colour counted in a rectangle of a frame (design points, y up): the editor's translucent marks
+// against the same frame of a run without the editor, the panel's grey and white as they are.
+enum Colour { Grey, Red, Yellow, Blue, White, Green, Cyan };
+struct Check {
+    int frame;
+    Colour colour;
+    int x, y, w, h;
+    int atLeast, atMost;
+};
+
+int countOf(const Picture& p, const Picture& plain, const Check& c) {
+    switch (c.colour) {
+        case Grey: return p.grey(c.x, c.y, c.w, c.h);
+        case Red: return p.red(plain, c.x, c.y, c.w, c.h);
+        case Yellow: return p.yellow(plain, c.x, c.y, c.w, c.h);
+        case Blue: return p.blue(plain, c.x, c.y, c.w, c.h);
+        case White: return p.white(c.x, c.y, c.w, c.h);
+        case Green:
+            return p.over(plain, c.x, c.y, c.w, c.h, [](int r, int g, int b) { return g > r + 40 && g > b + 40; });
+        case Cyan:
+            return p.count(c.x, c.y, c.w, c.h,
+                           [](const unsigned char* q) { return q[0] < 100 && q[1] > 150 && q[2] > 150; });
+    }
+    return 0;
+}
+
 // What each editor view shows, and what its mouse changes, counted in the pictures.
 TEST_F(HostEditor, EachEditorViewShowsItsPanelAndAnswersTheMouse) {
-    enum Colour { Grey, Red, Yellow, Blue, White };
-    struct Check {
-        int frame;
-        Colour colour;
-        int x, y, w, h;  // design points, y up
-        int atLeast, atMost;
-    };
     struct View {
         const char* name;
         const char* switchFile;
@@ -258,14 +279,195 @@ TEST_F(HostEditor, EachEditorViewShowsItsPanelAndAnswersTheMouse) {
                          std::to_string(c.x) + "," + std::to_string(c.y));
             Picture p(picture(c.frame)), plain(picture(c.frame, "plain"));
             ASSERT_TRUE(p.ok && plain.ok);
-            const int n = c.colour == Grey     ? p.grey(c.x, c.y, c.w, c.h)
-                          : c.colour == Red    ? p.red(plain, c.x, c.y, c.w, c.h)
-                          : c.colour == Yellow ? p.yellow(plain, c.x, c.y, c.w, c.h)
-                          : c.colour == Blue   ? p.blue(plain, c.x, c.y, c.w, c.h)
-                                               : p.white(c.x, c.y, c.w, c.h);
+            const int n = countOf(p, plain, c);
             EXPECT_GE(n, c.atLeast);
             EXPECT_LE(n, c.atMost);
         }
+    }
+}
+
+// The keys and the mouse edit each view: what the pictures show at the key moments and what the
+// saves leave in the writable folder. The same script without the editor shows no panel and
+// writes no editor file: its keys reach no editor.
+TEST_F(HostEditor, TheKeysAndTheMouseEditEachView) {
+    struct View {
+        const char* name;
+        const char* script;
+        const char* switchFile;
+        const char* answers;
+        std::vector<std::string> traceLines;  // in this order after the stage started
+        std::vector<Check> checks;
+        std::function<void(const fs::path& writable)> files;
+    };
+    // The well before and after its move, and its clone under the mouse and after its move.
+    constexpr int kWell[4] = {715, 350, 41, 49}, kMoved[4] = {775, 320, 41, 49};
+    constexpr int kClone[4] = {540, 380, 41, 49}, kCloneMoved[4] = {530, 280, 41, 49};
+    // The site below the well, where the drag takes it, the site made by C and the points of V.
+    constexpr int kSite[4] = {703, 303, 15, 15}, kSiteMoved[4] = {763, 273, 15, 15};
+    constexpr int kNewSite[4] = {590, 290, 20, 20}, kPoints[4] = {633, 243, 55, 25};
+    // The rectangle the grid brush paints, and the rake of the debug view before and after its
+    // moves.
+    constexpr int kPainted[4] = {564, 300, 158, 79};
+    constexpr int kRake[4] = {596, 350, 49, 33}, kRakeRaised[4] = {596, 377, 49, 33},
+                  kRakeMoved[4] = {656, 347, 49, 33};
+    auto rect = [](int frame, Colour colour, const int(&r)[4], int atLeast, int atMost) {
+        return Check{frame, colour, r[0], r[1], r[2], r[3], atLeast, atMost};
+    };
+    const std::string groupAnswer = "edit box \"input groupId\": answered \"5\"";
+    const std::vector<View> views = {
+        {"building",
+         "tests/host_editor/object_keys.script",
+         "mode=2\n",
+         "5\n5\n",
+         {groupAnswer, groupAnswer, "message box [info] cut image success!"},
+         {rect(1235, White, {685, 365, 60, 50}, 100, 1000),  // the rectangle while it is dragged
+          rect(1240, Yellow, kWell, 100, 400), rect(1255, Yellow, kWell, 0, 0), rect(1255, Yellow, kMoved, 100, 400),
+          rect(1264, Yellow, kClone, 100, 400), rect(1264, Yellow, kMoved, 0, 0), rect(1264, Red, kMoved, 300, 1000),
+          rect(1277, Yellow, kCloneMoved, 100, 400), rect(1292, Yellow, kCloneMoved, 100, 400),
+          rect(1292, Yellow, kMoved, 100, 400), rect(1305, Yellow, kCloneMoved, 0, 0), rect(1305, Yellow, kMoved, 0, 0),
+          rect(1312, Yellow, kCloneMoved, 100, 400), rect(1312, Yellow, kMoved, 100, 400),
+          // The cut replaced the clone by its tile, whose anchor dot sits at its middle.
+          rect(1312, Red, {544, 299, 12, 10}, 0, 0), rect(1332, Red, {544, 299, 12, 10}, 15, 80),
+          rect(1332, Yellow, kCloneMoved, 40, 400)},
+         [](const fs::path& writable) {
+             // The map's picture holds both wells: the clone left of the rake, the well right of it.
+             Picture map(writable / "screenshot_mapView_prologue.png");
+             ASSERT_TRUE(map.ok);
+             const int w = int(map.img.getWidth()), h = int(map.img.getHeight());
+             auto water = [](const unsigned char* p) { return p[2] > 120 && p[0] < 70 && p[1] < 100; };
+             EXPECT_GT(map.count(0, 0, 660, h, water), 100);
+             EXPECT_GT(map.count(660, 0, w - 660, h, water), 100);
+             // The cut wrote the clone's picture as its one tile.
+             Picture tile(writable / "game_field/img/map/map_1/well_cut0.png");
+             Picture source(SourceDir() / "data/game_field/img/map/map_1/well.png");
+             ASSERT_TRUE(tile.ok && source.ok);
+             EXPECT_EQ(tile.img.getWidth(), source.img.getWidth());
+             EXPECT_EQ(tile.img.getHeight(), source.img.getHeight());
+             // (The tile is written without alpha: the opaque pixels keep their colours.)
+             const auto &a = tile.img.getData(), &b = source.img.getData();
+             ASSERT_EQ(a.size(), b.size());
+             int opaque = 0, same = 0;
+             for (size_t i = 0; i < b.size(); i += 4) {
+                 if (b[i + 3] != 255) continue;
+                 ++opaque;
+                 same += a[i] == b[i] && a[i + 1] == b[i + 1] && a[i + 2] == b[i + 2];
+             }
+             EXPECT_GT(opaque, 100);
+             EXPECT_EQ(same, opaque);
+         }},
+        {"mutual",
+         "tests/host_editor/mutual_keys.script",
+         "mode=3\n",
+         "moveTo(x,2,5)\n[10,10]\n",
+         {"message box [info] unimplement!", "message box [info] unimplement!",
+          "edit box \"info\": answered \"moveTo(x,2,5)\"", "edit box \"info\": answered \"[10,10]\""},
+         {rect(1240, Yellow, kRake, 80, 300), rect(1255, Yellow, kRakeRaised, 60, 300),
+          rect(1255, Yellow, {596, 345, 49, 20}, 0, 0), rect(1280, Yellow, {781, 377, 49, 33}, 0, 0),
+          rect(1290, Yellow, {781, 377, 49, 33}, 80, 300)},  // the camera went to the cell
+         [](const fs::path& writable) {
+             // Saving mutual objects writes no table.
+             for (const auto& e : fs::recursive_directory_iterator(writable))
+                 EXPECT_NE(e.path().extension(), ".slk") << e.path();
+         }},
+        {"site links",
+         "tests/host_editor/site_keys.script",
+         "mode=4\n",
+         "4\nAct_hub\n",
+         {"edit box \"info\": answered \"4\"", "edit box \"info\": answered \"Act_hub\""},
+         {rect(1240, Red, kSite, 90, 225), rect(1255, Red, kSite, 0, 30), rect(1255, Red, kSiteMoved, 90, 225),
+          rect(1255, Green, kNewSite, 0, 0), rect(1262, Green, kNewSite, 60, 400),
+          rect(1274, White, {763, 301, 49, 47}, 40, 400),  // its label "<id> b:4"
+          rect(1262, Red, kPoints, 0, 0), rect(1286, Red, kPoints, 30, 200), rect(1296, Red, kSiteMoved, 0, 0),
+          rect(1296, Green, kNewSite, 60, 400)},
+         {}},
+        {"grid",
+         "tests/host_editor/grid_keys.script",
+         "mode=4\n",
+         "",
+         {"message box [info] save ok!"},
+         {rect(1235, Green, kPainted, 0, 0), rect(1247, Cyan, kPainted, 100, 2000),  // the drag's outline
+          rect(1255, Green, kPainted, 3000, 5000), rect(1285, Green, kPainted, 0, 0),
+          rect(1300, Green, kPainted, 3000, 5000), rect(1316, Cyan, {350, 335, 95, 50}, 50, 400)},
+         [](const fs::path& writable) {
+             // The saved grid: map 1's 48 x 48 cells, the painted rectangle 3 and every other cell 0.
+             const std::string bytes = ReadFile(writable / "game_field/config/grids/grids_map1.bin");
+             ASSERT_EQ(bytes.size(), 24u + 48u * 48u * 2u);
+             auto u32 = [&](size_t at) {
+                 uint32_t v = 0;
+                 for (int i = 3; i >= 0; --i) v = v << 8 | uint8_t(bytes[at + size_t(i)]);
+                 return v;
+             };
+             EXPECT_EQ((std::vector<uint32_t>{u32(0), u32(4), u32(8), u32(12), u32(16), u32(20)}),
+                       (std::vector<uint32_t>{1, 48, 48, 2, 1, 0}));
+             int painted = 0, x0 = 48, y0 = 48, x1 = -1, y1 = -1;
+             for (int i = 0; i < 48 * 48; ++i) {
+                 const int v = uint8_t(bytes[24 + 2 * size_t(i)]) | uint8_t(bytes[25 + 2 * size_t(i)]) << 8;
+                 if (v == 0) continue;
+                 EXPECT_EQ(v, 3) << "cell " << i;
+                 ++painted;
+                 x0 = std::min(x0, i % 48), x1 = std::max(x1, i % 48);
+                 y0 = std::min(y0, i / 48), y1 = std::max(y1, i / 48);
+             }
+             EXPECT_GT(painted, 20);
+             EXPECT_EQ(painted, (x1 - x0 + 1) * (y1 - y0 + 1));
+         }},
+        {"links",
+         "tests/host_editor/link_keys.script",
+         "mode=5\n",
+         "3\n",
+         {"edit box \"info\": answered \"3\"", "message box [info] copy ok!", "point clean-up:"},
+         {rect(1225, White, {595, 296, 110, 110}, 0, 0), rect(1238, White, {595, 296, 110, 110}, 300, 500),
+          rect(1244, White, {595, 296, 110, 110}, 0, 0)},
+         {}},
+        {"debug",
+         "tests/host_editor/debug_keys.script",
+         "mode=64\n",
+         "2001\n2001,1001\n",
+         {"edit box \"info\": answered \"2001\"", "edit box \"info\": answered \"2001,1001\""},
+         {rect(1240, Yellow, kRake, 80, 300), rect(1250, Yellow, kRakeRaised, 50, 300),
+          rect(1250, Yellow, {596, 345, 49, 20}, 0, 0), rect(1266, Yellow, kRakeMoved, 80, 300),
+          rect(1266, White, {680, 353, 45, 12}, 0, 15), rect(1272, White, {680, 353, 45, 12}, 25, 200),  // "id:2001"
+          rect(1290, Yellow, kRakeMoved, 80, 300), rect(1290, Cyan, {655, 340, 50, 40}, 0, 0),
+          rect(1296, Cyan, {655, 340, 50, 40}, 70, 400),  // the rake's touch zone
+          rect(1290, Yellow, {570, 355, 60, 55}, 0, 0),
+          rect(1304, Yellow, {570, 355, 60, 55}, 100, 400)},  // the camera went to the rake
+         {}},
+    };
+    for (const View& v : views) {
+        SCOPED_TRACE(v.name);
+        const std::string plainFolder = std::string("plain_") + v.name;
+        ASSERT_EQ(run(v.script, {}, {}, plainFolder), 0);
+        fs::remove_all(out / "run");
+        ASSERT_EQ(
+            run(v.script, writeSwitch(v.switchFile), {"--edit-answers", writeFile("answers.txt", v.answers).string()}),
+            0);
+        const auto t = trace();
+        long at = FindLine(t, "task: ScenePlayStage started");
+        EXPECT_GE(at, 0);
+        for (const std::string& line : v.traceLines) {
+            const long next = FindLine(t, line, at + 1);
+            EXPECT_GT(next, at) << line;
+            at = std::max(at, next);
+        }
+        for (const Check& c : v.checks) {
+            SCOPED_TRACE("frame " + std::to_string(c.frame) + " colour " + std::to_string(c.colour) + " at " +
+                         std::to_string(c.x) + "," + std::to_string(c.y));
+            Picture p(picture(c.frame)), plain(picture(c.frame, plainFolder));
+            ASSERT_TRUE(p.ok && plain.ok);
+            const int n = countOf(p, plain, c);
+            EXPECT_GE(n, c.atLeast);
+            EXPECT_LE(n, c.atMost);
+        }
+        if (v.files) v.files(out / "run" / "writable");
+        // Without the switch: no panel, no dialog, and nothing of the editor's written.
+        Picture plainFirst(picture(1225, plainFolder));
+        ASSERT_TRUE(plainFirst.ok);
+        EXPECT_LT(plainFirst.grey(1200, 670, 80, 20), 800);  // no "find"
+        const auto plainTrace = Lines(ReadFile(out / plainFolder / "trace.txt"));
+        EXPECT_LT(FindLine(plainTrace, "edit box"), 0);
+        EXPECT_LT(FindLine(plainTrace, "message box [info]"), 0);
+        for (const char* name : {"game_field", "screenshot_mapView_prologue.png"})
+            EXPECT_FALSE(fs::exists(out / plainFolder / "writable" / name)) << name;
     }
 }
 

@@ -277,3 +277,32 @@ TEST_F(LoginThreads, SignInResultFromAnotherThread) {
 
 }  // namespace
 }  // namespace net_login
+
+namespace net_login {
+namespace {
+
+// The resource update: idle as shipped; asked for (the host's seam) without archives to update, it
+// ends at once as failed and frees the jobs it would hold back.
+TEST_F(Login, TheResourceUpdateStaysIdleUnlessAskedForAndEndsWithoutArchives) {
+    Frames(3);
+    EXPECT_EQ(login->GetUpdateState(), -1);
+    EXPECT_FALSE(Logged("update:"));
+
+    GameLoginMgr::Release();
+    GameLoginMgr::SetUpdateStateAtStart(0);
+    GameLoginMgr::CreateInstance();
+    GameLoginMgr::SetUpdateStateAtStart(-1);
+    login = GameLoginMgr::m_sSingleton;
+    EXPECT_EQ(login->GetUpdateState(), 0);
+    Frame();
+    EXPECT_EQ(login->GetUpdateState(), 3);
+    EXPECT_TRUE(Logged("update: not started: no archives are mounted"));
+    EXPECT_FALSE(record->updateDue);
+    GameLoginMgr::Release();
+    GameLoginMgr::CreateInstance();
+    login = GameLoginMgr::m_sSingleton;
+    EXPECT_EQ(login->GetUpdateState(), -1);
+}
+
+}  // namespace
+}  // namespace net_login

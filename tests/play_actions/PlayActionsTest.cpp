@@ -1,4 +1,4 @@
-// The fair (stage 5) played by the host binary from fair.script: a tap on each of its four bells
+// The fair (stage 6) played by the host binary from fair.script: a tap on each of its four bells
 // calls a group of fair-goers to their acts, one of each action kind, and the car takes its cart
 // along; the phone kills the app on the way and fair_restored.script relaunches it from the stage
 // snapshot. The trace says what each took and when it finished; the pictures show each at its
@@ -156,9 +156,9 @@ TEST(PlayActions, TheSlotTakersActAtTheirStationsAndTheQueueFillsFromItsHead) {
         EXPECT_LT(Shirt(there, s.from, kGrey), 40) << s.who << " left home";
     }
     // The line's head slot, then the one behind it; the last slot stays free.
-    EXPECT_GT(Shirt(there, At(-20, -8), kGrey), 250) << "the first in the line at its head";
-    EXPECT_GT(Shirt(there, At(-24, -8), kGrey), 250) << "the second behind it";
-    EXPECT_EQ(Shirt(there, At(-28, -8), kGrey), 0) << "the line's last slot";
+    EXPECT_GT(Shirt(there, At(24, -2), kGrey), 250) << "the first in the line at its head";
+    EXPECT_GT(Shirt(there, At(28, -2), kGrey), 250) << "the second behind it";
+    EXPECT_EQ(Shirt(there, At(32, -2), kGrey), 0) << "the line's last slot";
 }
 
 TEST(PlayActions, ThePeeperTheGlassCutterAndTheFollowerMoveAlongTheirSitesWhileTheStopperStaysPut) {
@@ -224,10 +224,10 @@ TEST(PlayActions, TheCarTakesItsHitchedCartAlongThroughARestoreAndTheErrandsEndW
     // The app went to the background while the cart rode: the stage snapshot was written with the
     // bind in it; the relaunch restored it with the bind, and the car drove on to the road's end.
     const long away = FindLine(t, "app goes to the background", size_t(hitched));
-    const long written = FindLine(t, "snapshot: written, stage 5", size_t(std::max(away, 0L)));
-    const long found = FindLine(t, "snapshot: found at launch, stage 5", size_t(std::max(written, 0L)));
+    const long written = FindLine(t, "snapshot: written, stage 6", size_t(std::max(away, 0L)));
+    const long found = FindLine(t, "snapshot: found at launch, stage 6", size_t(std::max(written, 0L)));
     const long again = FindLine(t, "bind: object 2601 follows 1116", size_t(std::max(found, 0L)));
-    const long restored = FindLine(t, "snapshot: restored, stage 5", size_t(std::max(again, 0L)));
+    const long restored = FindLine(t, "snapshot: restored, stage 6", size_t(std::max(again, 0L)));
     const long parked = FindLine(t, "action: object 1116 finished removeCar (16)");
     EXPECT_GT(away, hitched);
     EXPECT_GT(written, away);

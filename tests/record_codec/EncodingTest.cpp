@@ -203,6 +203,20 @@ TEST(Encoding, CountedArraysAndAllKindsRoundTrip) {
         EXPECT_EQ(-128, b.szBytes[0]);
         EXPECT_EQ(7.0f, b.astCorners[1].y);
         EXPECT_EQ(32767, b.aCellHits[2]);
+        // Any buffer from the packed size on (past the largest size the record can take, too)
+        // gets the same bytes; any shorter one is refused for want of room.
+        const std::vector<uint8_t> whole(buf.begin(), buf.begin() + static_cast<long>(used));
+        for (uint64_t room = 1; room <= kiln9_tessel::maxPackedSize<AllKinds>(varint) + 16; ++room) {
+            std::vector<uint8_t> out(room + 1);
+            uint64_t n = 0;
+            const int rc = a.packTLV(out.data(), room, &n, varint);
+            if (room < used) {
+                EXPECT_EQ(-1, rc) << room;
+            } else {
+                ASSERT_EQ(0, rc) << room;
+                EXPECT_EQ(whole, std::vector<uint8_t>(out.begin(), out.begin() + static_cast<long>(n))) << room;
+            }
+        }
     }
 }
 

@@ -1,6 +1,8 @@
 // Rozuz's overlay: the dialogue table, the pages of a talk, the special dialogues, the failure
 // talk, the win scene and the video cut-in.
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "ResultFixture.h"
 #include "Scene/GameEndScene.h"
@@ -213,12 +215,18 @@ TEST_F(EndScene, FailureTalkPerStageOpensTheResultAsFailed) {
         scores.clear();
         e->showEndScene(true, false);
         EXPECT_EQ(e->talkMode(), GameEndScene::kTalkFail);
-        ASSERT_EQ(e->pages().size(), 1u);
-        EXPECT_EQ(e->pages()[0], words->GetRelativeWord(word)) << id;
+        // The word's pages, split at each "|".
+        std::vector<std::string> pages(1);
+        for (char ch : words->GetRelativeWord(word)) {
+            if (ch == '|') pages.emplace_back();
+            else pages.back() += ch;
+        }
+        EXPECT_EQ(e->pages(), pages) << id;
         const std::string mood = e->rozuzMovement();
         EXPECT_TRUE(mood == "defeated" || mood == "neurotic");
         Done(e, mood);
-        Tap(e, Black(e));  // past the last page only the bubble's button leads on
+        for (size_t i = 0; i < pages.size(); ++i)
+            Tap(e, Black(e));  // past the last page only the bubble's button leads on
         Widget* replay = Helper::seekWidgetByPath(e->getLayout(), "img_talk/btn_replay");
         EXPECT_TRUE(replay->isVisible());
         EXPECT_TRUE(scores.empty());

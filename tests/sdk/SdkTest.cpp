@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -217,4 +218,57 @@ TEST_F(SdkTest, ReleasingTheVersionManagerDropsItsQueuedCallbacks) {
     v = CreateVersionMgr();
     EXPECT_FALSE(v->Init(tooShort.data(), (unsigned)tooShort.size()));
     ReleaseVersionMgr(&v);
+}
+
+// A download from an update folder takes only plain names of a sound list: a name with a folder
+// part or a climb, a repeated name or an entry without its members is refused before anything is
+// written, in the save folder or beside it.
+TEST_F(SdkTest, TheDownloadRefusesAListWithNamesOutsideTheSaveFolder) {
+    const std::string archive = archiveBytes({{"a.txt", "new"}});
+    std::filesystem::create_directories(dir / "offer/plix");
+    write("offer/plix/x.plix", archive);
+    const std::string item = R"({"url":"plix/x.plix","filename":"x.plix","filesize":)" +
+                             std::to_string(archive.size()) + "}";
+    struct Case {
+        std::string list;
+        const char* log;
+    };
+    const std::string fine = "info(new) progress(0/" + std::to_string(archive.size()) + ") progress(" +
+                             std::to_string(archive.size()) + "/" + std::to_string(archive.size()) + ") success ";
+    for (const Case& c : {
+             Case{R"({"filelist":[{"url":"u","filename":"../x.plix","filesize":1}]})", "info(new) error(102) "},
+             Case{R"({"filelist":[{"url":"u","filename":"save/x.plix","filesize":1}]})", "info(new) error(102) "},
+             Case{R"({"filelist":[{"url":"u","filename":".x","filesize":1}]})", "info(new) error(102) "},
+             Case{R"({"filelist":[{"url":"u","filename":"x.plix"}]})", "info(new) error(102) "},
+             Case{R"({"filelist":[)" + item + "," + item + "]}", "info(new) error(102) "},
+             Case{R"({"filelist":[]})", "info(new) error(102) "},
+             Case{R"({"filelist":[)" + item + "]}", fine.c_str()},
+         }) {
+        SCOPED_TRACE(c.list);
+        std::filesystem::remove_all(dir / "offer/save");
+        std::filesystem::create_directories(dir / "offer/save");
+        write("offer/plix/firstfilelist.json", c.list);
+        vantu::VersionScript s;
+        s.newVersion = true;
+        s.updateFolder = (dir / "offer").string();
+        vantu::SetVersionScript(s);
+        Cb cb;
+        vantu::IVersionMgr* v = CreateVersionMgr();
+        auto b = versionBlock(&cb, R"({"basic_update":{"m_plix_save_path":")" + (dir / "offer/save").string() + "\"}}");
+        ASSERT_TRUE(v->Init(b.data(), (unsigned)b.size()));
+        ASSERT_TRUE(v->CheckVersionUpdate());
+        v->SetNextAction(true);
+        while (v->Poll()) {
+        }
+        EXPECT_EQ(cb.log, c.log);
+        std::vector<std::string> written;
+        for (const auto& e : std::filesystem::directory_iterator(dir / "offer/save"))
+            written.push_back(e.path().filename().string());
+        std::sort(written.begin(), written.end());
+        if (c.log == fine.c_str())
+            EXPECT_EQ(written, (std::vector<std::string>{"newfilelist.json", "oldfilelist.json", "x.plix"}));
+        else EXPECT_TRUE(written.empty());
+        EXPECT_FALSE(std::filesystem::exists(dir / "x.plix"));
+        ReleaseVersionMgr(&v);
+    }
 }

@@ -130,30 +130,38 @@ TEST(WavDecoder, RefusesBrokenFiles) {
 }
 
 TEST(OggDecoder, FromMemoryEqualsTheLibraryFileReader) {
-    auto ogg = EncodeOgg(Sine(523.25, 44100, 44100, 2), 2, 44100);
-    ASSERT_GT(ogg.size(), 1000u);
-    auto path = std::filesystem::temp_directory_path() / "sound_test_memory_vs_file.ogg";
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(ogg.data()), long(ogg.size()));
+    // Stereo and mono, and full-scale sines whose decoded peaks go past the 16-bit range.
+    const struct {
+        int channels;
+        float amp;
+    } cases[] = {{2, 0.5f}, {2, 1.0f}, {1, 1.0f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.channels) + " channels, amplitude " + std::to_string(c.amp));
+        auto ogg = EncodeOgg(Sine(523.25, 44100, 44100, c.channels, c.amp), c.channels, 44100);
+        ASSERT_GT(ogg.size(), 1000u);
+        auto path = std::filesystem::temp_directory_path() / "sound_test_memory_vs_file.ogg";
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(ogg.data()), long(ogg.size()));
 
-    OggVorbis_File vf;
-    ASSERT_EQ(ov_fopen(path.c_str(), &vf), 0);
-    std::vector<int16_t> reference;
-    char buf[8192];
-    int section;
-    long n;
-    while ((n = ov_read(&vf, buf, sizeof buf, 0, 2, 1, &section)) > 0)
-        reference.insert(reference.end(), reinterpret_cast<int16_t*>(buf), reinterpret_cast<int16_t*>(buf + n));
-    ov_clear(&vf);
-    std::filesystem::remove(path);
+        OggVorbis_File vf;
+        ASSERT_EQ(ov_fopen(path.c_str(), &vf), 0);
+        std::vector<int16_t> reference;
+        char buf[8192];
+        int section;
+        long n;
+        while ((n = ov_read(&vf, buf, sizeof buf, 0, 2, 1, &section)) > 0)
+            reference.insert(reference.end(), reinterpret_cast<int16_t*>(buf), reinterpret_cast<int16_t*>(buf + n));
+        ov_clear(&vf);
+        std::filesystem::remove(path);
 
-    auto d = OpenSoundDecoder(Bytes(ogg));
-    ASSERT_TRUE(d);
-    EXPECT_EQ(d->Channels(), 2);
-    auto ours = DecodeAll(*d);
-    EXPECT_EQ(ours.size(), size_t(44100 * 2));
-    EXPECT_EQ(ours, reference);
-    ASSERT_TRUE(d->Rewind());
-    EXPECT_EQ(DecodeAll(*d), reference);
+        auto d = OpenSoundDecoder(Bytes(ogg));
+        ASSERT_TRUE(d);
+        EXPECT_EQ(d->Channels(), c.channels);
+        auto ours = DecodeAll(*d);
+        EXPECT_EQ(ours.size(), size_t(44100 * c.channels));
+        EXPECT_EQ(ours, reference);
+        ASSERT_TRUE(d->Rewind());
+        EXPECT_EQ(DecodeAll(*d), reference);
+    }
 }
 
 TEST(OggDecoder, SineKeepsItsFrequency) {

@@ -98,6 +98,10 @@ TEST_F(TextWidgetsTest, ColorTextTakesTheModelsPlaceAndCutsLines) {
     ASSERT_TRUE(ct->setColorText(52, model, "aaaaaaaaaa [c=FF0000]bbbbbbbbbb[/c] cccccccccc", engine::Size(0, 0)));
     EXPECT_FALSE(model->isVisible());
     EXPECT_TRUE(ct->isVisible());
+    // The next page over the same model, hidden since the first, shows as well.
+    ASSERT_TRUE(ct->setColorText(52, model, "dd", engine::Size(0, 0)));
+    EXPECT_TRUE(ct->isVisible());
+    ASSERT_TRUE(ct->setColorText(52, model, "aaaaaaaaaa [c=FF0000]bbbbbbbbbb[/c] cccccccccc", engine::Size(0, 0)));
     EXPECT_EQ(ct->getPosition().x, 300.f);
     EXPECT_EQ(ct->getAnchorPoint().y, 1.f);
     EXPECT_EQ(ct->getLineCount(), 3);

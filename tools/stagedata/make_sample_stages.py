@@ -1,11 +1,13 @@
 #!/usr/bin/env python3
 """Writes the sample stages of data/: stage 1 "prologue" (map 1), stage 2 "town" (map 1, the
-stage map's first offer after stage 1), the main-line stage 8 "meadow" (map 8) and stage 5 "fair"
-(map 1, every action kind called by bells), with their tables, grid art, armatures and pictures. The actors' scripts are
-written by hand in data/game_field/luaVill/ (villager_walk, trap_rake, prop_still, soul,
-angel_watch, angel_call, hearts_shown, clock_hours, fair_act, fair_bell, fair_cart, _RecordStage,
-_cleanStage; their helpers in common/stage.lua). Run from the
-repository root; the output is committed. The grids are made from the art by tools/gridart:
+stage map's first offer after stage 1), the main-line stage 8 "meadow" (map 8), stage 5 "storm"
+(map 8: rain, thunder, wind and acid rain, then night with the lamp lit) and stage 6 "fair" (map 1,
+every action kind called by bells), with their tables, grid art, armatures and pictures. The
+actors' scripts are written by hand in data/game_field/luaVill/ (villager_walk, trap_rake,
+prop_still, soul, soul_sacrifice, angel_watch, angel_call, hearts_shown, clock_hours,
+storm_weather, fair_act, fair_bell, fair_cart, _RecordStage, _cleanStage; their helpers in
+common/stage.lua and common/soul.lua). Run from the repository root; the output is committed. The
+grids are made from the art by tools/gridart:
 
     python3 tools/stagedata/make_sample_stages.py --gridart build/asan/tools/gridart/gridart
 
@@ -47,7 +49,7 @@ STAGES = [
      "timeLimit": 12, "menuControlObj": 0, "airCraft": 0, "shaderPreset": "0"},
     # The stage the map offers after stage 1: two walkers and two rakes on the prologue's map.
     {"stageID": 2, "descPic": "desc_town", "descAnime": "desc_town",
-     "BGMctrl": "BGM_MainCity", "mapID": 1, "stageName": "town", "killCount": "2",
+     "BGMctrl": "BGM_MainCity", "mapID": 1, "stageName": "town", "killCount": "2,1,2",
      "killWanted": "1001,1002", "areaLimit": "305,153,611,305", "hourTicks": 30, "timeLimit": 12,
      "menuControlObj": 0, "airCraft": 0, "shaderPreset": "0"},
     {"stageID": 8, "descPic": "desc_meadow",
@@ -60,8 +62,13 @@ STAGES = [
      "descAnime": "desc_meadow", "BGMctrl": "BGM_Meadow", "mapID": 8,
      "stageName": "meadow", "killCount": "2", "killWanted": "1001", "areaLimit": "356,178,712,356",
      "hourTicks": 10, "timeLimit": 12, "menuControlObj": 4001, "airCraft": 0, "shaderPreset": "0,1"},
+    # The storm on the meadow's map: its weather and its night, two seconds a game hour.
+    {"stageID": 5, "descPic": "desc_storm", "descAnime": "desc_storm", "BGMctrl": "BGM_Meadow", "mapID": 8,
+     "stageName": "storm", "killCount": "1", "sacrificeVills": "1001", "sacrificeSoulArmaTalk": "0,8004",
+     "areaLimit": "356,178,712,356",
+     "hourTicks": 2, "timeLimit": 12, "menuControlObj": 4001, "airCraft": 0, "shaderPreset": "0"},
     # The fair: its fair-goers take each action kind when the player rings their bells.
-    {"stageID": 5, "descPic": "desc_fair", "descAnime": "desc_fair",
+    {"stageID": 6, "descPic": "desc_fair", "descAnime": "desc_fair",
      "BGMctrl": "BGM_MainCity", "mapID": 1, "stageName": "fair", "killCount": "1",
      "areaLimit": "305,153,611,305", "hourTicks": 30, "timeLimit": 12,
      "menuControlObj": 0, "airCraft": 0, "shaderPreset": "0"},
@@ -84,7 +91,8 @@ def fair_site(sid, kind, points, stay=None, links=(501,)):
     return (sid, kind, points[0], 1, list(links), points, stay)
 
 
-# The fair's stations, in rows across the view (v -24, -8, 8, 24) around the rink in the middle.
+# The fair's stations, in rows across the view (v -24, -8, 8, 24) around the rink in the middle;
+# the queue right of the well, clear of the barn drawn in front of map 1's north-west.
 FAIR_SITES = [
     (501, "Act_hub", uv(0, -16), 1, [502], None, None),
     (502, "Act_hub", uv(40, 0), 1, [501], None, None),
@@ -96,7 +104,7 @@ FAIR_SITES = [
     fair_site(560, "Act_cutglass", [uv(-28, 8), uv(-22, 8), uv(-16, 8)], "8000,0,0"),
     fair_site(570, "Act_voyeur", [uv(-16, 24), uv(-8, 24)], "6000,0,1500"),
     fair_site(580, "Act_hub", [uv(0, 24)]),
-    fair_site(590, "Act_lineup", [uv(-20, -8), uv(-24, -8), uv(-28, -8)]),
+    fair_site(590, "Act_lineup", [uv(24, -2), uv(28, -2), uv(32, -2)]),
     # The rink: its two corners.
     (600, "Act_hockey", uv(0, 0), 1, [501], [(-3, -3, 0), (3, 3, 0)], None),
     fair_site(610, "Act_initCar", [uv(10, 24)]),
@@ -130,6 +138,11 @@ SITES = {
         (310, "Act_hub", (16, 16, 0), 3, [220, 320], None, None),
         (320, "Act_idle", (4, 18, 0), 3, [310], [(3, 18, 0), (5, 18, 0)], None),
     ],
+    "storm": [
+        (110, "Act_hub", (-24, -4, 0), 1, [111], None, None),
+        (111, "Act_move", (-10, -4, 0), 1, [110, 210], None, None),
+        (210, "Act_hub", (24, -4, 0), 2, [111], None, None),
+    ],
 }
 
 # Object types: shared by both stages where UseStage names both.
@@ -141,7 +154,7 @@ TYPE_COLUMNS = [
     ("dmgSound", "damage sound number"), ("collideLocRect", "collision cells x,y,w,h"),
     ("effectLocRect", "effect cells x,y,w,h"), ("touchZone", "touch rectangle l,b,r,t"),
 ]
-BOTH = "prologue,town,meadow"
+BOTH = "prologue,town,meadow,storm"
 TYPES = [
     {"objType": 801, "UseStage": BOTH, "armaName": "npc_farmer", "movInit": "stand", "gender": 1,
      "collideLocRect": "0,0,1,1", "touchZone": "-12,0,12,40", "defaultAI": "walker"},
@@ -198,12 +211,12 @@ def trap(i, at, dialog):
             "locRf_start": "%g,%g,%g" % at, "luaName": "trap_rake", "dialog": dialog}
 
 
-def souls():
+def souls(sacrifice="soul"):
     return [
         {"mutualObjID": 90000001, "villType": 0, "customBorn": 0, "objType": 841, "faceAngle": 0,
          "luaName": "soul"},
         {"mutualObjID": 90000002, "villType": 0, "customBorn": 0, "objType": 842, "faceAngle": 0,
-         "luaName": "soul"},
+         "luaName": sacrifice},
     ]
 
 
@@ -219,6 +232,11 @@ def clock(i):
 def angel_call(i):
     """A generator that calls the stage's angels to their posts when the stage starts."""
     return {"mutualObjID": i, "villType": 4, "customBorn": 1, "objType": 0, "luaName": "angel_call"}
+
+
+def storm_weather(i):
+    """A generator that brings the storm when the stage starts and the night after it."""
+    return {"mutualObjID": i, "villType": 4, "customBorn": 1, "objType": 0, "luaName": "storm_weather"}
 
 
 def hearts_shown(i):
@@ -245,8 +263,8 @@ OBJECTS = {
         fair_goer(1102, uv(-8, -24)),
         fair_goer(1103, uv(4, -24)),
         fair_goer(1104, uv(22, -24)),
-        fair_goer(1110, uv(-16, -14)),
-        fair_goer(1111, uv(-28, -16)),
+        fair_goer(1110, uv(20, -14)),
+        fair_goer(1111, uv(32, -14)),
         fair_prop(2511, 853, uv(-4, -28)),
         fair_prop(2512, 854, uv(8, -26)),
         # Bell 2502 calls the walkers: patroller and its follower, glass cutter, peeper, stopper.
@@ -304,6 +322,12 @@ OBJECTS = {
         angel_call(4002),
         hearts_shown(4003),
     ],
+    "storm": [
+        walker(1001, 801, (-24, -4, 0)),
+        trap(2001, (0, -4, 0), "A rake in the wet grass."),
+        clock(4001),
+        storm_weather(4002),
+    ] + souls(sacrifice="soul_sacrifice"),
 }
 
 NEWS_COLUMNS = [
@@ -326,6 +350,11 @@ TALKS = [
     {"talkID": 8001, "UseStage": "meadow", "priority": 1, "content": "What a fine day for a walk."},
     {"talkID": 8002, "UseStage": "meadow", "priority": 1, "content": "Mind the rakes!"},
     {"talkID": 8003, "UseStage": "prologue", "priority": 1, "content": "Morning, everyone."},
+    # Said over the storm's sacrifice as its soul is taken.
+    {"talkID": 8004, "UseStage": "storm", "priority": 1, "content": "A soul for Rozuz."},
+    # The town's walkers say it on each turn when the town was started again after its skipped
+    # opening (villager_walk).
+    {"talkID": 8021, "UseStage": "town", "priority": 1, "content": "Again? Fine."},
 ]
 
 BUILDING_COLUMNS = [
@@ -338,7 +367,7 @@ BUILDING_COLUMNS = [
 BUILDINGS = {
     1: [
         {"buildingID": 100001, "name": "barn_red", "faceAngle": 0, "ap": "0.5,0.1", "locRf3": "-8,-12,0",
-         "csize": "96,96", "groupId": 1, "lockEdit": 0, "style_0": 0},
+         "csize": "96,96", "groupId": 1, "lockEdit": 0, "style_0": 1},
         {"buildingID": 100002, "name": "well", "faceAngle": 0, "ap": "0.5,0.2", "locRf3": "8,8,0",
          "csize": "40,48", "groupId": 0, "lockEdit": 0},
         # The ground: behind everything (function bit 1).
@@ -352,6 +381,9 @@ BUILDINGS = {
          "csize": "80,80", "groupId": 1, "lockEdit": 0, "style_0": 0},
         {"buildingID": 800003, "name": "well", "faceAngle": 0, "ap": "0.5,0.2", "locRf3": "-4,16,0",
          "csize": "40,48", "groupId": 2, "lockEdit": 0},
+        # Hidden by the map's style; the storm's night shows its group (3) by the manual option.
+        {"buildingID": 800005, "name": "lamp_lit", "faceAngle": 0, "ap": "0.5,0.05", "locRf3": "6,2,0",
+         "csize": "24,64", "groupId": 3, "lockEdit": 0, "style_0": 0},
         # The ground: behind everything (function bit 1).
         {"buildingID": 800004, "name": "meadow_ground", "faceAngle": 0, "ap": "0.5,0.5", "locRf3": "0,0,0",
          "csize": "715,358", "funcBits": "1", "groupId": 0, "lockEdit": 1},
@@ -603,9 +635,11 @@ def searchlight(folder):
 def hud_armatures():
     """The HUD's hearts (full, breaking, empty), the hurt screen over the view when a heart is lost,
     and the rozuz over the end screen: one bone each, on the pictures tools/uiart draws."""
-    def one(path, name, sheet, size, moves, anchor=(0.5, 0.5)):
-        bones = [{"name": "root", "displays": [{"name": name, "texture": 0, "rect": [0, 0, size, size],
-                                                "anchor": list(anchor)}]}]
+    def one(path, name, sheet, size, moves, anchor=(0.5, 0.5), offset=None):
+        display = {"name": name, "texture": 0, "rect": [0, 0, size, size], "anchor": list(anchor)}
+        if offset:
+            display["x"], display["y"] = offset
+        bones = [{"name": "root", "displays": [display]}]
         write_json(path, {"format": "isogame-armature", "version": 1, "textures": [sheet],
                           "armatures": [{"name": name, "bones": bones}],
                           "animations": [{"name": name, "movements": moves}]})
@@ -623,9 +657,12 @@ def hud_armatures():
             {"name": "idle#0#1", "frames": 45, "loop": False,
              "bones": key((0, 200, 20, 11.25), (30, 160, 20, 11.25), (44, 0, 20, 11.25))}])
     # The end screen waits for "in", "defeated", "neurotic" and "out" to end: their lengths matter.
+    # The end screen puts the armature at (-160, 180) at scale 3, left of the view: the figure is
+    # drawn right of that point, in the view left of the talk bubble.
     one(DATA + "/arma/ui/ui_ingame_rozuz.ExportJson", "ui_ingame_rozuz", "ui_ingame_rozuz0.png", 64, [
         {"name": m, "frames": n, "loop": m in ("talk", "drip")}
-        for m, n in (("in", 30), ("defeated", 30), ("neurotic", 30), ("talk", 40), ("drip", 40), ("out", 24))])
+        for m, n in (("in", 30), ("defeated", 30), ("neurotic", 30), ("talk", 40), ("drip", 40), ("out", 24))],
+        offset=(200, 10))
 
 
 def frame_picture(path):
@@ -644,13 +681,14 @@ def frame_picture(path):
 def make_stage_pictures():
     """The description picture and animation of the stage-2 row (the start screen adds the folders
     "game_field/img/sceneInfo/" and "game_field/arma/ui/" and the extensions to the row's bare
-    names; stages 1 and 8 have theirs from tools/uiart), and the buildings (whose pictures the play
-    scene reads from the map_1 folder)."""
+    names; stages 1 and 8 have theirs from tools/uiart), the buildings (whose pictures the play
+    scene reads from the map_1 folder) and the grid editor's brush."""
     ui = DATA + "/img/sceneInfo"
     arma = DATA + "/arma/ui"
     os.makedirs(ui, exist_ok=True)
     os.makedirs(arma, exist_ok=True)
-    for name, sky, grass in (("town", (170, 190, 220), (140, 150, 140)), ("fair", (230, 200, 160), (120, 160, 90))):
+    for name, sky, grass in (("town", (170, 190, 220), (140, 150, 140)), ("storm", (70, 80, 110), (60, 90, 60)),
+                             ("fair", (230, 200, 160), (120, 160, 90))):
         c = pictures.Canvas(160, 96, (*sky, 255))
         c.rect(0, 60, 160, 96, grass)
         c.rect(20, 36, 60, 60, (190, 70, 50))
@@ -673,10 +711,11 @@ def make_stage_pictures():
     c.rect(2, 10, 22, 14, (230, 30, 30))
     c.rect(10, 2, 14, 22, (230, 30, 30))
     c.save(stage_ui + "/ui_killmark.png")
-    c = pictures.Canvas(64, 64, (128, 128, 128, 40))
-    for i in range(0, 64 * 64, 7):
-        x, y = (i * 37) % 64, (i * 11) % 64
-        c.rect(x, y, x + 1, y + 1, (255, 255, 255, 90))
+    # The noise: at the play scene's scale of 1.25 it covers the 1280 x 720 view.
+    c = pictures.Canvas(1024, 576, (128, 128, 128, 40))
+    for i in range(0, 1024 * 576, 7):
+        x, y = (i * 37) % 1024, (i * 11) % 576
+        c.px[y * 1024 + x] = [255, 255, 255, 90]
     c.save(stage_ui + "/effect_noise_0.png")
     shader = DATA + "/img/shader/grayDark"
     os.makedirs(shader, exist_ok=True)
@@ -687,14 +726,15 @@ def make_stage_pictures():
     os.makedirs(maps, exist_ok=True)
     c = pictures.Canvas(96, 96)
     c.rect(8, 30, 88, 96, (180, 50, 40))
+    # The roof: its ridge at the top, widest at the eaves.
     for i in range(30):
-        c.rect(i * 48 // 30, i, 96 - i * 48 // 30, i + 1, (90, 60, 50))
+        c.rect(48 - i * 48 // 30, i, 48 + i * 48 // 30, i + 1, (90, 60, 50))
     c.rect(38, 60, 58, 96, (80, 50, 30))
     c.save(maps + "/barn_red.png")
     c = pictures.Canvas(80, 80)
     c.rect(8, 28, 72, 80, (90, 120, 200))
     for i in range(28):
-        c.rect(i * 40 // 28, i, 80 - i * 40 // 28, i + 1, (60, 60, 80))
+        c.rect(40 - i * 40 // 28, i, 40 + i * 40 // 28, i + 1, (60, 60, 80))
     c.rect(34, 52, 46, 80, (240, 230, 150))
     c.save(maps + "/cottage_blue.png")
     c = pictures.Canvas(40, 48)
@@ -704,8 +744,39 @@ def make_stage_pictures():
     c.rect(32, 6, 36, 34, (110, 80, 50))
     c.rect(2, 2, 38, 8, (150, 60, 40))
     c.save(maps + "/well.png")
+    # The lamp: a post with a lit lantern and its glow.
+    c = pictures.Canvas(24, 64)
+    c.ellipse(12, 12, 11, 11, (255, 230, 120, 110))
+    c.rect(10, 20, 14, 64, (50, 50, 60))
+    c.rect(6, 6, 18, 20, (255, 220, 60))
+    c.rect(5, 4, 19, 7, (50, 50, 60))
+    c.save(maps + "/lamp_lit.png")
+    rain_mask(DATA + "/img/weather/rain/bg_dock_1_mask_c8.png", 1280, 800, 64, 48)
     ground_picture(maps + "/prologue_ground.png", 48, 48)
     ground_picture(maps + "/meadow_ground.png", 64, 48)
+    # The grid editor's brush: one white pixel that each brush tints with its colour.
+    editor = DATA + "/img/editor"
+    os.makedirs(editor, exist_ok=True)
+    c = pictures.Canvas(1, 1)
+    c.rect(0, 0, 1, 1, (255, 255, 255))
+    c.save(editor + "/pix1.png")
+
+
+def rain_mask(path, canvas_w, canvas_h, grid_w, grid_h):
+    """Where the rain splashes: clear over the map's cells, opaque around them, at one mask pixel
+    for eight of the rain's canvas."""
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    w, h = canvas_w // 8, canvas_h // 8
+    half_w, half_h = CELL_W / 2 / 8, CELL_H / 2 / 8
+    c = pictures.Canvas(w, h, (0, 0, 0, 255))
+    for py in range(h):
+        for px in range(w):
+            a = (px + 0.5 - w / 2) / half_w
+            b = (py + 0.5 - h / 2) / half_h
+            x, y = (a + b) / 2 + grid_w / 2, (a - b) / 2 + grid_h / 2
+            if 0 <= x < grid_w and 0 <= y < grid_h:
+                c.px[py * w + px] = [0, 0, 0, 0]
+    c.save(path)
 
 
 # The map view's cell (CityMgr): 12.73 x 6.36 pixels.
@@ -780,17 +851,17 @@ def write_tables():
 
 
 def write_object_lists():
-    """The secrets panel's object lists of the town and the fair: they have no hidden objects, so
-    their panels are empty and their sheets hold one clear frame."""
+    """The secrets panel's object lists of the town, the storm and the fair: they have no hidden
+    objects, so their panels are empty and their sheets hold one clear frame."""
     folder = DATA + "/ui/GameGallery"
-    for stage in ("town", "fair"):
-        write_json(folder + "/UiObjListPos_%s.ExportJson" % stage, {
+    for stage in ("town", "storm", "fair"):
+        write_json("%s/UiObjListPos_%s.ExportJson" % (folder, stage), {
             "format": "isogame-layout", "version": 1, "sheets": ["UiObjListPos_%s0.json" % stage],
             "root": {"type": "Panel", "name": "pn_list_" + stage, "width": 680, "height": 420, "children": []}})
-        write_json(folder + "/UiObjListPos_%s0.json" % stage, {
+        write_json("%s/UiObjListPos_%s0.json" % (folder, stage), {
             "format": "isogame-sheet", "version": 1,
             "frames": [{"name": "obj_none.png", "x": 0, "y": 0, "w": 8, "h": 8}]})
-        pictures.Canvas(8, 8).save(folder + "/UiObjListPos_%s0.png" % stage)
+        pictures.Canvas(8, 8).save("%s/UiObjListPos_%s0.png" % (folder, stage))
 
 
 def write_grids(gridart):

@@ -211,7 +211,7 @@ std::vector<Sheet> sheets() {
                    {"ui_achi_hidden.png", 24, 24, 200, 120, 250, DISC},
                    {"ui_achi_icon_hide.png", 80, 80, 90, 80, 110, DISC}}};
     Sheet score{"game_field/ui/GameScore/GameScore0",
-                {{"ui_score_black.png", 32, 32, 10, 10, 16, RECT},
+                {{"ui_score_black.png", 32, 32, 10, 10, 16, RECT, 215},
                  {"ui_ingame_score_kill.png", 48, 48, 220, 80, 80, DISC},
                  {"ui_ingame_score_combo.png", 48, 48, 240, 180, 60, DISC},
                  {"ui_ingame_score_aoe.png", 48, 48, 200, 120, 240, DISC},
@@ -241,6 +241,8 @@ std::vector<Sheet> sheets() {
                                   {"ui_rank_up.png", 20, 24, 90, 220, 120, RECT},
                                   {"ui_rank_tab.png", 110, 48, 90, 120, 200, FRAME}};
     Sheet rankList{"game_field/ui/GameRankingList/GameRanking0", ranking};
+    // The tab of the table in view.
+    rankList.frames.push_back({"ui_rank_tab_on.png", 110, 48, 240, 180, 70, FRAME});
     ranking.push_back({"ui_rank_head_name.png", 90, 24, 200, 200, 200, RECT});
     ranking.push_back({"ui_rank_head_score.png", 90, 24, 200, 200, 120, RECT});
     ranking.push_back({"ui_rank_head_kills.png", 90, 24, 200, 120, 120, RECT});

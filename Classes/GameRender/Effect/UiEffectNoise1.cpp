@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/Actions.h"
+#include "engine/Log.h"
 #include "engine/Sprite.h"
 #include "engine/Texture2D.h"
 
@@ -62,8 +63,11 @@ void UiEffectNoise1::play() {
     auto* loop = engine::RepeatForever::create(engine::Sequence::create(step, engine::DelayTime::create(kStepTime)));
     loop->setTag(kNoiseActionTag);
     _sprite->runAction(loop);
+    engine::log("noise overlay: playing at mix %.2f", double(_mix));
 }
 
 void UiEffectNoise1::stop() {
-    if (_sprite) _sprite->stopActionByTag(kNoiseActionTag);
+    if (!_sprite || !_sprite->getActionByTag(kNoiseActionTag)) return;
+    _sprite->stopActionByTag(kNoiseActionTag);
+    engine::log("noise overlay: stopped at mix %.2f", double(_mix));
 }

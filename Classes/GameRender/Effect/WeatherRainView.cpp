@@ -177,10 +177,12 @@ void WeatherRainView::update(float dt) {
             _spawnClock -= kLineInterval;
             for (int i = 0; i < batch; ++i) {
                 engine::Vec2 p(draw01() * _param.canvasSize.width, draw01() * _param.canvasSize.height);
+                // The zones are in the map view's pixels; the canvas sits at its offset in them.
+                const engine::Vec2 q(p.x + _param.offset.x, p.y + _param.offset.y);
                 bool acid = false;
                 for (const AcidZone& z : _acid)
-                    if (p.x >= std::min(z.from.x, z.to.x) && p.x <= std::max(z.from.x, z.to.x) &&
-                        p.y >= std::min(z.from.y, z.to.y) && p.y <= std::max(z.from.y, z.to.y))
+                    if (q.x >= std::min(z.from.x, z.to.x) && q.x <= std::max(z.from.x, z.to.x) &&
+                        q.y >= std::min(z.from.y, z.to.y) && q.y <= std::max(z.from.y, z.to.y))
                         acid = _acidOn;
                 _lines.push_back({p, 0.f, acid});
             }

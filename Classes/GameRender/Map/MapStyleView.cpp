@@ -9,6 +9,7 @@
 #include "GameRender/Map/MapStyleBuilding.h"
 #include "GameRender/Map/PostProcessNode.h"
 #include "engine/Director.h"
+#include "engine/Log.h"
 
 MapStyleView* MapStyleView::create() {
     auto* v = new MapStyleView();
@@ -92,12 +93,15 @@ void MapStyleView::showBuildingGroupByManualOpt(int opt, int32_t groupId) {
     if (!_buildingMgr) return;
     const std::unordered_set<int32_t>* ids = _buildingMgr->findStyleGroupIds(groupId);
     if (!ids) return;
+    int set = 0;
     for (int32_t id : *ids) {
         MapObjSprite* sprite = findBuilding(id);
         if (!sprite) continue;
         sprite->setManualOpt(int16_t(opt));
         bindBuildingObj_Style(sprite, _style, nullptr);
+        ++set;
     }
+    engine::log("map style: building group %d set to manual option %d, buildings %d", int(groupId), opt, set);
 }
 
 void MapStyleView::changeSaturation() {
@@ -145,7 +149,11 @@ void MapStyleView::start_weather(int type, const void* parameter) {
         case kWeather_Wind: {
             float angle = parameter ? *static_cast<const float*>(parameter) : kDefaultWindAngle;
             start_wind(int(angle));
-            if (parameter && _rainView) _rainView->setRainLineAngle(convert_windAngle_to_rainAngle(angle));
+            if (parameter && _rainView) {
+                const float tilt = convert_windAngle_to_rainAngle(angle);
+                _rainView->setRainLineAngle(tilt);
+                engine::log("weather: rain lines tilted to %g degrees", double(tilt));
+            }
             break;
         }
         case kWeather_Rain: start_rain(); break;
@@ -189,6 +197,7 @@ void MapStyleView::pause_weather(int type) {
         pause_rain();
         pause_wind();
     }
+    if (type == kWeather_All && (_rainView || _windView)) engine::log("weather: paused");
 }
 
 void MapStyleView::resume_weather(int type) {
@@ -200,18 +209,25 @@ void MapStyleView::resume_weather(int type) {
         resume_rain();
         resume_wind();
     }
+    if (type == kWeather_All && (_rainView || _windView)) engine::log("weather: resumed");
 }
 
 void MapStyleView::start_rain() {
-    if (_mapView && rainView()) _rainView->start_rain();
+    if (!_mapView || !rainView()) return;
+    _rainView->start_rain();
+    engine::log("weather: rain started");
 }
 
 void MapStyleView::start_thunder() {
-    if (_mapView && rainView()) _rainView->start_thunder();
+    if (!_mapView || !rainView()) return;
+    _rainView->start_thunder();
+    engine::log("weather: thunder started");
 }
 
 void MapStyleView::start_night() {
-    if (_mapView && rainView()) _rainView->start_ambient(WeatherRainView::kOpt_NightTint);
+    if (!_mapView || !rainView()) return;
+    _rainView->start_ambient(WeatherRainView::kOpt_NightTint);
+    engine::log("weather: night tint started");
 }
 
 void MapStyleView::start_wind(int angle) {
@@ -228,6 +244,7 @@ void MapStyleView::start_wind(int angle) {
     }
     _windView->start(float(angle));
     update_weatherWindView(0.f);
+    engine::log("weather: wind started at %d degrees", angle);
 }
 
 void MapStyleView::start_acid(const LocRect* rect) {
@@ -241,23 +258,34 @@ void MapStyleView::start_acid(const LocRect* rect) {
     engine::Vec2 c = corners[3];
     engine::Vec2 rise(0.f, kAcidRise);
     _rainView->add_acid(p - c - rise, p + c + rise);
+    engine::log("weather: acid rain started over cells %d,%d size %d,%d", rect->x, rect->y, rect->w, rect->h);
 }
 
 void MapStyleView::stop_rain() {
-    if (_rainView) _rainView->stop_rain();
+    if (!_rainView) return;
+    _rainView->stop_rain();
+    engine::log("weather: rain stopped");
 }
 void MapStyleView::stop_thunder() {
-    if (_rainView) _rainView->stop_thunder();
+    if (!_rainView) return;
+    _rainView->stop_thunder();
+    engine::log("weather: thunder stopped");
 }
 void MapStyleView::stop_wind() {
     if (_rainView) _rainView->setRainLineAngle(0.f);
-    if (_windView) _windView->stop();
+    if (!_windView) return;
+    _windView->stop();
+    engine::log("weather: wind stopped");
 }
 void MapStyleView::stop_night() {
-    if (_rainView) _rainView->stop_ambient();
+    if (!_rainView) return;
+    _rainView->stop_ambient();
+    engine::log("weather: tint stopped");
 }
 void MapStyleView::stop_acid() {
-    if (_rainView) _rainView->clean_acid();
+    if (!_rainView) return;
+    _rainView->clean_acid();
+    engine::log("weather: acid rain stopped");
 }
 void MapStyleView::pause_rain() {
     if (_rainView) _rainView->pause();

@@ -27,6 +27,8 @@ function main()
     if g("TargetSite") == route[1] then next = route[2] end
     s("Action", 5)
     s("TargetSite", next)
+    -- A stage started again after its skipped opening: the walker remarks on it at each turn.
+    if mode == 2 and call("iCutOpening", "") == 1 then call("nPlayPlotTalk", "II", 0, 8021) end
   elseif mode == 3 then
     -- A deadly hit (type 2) ends the walk by itself; the rest only startles.
     s("linkSkillVar0", g("iInterruptType"))

@@ -128,9 +128,9 @@ private:
 
     Map45SpaceView* _view = nullptr;
     MapGridData* _grid = nullptr;
-    std::map<int32_t, MapGridCollideActor*> _actors;
-    std::map<int32_t, Box> _boxes;  // registered actors' boxes
-    std::vector<Box> _testBoxes;    // developer dummies
+    std::unordered_map<int32_t, MapGridCollideActor*> _actors;
+    std::unordered_map<int32_t, Box> _boxes;  // registered actors' boxes
+    std::vector<Box> _testBoxes;              // developer dummies
     std::unordered_map<int64_t, std::vector<int32_t>> _buckets;
     std::map<int32_t, std::vector<int32_t>> _infectCells;  // actor -> cell indices it marked
     std::unordered_map<int32_t, InfectCell> _infect;       // cell index -> marks

@@ -35,6 +35,7 @@ int32_t MapSiteLinkMgr::actionTypeOfName(const char* name) {
 void MapSiteLinkMgr::clear() {
     for (auto& [id, site] : _nodes) delete site;
     _nodes.clear();
+    _byId.clear();
     _blocks.clear();
     changed();
 }
@@ -111,6 +112,7 @@ bool MapSiteLinkMgr::loadFromTable(NewFileReadSLK& table) {
             _nextIncId = EditorRuntime::calcIncId(_nextIncId, id, kIncIdBase, _mapId);
         }
         _nodes.emplace(id, site);
+        _byId.emplace(id, site);
     }
     if (skipped) contentError("site links: " + std::to_string(skipped) + " rows without an id skipped");
 
@@ -145,8 +147,8 @@ const MapSiteLinkMgr::Block* MapSiteLinkMgr::find_block(int32_t blockId) const {
 
 MapSiteNode* MapSiteLinkMgr::find_node(int32_t id) const {
     if (id == -1) return nullptr;
-    auto it = _nodes.find(id);
-    return it == _nodes.end() ? nullptr : it->second;
+    auto it = _byId.find(id);
+    return it == _byId.end() ? nullptr : it->second;
 }
 
 MapSiteNode* MapSiteLinkMgr::find_node_hub_nearest(int32_t blockId, const LocRf3& p) const {
@@ -203,6 +205,7 @@ void MapSiteLinkMgr::close_nodes_link(int32_t a, int32_t b) {
 
 void MapSiteLinkMgr::insertNode(MapSiteNode* site) {
     _nodes.emplace(site->id, site);
+    _byId.emplace(site->id, site);
     Block& b = _blocks[site->blockId];
     b.id = site->blockId;
     b.sites.insert(std::lower_bound(b.sites.begin(), b.sites.end(), site,
@@ -232,6 +235,7 @@ void MapSiteLinkMgr::delete_node(MapSiteNode* site) {
     for (int32_t other : site->links)
         if (MapSiteNode* o = find_node(other)) o->removeLink(site->id);
     _nodes.erase(it);
+    _byId.erase(site->id);
     delete site;
     calcBlocks();
     changed();

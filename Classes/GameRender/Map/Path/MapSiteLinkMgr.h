@@ -16,6 +16,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "GameRender/EditorRuntime.h"
@@ -111,6 +112,7 @@ private:
     bool _editor = false;
     int _mapId = 0;
     std::map<int32_t, MapSiteNode*> _nodes;
+    std::unordered_map<int32_t, MapSiteNode*> _byId;  // the same sites, for find_node
     std::map<int32_t, Block> _blocks;
     int32_t _nextIncId = 1;
     uint64_t _revision = 0;
