@@ -9,6 +9,7 @@
 #include "GameRender/Map/MapObjArmature.h"
 #include "Protocol/SaveRecords.h"
 #include "Stage/CityMgr.h"
+#include "engine/Log.h"
 
 namespace {
 
@@ -104,6 +105,7 @@ void MutualCompositeMgr::AddLink(MutualObj* obj, int otherId, const LocRf3& offs
     followerHead = b;
     b->leader->m_pComposite = this;
     b->follower->m_pComposite = this;
+    engine::log("bind: object %d follows %d", int(b->follower->m_mutualObjID), int(b->leader->m_mutualObjID));
 }
 
 void MutualCompositeMgr::unlinkFrom(int32_t objId, MutualBind* bind) {
@@ -138,6 +140,9 @@ void MutualCompositeMgr::cleanBind(MutualBind* bind, int askerId) {
     if (follower) unlinkFrom(follower->m_mutualObjID, bind);
     delete bind;
     if (askerId > 0) {
+        if (leader && follower)
+            engine::log("bind: object %d no longer follows %d", int(follower->m_mutualObjID),
+                        int(leader->m_mutualObjID));
         for (MutualObj* o : {leader, follower})
             if (o && o->m_mutualObjID != askerId) o->TriggerOccur(12, 1, askerId, nullptr, 0);
     }

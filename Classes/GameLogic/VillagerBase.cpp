@@ -8,6 +8,7 @@
 #include "GameLogic/MutualCompositeMgr.h"
 #include "GameRender/Map/Map45Types.h"
 #include "GameRender/Map/MapObjArmature.h"
+#include "GameRender/Map/Path/ActionNames.h"
 #include "GameRender/Map/Path/MapGridCollideMgr.h"
 #include "GameRender/Map/Path/MapSiteLinkMgr.h"
 #include "Sound/SoundEnvelope.h"
@@ -23,6 +24,23 @@ constexpr size_t kMaxScriptName = 26;
 // How deep the begin-site rule may ask for next actions inside each other.
 constexpr int kMaxRuleDepth = 8;
 int s_ruleDepth = 0;
+// Phases run so far: a phase that ran others inside it (the begin-site rule's next action) leaves
+// the trace of the action taken to them.
+unsigned s_phaseRuns = 0;
+
+// An action kind as the trace writes it: its name without "Act_" and its id ("dance (12)"), or the
+// id alone for a kind without a name.
+std::string kindName(int32_t action) {
+    action_names::CheckSort();
+    const DOT_STR_SEQUENCE* table = action_names::SortedTable();
+    for (short i = 0; i < action_names::kCount; ++i)
+        if (table[i].id == action) {
+            const char* name = table[i].name;
+            if (std::strncmp(name, "Act_", 4) == 0) name += 4;
+            return std::string(name) + " (" + std::to_string(action) + ")";
+        }
+    return "kind " + std::to_string(action);
+}
 }  // namespace
 
 VillagerBase::VillagerBase() {
@@ -192,12 +210,18 @@ bool VillagerBase::runPhase(int32_t calcMode, bool& mainMissing) {
     lua->setScript(m_szLuaPath, true);
     lua->setScript(m_szLuaPath2, true);
     int32_t scriptId = m_iLuaId;
+    const int32_t action = m_iAction, target = m_iTargetSite;
+    ++s_phaseRuns;
     const bool ok = lua->LaunchScript(this, scriptId, m_mutualObjID);
     m_iLuaId = scriptId;
     mainMissing = !ok && !lua->_GetLuaValid();
     if (ok) LuaScriptVarAssign();
     m_pPhase = outer;
+    const unsigned runs = s_phaseRuns;
     if (ok) beginSiteRule();
+    if (ok && runs == s_phaseRuns && m_iAction > 0 && (m_iAction != action || m_iTargetSite != target))
+        engine::log("action: object %d takes %s at site %d", int(m_mutualObjID), kindName(m_iAction).c_str(),
+                    int(m_iTargetSite));
     return ok;
 }
 
@@ -299,6 +323,8 @@ void VillagerBase::BornStart() {
 void VillagerBase::NextAction(bool interrupt, int32_t interruptId, int32_t interruptType) {
     bool missing = false;
     if (!interrupt) {
+        if (m_iAction > 0)
+            engine::log("action: object %d finished %s", int(m_mutualObjID), kindName(m_iAction).c_str());
         m_iInterruptID = -1;
         m_iBeginSite = m_iTargetSite;
         m_chCDoAction = 1;

@@ -11,6 +11,7 @@
 #include "GameRender/Map/MapObjArmature.h"
 #include "GameRender/Map/Path/MapSiteLinkMgr.h"
 #include "Stage/CityMgr.h"
+#include "engine/Log.h"
 
 namespace {
 
@@ -447,8 +448,11 @@ void VillagerMgr::CheckHockyBallOut(VillagerBase* a) {
     if (std::fabs(p.x - r.minX) < 0.001f || std::fabs(p.x - r.maxX) < 0.001f) out = 180.f - dir;
     else if (std::fabs(p.y - r.minY) < 0.001f || std::fabs(p.y - r.maxY) < 0.001f) out = -dir;
     else return;
+    const int32_t from = a->m_iSection;
     a->m_iSection = int32_t(std::lround(FilterAngle(out))) % 360;
     a->m_chCDoAction = kDo_Run;
+    engine::log("hockey: object %d bounces off the rink's side, heading %d instead of %d", int(a->m_mutualObjID),
+                int(a->m_iSection), int(from));
 }
 
 void VillagerMgr::CollideHockyBall(VillagerBase* a, float x) {

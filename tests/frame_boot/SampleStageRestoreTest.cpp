@@ -13,12 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "Common/CommonDOVLib.h"
-#include "Common/ProgramConstants.h"
 #include "Protocol/SaveRecords.h"
 #include "Record/InstantSave.h"
 #include "tests/frame_boot/BootFixture.h"
 #include "tests/save_records/RecordWalk.h"
+#include "tests/support/SnapshotFile.h"
 
 namespace boot_test {
 namespace {
@@ -49,21 +48,7 @@ constexpr const char* kClear =
 std::filesystem::path Writable(const std::string& outName) { return HostRun::OutFolder(outName) / "writable"; }
 
 // The snapshot file's record: unscrambled and unpacked from byte 4 on.
-std::unique_ptr<City_Serialize_Infos> Unpack(std::string file) {
-    auto root = std::make_unique<City_Serialize_Infos>();
-    root->construct();
-    if (file.size() < instant_save::kMinFileSize) {
-        ADD_FAILURE() << "a snapshot of " << file.size() << " bytes";
-        return root;
-    }
-    CommonDOVLib lib;
-    lib.ExtraPileUpDecrypt(unsigned(file.size() - 2), file.data() + 2, program_constants::kSnapshotScrambleKey);
-    uint64_t used = 0;
-    EXPECT_EQ(root->unpackTLV(reinterpret_cast<const unsigned char*>(file.data()) + instant_save::kPrefixSize,
-                              file.size() - instant_save::kPrefixSize, &used),
-              0);
-    return root;
-}
+std::unique_ptr<City_Serialize_Infos> Unpack(std::string file) { return test_support::UnpackSnapshot(std::move(file)); }
 
 // The played seconds of a "snapshot: written|restored, stage N, played S s" line, or -1.
 int PlayedSeconds(const std::string& line) {

@@ -5,68 +5,21 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <functional>
 #include <map>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "engine/Image.h"
-#include "tests/whole_game/Journey.h"
+#include "tests/play_stages/PlayRun.h"
 
 namespace journey {
 namespace {
 
-// One script's run in its own out folder, on first use.
-class Play {
-public:
-    explicit Play(const std::string& script) : _out(test_support::scratchFolder("play_stages", script)) {
-        std::filesystem::remove_all(_out);
-        _rc = RunHost({"--package", PackageDir(), "--script",
-                       (SourceDir() / "tests/play_stages" / (script + ".script")).string(), "--out", _out.string(),
-                       "--quiet"});
-        _trace = Lines(ReadFile(_out / "trace.txt"));
-    }
-    ~Play() { std::filesystem::remove_all(_out); }
-    Play(const Play&) = delete;
-    Play& operator=(const Play&) = delete;
-
-    int rc() const { return _rc; }
-    const std::vector<std::string>& trace() const { return _trace; }
-    std::filesystem::path picture(int frame) const {
-        char name[32];
-        std::snprintf(name, sizeof name, "frame_%05d.png", frame);
-        return _out / "frames" / name;
-    }
-
-private:
-    std::filesystem::path _out;
-    int _rc = -1;
-    std::vector<std::string> _trace;
-};
-
-struct Rgb {
-    int r, g, b;
-};
-using Kind = std::function<bool(const Rgb&)>;
-
-// A picture of the 1280 x 720 view: how many pixels of a rectangle in design points (y up) are
-// of a kind.
-struct Picture {
-    engine::Image img;
-    bool ok = false;
-    explicit Picture(const std::filesystem::path& p) { ok = img.initWithImageFile(p.string()); }
-    int count(int x0, int y0, int w, int h, const Kind& kind) const {
-        int n = 0;
-        for (int y = y0; y < y0 + h; ++y)
-            for (int x = x0; x < x0 + w; ++x) {
-                const unsigned char* p = img.getData().data() +
-                                         (size_t(img.getHeight() - 1 - y) * size_t(img.getWidth()) + size_t(x)) * 4;
-                n += kind(Rgb{p[0], p[1], p[2]});
-            }
-        return n;
-    }
-};
+using play::ExpectDrawn;
+using play::Kind;
+using play::Picture;
+using play::Play;
+using play::Rgb;
+using play::Seen;
 
 // The kinds of pixel the sample stages' pictures are made of.
 const Kind kGrass = [](const Rgb& c) { return c.g > c.r + 15 && c.g > c.b + 15 && c.g < 120; };
@@ -74,17 +27,6 @@ const Kind kBlack = [](const Rgb& c) { return c.r + c.g + c.b < 15; };
 const Kind kRedShirt = [](const Rgb& c) { return c.r > 150 && c.g < 90 && c.b < 90; };
 const Kind kBlueShirt = [](const Rgb& c) { return c.b > 150 && c.r < 100; };
 const Kind kWood = [](const Rgb& c) { return c.r > 120 && c.r > c.g + 25 && c.g > c.b + 25; };
-
-struct Seen {
-    const char* what;
-    int x, y, w, h;
-    const Kind* kind;
-    int atLeast;
-};
-
-void ExpectDrawn(const Picture& p, const std::vector<Seen>& rows, const char* picture) {
-    for (const Seen& s : rows) EXPECT_GE(p.count(s.x, s.y, s.w, s.h, *s.kind), s.atLeast) << picture << ": " << s.what;
-}
 
 // The map's ground: grass around the middle of the view, the view's corners black.
 const std::vector<Seen> kGround = {
@@ -94,18 +36,7 @@ const std::vector<Seen> kGround = {
     {"black left of the map", 20, 330, 200, 60, &kBlack, 11000},
 };
 
-// A script's run, played once for all the tests that look at it; it ran to its end without an
-// error box.
-const Play& Played(const std::string& script) {
-    static std::map<std::string, std::unique_ptr<Play>> runs;
-    std::unique_ptr<Play>& run = runs[script];
-    if (!run) {
-        run = std::make_unique<Play>(script);
-        EXPECT_EQ(run->rc(), 0) << script;
-        EXPECT_EQ(CountLines(run->trace(), "message box [error]"), 0) << script;
-    }
-    return *run;
-}
+const Play& Played(const std::string& script) { return play::Played("play_stages", script); }
 
 // The new player's road to the town.
 const Play& Town() { return Played("town"); }

@@ -1,16 +1,18 @@
 #!/usr/bin/env python3
 """Writes the sample stages of data/: stage 1 "prologue" (map 1), stage 2 "town" (map 1, the
-stage map's first offer after stage 1), the main-line stage 8 "meadow" (map 8) and stage 5 "storm"
-(map 8: rain, thunder, wind and acid rain, then night with the lamp lit), with their tables, grid
-art, armatures and pictures. The actors' scripts are written by hand in data/game_field/luaVill/
-(villager_walk, trap_rake, prop_still, soul, soul_sacrifice, angel_watch, angel_call, hearts_shown,
-clock_hours, storm_weather, _RecordStage, _cleanStage; their helpers in common/stage.lua and
-common/soul.lua). Run from the repository root; the output is committed. The grids are made from
-the art by tools/gridart:
+stage map's first offer after stage 1), the main-line stage 8 "meadow" (map 8), stage 5 "storm"
+(map 8: rain, thunder, wind and acid rain, then night with the lamp lit) and stage 6 "fair" (map 1,
+every action kind called by bells), with their tables, grid art, armatures and pictures. The
+actors' scripts are written by hand in data/game_field/luaVill/ (villager_walk, trap_rake,
+prop_still, soul, soul_sacrifice, angel_watch, angel_call, hearts_shown, clock_hours,
+storm_weather, fair_act, fair_bell, fair_cart, _RecordStage, _cleanStage; their helpers in
+common/stage.lua and common/soul.lua). Run from the repository root; the output is committed. The
+grids are made from the art by tools/gridart:
 
     python3 tools/stagedata/make_sample_stages.py --gridart build/asan/tools/gridart/gridart
 
-Object ids: walkers 1000s, traps 2000s, props 2100s, angels 3000s, generators 4000s; the soul
+Object ids: walkers 1000s, traps 2000s, props 2100s, the fair's bells 2500s and cart 2600s,
+angels 3000s, generators 4000s; the soul
 templates are 90000001 (ordinary) and 90000002 (sacrifice). Positions are in cells from the
 grid's centre."""
 import argparse
@@ -65,6 +67,11 @@ STAGES = [
      "stageName": "storm", "killCount": "1", "sacrificeVills": "1001", "sacrificeSoulArmaTalk": "0,8004",
      "areaLimit": "356,178,712,356",
      "hourTicks": 2, "timeLimit": 12, "menuControlObj": 4001, "airCraft": 0, "shaderPreset": "0"},
+    # The fair: its fair-goers take each action kind when the player rings their bells.
+    {"stageID": 6, "descPic": "desc_fair", "descAnime": "desc_fair",
+     "BGMctrl": "BGM_MainCity", "mapID": 1, "stageName": "fair", "killCount": "1",
+     "areaLimit": "305,153,611,305", "hourTicks": 30, "timeLimit": 12,
+     "menuControlObj": 0, "airCraft": 0, "shaderPreset": "0"},
 ]
 
 MAPS = [
@@ -72,8 +79,41 @@ MAPS = [
     {"mapId": 8, "name": "meadow", "canvas_size": "1280,800", "grid_size": "64,48"},
 ]
 
+
+
+def uv(u, v):
+    """A cell from its place on the screen: u steps right along the view, v down it (map 1's
+    cells from the centre: x = (u + v) / 2, y = (u - v) / 2)."""
+    return ((u + v) / 2, (u - v) / 2, 0)
+
+
+def fair_site(sid, kind, points, stay=None, links=(501,)):
+    return (sid, kind, points[0], 1, list(links), points, stay)
+
+
+# The fair's stations, in rows across the view (v -24, -8, 8, 24) around the rink in the middle;
+# the queue right of the well, clear of the barn drawn in front of map 1's north-west.
+FAIR_SITES = [
+    (501, "Act_hub", uv(0, -16), 1, [502], None, None),
+    (502, "Act_hub", uv(40, 0), 1, [501], None, None),
+    fair_site(510, "Act_dance", [uv(-18, -24), uv(-14, -24)], "6000,0,0"),
+    fair_site(520, "Act_barbecue", [uv(-4, -24)], "6000,0,2000"),
+    fair_site(530, "Act_sitonCouch", [uv(8, -24)], "6000,0,0"),
+    fair_site(540, "Act_repair", [uv(18, -24)], "6000,0,0"),
+    fair_site(550, "Act_patrol", [uv(14, 8), uv(20, 8), uv(26, 8)], "8000,0,500"),
+    fair_site(560, "Act_cutglass", [uv(-28, 8), uv(-22, 8), uv(-16, 8)], "8000,0,0"),
+    fair_site(570, "Act_voyeur", [uv(-16, 24), uv(-8, 24)], "6000,0,1500"),
+    fair_site(580, "Act_hub", [uv(0, 24)]),
+    fair_site(590, "Act_lineup", [uv(24, -2), uv(28, -2), uv(32, -2)]),
+    # The rink: its two corners.
+    (600, "Act_hockey", uv(0, 0), 1, [501], [(-3, -3, 0), (3, 3, 0)], None),
+    fair_site(610, "Act_initCar", [uv(10, 24)]),
+    fair_site(620, "Act_removeCar", [uv(24, 20)]),
+]
+
 # Sites: id, type, location, block, links, points (slot sites), stay values.
 SITES = {
+    "fair": FAIR_SITES,
     "prologue": [
         (110, "Act_hub", (-14, -2, 0), 1, [111], None, None),
         (111, "Act_move", (-6, -2, 0), 1, [110, 210], None, None),
@@ -133,6 +173,22 @@ TYPES = [
      "defaultAI": "soul"},
     {"objType": 842, "UseStage": BOTH, "armaName": "obj_soul", "movInit": "idle", "touchZone": "-12,0,12,28",
      "defaultAI": "sacrifice soul"},
+    # The fair: its fair-goers (a movement of its own for each act), its bells (a tap selects, a
+    # second rings), the grill and couch they use, the puck, the car and its cart.
+    {"objType": 851, "UseStage": "fair", "armaName": "npc_fair", "movInit": "stand", "gender": 1,
+     "collideLocRect": "0,0,1,1", "touchZone": "-12,0,12,40", "defaultAI": "fair-goer"},
+    {"objType": 852, "UseStage": "fair", "armaName": "obj_bell", "interact": "2", "redR": 24, "movInit": "idle",
+     "movSelect": "pick", "movTrigger": "trigger", "touchZone": "-14,-4,14,30", "defaultAI": "bell"},
+    {"objType": 853, "UseStage": "fair", "armaName": "obj_grill", "movInit": "idle", "touchZone": "0,0,0,0",
+     "defaultAI": "prop"},
+    {"objType": 854, "UseStage": "fair", "armaName": "obj_couch", "movInit": "idle", "touchZone": "0,0,0,0",
+     "defaultAI": "prop"},
+    {"objType": 855, "UseStage": "fair", "armaName": "obj_puck", "movInit": "idle", "collideLocRect": "0,0,1,1",
+     "touchZone": "0,0,0,0", "defaultAI": "puck"},
+    {"objType": 856, "UseStage": "fair", "armaName": "obj_car", "movInit": "stand", "collideLocRect": "0,0,1,1",
+     "touchZone": "0,0,0,0", "defaultAI": "car"},
+    {"objType": 857, "UseStage": "fair", "armaName": "obj_cart", "movInit": "idle", "touchZone": "0,0,0,0",
+     "defaultAI": "cart"},
 ]
 
 OBJECT_COLUMNS = [
@@ -188,7 +244,48 @@ def hearts_shown(i):
     return {"mutualObjID": i, "villType": 4, "customBorn": 1, "objType": 0, "luaName": "hearts_shown"}
 
 
+def fair_goer(i, at, t=851):
+    """A fair-goer; it waits at its home site (its id - 700, made by write_tables) until called."""
+    return {"mutualObjID": i, "villType": 1, "customBorn": 1, "objType": t, "faceAngle": 0,
+            "locRf_start": "%g,%g,%g" % at, "luaName": "fair_act"}
+
+
+def fair_prop(i, t, at, script="prop_still", dialog=""):
+    return {"mutualObjID": i, "villType": 0, "customBorn": 0, "objType": t, "faceAngle": 0,
+            "locRf_start": "%g,%g,%g" % at, "luaName": script, "dialog": dialog}
+
+
 OBJECTS = {
+    "fair": [
+        # Bell 2501 calls the slot-takers: dancer, cook, sitter, mender and the queue of two.
+        fair_prop(2501, 852, uv(-36, -8), "fair_bell", "The bell of the stalls."),
+        fair_goer(1101, uv(-22, -24)),
+        fair_goer(1102, uv(-8, -24)),
+        fair_goer(1103, uv(4, -24)),
+        fair_goer(1104, uv(22, -24)),
+        fair_goer(1110, uv(20, -14)),
+        fair_goer(1111, uv(32, -14)),
+        fair_prop(2511, 853, uv(-4, -28)),
+        fair_prop(2512, 854, uv(8, -26)),
+        # Bell 2502 calls the walkers: patroller and its follower, glass cutter, peeper, stopper.
+        fair_prop(2502, 852, uv(36, -8), "fair_bell", "The bell of the garden."),
+        fair_goer(1105, uv(30, 8)),
+        fair_goer(1109, uv(34, 12)),
+        fair_goer(1106, uv(-32, 8)),
+        fair_goer(1107, uv(-12, 30)),
+        fair_goer(1108, uv(0, 28)),
+        # Bell 2503 starts the game in the rink: the puck and its chaser.
+        fair_prop(2503, 852, uv(-36, 8), "fair_bell", "The bell of the rink."),
+        fair_goer(1112, uv(0, 0), 855),
+        fair_goer(1113, uv(-10, 2)),
+        # Bell 2504 sends the errands: a gatherer, a runaway, and the car with its cart.
+        fair_prop(2504, 852, uv(36, 8), "fair_bell", "The bell of the road."),
+        fair_goer(1114, uv(12, -8)),
+        fair_goer(1115, uv(26, -14)),
+        fair_goer(1116, uv(14, 30), 856),
+        fair_prop(2601, 857, uv(10, 30), "fair_cart"),
+    ],
+
     "prologue": [
         walker(1001, 801, (-14, -2, 0)),
         trap(2001, (0, -2, 0), "A rake lies in the grass."),
@@ -425,6 +522,95 @@ def make_armatures():
                         ["exclamation"], frames=24))
     searchlight(DATA + "/arma/ui")
     hud_armatures()
+    fair_armatures(obj)
+
+
+# The fair-goer's poses, one display each: its shirt tells what it is doing.
+FAIR_POSES = [
+    ("plain", (175, 175, 175), None),
+    ("dance", (225, 60, 205), "dance"),
+    ("cook", (245, 140, 30), "stand_cook"),
+    ("sit", (125, 60, 205), "sit"),
+    ("repair", (245, 225, 40), "repair"),
+    ("peep", (40, 215, 225), "peep"),
+]
+# Without "lie" the sitter takes its sit movement.
+FAIR_MOVES = [m for m in WALK_MOVES if m != "lie"] + ["walk_1", "walk_2", "walk_3", "swimming"]
+
+
+def fair_armatures(folder):
+    """The fair's armatures: the fair-goer with a display for each pose, its bells, the grill and
+    couch, the puck, the car and its cart."""
+    c = pictures.Canvas(32 * len(FAIR_POSES), 48)
+    for k, (_, shirt, _) in enumerate(FAIR_POSES):
+        x = 32 * k
+        top = 10 if FAIR_POSES[k][0] == "sit" else 0
+        c.rect(x + 9, 17 + top, x + 23, 40, shirt)
+        if FAIR_POSES[k][0] == "dance":
+            c.rect(x + 3, 6, x + 9, 22, shirt)
+            c.rect(x + 23, 6, x + 29, 22, shirt)
+        c.rect(x + 11, 40, x + 15, 48, (60, 50, 40))
+        c.rect(x + 17, 40, x + 21, 48, (60, 50, 40))
+        c.ellipse(x + 16, 10 + top, 7, 8, (240, 200, 170))
+        c.rect(x + 9, 2 + top, x + 23, 6 + top, (70, 50, 30))
+    c.save(folder + "/npc_fair0.png")
+    displays = [{"type": "sprite", "name": name, "texture": 0, "rect": [32 * k, 0, 32, 48], "anchor": [0.5, 0.0]}
+                for k, (name, _, _) in enumerate(FAIR_POSES)]
+    movements = []
+    for m in FAIR_MOVES + [move for _, _, move in FAIR_POSES if move and move not in FAIR_MOVES]:
+        pose = next((k for k, (_, _, move) in enumerate(FAIR_POSES) if move == m), 0)
+        for v in (0, 1):
+            movement = {"name": "%s#0#%d" % (m, v), "frames": 12, "loop": True}
+            if pose:
+                movement["bones"] = {"body": [{"frame": 0, "display": pose}]}
+            movements.append(movement)
+    write_json(folder + "/npc_fair.ExportJson", {
+        "format": "isogame-armature", "version": 1, "textures": ["npc_fair0.png"],
+        "armatures": [{"name": "npc_fair", "bones": [{"name": "body", "displays": displays}]}],
+        "animations": [{"name": "npc_fair", "movements": movements}]})
+
+    def thing(name, w, h, draw, moves, anchor=(0.5, 0.1)):
+        c = pictures.Canvas(w, h)
+        draw(c)
+        c.save("%s/%s0.png" % (folder, name))
+        write_json("%s/%s.ExportJson" % (folder, name),
+                   armature(name, name + "0.png", [(name, [0, 0, w, h], list(anchor))], moves))
+
+    def bell(c):
+        c.rect(12, 0, 16, 30, (90, 70, 50))
+        c.ellipse(14, 12, 10, 9, (235, 190, 40))
+        c.rect(4, 12, 24, 20, (235, 190, 40))
+    thing("obj_bell", 28, 32, bell, ["idle", "pick", "trigger", "stand"], (0.5, 0.0))
+
+    def grill(c):
+        c.rect(2, 6, 34, 12, (50, 50, 55))
+        c.rect(4, 2, 32, 6, (230, 80, 30))
+        c.rect(6, 12, 9, 22, (50, 50, 55))
+        c.rect(27, 12, 30, 22, (50, 50, 55))
+    thing("obj_grill", 36, 22, grill, ["idle", "stand"], (0.5, 0.0))
+
+    def couch(c):
+        c.rect(0, 0, 40, 10, (60, 110, 60))
+        c.rect(0, 10, 40, 20, (40, 80, 40))
+    thing("obj_couch", 40, 20, couch, ["idle", "stand"], (0.5, 0.0))
+
+    def puck(c):
+        c.ellipse(9, 5, 8, 4, (15, 15, 20))
+    thing("obj_puck", 18, 10, puck, FAIR_MOVES, (0.5, 0.5))
+
+    def car(c):
+        c.rect(0, 8, 44, 24, (200, 30, 40))
+        c.rect(8, 0, 34, 10, (200, 30, 40))
+        c.rect(12, 2, 30, 8, (170, 210, 240))
+        c.ellipse(9, 25, 5, 5, (20, 20, 20))
+        c.ellipse(35, 25, 5, 5, (20, 20, 20))
+    thing("obj_car", 44, 30, car, FAIR_MOVES, (0.5, 0.0))
+
+    def cart(c):
+        c.rect(0, 4, 30, 18, (140, 90, 40))
+        c.rect(2, 0, 28, 4, (180, 130, 60))
+        c.ellipse(15, 19, 4, 4, (40, 30, 20))
+    thing("obj_cart", 30, 24, cart, ["idle", "stand"], (0.5, 0.0))
 
 
 def searchlight(folder):
@@ -501,7 +687,8 @@ def make_stage_pictures():
     arma = DATA + "/arma/ui"
     os.makedirs(ui, exist_ok=True)
     os.makedirs(arma, exist_ok=True)
-    for name, sky, grass in (("town", (170, 190, 220), (140, 150, 140)), ("storm", (70, 80, 110), (60, 90, 60))):
+    for name, sky, grass in (("town", (170, 190, 220), (140, 150, 140)), ("storm", (70, 80, 110), (60, 90, 60)),
+                             ("fair", (230, 200, 160), (120, 160, 90))):
         c = pictures.Canvas(160, 96, (*sky, 255))
         c.rect(0, 60, 160, 96, grass)
         c.rect(20, 36, 60, 60, (190, 70, 50))
@@ -630,7 +817,12 @@ def write_tables():
                     ("locSizeEnd", "w,h"), ("blockId", "block"), ("links", "linked sites"),
                     ("points", "slot points"), ("angles", "slot facings"), ("arg1", "stay values"),
                     ("arg2", "text"), ("editGroupId", "editor group")]
+    # Each fair-goer's home: a site where it stands until its bell calls it.
+    homes = [(o["mutualObjID"] - 700, "Act_stop", tuple(float(v) for v in o["locRf_start"].split(",")), 1, [501],
+              None, None) for o in OBJECTS["fair"] if o["villType"] == 1]
     for stage, sites in SITES.items():
+        if stage == "fair":
+            sites = sites + homes
         rows = []
         for sid, kind, at, block, links, points, stay in sites:
             r = {"id": sid, "type": kind, "locRf3": "%g,%g,%g" % at, "blockId": block,
@@ -659,10 +851,10 @@ def write_tables():
 
 
 def write_object_lists():
-    """The secrets panel's object lists of the town and the storm: they have no hidden objects, so
-    their panels are empty and their sheets hold one clear frame."""
+    """The secrets panel's object lists of the town, the storm and the fair: they have no hidden
+    objects, so their panels are empty and their sheets hold one clear frame."""
     folder = DATA + "/ui/GameGallery"
-    for stage in ("town", "storm"):
+    for stage in ("town", "storm", "fair"):
         write_json("%s/UiObjListPos_%s.ExportJson" % (folder, stage), {
             "format": "isogame-layout", "version": 1, "sheets": ["UiObjListPos_%s0.json" % stage],
             "root": {"type": "Panel", "name": "pn_list_" + stage, "width": 680, "height": 420, "children": []}})
