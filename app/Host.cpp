@@ -40,6 +40,10 @@
 #include "engine/ui/EditBox.h"
 #include "sdk/Vesper.h"
 
+#if GAME_HOST_COVERAGE
+extern "C" void __gcov_dump(void);
+#endif
+
 namespace host {
 namespace {
 // 2026-01-01 00:00:00 UTC: every run starts at the same wall time.
@@ -187,6 +191,9 @@ void Host::kill(const std::string& outDir) {
     const bool written = writeTrace(outDir);
     if (!written) std::fprintf(stderr, "host: %s\n", _error.c_str());
     std::fflush(nullptr);
+#if GAME_HOST_COVERAGE
+    __gcov_dump();  // a process ended by _exit writes no counters of its own
+#endif
     ::_exit(written ? kExitDone : kExitOutput);
 }
 
