@@ -44,8 +44,16 @@ run_one() {
         result="FAILED ($(ls "$dir" | grep -E '^(crash|leak|timeout|oom|slow-unit)-' | head -1))"
     fi
     # New inputs that add coverage join the committed corpus, whatever the result.
-    "$t" -merge=1 -timeout=10 -rss_limit_mb=2048 "$corpus" "$dir/new" > "$dir/merge.txt" 2>&1 ||
-        result="$result, merge failed"
+    # A merge leaves out an input that crashes or hangs when it runs alone; such an input is a
+    # finding too, so its artifact is kept beside the run's and the result says so.
+    "$t" -merge=1 -timeout=10 -rss_limit_mb=2048 -artifact_prefix="$dir/merge-" "$corpus" "$dir/new" \
+        > "$dir/merge.txt" 2>&1 || result="$result, merge failed"
+    local left
+    left=$(ls "$dir" | grep -cE '^merge-(crash|leak|timeout|oom)-')
+    if [ "$left" -gt 0 ]; then
+        [ "$result" = ok ] && result=FAILED
+        result="$result ($left input(s) left out by the merge: $(ls "$dir" | grep -E '^merge-(crash|leak|timeout|oom)-' | head -1))"
+    fi
     "$t" -runs=0 "$corpus" > "$dir/after.txt" 2>&1
     end=$(date +%s)
     local execs
