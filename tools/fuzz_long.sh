@@ -24,8 +24,12 @@ fi
 rm -rf "$work"
 mkdir -p "$work"
 
-# The number of edges libFuzzer reports for a corpus when it has read it.
-edges_of() { grep -o 'INITED cov: [0-9]*' "$1" | head -1 | grep -o '[0-9]*$'; }
+# The number of edges libFuzzer reports for a corpus when it has read it ("?" when it could not).
+edges_of() {
+    local n
+    n=$(grep -o 'INITED cov: [0-9]*' "$1" | head -1 | grep -o '[0-9]*$')
+    echo "${n:-?}"
+}
 
 run_one() {
     local t=$1 seconds=$2 work=$3
@@ -37,8 +41,11 @@ run_one() {
     mkdir -p "$dir/new" "$corpus"
     local start end
     start=$(date +%s)
-    ASAN_OPTIONS=detect_leaks=1 "$t" -runs=0 "$corpus" > "$dir/before.txt" 2>&1
+    # The corpus is read with the same time limit as the campaign, so an input that hangs cannot
+    # stall the run before it starts; a corpus that cannot be read fails the target.
     local result=ok
+    ASAN_OPTIONS=detect_leaks=1 "$t" -runs=0 -timeout=10 -rss_limit_mb=2048 -artifact_prefix="$dir/before-" \
+        "$corpus" > "$dir/before.txt" 2>&1 || result="FAILED (the corpus does not replay: $dir/before.txt)"
     if ! ASAN_OPTIONS=detect_leaks=1 "$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
         -print_final_stats=1 -artifact_prefix="$dir/" "$dir/new" "$corpus" > "$dir/run.txt" 2>&1; then
         result="FAILED ($(ls "$dir" | grep -E '^(crash|leak|timeout|oom|slow-unit)-' | head -1))"
@@ -54,7 +61,8 @@ run_one() {
         [ "$result" = ok ] && result=FAILED
         result="$result ($left input(s) left out by the merge: $(ls "$dir" | grep -E '^merge-(crash|leak|timeout|oom)-' | head -1))"
     fi
-    "$t" -runs=0 "$corpus" > "$dir/after.txt" 2>&1
+    "$t" -runs=0 -timeout=10 -rss_limit_mb=2048 -artifact_prefix="$dir/after-" "$corpus" > "$dir/after.txt" 2>&1 ||
+        result="$result, the merged corpus does not replay"
     end=$(date +%s)
     local execs
     execs=$(grep -o 'stat::number_of_executed_units: [0-9]*' "$dir/run.txt" | grep -o '[0-9]*$')
