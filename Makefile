@@ -113,7 +113,8 @@ fuzz-run: fuzz
 	if [ -n "$$failed" ]; then echo "fuzz targets failed:$$failed"; exit 1; fi
 
 # A long campaign: every fuzz target for FUZZ_LONG_SECONDS (default 30 minutes) on its committed
-# corpus, FUZZ_LONG_JOBS at once (default half the processors); what reaches new code is merged
+# corpus, FUZZ_LONG_JOBS at once (default half the processors; FUZZ_LONG_TARGETS, a regular
+# expression, picks targets by name); what reaches new code is merged
 # into the committed corpus and a table is printed at the end (tools/fuzz_long.sh).
 FUZZ_LONG_SECONDS ?= 1800
 FUZZ_LONG_JOBS ?= $(shell echo $$(( $$(nproc) / 2 > 0 ? $$(nproc) / 2 : 1 )))

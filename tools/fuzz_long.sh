@@ -8,7 +8,8 @@
 #   tools/fuzz_long.sh BUILD_DIR [SECONDS] [JOBS]
 #
 # BUILD_DIR is the fuzz build (make fuzz: build/fuzz); SECONDS defaults to 1800 per target, JOBS to
-# half the processors.
+# half the processors. FUZZ_LONG_TARGETS, an extended regular expression, picks the targets whose
+# names it matches (default: all); the work folders of the others are left as they are.
 set -uo pipefail
 build=${1:?usage: tools/fuzz_long.sh BUILD_DIR [SECONDS] [JOBS]}
 seconds=${2:-1800}
@@ -16,13 +17,14 @@ jobs=${3:-$(($(nproc) / 2 > 0 ? $(nproc) / 2 : 1))}
 work="$build/long"
 cd "$(dirname "$0")/.." || exit 2
 
-mapfile -t targets < <(find "$build/fuzz" -mindepth 2 -maxdepth 2 -type f -executable -name 'fuzz_*' | sort)
+mapfile -t targets < <(find "$build/fuzz" -mindepth 2 -maxdepth 2 -type f -executable -name 'fuzz_*' |
+    sort | while read -r t; do basename "$t" | grep -qE "${FUZZ_LONG_TARGETS:-.}" && echo "$t"; done)
 if [ "${#targets[@]}" -eq 0 ]; then
-    echo "fuzz-long: no fuzz targets under $build/fuzz (run make fuzz first)" >&2
+    echo "fuzz-long: no fuzz targets under $build/fuzz${FUZZ_LONG_TARGETS:+ match $FUZZ_LONG_TARGETS} (run make fuzz first)" >&2
     exit 2
 fi
-rm -rf "$work"
 mkdir -p "$work"
+for t in "${targets[@]}"; do rm -rf "${work:?}/$(basename "$t")"; done
 
 # The number of edges libFuzzer reports for a corpus when it has read it ("?" when it could not).
 edges_of() {
