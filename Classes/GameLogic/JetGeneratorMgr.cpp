@@ -74,6 +74,12 @@ void JetGeneratorMgr::ObjSingleInit(JetGenerator* generator) {
 // ---- the delayed-interrupt queue ----
 
 void JetGeneratorMgr::pushVillagerTrigger(int target, int source, int delay, int type, int extra) {
+    // A script whose interrupt phase sends more delayed interrupts than it was sent grows the queue,
+    // and the interrupt runs of one step, without end.
+    if (m_queue.size() >= kSavedDelays) {
+        engine::log("delayed interrupt %d to %d refused: the queue holds as many as a snapshot keeps", type, target);
+        return;
+    }
     const int32_t due = int32_t(uint32_t(m_iIncCounter) + uint32_t(delay));
     m_queue.push_back({target, due, source, type, extra});
 }

@@ -3,7 +3,8 @@
 // queue of delayed interrupts: every interrupt an actor sends with a delay waits here and is
 // delivered by the delay builder (the hidden generator -1) once the manager's step counter has
 // reached its due step. The counter grows by the whole step units of each step (dt x 60), the
-// rest carried to the next step; due steps compare wrap-safe.
+// rest carried to the next step; due steps compare wrap-safe. The queue holds at most what a stage
+// snapshot keeps: a chain of interrupts that each send several more stops there.
 //
 // It owns its generators (the delay builder among them). A stage without an object table has no
 // generators and no delay builder: its delayed interrupts are queued and never delivered.
@@ -52,7 +53,8 @@ public:
     void ObjArmaInit();
     void ObjSingleInit(JetGenerator* generator);
 
-    // Queues an interrupt due `delay` steps from now.
+    // Queues an interrupt due `delay` steps from now; refused (with a log line) while the queue
+    // holds as many as a snapshot keeps (kSavedDelays).
     virtual void pushVillagerTrigger(int target, int source, int delay, int type, int extra);
     // Removes the queued interrupts of that source and type: the smallest remaining wait among
     // them, or -1 when none was queued.

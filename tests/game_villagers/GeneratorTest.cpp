@@ -125,6 +125,28 @@ TEST_F(GeneratorTest, DelaysCountWholeStepUnits) {
     EXPECT_TRUE(generators->getQueue().empty());
 }
 
+// A script whose interrupt phase sets three alarms on its own actor triples the queue, and the
+// interrupt runs of the next step, every step; the queue stops where a stage snapshot stops keeping
+// delayed interrupts, so a step runs at most that many.
+TEST_F(GeneratorTest, DelayedInterruptsStopAtTheQueueASnapshotKeeps) {
+    generators->loadRows({});
+    script("alarms", "", R"(for i = 1, 3 do cppZanRemoteCall("iAlarmClock", "III", i, 0, 1) end)");
+    TestActor* a = villager(12, {}, "alarms");
+    a->TriggerOccur(5, 1, 3, nullptr, 0);
+    const size_t capacity = std::extent_v<decltype(pelmobile::Villager_Mgr_Serialize_Infos::astVJetDelayInfo)>;
+    int32_t runs = 0;
+    for (int i = 0; i < 8; ++i) {
+        runs = a->m_linkSkillVar[3];
+        builderStep();
+    }
+    EXPECT_EQ(a->m_linkSkillVar[3] - runs, int32_t(capacity));
+    EXPECT_EQ(generators->getQueue().size(), capacity);
+    // Cancelling the alarms empties the queue and the chain ends.
+    for (int alarm = 1; alarm <= 3; ++alarm) generators->eraseVillagerTrigger(alarm, 13);
+    builderStep();
+    EXPECT_TRUE(generators->getQueue().empty());
+}
+
 TEST_F(GeneratorTest, ErasingGivesTheSmallestWaitOfWhatItRemoved) {
     generators->pushVillagerTrigger(1, 8, 5, 13, 0);
     generators->pushVillagerTrigger(2, 8, 3, 13, 0);
