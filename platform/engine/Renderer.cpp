@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "engine/Director.h"
 #include "engine/FileUtils.h"
@@ -216,11 +219,119 @@ template <ByteBlend mode>
 // in every channel.
 enum class Tinting { None, Alpha, Full };
 
+#if defined(__SSE2__)
+// Four pixels at a time in 16-bit lanes, two pixels to a register; every step is the scalar
+// one's to the bit (no lane passes 65535: a weighed sum stays under 256 x 255 + 128).
+namespace lanes {
+[[gnu::always_inline]] inline __m128i loadPixel(const uint8_t* p) {
+    int32_t v;
+    std::memcpy(&v, p, 4);
+    return _mm_cvtsi32_si128(v);
+}
+// Two pixels' bytes in the eight 16-bit lanes.
+[[gnu::always_inline]] inline __m128i widenPair(const uint8_t* a, const uint8_t* b) {
+    return _mm_unpacklo_epi8(_mm_unpacklo_epi32(loadPixel(a), loadPixel(b)), _mm_setzero_si128());
+}
+// Two weights, each in the four lanes of its pixel.
+[[gnu::always_inline]] inline __m128i spreadPair(uint32_t a, uint32_t b) {
+    const __m128i v = _mm_cvtsi32_si128(static_cast<int>(a | (b << 16)));
+    const __m128i twice = _mm_unpacklo_epi16(v, v);
+    return _mm_unpacklo_epi32(twice, twice);
+}
+[[gnu::always_inline]] inline __m128i div255(__m128i x) {
+    x = _mm_add_epi16(x, _mm_set1_epi16(128));
+    return _mm_srli_epi16(_mm_add_epi16(x, _mm_srli_epi16(x, 8)), 8);
+}
+// (p * (256 - w) + q * w + 128) / 256 in every lane.
+[[gnu::always_inline]] inline __m128i weigh(__m128i p, __m128i q, __m128i w) {
+    const __m128i sum = _mm_add_epi16(_mm_mullo_epi16(p, _mm_sub_epi16(_mm_set1_epi16(256), w)), _mm_mullo_epi16(q, w));
+    return _mm_srli_epi16(_mm_add_epi16(sum, _mm_set1_epi16(128)), 8);
+}
+// bilinearTexel for two points at once.
+[[gnu::always_inline]] inline __m128i bilinearPair(const TexView& t, int32_t fx0, int32_t fy0, int32_t fx1,
+                                                   int32_t fy1) {
+    const uint8_t* q[2][4];
+    const int32_t fxs[2] = {fx0, fx1}, fys[2] = {fy0, fy1};
+    for (int k = 0; k < 2; ++k) {
+        const int x0 = fxs[k] >> 16, y0 = fys[k] >> 16;
+        const int xa = std::clamp(x0, 0, t.w - 1) * 4, xb = std::clamp(x0 + 1, 0, t.w - 1) * 4;
+        const uint8_t* top = t.px + static_cast<size_t>(std::clamp(y0, 0, t.h - 1)) * t.w * 4;
+        const uint8_t* bottom = t.px + static_cast<size_t>(std::clamp(y0 + 1, 0, t.h - 1)) * t.w * 4;
+        q[k][0] = top + xa;
+        q[k][1] = top + xb;
+        q[k][2] = bottom + xa;
+        q[k][3] = bottom + xb;
+    }
+    const __m128i wx = spreadPair(static_cast<uint32_t>(fx0 >> 8) & 0xFF, static_cast<uint32_t>(fx1 >> 8) & 0xFF);
+    const __m128i wy = spreadPair(static_cast<uint32_t>(fy0 >> 8) & 0xFF, static_cast<uint32_t>(fy1 >> 8) & 0xFF);
+    const __m128i up = weigh(widenPair(q[0][0], q[1][0]), widenPair(q[0][1], q[1][1]), wx);
+    const __m128i down = weigh(widenPair(q[0][2], q[1][2]), widenPair(q[0][3], q[1][3]), wx);
+    return weigh(up, down, wy);
+}
+// The source of two pixels (16-bit lanes) tinted, then blended into the two destination pixels.
+template <Tinting tinting, ByteBlend mode>
+[[gnu::always_inline]] inline __m128i blendPair(__m128i s, __m128i d, __m128i tint) {
+    if constexpr (tinting != Tinting::None) s = div255(_mm_mullo_epi16(s, tint));
+    const __m128i sa = _mm_shufflehi_epi16(_mm_shufflelo_epi16(s, 0xFF), 0xFF);
+    if constexpr (mode == ByteBlend::Alpha)
+        return div255(
+            _mm_add_epi16(_mm_mullo_epi16(s, sa), _mm_mullo_epi16(d, _mm_sub_epi16(_mm_set1_epi16(255), sa))));
+    else return _mm_add_epi16(d, div255(_mm_mullo_epi16(s, sa)));
+}
+}  // namespace lanes
+#endif
+
 // A run of `count` pixels from `p` on, textured in 16.16 texel steps from (fx, fy) (for linear
 // sampling already moved half a texel up and left), tinted and blended in whole bytes.
 template <bool linear, Tinting tinting, ByteBlend mode>
 void fixedSpanOf(uint8_t* p, int count, int32_t fx, int32_t fy, int32_t dfx, int32_t dfy, const TexView& view,
                  const uint8_t* tint) {
+#if defined(__SSE2__)
+    // A white tint with an opacity scales only the alpha: the colour channels times 255 / 255.
+    const __m128i tintLanes = lanes::widenPair(tint, tint);
+    const __m128i alphaBytes = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+    for (; count >= 4; count -= 4, p += 16) {
+        // Stepped one pixel at a time, as the scalar run does (a multiple of a long step could
+        // pass the 32 bits where the points themselves do not).
+        int32_t xs[4], ys[4];
+        for (int k = 0; k < 4; ++k, fx += dfx, fy += dfy) {
+            xs[k] = fx;
+            ys[k] = fy;
+        }
+        __m128i lo, hi;
+        if constexpr (linear) {
+            lo = lanes::bilinearPair(view, xs[0], ys[0], xs[1], ys[1]);
+            hi = lanes::bilinearPair(view, xs[2], ys[2], xs[3], ys[3]);
+        } else {
+            const uint8_t* t[4];
+            for (int k = 0; k < 4; ++k) {
+                const int xi = std::clamp(xs[k] >> 16, 0, view.w - 1), yi = std::clamp(ys[k] >> 16, 0, view.h - 1);
+                t[k] = view.px + (static_cast<size_t>(yi) * view.w + xi) * 4;
+            }
+            const __m128i texels = _mm_unpacklo_epi64(
+                _mm_unpacklo_epi32(lanes::loadPixel(t[0]), lanes::loadPixel(t[1])),
+                _mm_unpacklo_epi32(lanes::loadPixel(t[2]), lanes::loadPixel(t[3])));
+            if constexpr (tinting == Tinting::None && mode == ByteBlend::Alpha) {
+                // Runs of opaque texels replace the pixels, runs of clear ones leave them.
+                const int opaque = _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(texels, alphaBytes), alphaBytes));
+                if (opaque == 0xFFFF) {
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), texels);
+                    continue;
+                }
+                const int clear = _mm_movemask_epi8(
+                    _mm_cmpeq_epi32(_mm_and_si128(texels, alphaBytes), _mm_setzero_si128()));
+                if (clear == 0xFFFF) continue;
+            }
+            lo = _mm_unpacklo_epi8(texels, _mm_setzero_si128());
+            hi = _mm_unpackhi_epi8(texels, _mm_setzero_si128());
+        }
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i outLo = lanes::blendPair<tinting, mode>(lo, _mm_unpacklo_epi8(d, _mm_setzero_si128()), tintLanes);
+        const __m128i outHi = lanes::blendPair<tinting, mode>(hi, _mm_unpackhi_epi8(d, _mm_setzero_si128()), tintLanes);
+        // Additive sums up to 510 saturate to 255 here, as the scalar blend clips them.
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm_packus_epi16(outLo, outHi));
+    }
+#endif
     uint8_t mixed[4];
     for (int i = 0; i < count; ++i, p += 4, fx += dfx, fy += dfy) {
         const uint8_t* t;
