@@ -232,12 +232,6 @@ namespace lanes {
 [[gnu::always_inline]] inline __m128i widenPair(const uint8_t* a, const uint8_t* b) {
     return _mm_unpacklo_epi8(_mm_unpacklo_epi32(loadPixel(a), loadPixel(b)), _mm_setzero_si128());
 }
-// Two weights, each in the four lanes of its pixel.
-[[gnu::always_inline]] inline __m128i spreadPair(uint32_t a, uint32_t b) {
-    const __m128i v = _mm_cvtsi32_si128(static_cast<int>(a | (b << 16)));
-    const __m128i twice = _mm_unpacklo_epi16(v, v);
-    return _mm_unpacklo_epi32(twice, twice);
-}
 [[gnu::always_inline]] inline __m128i div255(__m128i x) {
     x = _mm_add_epi16(x, _mm_set1_epi16(128));
     return _mm_srli_epi16(_mm_add_epi16(x, _mm_srli_epi16(x, 8)), 8);
@@ -247,25 +241,24 @@ namespace lanes {
     const __m128i sum = _mm_add_epi16(_mm_mullo_epi16(p, _mm_sub_epi16(_mm_set1_epi16(256), w)), _mm_mullo_epi16(q, w));
     return _mm_srli_epi16(_mm_add_epi16(sum, _mm_set1_epi16(128)), 8);
 }
-// bilinearTexel for two points at once.
-[[gnu::always_inline]] inline __m128i bilinearPair(const TexView& t, int32_t fx0, int32_t fy0, int32_t fx1,
-                                                   int32_t fy1) {
-    const uint8_t* q[2][4];
-    const int32_t fxs[2] = {fx0, fx1}, fys[2] = {fy0, fy1};
-    for (int k = 0; k < 2; ++k) {
-        const int x0 = fxs[k] >> 16, y0 = fys[k] >> 16;
-        const int xa = std::clamp(x0, 0, t.w - 1) * 4, xb = std::clamp(x0 + 1, 0, t.w - 1) * 4;
-        const uint8_t* top = t.px + static_cast<size_t>(std::clamp(y0, 0, t.h - 1)) * t.w * 4;
-        const uint8_t* bottom = t.px + static_cast<size_t>(std::clamp(y0 + 1, 0, t.h - 1)) * t.w * 4;
-        q[k][0] = top + xa;
-        q[k][1] = top + xb;
-        q[k][2] = bottom + xa;
-        q[k][3] = bottom + xb;
-    }
-    const __m128i wx = spreadPair(static_cast<uint32_t>(fx0 >> 8) & 0xFF, static_cast<uint32_t>(fx1 >> 8) & 0xFF);
-    const __m128i wy = spreadPair(static_cast<uint32_t>(fy0 >> 8) & 0xFF, static_cast<uint32_t>(fy1 >> 8) & 0xFF);
-    const __m128i up = weigh(widenPair(q[0][0], q[1][0]), widenPair(q[0][1], q[1][1]), wx);
-    const __m128i down = weigh(widenPair(q[0][2], q[1][2]), widenPair(q[0][3], q[1][3]), wx);
+// bilinearTexel for two points whose four texels all lie inside the picture, from the top left texel
+// of each and the weights of the right and lower texels (each in its pixel's four lanes): each
+// row's two texels in one load.
+[[gnu::always_inline]] inline __m128i bilinearPairAt(const uint8_t* top0, const uint8_t* top1, size_t stride,
+                                                     __m128i wx, __m128i wy) {
+    const __m128i zero = _mm_setzero_si128();
+    auto row = [zero](const uint8_t* q) {
+        return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(q)), zero);
+    };
+    const __m128i rest = _mm_sub_epi16(_mm_set1_epi16(256), wx);
+    // The left texel's weight in the low half, the right one's in the high half.
+    const __m128i w0 = _mm_unpacklo_epi64(rest, wx), w1 = _mm_unpackhi_epi64(rest, wx);
+    auto across = [](__m128i a, __m128i b) {
+        const __m128i sum = _mm_add_epi16(_mm_unpacklo_epi64(a, b), _mm_unpackhi_epi64(a, b));
+        return _mm_srli_epi16(_mm_add_epi16(sum, _mm_set1_epi16(128)), 8);
+    };
+    const __m128i up = across(_mm_mullo_epi16(row(top0), w0), _mm_mullo_epi16(row(top1), w1));
+    const __m128i down = across(_mm_mullo_epi16(row(top0 + stride), w0), _mm_mullo_epi16(row(top1 + stride), w1));
     return weigh(up, down, wy);
 }
 // The source of two pixels (16-bit lanes) tinted, then blended into the two destination pixels.
@@ -281,76 +274,119 @@ template <Tinting tinting, ByteBlend mode>
 }  // namespace lanes
 #endif
 
+// One pixel of a textured run, its texels clamped to the picture.
+template <bool linear, Tinting tinting, ByteBlend mode>
+[[gnu::always_inline]] inline void fixedPixel(uint8_t* p, int32_t fx, int32_t fy, const TexView& view,
+                                              const uint8_t* tint) {
+    uint8_t mixed[4];
+    const uint8_t* t;
+    if constexpr (linear) {
+        bilinearTexel(view, fx, fy, mixed);
+        t = mixed;
+    } else {
+        const int xi = std::clamp(fx >> 16, 0, view.w - 1), yi = std::clamp(fy >> 16, 0, view.h - 1);
+        t = view.px + (static_cast<size_t>(yi) * view.w + xi) * 4;
+    }
+    if constexpr (tinting == Tinting::Full) {
+        blendBytes(p, t, tint, mode);
+    } else if constexpr (tinting == Tinting::None) {
+        blendPlain<mode>(p, t);
+    } else {
+        const uint8_t faded[4] = {t[0], t[1], t[2], static_cast<uint8_t>(div255(uint32_t(t[3]) * tint[3]))};
+        blendPlain<mode>(p, faded);
+    }
+}
+
 // A run of `count` pixels from `p` on, textured in 16.16 texel steps from (fx, fy) (for linear
 // sampling already moved half a texel up and left), tinted and blended in whole bytes.
 template <bool linear, Tinting tinting, ByteBlend mode>
 void fixedSpanOf(uint8_t* p, int count, int32_t fx, int32_t fy, int32_t dfx, int32_t dfy, const TexView& view,
                  const uint8_t* tint) {
 #if defined(__SSE2__)
-    // A white tint with an opacity scales only the alpha: the colour channels times 255 / 255.
-    const __m128i tintLanes = lanes::widenPair(tint, tint);
-    const __m128i alphaBytes = _mm_set1_epi32(static_cast<int>(0xFF000000u));
-    for (; count >= 4; count -= 4, p += 16) {
-        // Stepped one pixel at a time, as the scalar run does (a multiple of a long step could
-        // pass the 32 bits where the points themselves do not).
-        int32_t xs[4], ys[4];
-        for (int k = 0; k < 4; ++k, fx += dfx, fy += dfy) {
-            xs[k] = fx;
-            ys[k] = fy;
-        }
-        __m128i lo, hi;
-        if constexpr (linear) {
-            lo = lanes::bilinearPair(view, xs[0], ys[0], xs[1], ys[1]);
-            hi = lanes::bilinearPair(view, xs[2], ys[2], xs[3], ys[3]);
-        } else {
-            const uint8_t* t[4];
-            for (int k = 0; k < 4; ++k) {
-                const int xi = std::clamp(xs[k] >> 16, 0, view.w - 1), yi = std::clamp(ys[k] >> 16, 0, view.h - 1);
-                t[k] = view.px + (static_cast<size_t>(yi) * view.w + xi) * 4;
-            }
-            const __m128i texels = _mm_unpacklo_epi64(
-                _mm_unpacklo_epi32(lanes::loadPixel(t[0]), lanes::loadPixel(t[1])),
-                _mm_unpacklo_epi32(lanes::loadPixel(t[2]), lanes::loadPixel(t[3])));
-            if constexpr (tinting == Tinting::None && mode == ByteBlend::Alpha) {
-                // Runs of opaque texels replace the pixels, runs of clear ones leave them.
-                const int opaque = _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(texels, alphaBytes), alphaBytes));
-                if (opaque == 0xFFFF) {
-                    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), texels);
-                    continue;
+    // Where every texel the sampling reads lies inside the picture, no clamping is needed. The
+    // points move along a line, so when both ends of a stretch are inside, all of it is: the
+    // pixels outside at either end of the run are drawn one at a time, with clamping.
+    // (Texel numbers are worked out in 16-bit lanes, so larger pictures always clamp.)
+    const bool narrow = view.w <= 32767 && view.h <= 32767;
+    const int64_t reachX = !narrow ? 0 : linear ? view.w - 1 : view.w;
+    const int64_t reachY = !narrow ? 0 : linear ? view.h - 1 : view.h;
+    auto inside = [&](int64_t x, int64_t y) { return x >= 0 && y >= 0 && (x >> 16) < reachX && (y >> 16) < reachY; };
+    for (; count > 0 && !inside(fx, fy); --count, p += 4, fx += dfx, fy += dfy)
+        fixedPixel<linear, tinting, mode>(p, fx, fy, view, tint);
+    int outside = 0;  // pixels at the end of the run whose texels need clamping
+    while (outside < count && !inside(fx + int64_t(count - 1 - outside) * dfx, fy + int64_t(count - 1 - outside) * dfy))
+        ++outside;
+    if (count - outside >= 4) {
+        // A white tint with an opacity scales only the alpha: the colour channels times 255 / 255.
+        const __m128i tintLanes = lanes::widenPair(tint, tint);
+        const __m128i alphaBytes = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+        const __m128i zero = _mm_setzero_si128();
+        const size_t stride = static_cast<size_t>(view.w) * 4;
+        // The points of four pixels, a lane each, moved four steps at a time. The lanes wrap
+        // where a multiple of a long step passes the 32 bits, but every point of the run fits,
+        // so each lane holds its pixel's point as the one-step walk finds it.
+        const int32_t d1x = dfx, d1y = dfy;
+        const int32_t d2x = static_cast<int32_t>(uint32_t(dfx) * 2), d2y = static_cast<int32_t>(uint32_t(dfy) * 2);
+        const int32_t d3x = static_cast<int32_t>(uint32_t(dfx) * 3), d3y = static_cast<int32_t>(uint32_t(dfy) * 3);
+        __m128i xs = _mm_add_epi32(_mm_set1_epi32(fx), _mm_set_epi32(d3x, d2x, d1x, 0));
+        __m128i ys = _mm_add_epi32(_mm_set1_epi32(fy), _mm_set_epi32(d3y, d2y, d1y, 0));
+        const __m128i stepX = _mm_set1_epi32(static_cast<int32_t>(uint32_t(dfx) * 4));
+        const __m128i stepY = _mm_set1_epi32(static_cast<int32_t>(uint32_t(dfy) * 4));
+        // Texel number y * w + x of each lane: x in the low 16 bits, y in the high ones.
+        const __m128i rowTimes = _mm_set1_epi32(static_cast<int32_t>(uint32_t(view.w) << 16 | 1u));
+        const __m128i highHalf = _mm_set1_epi32(static_cast<int32_t>(0xFFFF0000u));
+        for (; count - outside >= 4; count -= 4, p += 16) {
+            const __m128i where = _mm_madd_epi16(_mm_or_si128(_mm_srli_epi32(xs, 16), _mm_and_si128(ys, highHalf)),
+                                                 rowTimes);
+            alignas(16) uint32_t at[4];
+            _mm_store_si128(reinterpret_cast<__m128i*>(at), _mm_slli_epi32(where, 2));
+            __m128i lo, hi;
+            if constexpr (linear) {
+                // The weights of the right and lower texels, 0 to 255, in 16-bit lanes.
+                const __m128i fractions = _mm_packs_epi32(_mm_and_si128(_mm_srli_epi32(xs, 8), _mm_set1_epi32(0xFF)),
+                                                          _mm_and_si128(_mm_srli_epi32(ys, 8), _mm_set1_epi32(0xFF)));
+                const __m128i wx = _mm_unpacklo_epi16(fractions, fractions);
+                const __m128i wy = _mm_unpackhi_epi16(fractions, fractions);
+                lo = lanes::bilinearPairAt(view.px + at[0], view.px + at[1], stride, _mm_unpacklo_epi32(wx, wx),
+                                           _mm_unpacklo_epi32(wy, wy));
+                hi = lanes::bilinearPairAt(view.px + at[2], view.px + at[3], stride, _mm_unpackhi_epi32(wx, wx),
+                                           _mm_unpackhi_epi32(wy, wy));
+            } else {
+                const __m128i texels = _mm_unpacklo_epi64(
+                    _mm_unpacklo_epi32(lanes::loadPixel(view.px + at[0]), lanes::loadPixel(view.px + at[1])),
+                    _mm_unpacklo_epi32(lanes::loadPixel(view.px + at[2]), lanes::loadPixel(view.px + at[3])));
+                if constexpr (tinting == Tinting::None && mode == ByteBlend::Alpha) {
+                    // Runs of opaque texels replace the pixels, runs of clear ones leave them.
+                    const __m128i alpha = _mm_and_si128(texels, alphaBytes);
+                    if (_mm_movemask_epi8(_mm_cmpeq_epi32(alpha, alphaBytes)) == 0xFFFF) {
+                        _mm_storeu_si128(reinterpret_cast<__m128i*>(p), texels);
+                        xs = _mm_add_epi32(xs, stepX);
+                        ys = _mm_add_epi32(ys, stepY);
+                        continue;
+                    }
+                    if (_mm_movemask_epi8(_mm_cmpeq_epi32(alpha, zero)) == 0xFFFF) {
+                        xs = _mm_add_epi32(xs, stepX);
+                        ys = _mm_add_epi32(ys, stepY);
+                        continue;
+                    }
                 }
-                const int clear = _mm_movemask_epi8(
-                    _mm_cmpeq_epi32(_mm_and_si128(texels, alphaBytes), _mm_setzero_si128()));
-                if (clear == 0xFFFF) continue;
+                lo = _mm_unpacklo_epi8(texels, zero);
+                hi = _mm_unpackhi_epi8(texels, zero);
             }
-            lo = _mm_unpacklo_epi8(texels, _mm_setzero_si128());
-            hi = _mm_unpackhi_epi8(texels, _mm_setzero_si128());
+            xs = _mm_add_epi32(xs, stepX);
+            ys = _mm_add_epi32(ys, stepY);
+            const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            const __m128i outLo = lanes::blendPair<tinting, mode>(lo, _mm_unpacklo_epi8(d, zero), tintLanes);
+            const __m128i outHi = lanes::blendPair<tinting, mode>(hi, _mm_unpackhi_epi8(d, zero), tintLanes);
+            // Additive sums up to 510 saturate to 255 here, as the scalar blend clips them.
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm_packus_epi16(outLo, outHi));
         }
-        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        const __m128i outLo = lanes::blendPair<tinting, mode>(lo, _mm_unpacklo_epi8(d, _mm_setzero_si128()), tintLanes);
-        const __m128i outHi = lanes::blendPair<tinting, mode>(hi, _mm_unpackhi_epi8(d, _mm_setzero_si128()), tintLanes);
-        // Additive sums up to 510 saturate to 255 here, as the scalar blend clips them.
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm_packus_epi16(outLo, outHi));
+        fx = _mm_cvtsi128_si32(xs);
+        fy = _mm_cvtsi128_si32(ys);
     }
 #endif
-    uint8_t mixed[4];
-    for (int i = 0; i < count; ++i, p += 4, fx += dfx, fy += dfy) {
-        const uint8_t* t;
-        if constexpr (linear) {
-            bilinearTexel(view, fx, fy, mixed);
-            t = mixed;
-        } else {
-            const int xi = std::clamp(fx >> 16, 0, view.w - 1), yi = std::clamp(fy >> 16, 0, view.h - 1);
-            t = view.px + (static_cast<size_t>(yi) * view.w + xi) * 4;
-        }
-        if constexpr (tinting == Tinting::Full) {
-            blendBytes(p, t, tint, mode);
-        } else if constexpr (tinting == Tinting::None) {
-            blendPlain<mode>(p, t);
-        } else {
-            const uint8_t faded[4] = {t[0], t[1], t[2], static_cast<uint8_t>(div255(uint32_t(t[3]) * tint[3]))};
-            blendPlain<mode>(p, faded);
-        }
-    }
+    for (int i = 0; i < count; ++i, p += 4, fx += dfx, fy += dfy)
+        fixedPixel<linear, tinting, mode>(p, fx, fy, view, tint);
 }
 
 template <bool linear, Tinting tinting>
