@@ -85,6 +85,14 @@ int ceilToInt(float v) {
     return static_cast<int>(std::ceil(v));
 }
 
+// std::lround's result without the library call: halves away from zero. The float less its
+// integer part is exact, so the comparison with a half decides as the library does.
+[[gnu::always_inline]] inline long roundHalfAway(float v) {
+    const long whole = static_cast<long>(v);
+    const float rest = v - static_cast<float>(whole);
+    return whole + (rest >= 0.5f) - (rest <= -0.5f);
+}
+
 struct TexView {
     const uint8_t* px = nullptr;
     int w = 0, h = 0;
@@ -621,10 +629,10 @@ void drawTriangle(PixelVertex a, PixelVertex b, PixelVertex c, const RenderComma
             if (fixedPoint) {
                 // Linear sampling weighs the four texels around the point half a texel up and left.
                 const float shift = view.linear ? 0.5f : 0.f;
-                int32_t fx = static_cast<int32_t>(std::lround((tx0 - shift) * 65536.f));
-                int32_t fy = static_cast<int32_t>(std::lround((ty0 - shift) * 65536.f));
-                const int32_t dfx = static_cast<int32_t>(std::lround((tx1 - tx0) / n * 65536.f));
-                const int32_t dfy = static_cast<int32_t>(std::lround((ty1 - ty0) / n * 65536.f));
+                int32_t fx = static_cast<int32_t>(roundHalfAway((tx0 - shift) * 65536.f));
+                int32_t fy = static_cast<int32_t>(roundHalfAway((ty0 - shift) * 65536.f));
+                const int32_t dfx = static_cast<int32_t>(roundHalfAway((tx1 - tx0) / n * 65536.f));
+                const int32_t dfy = static_cast<int32_t>(roundHalfAway((ty1 - ty0) / n * 65536.f));
                 fixedSpan(row + static_cast<size_t>(sx0) * 4, sx1 - sx0 + 1, fx, fy, dfx, dfy, view, tint, byteBlend);
                 continue;
             }
