@@ -170,6 +170,67 @@ TEST_F(RendererTest, LinearSamplingBlendsLikeTheFloatFilter) {
     }
 }
 
+// A nearest-sampled sprite, plain, faded, tinted, added and turned a quarter, against the blend
+// worked out here in floats: within two steps on every pixel, the runs' clamped ends included.
+TEST_F(RendererTest, NearestSamplingBlendsLikeTheFloatBlend) {
+    std::vector<Color4B> texels;  // 5 x 4, clear and opaque texels among partly covering ones
+    for (int i = 0; i < 20; ++i)
+        texels.emplace_back(static_cast<uint8_t>(i * 13), static_cast<uint8_t>(250 - i * 11),
+                            static_cast<uint8_t>((i * 71) % 256),
+                            static_cast<uint8_t>(i % 7 == 0   ? 255
+                                                 : i % 7 == 3 ? 0
+                                                              : 10 + i * 12));
+    const Color4B ground(30, 90, 200, 255);
+    struct Case {
+        uint8_t opacity;
+        Color3B tint;
+        bool additive, turned;
+    };
+    for (const Case& c :
+         {Case{255, Color3B(255, 255, 255), false, false}, Case{128, Color3B(255, 255, 255), false, true},
+          Case{200, Color3B(255, 128, 64), false, false}, Case{255, Color3B(255, 255, 255), true, true},
+          Case{90, Color3B(40, 255, 160), true, false}}) {
+        scene->removeAllChildren();
+        scene->addChild(LayerColor::create(ground, 40, 40));
+        Sprite* s = Sprite::createWithTexture(texture(5, 4, texels));
+        s->setScale(6.f);  // 30 x 24 pixels around (20, 20), 24 x 30 turned
+        s->setPosition(20.f, 20.f);
+        if (c.turned) s->setRotation(90.f);
+        s->setOpacity(c.opacity);
+        s->setColor(c.tint);
+        if (c.additive) s->setBlendFunc(BlendFunc::ADDITIVE);
+        scene->addChild(s);
+        frames(1);
+        Image* img = Renderer::getInstance()->renderFrame();
+        int worst = 0, covered = 0;
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 40; ++x) {
+                // The pixel centre in the sprite's own units (y up from its centre), then in texels.
+                float lx = static_cast<float>(x) + 0.5f - 20.f, ly = 20.f - (static_cast<float>(y) + 0.5f);
+                if (c.turned) std::swap(lx, ly), lx = -lx;
+                const float tx = (lx + 15.f) / 6.f, ty = (12.f - ly) / 6.f;
+                const bool in = tx >= 0.f && tx < 5.f && ty >= 0.f && ty < 4.f;
+                const Color4B& t =
+                    texels[in ? static_cast<size_t>(static_cast<int>(ty) * 5 + static_cast<int>(tx)) : 0];
+                const float alpha = in ? t.a / 255.f * c.opacity / 255.f : 0.f;
+                const float src[3] = {t.r / 255.f * c.tint.r / 255.f, t.g / 255.f * c.tint.g / 255.f,
+                                      t.b / 255.f * c.tint.b / 255.f};
+                const uint8_t under[3] = {ground.r, ground.g, ground.b};
+                const uint8_t* p = img->getData().data() + (static_cast<size_t>(y) * 40 + x) * 4;
+                for (int ch = 0; ch < 3; ++ch) {
+                    const float below = under[ch] / 255.f;
+                    const float want = std::min(1.f, src[ch] * alpha + below * (c.additive ? 1.f : 1.f - alpha)) *
+                                       255.f;
+                    worst = std::max(worst, static_cast<int>(std::lround(std::fabs(want - p[ch]))));
+                }
+                covered += in;
+            }
+        EXPECT_EQ(covered, 30 * 24);
+        EXPECT_LE(worst, 2) << "opacity " << int(c.opacity) << ", tint " << int(c.tint.g) << ", additive " << c.additive
+                            << ", turned " << c.turned;
+    }
+}
+
 TEST_F(RendererTest, BlendFunctionsColourAndHsvRecord) {
     scene->addChild(LayerColor::create(kBlue, 40, 40));
     Texture2D* red = texture(1, 1, {kRed});
