@@ -324,7 +324,7 @@ void fixedSpanOf(uint8_t* p, int count, int32_t fx, int32_t fy, int32_t dfx, int
     int outside = 0;  // pixels at the end of the run whose texels need clamping
     while (outside < count && !inside(fx + int64_t(count - 1 - outside) * dfx, fy + int64_t(count - 1 - outside) * dfy))
         ++outside;
-    if (count - outside >= 4) {
+    if (count > outside) {
         // A white tint with an opacity scales only the alpha: the colour channels times 255 / 255.
         const __m128i tintLanes = lanes::widenPair(tint, tint);
         const __m128i alphaBytes = _mm_set1_epi32(static_cast<int>(0xFF000000u));
@@ -343,16 +343,17 @@ void fixedSpanOf(uint8_t* p, int count, int32_t fx, int32_t fy, int32_t dfx, int
         // Texel number y * w + x of each lane: x in the low 16 bits, y in the high ones.
         const __m128i rowTimes = _mm_set1_epi32(static_cast<int32_t>(uint32_t(view.w) << 16 | 1u));
         const __m128i highHalf = _mm_set1_epi32(static_cast<int32_t>(0xFFFF0000u));
-        for (; count - outside >= 4; count -= 4, p += 16) {
-            const __m128i where = _mm_madd_epi16(_mm_or_si128(_mm_srli_epi32(xs, 16), _mm_and_si128(ys, highHalf)),
+        // Four pixels from q on, their points in the lanes of px and py.
+        auto four = [&](uint8_t* q, __m128i px, __m128i py) {
+            const __m128i where = _mm_madd_epi16(_mm_or_si128(_mm_srli_epi32(px, 16), _mm_and_si128(py, highHalf)),
                                                  rowTimes);
             alignas(16) uint32_t at[4];
             _mm_store_si128(reinterpret_cast<__m128i*>(at), _mm_slli_epi32(where, 2));
             __m128i lo, hi;
             if constexpr (linear) {
                 // The weights of the right and lower texels, 0 to 255, in 16-bit lanes.
-                const __m128i fractions = _mm_packs_epi32(_mm_and_si128(_mm_srli_epi32(xs, 8), _mm_set1_epi32(0xFF)),
-                                                          _mm_and_si128(_mm_srli_epi32(ys, 8), _mm_set1_epi32(0xFF)));
+                const __m128i fractions = _mm_packs_epi32(_mm_and_si128(_mm_srli_epi32(px, 8), _mm_set1_epi32(0xFF)),
+                                                          _mm_and_si128(_mm_srli_epi32(py, 8), _mm_set1_epi32(0xFF)));
                 const __m128i wx = _mm_unpacklo_epi16(fractions, fractions);
                 const __m128i wy = _mm_unpackhi_epi16(fractions, fractions);
                 lo = lanes::bilinearPairAt(view.px + at[0], view.px + at[1], stride, _mm_unpacklo_epi32(wx, wx),
@@ -367,30 +368,47 @@ void fixedSpanOf(uint8_t* p, int count, int32_t fx, int32_t fy, int32_t dfx, int
                     // Runs of opaque texels replace the pixels, runs of clear ones leave them.
                     const __m128i alpha = _mm_and_si128(texels, alphaBytes);
                     if (_mm_movemask_epi8(_mm_cmpeq_epi32(alpha, alphaBytes)) == 0xFFFF) {
-                        _mm_storeu_si128(reinterpret_cast<__m128i*>(p), texels);
-                        xs = _mm_add_epi32(xs, stepX);
-                        ys = _mm_add_epi32(ys, stepY);
-                        continue;
+                        _mm_storeu_si128(reinterpret_cast<__m128i*>(q), texels);
+                        return;
                     }
-                    if (_mm_movemask_epi8(_mm_cmpeq_epi32(alpha, zero)) == 0xFFFF) {
-                        xs = _mm_add_epi32(xs, stepX);
-                        ys = _mm_add_epi32(ys, stepY);
-                        continue;
-                    }
+                    if (_mm_movemask_epi8(_mm_cmpeq_epi32(alpha, zero)) == 0xFFFF) return;
                 }
                 lo = _mm_unpacklo_epi8(texels, zero);
                 hi = _mm_unpackhi_epi8(texels, zero);
             }
-            xs = _mm_add_epi32(xs, stepX);
-            ys = _mm_add_epi32(ys, stepY);
-            const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
             const __m128i outLo = lanes::blendPair<tinting, mode>(lo, _mm_unpacklo_epi8(d, zero), tintLanes);
             const __m128i outHi = lanes::blendPair<tinting, mode>(hi, _mm_unpackhi_epi8(d, zero), tintLanes);
             // Additive sums up to 510 saturate to 255 here, as the scalar blend clips them.
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm_packus_epi16(outLo, outHi));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(q), _mm_packus_epi16(outLo, outHi));
+        };
+        for (; count - outside >= 4; count -= 4, p += 16) {
+            four(p, xs, ys);
+            xs = _mm_add_epi32(xs, stepX);
+            ys = _mm_add_epi32(ys, stepY);
         }
-        fx = _mm_cvtsi128_si32(xs);
-        fy = _mm_cvtsi128_si32(ys);
+        if (const int rest = count - outside; rest > 0) {
+            // The last one to three pixels inside, through a copy; the lanes past them take the
+            // first lane's point, so that every texel read is inside the picture.
+            const __m128i keep = _mm_cmpgt_epi32(_mm_set1_epi32(rest), _mm_set_epi32(3, 2, 1, 0));
+            auto orFirst = [keep](__m128i v) {
+                return _mm_or_si128(_mm_and_si128(keep, v), _mm_andnot_si128(keep, _mm_shuffle_epi32(v, 0)));
+            };
+            alignas(16) uint8_t part[16] = {};
+            std::memcpy(part, p, static_cast<size_t>(rest) * 4);
+            four(part, orFirst(xs), orFirst(ys));
+            std::memcpy(p, part, static_cast<size_t>(rest) * 4);
+            alignas(16) int32_t next[4];
+            _mm_store_si128(reinterpret_cast<__m128i*>(next), xs);
+            fx = next[rest];
+            _mm_store_si128(reinterpret_cast<__m128i*>(next), ys);
+            fy = next[rest];
+            count -= rest;
+            p += static_cast<size_t>(rest) * 4;
+        } else {
+            fx = _mm_cvtsi128_si32(xs);
+            fy = _mm_cvtsi128_si32(ys);
+        }
     }
 #endif
     for (int i = 0; i < count; ++i, p += 4, fx += dfx, fy += dfy)
