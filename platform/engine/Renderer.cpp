@@ -344,7 +344,8 @@ void fixedSpanOf(uint8_t* p, int count, int32_t fx, int32_t fy, int32_t dfx, int
         const __m128i rowTimes = _mm_set1_epi32(static_cast<int32_t>(uint32_t(view.w) << 16 | 1u));
         const __m128i highHalf = _mm_set1_epi32(static_cast<int32_t>(0xFFFF0000u));
         // Four pixels from q on, their points in the lanes of px and py.
-        auto four = [&](uint8_t* q, __m128i px, __m128i py) {
+        // (`side` when the four texels stand side by side in one row of the picture.)
+        auto four = [&](uint8_t* q, __m128i px, __m128i py, bool side) {
             const __m128i where = _mm_madd_epi16(_mm_or_si128(_mm_srli_epi32(px, 16), _mm_and_si128(py, highHalf)),
                                                  rowTimes);
             alignas(16) uint32_t at[4];
@@ -361,9 +362,11 @@ void fixedSpanOf(uint8_t* p, int count, int32_t fx, int32_t fy, int32_t dfx, int
                 hi = lanes::bilinearPairAt(view.px + at[2], view.px + at[3], stride, _mm_unpackhi_epi32(wx, wx),
                                            _mm_unpackhi_epi32(wy, wy));
             } else {
-                const __m128i texels = _mm_unpacklo_epi64(
-                    _mm_unpacklo_epi32(lanes::loadPixel(view.px + at[0]), lanes::loadPixel(view.px + at[1])),
-                    _mm_unpacklo_epi32(lanes::loadPixel(view.px + at[2]), lanes::loadPixel(view.px + at[3])));
+                const __m128i texels = side ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(view.px + at[0]))
+                                            : _mm_unpacklo_epi64(_mm_unpacklo_epi32(lanes::loadPixel(view.px + at[0]),
+                                                                                    lanes::loadPixel(view.px + at[1])),
+                                                                 _mm_unpacklo_epi32(lanes::loadPixel(view.px + at[2]),
+                                                                                    lanes::loadPixel(view.px + at[3])));
                 if constexpr (tinting == Tinting::None && mode == ByteBlend::Alpha) {
                     // Runs of opaque texels replace the pixels, runs of clear ones leave them.
                     const __m128i alpha = _mm_and_si128(texels, alphaBytes);
@@ -382,8 +385,10 @@ void fixedSpanOf(uint8_t* p, int count, int32_t fx, int32_t fy, int32_t dfx, int
             // Additive sums up to 510 saturate to 255 here, as the scalar blend clips them.
             _mm_storeu_si128(reinterpret_cast<__m128i*>(q), _mm_packus_epi16(outLo, outHi));
         };
+        // An upright sprite at its own size steps one texel along a row per pixel.
+        const bool unscaled = !linear && dfx == 65536 && dfy == 0;
         for (; count - outside >= 4; count -= 4, p += 16) {
-            four(p, xs, ys);
+            four(p, xs, ys, unscaled);
             xs = _mm_add_epi32(xs, stepX);
             ys = _mm_add_epi32(ys, stepY);
         }
@@ -396,7 +401,7 @@ void fixedSpanOf(uint8_t* p, int count, int32_t fx, int32_t fy, int32_t dfx, int
             };
             alignas(16) uint8_t part[16] = {};
             std::memcpy(part, p, static_cast<size_t>(rest) * 4);
-            four(part, orFirst(xs), orFirst(ys));
+            four(part, orFirst(xs), orFirst(ys), false);
             std::memcpy(p, part, static_cast<size_t>(rest) * 4);
             alignas(16) int32_t next[4];
             _mm_store_si128(reinterpret_cast<__m128i*>(next), xs);

@@ -170,31 +170,38 @@ TEST_F(RendererTest, LinearSamplingBlendsLikeTheFloatFilter) {
     }
 }
 
-// A nearest-sampled sprite, plain, faded, tinted, added and turned a quarter, against the blend
-// worked out here in floats: within two steps on every pixel, the runs' clamped ends included.
+// A nearest-sampled sprite, plain, faded, tinted, added, turned a quarter and at its own size,
+// against the blend worked out here in floats: within two steps on every pixel, the runs' clamped
+// ends included.
 TEST_F(RendererTest, NearestSamplingBlendsLikeTheFloatBlend) {
-    std::vector<Color4B> texels;  // 5 x 4, clear and opaque texels among partly covering ones
-    for (int i = 0; i < 20; ++i)
-        texels.emplace_back(static_cast<uint8_t>(i * 13), static_cast<uint8_t>(250 - i * 11),
-                            static_cast<uint8_t>((i * 71) % 256),
-                            static_cast<uint8_t>(i % 7 == 0   ? 255
-                                                 : i % 7 == 3 ? 0
-                                                              : 10 + i * 12));
+    constexpr int kW = 13, kH = 4;
+    std::vector<Color4B> texels;  // runs of opaque and of clear texels, and partly covering ones
+    for (int i = 0; i < kW * kH; ++i) {
+        const int column = i % kW, row = i / kW;
+        const uint8_t alpha = column < 6 && row < 2 ? (row == 0 ? 255 : 0) : static_cast<uint8_t>(10 + i * 4);
+        texels.emplace_back(static_cast<uint8_t>(i * 13), static_cast<uint8_t>(250 - i * 4),
+                            static_cast<uint8_t>((i * 71) % 256), alpha);
+    }
     const Color4B ground(30, 90, 200, 255);
     struct Case {
         uint8_t opacity;
         Color3B tint;
         bool additive, turned;
+        int scale;
     };
     for (const Case& c :
-         {Case{255, Color3B(255, 255, 255), false, false}, Case{128, Color3B(255, 255, 255), false, true},
-          Case{200, Color3B(255, 128, 64), false, false}, Case{255, Color3B(255, 255, 255), true, true},
-          Case{90, Color3B(40, 255, 160), true, false}}) {
+         {Case{255, Color3B(255, 255, 255), false, false, 3}, Case{128, Color3B(255, 255, 255), false, true, 3},
+          Case{200, Color3B(255, 128, 64), false, false, 3}, Case{255, Color3B(255, 255, 255), true, true, 3},
+          Case{90, Color3B(40, 255, 160), true, false, 3}, Case{255, Color3B(255, 255, 255), false, false, 1},
+          Case{128, Color3B(255, 255, 255), false, false, 1}}) {
+        // Placed so that the sprite's edges fall between pixels.
+        const int wide = (c.turned ? kH : kW) * c.scale, high = (c.turned ? kW : kH) * c.scale;
+        const float cx = 20.f + 0.5f * static_cast<float>(wide % 2), cy = 20.f + 0.5f * static_cast<float>(high % 2);
         scene->removeAllChildren();
         scene->addChild(LayerColor::create(ground, 40, 40));
-        Sprite* s = Sprite::createWithTexture(texture(5, 4, texels));
-        s->setScale(6.f);  // 30 x 24 pixels around (20, 20), 24 x 30 turned
-        s->setPosition(20.f, 20.f);
+        Sprite* s = Sprite::createWithTexture(texture(kW, kH, texels));
+        s->setScale(static_cast<float>(c.scale));
+        s->setPosition(cx, cy);
         if (c.turned) s->setRotation(90.f);
         s->setOpacity(c.opacity);
         s->setColor(c.tint);
@@ -206,12 +213,13 @@ TEST_F(RendererTest, NearestSamplingBlendsLikeTheFloatBlend) {
         for (int y = 0; y < 40; ++y)
             for (int x = 0; x < 40; ++x) {
                 // The pixel centre in the sprite's own units (y up from its centre), then in texels.
-                float lx = static_cast<float>(x) + 0.5f - 20.f, ly = 20.f - (static_cast<float>(y) + 0.5f);
+                float lx = static_cast<float>(x) + 0.5f - cx, ly = 40.f - cy - (static_cast<float>(y) + 0.5f);
                 if (c.turned) std::swap(lx, ly), lx = -lx;
-                const float tx = (lx + 15.f) / 6.f, ty = (12.f - ly) / 6.f;
-                const bool in = tx >= 0.f && tx < 5.f && ty >= 0.f && ty < 4.f;
+                const float scale = static_cast<float>(c.scale);
+                const float tx = lx / scale + kW / 2.f, ty = kH / 2.f - ly / scale;
+                const bool in = tx >= 0.f && tx < kW && ty >= 0.f && ty < kH;
                 const Color4B& t =
-                    texels[in ? static_cast<size_t>(static_cast<int>(ty) * 5 + static_cast<int>(tx)) : 0];
+                    texels[in ? static_cast<size_t>(static_cast<int>(ty) * kW + static_cast<int>(tx)) : 0];
                 const float alpha = in ? t.a / 255.f * c.opacity / 255.f : 0.f;
                 const float src[3] = {t.r / 255.f * c.tint.r / 255.f, t.g / 255.f * c.tint.g / 255.f,
                                       t.b / 255.f * c.tint.b / 255.f};
@@ -225,9 +233,9 @@ TEST_F(RendererTest, NearestSamplingBlendsLikeTheFloatBlend) {
                 }
                 covered += in;
             }
-        EXPECT_EQ(covered, 30 * 24);
+        EXPECT_EQ(covered, wide * high);
         EXPECT_LE(worst, 2) << "opacity " << int(c.opacity) << ", tint " << int(c.tint.g) << ", additive " << c.additive
-                            << ", turned " << c.turned;
+                            << ", turned " << c.turned << ", scale " << c.scale;
     }
 }
 
