@@ -75,17 +75,31 @@ void addSprites(Scene* s, Texture2D* t, int n) {
 }  // namespace
 
 // Rasterizing one frame: the layer plus N sprites of 64 x 64 (scaled 2x, half of them turned).
+// With 100 sprites the frame's time is also reported against its budget of 10 ms ("ratio", the
+// time over the budget, at most 1).
 static void BM_RenderFrame(benchmark::State& state) {
+    constexpr double kBudgetMs = 10.0;
     Scene* s = freshScene();
     s->addChild(LayerColor::create(Color4B(40, 80, 120, 255), 1280, 720));
     addSprites(s, picture(64, state.range(1) != 0), static_cast<int>(state.range(0)));
     Director::getInstance()->mainLoop(1.f / 60.f);
+    using Clock = std::chrono::steady_clock;
+    Clock::duration drawing{};
     for (auto _ : state) {
+        const auto t0 = Clock::now();
         Image* img = Renderer::getInstance()->renderFrame();
         benchmark::DoNotOptimize(img->getData().data());
+        drawing += Clock::now() - t0;
         AutoreleasePool::getInstance()->clear();
     }
     state.SetItemsProcessed(state.iterations() * 1280 * 720);
+    const double frameMs = std::chrono::duration<double, std::milli>(drawing).count() /
+                           double(std::max<int64_t>(1, state.iterations()));
+    state.counters["frame_ms"] = frameMs;
+    if (state.range(0) == 100) {
+        state.counters["ratio"] = frameMs / kBudgetMs;
+        state.counters["target"] = 1.0;
+    }
     Renderer::destroyInstance();
     Director::destroyInstance();
 }

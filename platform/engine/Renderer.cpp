@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "engine/Director.h"
 #include "engine/FileUtils.h"
@@ -80,6 +83,14 @@ int ceilToInt(float v) {
     if (!(v > -1e8f)) return -100000000;
     if (v > 1e8f) return 100000000;
     return static_cast<int>(std::ceil(v));
+}
+
+// std::lround's result without the library call: halves away from zero. The float less its
+// integer part is exact, so the comparison with a half decides as the library does.
+[[gnu::always_inline]] inline long roundHalfAway(float v) {
+    const long whole = static_cast<long>(v);
+    const float rest = v - static_cast<float>(whole);
+    return whole + (rest >= 0.5f) - (rest <= -0.5f);
 }
 
 struct TexView {
@@ -216,30 +227,197 @@ template <ByteBlend mode>
 // in every channel.
 enum class Tinting { None, Alpha, Full };
 
+#if defined(__SSE2__)
+// Four pixels at a time in 16-bit lanes, two pixels to a register; every step is the scalar
+// one's to the bit (no lane passes 65535: a weighed sum stays under 256 x 255 + 128).
+namespace lanes {
+[[gnu::always_inline]] inline __m128i loadPixel(const uint8_t* p) {
+    int32_t v;
+    std::memcpy(&v, p, 4);
+    return _mm_cvtsi32_si128(v);
+}
+// Two pixels' bytes in the eight 16-bit lanes.
+[[gnu::always_inline]] inline __m128i widenPair(const uint8_t* a, const uint8_t* b) {
+    return _mm_unpacklo_epi8(_mm_unpacklo_epi32(loadPixel(a), loadPixel(b)), _mm_setzero_si128());
+}
+[[gnu::always_inline]] inline __m128i div255(__m128i x) {
+    x = _mm_add_epi16(x, _mm_set1_epi16(128));
+    return _mm_srli_epi16(_mm_add_epi16(x, _mm_srli_epi16(x, 8)), 8);
+}
+// (p * (256 - w) + q * w + 128) / 256 in every lane.
+[[gnu::always_inline]] inline __m128i weigh(__m128i p, __m128i q, __m128i w) {
+    const __m128i sum = _mm_add_epi16(_mm_mullo_epi16(p, _mm_sub_epi16(_mm_set1_epi16(256), w)), _mm_mullo_epi16(q, w));
+    return _mm_srli_epi16(_mm_add_epi16(sum, _mm_set1_epi16(128)), 8);
+}
+// bilinearTexel for two points whose four texels all lie inside the picture, from the top left texel
+// of each and the weights of the right and lower texels (each in its pixel's four lanes): each
+// row's two texels in one load.
+[[gnu::always_inline]] inline __m128i bilinearPairAt(const uint8_t* top0, const uint8_t* top1, size_t stride,
+                                                     __m128i wx, __m128i wy) {
+    const __m128i zero = _mm_setzero_si128();
+    auto row = [zero](const uint8_t* q) {
+        return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(q)), zero);
+    };
+    const __m128i rest = _mm_sub_epi16(_mm_set1_epi16(256), wx);
+    // The left texel's weight in the low half, the right one's in the high half.
+    const __m128i w0 = _mm_unpacklo_epi64(rest, wx), w1 = _mm_unpackhi_epi64(rest, wx);
+    auto across = [](__m128i a, __m128i b) {
+        const __m128i sum = _mm_add_epi16(_mm_unpacklo_epi64(a, b), _mm_unpackhi_epi64(a, b));
+        return _mm_srli_epi16(_mm_add_epi16(sum, _mm_set1_epi16(128)), 8);
+    };
+    const __m128i up = across(_mm_mullo_epi16(row(top0), w0), _mm_mullo_epi16(row(top1), w1));
+    const __m128i down = across(_mm_mullo_epi16(row(top0 + stride), w0), _mm_mullo_epi16(row(top1 + stride), w1));
+    return weigh(up, down, wy);
+}
+// The source of two pixels (16-bit lanes) tinted, then blended into the two destination pixels.
+template <Tinting tinting, ByteBlend mode>
+[[gnu::always_inline]] inline __m128i blendPair(__m128i s, __m128i d, __m128i tint) {
+    if constexpr (tinting != Tinting::None) s = div255(_mm_mullo_epi16(s, tint));
+    const __m128i sa = _mm_shufflehi_epi16(_mm_shufflelo_epi16(s, 0xFF), 0xFF);
+    if constexpr (mode == ByteBlend::Alpha)
+        return div255(
+            _mm_add_epi16(_mm_mullo_epi16(s, sa), _mm_mullo_epi16(d, _mm_sub_epi16(_mm_set1_epi16(255), sa))));
+    else return _mm_add_epi16(d, div255(_mm_mullo_epi16(s, sa)));
+}
+}  // namespace lanes
+#endif
+
+// One pixel of a textured run, its texels clamped to the picture.
+template <bool linear, Tinting tinting, ByteBlend mode>
+[[gnu::always_inline]] inline void fixedPixel(uint8_t* p, int32_t fx, int32_t fy, const TexView& view,
+                                              const uint8_t* tint) {
+    uint8_t mixed[4];
+    const uint8_t* t;
+    if constexpr (linear) {
+        bilinearTexel(view, fx, fy, mixed);
+        t = mixed;
+    } else {
+        const int xi = std::clamp(fx >> 16, 0, view.w - 1), yi = std::clamp(fy >> 16, 0, view.h - 1);
+        t = view.px + (static_cast<size_t>(yi) * view.w + xi) * 4;
+    }
+    if constexpr (tinting == Tinting::Full) {
+        blendBytes(p, t, tint, mode);
+    } else if constexpr (tinting == Tinting::None) {
+        blendPlain<mode>(p, t);
+    } else {
+        const uint8_t faded[4] = {t[0], t[1], t[2], static_cast<uint8_t>(div255(uint32_t(t[3]) * tint[3]))};
+        blendPlain<mode>(p, faded);
+    }
+}
+
 // A run of `count` pixels from `p` on, textured in 16.16 texel steps from (fx, fy) (for linear
 // sampling already moved half a texel up and left), tinted and blended in whole bytes.
 template <bool linear, Tinting tinting, ByteBlend mode>
 void fixedSpanOf(uint8_t* p, int count, int32_t fx, int32_t fy, int32_t dfx, int32_t dfy, const TexView& view,
                  const uint8_t* tint) {
-    uint8_t mixed[4];
-    for (int i = 0; i < count; ++i, p += 4, fx += dfx, fy += dfy) {
-        const uint8_t* t;
-        if constexpr (linear) {
-            bilinearTexel(view, fx, fy, mixed);
-            t = mixed;
-        } else {
-            const int xi = std::clamp(fx >> 16, 0, view.w - 1), yi = std::clamp(fy >> 16, 0, view.h - 1);
-            t = view.px + (static_cast<size_t>(yi) * view.w + xi) * 4;
+#if defined(__SSE2__)
+    // Where every texel the sampling reads lies inside the picture, no clamping is needed. The
+    // points move along a line, so when both ends of a stretch are inside, all of it is: the
+    // pixels outside at either end of the run are drawn one at a time, with clamping.
+    // (Texel numbers are worked out in 16-bit lanes, so larger pictures always clamp.)
+    const bool narrow = view.w <= 32767 && view.h <= 32767;
+    const int64_t reachX = !narrow ? 0 : linear ? view.w - 1 : view.w;
+    const int64_t reachY = !narrow ? 0 : linear ? view.h - 1 : view.h;
+    auto inside = [&](int64_t x, int64_t y) { return x >= 0 && y >= 0 && (x >> 16) < reachX && (y >> 16) < reachY; };
+    for (; count > 0 && !inside(fx, fy); --count, p += 4, fx += dfx, fy += dfy)
+        fixedPixel<linear, tinting, mode>(p, fx, fy, view, tint);
+    int outside = 0;  // pixels at the end of the run whose texels need clamping
+    while (outside < count && !inside(fx + int64_t(count - 1 - outside) * dfx, fy + int64_t(count - 1 - outside) * dfy))
+        ++outside;
+    if (count > outside) {
+        // A white tint with an opacity scales only the alpha: the colour channels times 255 / 255.
+        const __m128i tintLanes = lanes::widenPair(tint, tint);
+        const __m128i alphaBytes = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+        const __m128i zero = _mm_setzero_si128();
+        const size_t stride = static_cast<size_t>(view.w) * 4;
+        // The points of four pixels, a lane each, moved four steps at a time. The lanes wrap
+        // where a multiple of a long step passes the 32 bits, but every point of the run fits,
+        // so each lane holds its pixel's point as the one-step walk finds it.
+        const int32_t d1x = dfx, d1y = dfy;
+        const int32_t d2x = static_cast<int32_t>(uint32_t(dfx) * 2), d2y = static_cast<int32_t>(uint32_t(dfy) * 2);
+        const int32_t d3x = static_cast<int32_t>(uint32_t(dfx) * 3), d3y = static_cast<int32_t>(uint32_t(dfy) * 3);
+        __m128i xs = _mm_add_epi32(_mm_set1_epi32(fx), _mm_set_epi32(d3x, d2x, d1x, 0));
+        __m128i ys = _mm_add_epi32(_mm_set1_epi32(fy), _mm_set_epi32(d3y, d2y, d1y, 0));
+        const __m128i stepX = _mm_set1_epi32(static_cast<int32_t>(uint32_t(dfx) * 4));
+        const __m128i stepY = _mm_set1_epi32(static_cast<int32_t>(uint32_t(dfy) * 4));
+        // Texel number y * w + x of each lane: x in the low 16 bits, y in the high ones.
+        const __m128i rowTimes = _mm_set1_epi32(static_cast<int32_t>(uint32_t(view.w) << 16 | 1u));
+        const __m128i highHalf = _mm_set1_epi32(static_cast<int32_t>(0xFFFF0000u));
+        // Four pixels from q on, their points in the lanes of px and py.
+        // (`side` when the four texels stand side by side in one row of the picture.)
+        auto four = [&](uint8_t* q, __m128i px, __m128i py, bool side) {
+            const __m128i where = _mm_madd_epi16(_mm_or_si128(_mm_srli_epi32(px, 16), _mm_and_si128(py, highHalf)),
+                                                 rowTimes);
+            alignas(16) uint32_t at[4];
+            _mm_store_si128(reinterpret_cast<__m128i*>(at), _mm_slli_epi32(where, 2));
+            __m128i lo, hi;
+            if constexpr (linear) {
+                // The weights of the right and lower texels, 0 to 255, in 16-bit lanes.
+                const __m128i fractions = _mm_packs_epi32(_mm_and_si128(_mm_srli_epi32(px, 8), _mm_set1_epi32(0xFF)),
+                                                          _mm_and_si128(_mm_srli_epi32(py, 8), _mm_set1_epi32(0xFF)));
+                const __m128i wx = _mm_unpacklo_epi16(fractions, fractions);
+                const __m128i wy = _mm_unpackhi_epi16(fractions, fractions);
+                lo = lanes::bilinearPairAt(view.px + at[0], view.px + at[1], stride, _mm_unpacklo_epi32(wx, wx),
+                                           _mm_unpacklo_epi32(wy, wy));
+                hi = lanes::bilinearPairAt(view.px + at[2], view.px + at[3], stride, _mm_unpackhi_epi32(wx, wx),
+                                           _mm_unpackhi_epi32(wy, wy));
+            } else {
+                const __m128i texels = side ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(view.px + at[0]))
+                                            : _mm_unpacklo_epi64(_mm_unpacklo_epi32(lanes::loadPixel(view.px + at[0]),
+                                                                                    lanes::loadPixel(view.px + at[1])),
+                                                                 _mm_unpacklo_epi32(lanes::loadPixel(view.px + at[2]),
+                                                                                    lanes::loadPixel(view.px + at[3])));
+                if constexpr (tinting == Tinting::None && mode == ByteBlend::Alpha) {
+                    // Runs of opaque texels replace the pixels, runs of clear ones leave them.
+                    const __m128i alpha = _mm_and_si128(texels, alphaBytes);
+                    if (_mm_movemask_epi8(_mm_cmpeq_epi32(alpha, alphaBytes)) == 0xFFFF) {
+                        _mm_storeu_si128(reinterpret_cast<__m128i*>(q), texels);
+                        return;
+                    }
+                    if (_mm_movemask_epi8(_mm_cmpeq_epi32(alpha, zero)) == 0xFFFF) return;
+                }
+                lo = _mm_unpacklo_epi8(texels, zero);
+                hi = _mm_unpackhi_epi8(texels, zero);
+            }
+            const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+            const __m128i outLo = lanes::blendPair<tinting, mode>(lo, _mm_unpacklo_epi8(d, zero), tintLanes);
+            const __m128i outHi = lanes::blendPair<tinting, mode>(hi, _mm_unpackhi_epi8(d, zero), tintLanes);
+            // Additive sums up to 510 saturate to 255 here, as the scalar blend clips them.
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(q), _mm_packus_epi16(outLo, outHi));
+        };
+        // An upright sprite at its own size steps one texel along a row per pixel.
+        const bool unscaled = !linear && dfx == 65536 && dfy == 0;
+        for (; count - outside >= 4; count -= 4, p += 16) {
+            four(p, xs, ys, unscaled);
+            xs = _mm_add_epi32(xs, stepX);
+            ys = _mm_add_epi32(ys, stepY);
         }
-        if constexpr (tinting == Tinting::Full) {
-            blendBytes(p, t, tint, mode);
-        } else if constexpr (tinting == Tinting::None) {
-            blendPlain<mode>(p, t);
+        if (const int rest = count - outside; rest > 0) {
+            // The last one to three pixels inside, through a copy; the lanes past them take the
+            // first lane's point, so that every texel read is inside the picture.
+            const __m128i keep = _mm_cmpgt_epi32(_mm_set1_epi32(rest), _mm_set_epi32(3, 2, 1, 0));
+            auto orFirst = [keep](__m128i v) {
+                return _mm_or_si128(_mm_and_si128(keep, v), _mm_andnot_si128(keep, _mm_shuffle_epi32(v, 0)));
+            };
+            alignas(16) uint8_t part[16] = {};
+            std::memcpy(part, p, static_cast<size_t>(rest) * 4);
+            four(part, orFirst(xs), orFirst(ys), false);
+            std::memcpy(p, part, static_cast<size_t>(rest) * 4);
+            alignas(16) int32_t next[4];
+            _mm_store_si128(reinterpret_cast<__m128i*>(next), xs);
+            fx = next[rest];
+            _mm_store_si128(reinterpret_cast<__m128i*>(next), ys);
+            fy = next[rest];
+            count -= rest;
+            p += static_cast<size_t>(rest) * 4;
         } else {
-            const uint8_t faded[4] = {t[0], t[1], t[2], static_cast<uint8_t>(div255(uint32_t(t[3]) * tint[3]))};
-            blendPlain<mode>(p, faded);
+            fx = _mm_cvtsi128_si32(xs);
+            fy = _mm_cvtsi128_si32(ys);
         }
     }
+#endif
+    for (int i = 0; i < count; ++i, p += 4, fx += dfx, fy += dfy)
+        fixedPixel<linear, tinting, mode>(p, fx, fy, view, tint);
 }
 
 template <bool linear, Tinting tinting>
@@ -474,10 +652,10 @@ void drawTriangle(PixelVertex a, PixelVertex b, PixelVertex c, const RenderComma
             if (fixedPoint) {
                 // Linear sampling weighs the four texels around the point half a texel up and left.
                 const float shift = view.linear ? 0.5f : 0.f;
-                int32_t fx = static_cast<int32_t>(std::lround((tx0 - shift) * 65536.f));
-                int32_t fy = static_cast<int32_t>(std::lround((ty0 - shift) * 65536.f));
-                const int32_t dfx = static_cast<int32_t>(std::lround((tx1 - tx0) / n * 65536.f));
-                const int32_t dfy = static_cast<int32_t>(std::lround((ty1 - ty0) / n * 65536.f));
+                int32_t fx = static_cast<int32_t>(roundHalfAway((tx0 - shift) * 65536.f));
+                int32_t fy = static_cast<int32_t>(roundHalfAway((ty0 - shift) * 65536.f));
+                const int32_t dfx = static_cast<int32_t>(roundHalfAway((tx1 - tx0) / n * 65536.f));
+                const int32_t dfy = static_cast<int32_t>(roundHalfAway((ty1 - ty0) / n * 65536.f));
                 fixedSpan(row + static_cast<size_t>(sx0) * 4, sx1 - sx0 + 1, fx, fy, dfx, dfy, view, tint, byteBlend);
                 continue;
             }

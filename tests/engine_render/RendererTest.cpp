@@ -170,6 +170,75 @@ TEST_F(RendererTest, LinearSamplingBlendsLikeTheFloatFilter) {
     }
 }
 
+// A nearest-sampled sprite, plain, faded, tinted, added, turned a quarter and at its own size,
+// against the blend worked out here in floats: within two steps on every pixel, the runs' clamped
+// ends included.
+TEST_F(RendererTest, NearestSamplingBlendsLikeTheFloatBlend) {
+    constexpr int kW = 13, kH = 4;
+    std::vector<Color4B> texels;  // runs of opaque and of clear texels, and partly covering ones
+    for (int i = 0; i < kW * kH; ++i) {
+        const int column = i % kW, row = i / kW;
+        const uint8_t alpha = column < 6 && row < 2 ? (row == 0 ? 255 : 0) : static_cast<uint8_t>(10 + i * 4);
+        texels.emplace_back(static_cast<uint8_t>(i * 13), static_cast<uint8_t>(250 - i * 4),
+                            static_cast<uint8_t>((i * 71) % 256), alpha);
+    }
+    const Color4B ground(30, 90, 200, 255);
+    struct Case {
+        uint8_t opacity;
+        Color3B tint;
+        bool additive, turned;
+        int scale;
+    };
+    for (const Case& c :
+         {Case{255, Color3B(255, 255, 255), false, false, 3}, Case{128, Color3B(255, 255, 255), false, true, 3},
+          Case{200, Color3B(255, 128, 64), false, false, 3}, Case{255, Color3B(255, 255, 255), true, true, 3},
+          Case{90, Color3B(40, 255, 160), true, false, 3}, Case{255, Color3B(255, 255, 255), false, false, 1},
+          Case{128, Color3B(255, 255, 255), false, false, 1}}) {
+        // Placed so that the sprite's edges fall between pixels.
+        const int wide = (c.turned ? kH : kW) * c.scale, high = (c.turned ? kW : kH) * c.scale;
+        const float cx = 20.f + 0.5f * static_cast<float>(wide % 2), cy = 20.f + 0.5f * static_cast<float>(high % 2);
+        scene->removeAllChildren();
+        scene->addChild(LayerColor::create(ground, 40, 40));
+        Sprite* s = Sprite::createWithTexture(texture(kW, kH, texels));
+        s->setScale(static_cast<float>(c.scale));
+        s->setPosition(cx, cy);
+        if (c.turned) s->setRotation(90.f);
+        s->setOpacity(c.opacity);
+        s->setColor(c.tint);
+        if (c.additive) s->setBlendFunc(BlendFunc::ADDITIVE);
+        scene->addChild(s);
+        frames(1);
+        Image* img = Renderer::getInstance()->renderFrame();
+        int worst = 0, covered = 0;
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 40; ++x) {
+                // The pixel centre in the sprite's own units (y up from its centre), then in texels.
+                float lx = static_cast<float>(x) + 0.5f - cx, ly = 40.f - cy - (static_cast<float>(y) + 0.5f);
+                if (c.turned) std::swap(lx, ly), lx = -lx;
+                const float scale = static_cast<float>(c.scale);
+                const float tx = lx / scale + kW / 2.f, ty = kH / 2.f - ly / scale;
+                const bool in = tx >= 0.f && tx < kW && ty >= 0.f && ty < kH;
+                const Color4B& t =
+                    texels[in ? static_cast<size_t>(static_cast<int>(ty) * kW + static_cast<int>(tx)) : 0];
+                const float alpha = in ? t.a / 255.f * c.opacity / 255.f : 0.f;
+                const float src[3] = {t.r / 255.f * c.tint.r / 255.f, t.g / 255.f * c.tint.g / 255.f,
+                                      t.b / 255.f * c.tint.b / 255.f};
+                const uint8_t under[3] = {ground.r, ground.g, ground.b};
+                const uint8_t* p = img->getData().data() + (static_cast<size_t>(y) * 40 + x) * 4;
+                for (int ch = 0; ch < 3; ++ch) {
+                    const float below = under[ch] / 255.f;
+                    const float want = std::min(1.f, src[ch] * alpha + below * (c.additive ? 1.f : 1.f - alpha)) *
+                                       255.f;
+                    worst = std::max(worst, static_cast<int>(std::lround(std::fabs(want - p[ch]))));
+                }
+                covered += in;
+            }
+        EXPECT_EQ(covered, wide * high);
+        EXPECT_LE(worst, 2) << "opacity " << int(c.opacity) << ", tint " << int(c.tint.g) << ", additive " << c.additive
+                            << ", turned " << c.turned << ", scale " << c.scale;
+    }
+}
+
 TEST_F(RendererTest, BlendFunctionsColourAndHsvRecord) {
     scene->addChild(LayerColor::create(kBlue, 40, 40));
     Texture2D* red = texture(1, 1, {kRed});
