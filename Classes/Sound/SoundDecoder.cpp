@@ -62,6 +62,50 @@ void ToPcm16(float* const* pcm, int channels, int frames, int16_t* out) {
         for (int c = 0; c < channels; ++c) out[i * channels + c] = Pcm16(pcm[c][i]);
 }
 
+// Linear interpolation of stereo frames, four at a time, exactly as the plain form
+// a + ((b - a) * f >> 16) with the 16-bit fraction f: split into the upper and lower 16 bits of
+// the products, that is a + hi(b * f) - hi(a * f) - (lo(b * f) < lo(a * f)). The sum is taken
+// modulo 2^16, which loses nothing since the result lies between a and b. Returns the frames made
+// (a multiple of four) and moves pos past them.
+#if defined(__SSE2__)
+int InterpolateSse2(const int16_t* in, uint64_t& pos, uint64_t step, int16_t* out, int frames) {
+    const __m128i sign = _mm_set1_epi16(int16_t(0x8000));
+    // The positions' lower 32 bits, one frame a lane: they hold the fractions.
+    __m128i low = _mm_setr_epi32(int(uint32_t(pos)), int(uint32_t(pos + step)), int(uint32_t(pos + 2 * step)),
+                                 int(uint32_t(pos + 3 * step)));
+    const __m128i lowStep = _mm_set1_epi32(int(uint32_t(4 * step)));
+    uint64_t p = pos;
+    int k = 0;
+    for (; k + 4 <= frames; k += 4) {
+        const uint64_t p1 = p + step, p2 = p1 + step, p3 = p2 + step;
+        // Each load takes the frame at the position and the one after it.
+        const __m128i q0 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(in + 2 * (p >> 32)));
+        const __m128i q1 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(in + 2 * (p1 >> 32)));
+        const __m128i q2 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(in + 2 * (p2 >> 32)));
+        const __m128i q3 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(in + 2 * (p3 >> 32)));
+        const __m128i q01 = _mm_unpacklo_epi32(q0, q1);
+        const __m128i q23 = _mm_unpacklo_epi32(q2, q3);
+        const __m128i a = _mm_unpacklo_epi64(q01, q23);
+        const __m128i b = _mm_unpackhi_epi64(q01, q23);
+        // The 16-bit fraction, the same for left and right.
+        const __m128i hiBits = _mm_srli_epi32(low, 16);
+        const __m128i f = _mm_or_si128(hiBits, _mm_slli_epi32(hiBits, 16));
+        low = _mm_add_epi32(low, lowStep);
+        // The upper halves of the signed-by-unsigned products.
+        const __m128i ha = _mm_sub_epi16(_mm_mulhi_epu16(a, f), _mm_and_si128(f, _mm_srai_epi16(a, 15)));
+        const __m128i hb = _mm_sub_epi16(_mm_mulhi_epu16(b, f), _mm_and_si128(f, _mm_srai_epi16(b, 15)));
+        // All ones where lo(b * f) < lo(a * f), compared unsigned.
+        const __m128i borrow = _mm_cmpgt_epi16(_mm_xor_si128(_mm_mullo_epi16(a, f), sign),
+                                               _mm_xor_si128(_mm_mullo_epi16(b, f), sign));
+        const __m128i r = _mm_add_epi16(_mm_sub_epi16(_mm_add_epi16(a, hb), ha), borrow);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * k), r);
+        p = p3 + step;
+    }
+    pos = p;
+    return k;
+}
+#endif
+
 // ---------------------------------------------------------------------------------------------
 // WAV
 
@@ -588,7 +632,11 @@ int SoundSource::Produce(int16_t* out, int frames) {
         const int16_t* in = m_in.data();
         uint64_t pos = m_pos;
         int16_t* o = out + 2 * made;
-        for (int k = 0; k < run; ++k) {
+        int k = 0;
+#if defined(__SSE2__)
+        k = InterpolateSse2(in, pos, m_step, o, run);
+#endif
+        for (; k < run; ++k) {
             const int16_t* a = in + 2 * (pos >> 32);
             const int64_t frac = int64_t((pos & 0xffffffffu) >> 16);  // 16-bit fraction
             o[2 * k] = int16_t(a[0] + (((int64_t(a[2]) - a[0]) * frac) >> 16));

@@ -182,6 +182,36 @@ int PeerSeek(void* source, ogg_int64_t offset, int whence) {
 
 long PeerTell(void* source) { return long(static_cast<PeerFile*>(source)->pos); }
 
+// The floor under the long-music tick: libvorbisfile alone decoding the same track at the tick's
+// rate (882 frames an iteration, looping), with no conversion, queue or mix.
+void BM_LongMusicDecoderOnly(benchmark::State& state) {
+    PeerFile file{LongMusic().get()};
+    OggVorbis_File vf;
+    ov_callbacks cb{PeerRead, PeerSeek, nullptr, PeerTell};
+    if (ov_open_callbacks(&file, &vf, nullptr, 0, cb) < 0) {
+        state.SkipWithError("the long music does not open");
+        return;
+    }
+    double sum = 0;
+    for (auto _ : state) {
+        int got = 0;
+        while (got < SD_TICK_FRAMES) {
+            float** pcm = nullptr;
+            int section = 0;
+            long rc = ov_read_float(&vf, &pcm, SD_TICK_FRAMES - got, &section);
+            if (rc <= 0) {
+                ov_raw_seek(&vf, 0);
+                continue;
+            }
+            sum += pcm[0][0];
+            got += int(rc);
+        }
+    }
+    benchmark::DoNotOptimize(sum);
+    ov_clear(&vf);
+}
+BENCHMARK(BM_LongMusicDecoderOnly)->Unit(benchmark::kMicrosecond);
+
 int64_t PeerDecode(const std::vector<uint8_t>& bytes, std::vector<int16_t>* keep) {
     PeerFile file{&bytes};
     OggVorbis_File vf;
