@@ -10,9 +10,7 @@
 #include <limits>
 #include <memory>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "Sound/SoundSimd.h"
 
 namespace {
 
@@ -32,17 +30,37 @@ std::string ChunkName(const uint8_t* p) {
 }
 
 // Decoded float samples (one array a channel) as interleaved 16-bit samples: scaled by 32768,
-// rounded to the nearest (ties to even) and saturated, four frames at a time where SSE2 is there.
+// rounded to the nearest (ties to even) and saturated, several frames at a time where the
+// processor allows.
 int16_t Pcm16(float v) {
     const float r = std::nearbyint(v * 32768.f);
     return r >= 32767.f ? int16_t(32767) : r > -32768.f ? int16_t(r) : int16_t(-32768);
 }
+
+#if defined(SD_SOUND_AVX2)
+// Eight frames at a time; returns the frames done.
+SD_TARGET_AVX2 int ToPcm16StereoAvx2(const float* l, const float* r, int frames, int16_t* out) {
+    const __m256 scale = _mm256_set1_ps(32768.f);
+    int i = 0;
+    for (; i + 8 <= frames; i += 8) {
+        const __m256i li = _mm256_cvtps_epi32(_mm256_mul_ps(_mm256_loadu_ps(l + i), scale));
+        const __m256i ri = _mm256_cvtps_epi32(_mm256_mul_ps(_mm256_loadu_ps(r + i), scale));
+        // Within each 128-bit half the unpacks and the pack leave four frames in order.
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 2 * i),
+                            _mm256_packs_epi32(_mm256_unpacklo_epi32(li, ri), _mm256_unpackhi_epi32(li, ri)));
+    }
+    return i;
+}
+#endif
 
 void ToPcm16(float* const* pcm, int channels, int frames, int16_t* out) {
     int i = 0;
     if (channels == 2) {
         const float* l = pcm[0];
         const float* r = pcm[1];
+#if defined(SD_SOUND_AVX2)
+        if (SoundHaveAvx2()) i = ToPcm16StereoAvx2(l, r, frames, out);
+#endif
 #if defined(__SSE2__)
         const __m128 scale = _mm_set1_ps(32768.f);
         for (; i + 4 <= frames; i += 4) {
@@ -100,6 +118,49 @@ int InterpolateSse2(const int16_t* in, uint64_t& pos, uint64_t step, int16_t* ou
         const __m128i r = _mm_add_epi16(_mm_sub_epi16(_mm_add_epi16(a, hb), ha), borrow);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * k), r);
         p = p3 + step;
+    }
+    pos = p;
+    return k;
+}
+#endif
+
+#if defined(SD_SOUND_AVX2)
+// The same for a rate below the output's, eight frames at a time: eight output frames then lie
+// within the nine input frames from the first one's on, so two loads and a lane permutation take
+// the place of a load a frame. The loads read up to eight frames past the first one's, so this
+// stops where that would pass the end of in (capacity frames).
+SD_TARGET_AVX2 int InterpolateUpAvx2(const int16_t* in, int capacity, uint64_t& pos, uint64_t step, int16_t* out,
+                                     int frames) {
+    // For the k-th frame of eight: the lower 32 bits of k steps, and its whole frames plus one.
+    alignas(32) uint32_t stepLow[8], stepFrames[8];
+    for (int k = 0; k < 8; ++k) {
+        stepLow[k] = uint32_t(uint64_t(k) * step);
+        stepFrames[k] = uint32_t((uint64_t(k) * step) >> 32) + 1;
+    }
+    const __m256i kLow = _mm256_load_si256(reinterpret_cast<const __m256i*>(stepLow));
+    const __m256i kFrames = _mm256_load_si256(reinterpret_cast<const __m256i*>(stepFrames));
+    const __m256i sign = _mm256_set1_epi16(int16_t(0x8000));
+    uint64_t p = pos;
+    int k = 0;
+    for (; k + 8 <= frames && (p >> 32) + 9 <= uint64_t(capacity); k += 8) {
+        const int16_t* first = in + 2 * (p >> 32);
+        const __m256i low = _mm256_set1_epi32(int(uint32_t(p)));
+        const __m256i lowK = _mm256_add_epi32(low, kLow);
+        // Frames past the first one's: one more where the lower bits carried (lowK < low).
+        const __m256i noCarry = _mm256_cmpeq_epi32(_mm256_max_epu32(lowK, low), lowK);
+        const __m256i at = _mm256_add_epi32(kFrames, noCarry);
+        const __m256i a = _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(first)), at);
+        const __m256i b = _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(first + 2)),
+                                                      at);
+        const __m256i hiBits = _mm256_srli_epi32(lowK, 16);
+        const __m256i f = _mm256_or_si256(hiBits, _mm256_slli_epi32(hiBits, 16));
+        const __m256i ha = _mm256_sub_epi16(_mm256_mulhi_epu16(a, f), _mm256_and_si256(f, _mm256_srai_epi16(a, 15)));
+        const __m256i hb = _mm256_sub_epi16(_mm256_mulhi_epu16(b, f), _mm256_and_si256(f, _mm256_srai_epi16(b, 15)));
+        const __m256i borrow = _mm256_cmpgt_epi16(_mm256_xor_si256(_mm256_mullo_epi16(a, f), sign),
+                                                  _mm256_xor_si256(_mm256_mullo_epi16(b, f), sign));
+        const __m256i r = _mm256_add_epi16(_mm256_sub_epi16(_mm256_add_epi16(a, hb), ha), borrow);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 2 * k), r);
+        p += 8 * step;
     }
     pos = p;
     return k;
@@ -633,8 +694,12 @@ int SoundSource::Produce(int16_t* out, int frames) {
         uint64_t pos = m_pos;
         int16_t* o = out + 2 * made;
         int k = 0;
+#if defined(SD_SOUND_AVX2)
+        if (m_step < (uint64_t(1) << 32) && SoundHaveAvx2())
+            k = InterpolateUpAvx2(in, int(m_in.size() / 2), pos, m_step, o, run);
+#endif
 #if defined(__SSE2__)
-        k = InterpolateSse2(in, pos, m_step, o, run);
+        k += InterpolateSse2(in, pos, m_step, o + 2 * k, run - k);
 #endif
         for (; k < run; ++k) {
             const int16_t* a = in + 2 * (pos >> 32);

@@ -4,13 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#include <immintrin.h>
-#define SD_MIX_AVX2 1
-#endif
+#include "Sound/SoundSimd.h"
 
 struct SoundMixer::Channel {
     // Shared with the mixer thread: read and written under the lock.
@@ -77,8 +71,8 @@ float Toward(float value, float target, float step) {
 // Steady-gain frames with gains in 0..1: every product fits 16 bits, so the saturating pack keeps
 // exactly what the plain conversion gives. Returns the frames done (a multiple of the width); the
 // caller does the rest one by one.
-#if defined(SD_MIX_AVX2)
-__attribute__((target("avx2"))) int ScaleSteadyAvx2(const int16_t* in, int16_t* o, int frames, float sl, float sr) {
+#if defined(SD_SOUND_AVX2)
+SD_TARGET_AVX2 int ScaleSteadyAvx2(const int16_t* in, int16_t* o, int frames, float sl, float sr) {
     const __m256 gains = _mm256_setr_ps(sl, sr, sl, sr, sl, sr, sl, sr);
     int i = 0;
     for (; i + 8 <= frames; i += 8) {
@@ -92,18 +86,13 @@ __attribute__((target("avx2"))) int ScaleSteadyAvx2(const int16_t* in, int16_t* 
     }
     return i;
 }
-
-const bool kHaveAvx2 = [] {
-    __builtin_cpu_init();  // may run before the library's own start-up code
-    return __builtin_cpu_supports("avx2") != 0;
-}();
 #endif
 
 int ScaleSteady([[maybe_unused]] const int16_t* in, [[maybe_unused]] int16_t* o, [[maybe_unused]] int frames,
                 [[maybe_unused]] float sl, [[maybe_unused]] float sr) {
     int i = 0;
-#if defined(SD_MIX_AVX2)
-    if (kHaveAvx2) i = ScaleSteadyAvx2(in, o, frames, sl, sr);
+#if defined(SD_SOUND_AVX2)
+    if (SoundHaveAvx2()) i = ScaleSteadyAvx2(in, o, frames, sl, sr);
 #endif
 #if defined(__SSE2__)
     const __m128 gains = _mm_setr_ps(sl, sr, sl, sr);
