@@ -182,9 +182,11 @@ int PeerSeek(void* source, ogg_int64_t offset, int whence) {
 
 long PeerTell(void* source) { return long(static_cast<PeerFile*>(source)->pos); }
 
-// The floor under the long-music tick: libvorbisfile alone decoding the same track at the tick's
-// rate (882 frames an iteration, looping), with no conversion, queue or mix.
+// The floor under the long-music tick: libvorbisfile alone decoding the same track (looping),
+// with no conversion, queue or mix, in reads of the argument's frames; tick_us is the time per
+// tick's worth (882 frames).
 void BM_LongMusicDecoderOnly(benchmark::State& state) {
+    const int chunk = int(state.range(0));
     PeerFile file{LongMusic().get()};
     OggVorbis_File vf;
     ov_callbacks cb{PeerRead, PeerSeek, nullptr, PeerTell};
@@ -193,12 +195,14 @@ void BM_LongMusicDecoderOnly(benchmark::State& state) {
         return;
     }
     double sum = 0;
+    int64_t frames = 0;
+    const auto t0 = std::chrono::steady_clock::now();
     for (auto _ : state) {
         int got = 0;
-        while (got < SD_TICK_FRAMES) {
+        while (got < chunk) {
             float** pcm = nullptr;
             int section = 0;
-            long rc = ov_read_float(&vf, &pcm, SD_TICK_FRAMES - got, &section);
+            long rc = ov_read_float(&vf, &pcm, chunk - got, &section);
             if (rc <= 0) {
                 ov_raw_seek(&vf, 0);
                 continue;
@@ -206,11 +210,14 @@ void BM_LongMusicDecoderOnly(benchmark::State& state) {
             sum += pcm[0][0];
             got += int(rc);
         }
+        frames += got;
     }
+    const double us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count();
     benchmark::DoNotOptimize(sum);
     ov_clear(&vf);
+    state.counters["tick_us"] = us * SD_TICK_FRAMES / double(frames);
 }
-BENCHMARK(BM_LongMusicDecoderOnly)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LongMusicDecoderOnly)->Arg(SD_TICK_FRAMES)->Arg(SD_FILL_FRAMES)->Unit(benchmark::kMicrosecond);
 
 int64_t PeerDecode(const std::vector<uint8_t>& bytes, std::vector<int16_t>* keep) {
     PeerFile file{&bytes};
