@@ -80,14 +80,27 @@ void ToPcm16(float* const* pcm, int channels, int frames, int16_t* out) {
         for (int c = 0; c < channels; ++c) out[i * channels + c] = Pcm16(pcm[c][i]);
 }
 
-// Linear interpolation of stereo frames, four at a time, exactly as the plain form
-// a + ((b - a) * f >> 16) with the 16-bit fraction f: split into the upper and lower 16 bits of
-// the products, that is a + hi(b * f) - hi(a * f) - (lo(b * f) < lo(a * f)). The sum is taken
-// modulo 2^16, which loses nothing since the result lies between a and b. Returns the frames made
-// (a multiple of four) and moves pos past them.
 #if defined(__SSE2__)
-int InterpolateSse2(const int16_t* in, uint64_t& pos, uint64_t step, int16_t* out, int frames) {
+// Linear interpolation of four stereo frames (one a 32-bit lane) between a and b, exactly as the
+// plain form a + ((b - a) * f >> 16), with f the upper 16 bits of low's lanes: split into the upper
+// and lower 16 bits of the products, that is a + hi(b * f) - hi(a * f) - (lo(b * f) < lo(a * f)).
+// The sum is taken modulo 2^16, which loses nothing since the result lies between a and b.
+inline __m128i Lerp4(__m128i a, __m128i b, __m128i low) {
     const __m128i sign = _mm_set1_epi16(int16_t(0x8000));
+    const __m128i hiBits = _mm_srli_epi32(low, 16);
+    const __m128i f = _mm_or_si128(hiBits, _mm_slli_epi32(hiBits, 16));  // the same for left and right
+    // The upper halves of the signed-by-unsigned products.
+    const __m128i ha = _mm_sub_epi16(_mm_mulhi_epu16(a, f), _mm_and_si128(f, _mm_srai_epi16(a, 15)));
+    const __m128i hb = _mm_sub_epi16(_mm_mulhi_epu16(b, f), _mm_and_si128(f, _mm_srai_epi16(b, 15)));
+    // All ones where lo(b * f) < lo(a * f), compared unsigned.
+    const __m128i borrow = _mm_cmpgt_epi16(_mm_xor_si128(_mm_mullo_epi16(a, f), sign),
+                                           _mm_xor_si128(_mm_mullo_epi16(b, f), sign));
+    return _mm_add_epi16(_mm_sub_epi16(_mm_add_epi16(a, hb), ha), borrow);
+}
+
+// The resampler's frames four at a time: returns the frames made (a multiple of four) and moves
+// pos past them.
+int InterpolateSse2(const int16_t* in, uint64_t& pos, uint64_t step, int16_t* out, int frames) {
     // The positions' lower 32 bits, one frame a lane: they hold the fractions.
     __m128i low = _mm_setr_epi32(int(uint32_t(pos)), int(uint32_t(pos + step)), int(uint32_t(pos + 2 * step)),
                                  int(uint32_t(pos + 3 * step)));
@@ -105,18 +118,8 @@ int InterpolateSse2(const int16_t* in, uint64_t& pos, uint64_t step, int16_t* ou
         const __m128i q23 = _mm_unpacklo_epi32(q2, q3);
         const __m128i a = _mm_unpacklo_epi64(q01, q23);
         const __m128i b = _mm_unpackhi_epi64(q01, q23);
-        // The 16-bit fraction, the same for left and right.
-        const __m128i hiBits = _mm_srli_epi32(low, 16);
-        const __m128i f = _mm_or_si128(hiBits, _mm_slli_epi32(hiBits, 16));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * k), Lerp4(a, b, low));
         low = _mm_add_epi32(low, lowStep);
-        // The upper halves of the signed-by-unsigned products.
-        const __m128i ha = _mm_sub_epi16(_mm_mulhi_epu16(a, f), _mm_and_si128(f, _mm_srai_epi16(a, 15)));
-        const __m128i hb = _mm_sub_epi16(_mm_mulhi_epu16(b, f), _mm_and_si128(f, _mm_srai_epi16(b, 15)));
-        // All ones where lo(b * f) < lo(a * f), compared unsigned.
-        const __m128i borrow = _mm_cmpgt_epi16(_mm_xor_si128(_mm_mullo_epi16(a, f), sign),
-                                               _mm_xor_si128(_mm_mullo_epi16(b, f), sign));
-        const __m128i r = _mm_add_epi16(_mm_sub_epi16(_mm_add_epi16(a, hb), ha), borrow);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * k), r);
         p = p3 + step;
     }
     pos = p;
@@ -139,7 +142,6 @@ SD_TARGET_AVX2 int InterpolateUpAvx2(const int16_t* in, int capacity, uint64_t& 
     }
     const __m256i kLow = _mm256_load_si256(reinterpret_cast<const __m256i*>(stepLow));
     const __m256i kFrames = _mm256_load_si256(reinterpret_cast<const __m256i*>(stepFrames));
-    const __m256i sign = _mm256_set1_epi16(int16_t(0x8000));
     uint64_t p = pos;
     int k = 0;
     for (; k + 8 <= frames && (p >> 32) + 9 <= uint64_t(capacity); k += 8) {
@@ -152,14 +154,11 @@ SD_TARGET_AVX2 int InterpolateUpAvx2(const int16_t* in, int capacity, uint64_t& 
         const __m256i a = _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(first)), at);
         const __m256i b = _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(first + 2)),
                                                       at);
-        const __m256i hiBits = _mm256_srli_epi32(lowK, 16);
-        const __m256i f = _mm256_or_si256(hiBits, _mm256_slli_epi32(hiBits, 16));
-        const __m256i ha = _mm256_sub_epi16(_mm256_mulhi_epu16(a, f), _mm256_and_si256(f, _mm256_srai_epi16(a, 15)));
-        const __m256i hb = _mm256_sub_epi16(_mm256_mulhi_epu16(b, f), _mm256_and_si256(f, _mm256_srai_epi16(b, 15)));
-        const __m256i borrow = _mm256_cmpgt_epi16(_mm256_xor_si256(_mm256_mullo_epi16(a, f), sign),
-                                                  _mm256_xor_si256(_mm256_mullo_epi16(b, f), sign));
-        const __m256i r = _mm256_add_epi16(_mm256_sub_epi16(_mm256_add_epi16(a, hb), ha), borrow);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 2 * k), r);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * k),
+                         Lerp4(_mm256_castsi256_si128(a), _mm256_castsi256_si128(b), _mm256_castsi256_si128(lowK)));
+        _mm_storeu_si128(
+            reinterpret_cast<__m128i*>(out + 2 * k + 8),
+            Lerp4(_mm256_extracti128_si256(a, 1), _mm256_extracti128_si256(b, 1), _mm256_extracti128_si256(lowK, 1)));
         p += 8 * step;
     }
     pos = p;
