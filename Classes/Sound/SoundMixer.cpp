@@ -75,6 +75,7 @@ float Toward(float value, float target, float step) {
 SD_TARGET_AVX2 int ScaleSteadyAvx2(const int16_t* in, int16_t* o, int frames, float sl, float sr) {
     const __m256 gains = _mm256_setr_ps(sl, sr, sl, sr, sl, sr, sl, sr);
     int i = 0;
+#pragma GCC unroll 2
     for (; i + 8 <= frames; i += 8) {
         const __m256i lo = _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 2 * i)));
         const __m256i hi = _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 2 * i + 8)));
