@@ -4,7 +4,7 @@
 #     and their inclusive instructions;
 #   - the long-music tick with its feed (MixTick and Vsync): instructions a tick in all and inside
 #     libvorbisfile's ov_read_float, the rest being the mixer's own. The benchmark's set-up fills
-#     (four Vsyncs a run) are counted too, a few percent of the decoding.
+#     (four Vsyncs a run) are counted too, a few percent of the whole.
 # Usage: bench/sound/callgrind_tick.sh [build/release]
 set -euo pipefail
 build=${1:-build/release}
@@ -33,7 +33,7 @@ fi
 
 valgrind --tool=callgrind --callgrind-out-file="$out" --collect-atstart=no \
     --toggle-collect='SoundMixer::MixTick*' --toggle-collect='SoundMixer::Vsync*' \
-    "$build/bench/sound/bench_sound" --benchmark_filter='MixerTickWithFeedLongMusic$' --benchmark_min_time=1 \
+    "$build/bench/sound/bench_sound" --benchmark_filter='MixerTickWithFeedLongMusic$' --benchmark_min_time=3 \
     >/dev/null 2>&1
 total=$(awk '/^summary:/ { print $2 }' "$out")
 read -r ticks _ < <(calls_of "$out" 'SoundMixer::MixTick(')
