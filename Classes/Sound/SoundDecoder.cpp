@@ -125,6 +125,26 @@ int InterpolateSse2(const int16_t* in, uint64_t& pos, uint64_t step, int16_t* ou
     pos = p;
     return k;
 }
+// The same at exactly half the output's rate (a 22050 Hz sound), eight frames at a time from a
+// position on an input frame: every other frame is an input frame a, and the one after it, at the
+// fraction one half, is a + ((b - a) >> 1), the floor of the mean, taken as (a & b) + ((a ^ b) >> 1)
+// so that it fits 16 bits. Returns 0 for a position between two input frames.
+int InterpolateHalfRateSse2(const int16_t* in, uint64_t& pos, int16_t* out, int frames) {
+    if (uint32_t(pos) != 0) return 0;
+    uint64_t p = pos;
+    int k = 0;
+    for (; k + 8 <= frames; k += 8) {
+        const int16_t* first = in + 2 * (p >> 32);
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(first));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(first + 2));
+        const __m128i mid = _mm_add_epi16(_mm_and_si128(a, b), _mm_srai_epi16(_mm_xor_si128(a, b), 1));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * k), _mm_unpacklo_epi32(a, mid));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * k + 8), _mm_unpackhi_epi32(a, mid));
+        p += uint64_t(4) << 32;
+    }
+    pos = p;
+    return k;
+}
 #endif
 
 #if defined(SD_SOUND_AVX2)
@@ -693,9 +713,12 @@ int SoundSource::Produce(int16_t* out, int frames) {
         uint64_t pos = m_pos;
         int16_t* o = out + 2 * made;
         int k = 0;
+#if defined(__SSE2__)
+        if (m_step == (uint64_t(1) << 31)) k = InterpolateHalfRateSse2(in, pos, o, run);
+#endif
 #if defined(SD_SOUND_AVX2)
         if (m_step < (uint64_t(1) << 32) && SoundHaveAvx2())
-            k = InterpolateUpAvx2(in, int(m_in.size() / 2), pos, m_step, o, run);
+            k += InterpolateUpAvx2(in, int(m_in.size() / 2), pos, m_step, o + 2 * k, run - k);
 #endif
 #if defined(__SSE2__)
         k += InterpolateSse2(in, pos, m_step, o + 2 * k, run - k);
