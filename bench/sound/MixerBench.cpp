@@ -238,6 +238,9 @@ void BM_LongMusicTickBesideDecoder(benchmark::State& state) {
     state.counters["floor_us"] = floorUs;
     state.counters["mixer_us"] = tickUs - floorUs;
     state.counters["underruns"] = double(mixer.Underruns());
+    // The summary table lists the decoder alone against the tick's budget of 20 us, beside the
+    // tick's own row, with no target of its own.
+    if (chunk == SD_TICK_FRAMES) state.counters["ratio"] = floorUs / 20.0;
 }
 BENCHMARK(BM_LongMusicTickBesideDecoder)->Arg(SD_TICK_FRAMES)->Arg(SD_FILL_FRAMES)->Unit(benchmark::kMicrosecond);
 
