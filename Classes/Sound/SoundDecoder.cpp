@@ -10,9 +10,7 @@
 #include <limits>
 #include <memory>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "Sound/SoundSimd.h"
 
 namespace {
 
@@ -32,17 +30,37 @@ std::string ChunkName(const uint8_t* p) {
 }
 
 // Decoded float samples (one array a channel) as interleaved 16-bit samples: scaled by 32768,
-// rounded to the nearest (ties to even) and saturated, four frames at a time where SSE2 is there.
+// rounded to the nearest (ties to even) and saturated, several frames at a time where the
+// processor allows.
 int16_t Pcm16(float v) {
     const float r = std::nearbyint(v * 32768.f);
     return r >= 32767.f ? int16_t(32767) : r > -32768.f ? int16_t(r) : int16_t(-32768);
 }
+
+#if defined(SD_SOUND_AVX2)
+// Eight frames at a time; returns the frames done.
+SD_TARGET_AVX2 int ToPcm16StereoAvx2(const float* l, const float* r, int frames, int16_t* out) {
+    const __m256 scale = _mm256_set1_ps(32768.f);
+    int i = 0;
+    for (; i + 8 <= frames; i += 8) {
+        const __m256i li = _mm256_cvtps_epi32(_mm256_mul_ps(_mm256_loadu_ps(l + i), scale));
+        const __m256i ri = _mm256_cvtps_epi32(_mm256_mul_ps(_mm256_loadu_ps(r + i), scale));
+        // Within each 128-bit half the unpacks and the pack leave four frames in order.
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 2 * i),
+                            _mm256_packs_epi32(_mm256_unpacklo_epi32(li, ri), _mm256_unpackhi_epi32(li, ri)));
+    }
+    return i;
+}
+#endif
 
 void ToPcm16(float* const* pcm, int channels, int frames, int16_t* out) {
     int i = 0;
     if (channels == 2) {
         const float* l = pcm[0];
         const float* r = pcm[1];
+#if defined(SD_SOUND_AVX2)
+        if (SoundHaveAvx2()) i = ToPcm16StereoAvx2(l, r, frames, out);
+#endif
 #if defined(__SSE2__)
         const __m128 scale = _mm_set1_ps(32768.f);
         for (; i + 4 <= frames; i += 4) {
@@ -61,6 +79,112 @@ void ToPcm16(float* const* pcm, int channels, int frames, int16_t* out) {
     for (; i < frames; ++i)
         for (int c = 0; c < channels; ++c) out[i * channels + c] = Pcm16(pcm[c][i]);
 }
+
+#if defined(__SSE2__)
+// Linear interpolation of four stereo frames (one a 32-bit lane) between a and b, exactly as the
+// plain form a + ((b - a) * f >> 16), with f the upper 16 bits of low's lanes: split into the upper
+// and lower 16 bits of the products, that is a + hi(b * f) - hi(a * f) - (lo(b * f) < lo(a * f)).
+// The sum is taken modulo 2^16, which loses nothing since the result lies between a and b.
+inline __m128i Lerp4(__m128i a, __m128i b, __m128i low) {
+    const __m128i sign = _mm_set1_epi16(int16_t(0x8000));
+    const __m128i hiBits = _mm_srli_epi32(low, 16);
+    const __m128i f = _mm_or_si128(hiBits, _mm_slli_epi32(hiBits, 16));  // the same for left and right
+    // The upper halves of the signed-by-unsigned products.
+    const __m128i ha = _mm_sub_epi16(_mm_mulhi_epu16(a, f), _mm_and_si128(f, _mm_srai_epi16(a, 15)));
+    const __m128i hb = _mm_sub_epi16(_mm_mulhi_epu16(b, f), _mm_and_si128(f, _mm_srai_epi16(b, 15)));
+    // All ones where lo(b * f) < lo(a * f), compared unsigned.
+    const __m128i borrow = _mm_cmpgt_epi16(_mm_xor_si128(_mm_mullo_epi16(a, f), sign),
+                                           _mm_xor_si128(_mm_mullo_epi16(b, f), sign));
+    return _mm_add_epi16(_mm_sub_epi16(_mm_add_epi16(a, hb), ha), borrow);
+}
+
+// The resampler's frames four at a time: returns the frames made (a multiple of four) and moves
+// pos past them.
+int InterpolateSse2(const int16_t* in, uint64_t& pos, uint64_t step, int16_t* out, int frames) {
+    // The positions' lower 32 bits, one frame a lane: they hold the fractions.
+    __m128i low = _mm_setr_epi32(int(uint32_t(pos)), int(uint32_t(pos + step)), int(uint32_t(pos + 2 * step)),
+                                 int(uint32_t(pos + 3 * step)));
+    const __m128i lowStep = _mm_set1_epi32(int(uint32_t(4 * step)));
+    uint64_t p = pos;
+    int k = 0;
+    for (; k + 4 <= frames; k += 4) {
+        const uint64_t p1 = p + step, p2 = p1 + step, p3 = p2 + step;
+        // Each load takes the frame at the position and the one after it.
+        const __m128i q0 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(in + 2 * (p >> 32)));
+        const __m128i q1 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(in + 2 * (p1 >> 32)));
+        const __m128i q2 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(in + 2 * (p2 >> 32)));
+        const __m128i q3 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(in + 2 * (p3 >> 32)));
+        const __m128i q01 = _mm_unpacklo_epi32(q0, q1);
+        const __m128i q23 = _mm_unpacklo_epi32(q2, q3);
+        const __m128i a = _mm_unpacklo_epi64(q01, q23);
+        const __m128i b = _mm_unpackhi_epi64(q01, q23);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * k), Lerp4(a, b, low));
+        low = _mm_add_epi32(low, lowStep);
+        p = p3 + step;
+    }
+    pos = p;
+    return k;
+}
+// The same at exactly half the output's rate (a 22050 Hz sound), eight frames at a time from a
+// position on an input frame: every other frame is an input frame a, and the one after it, at the
+// fraction one half, is a + ((b - a) >> 1), the floor of the mean, taken as (a & b) + ((a ^ b) >> 1)
+// so that it fits 16 bits. Returns 0 for a position between two input frames.
+int InterpolateHalfRateSse2(const int16_t* in, uint64_t& pos, int16_t* out, int frames) {
+    if (uint32_t(pos) != 0) return 0;
+    uint64_t p = pos;
+    int k = 0;
+    for (; k + 8 <= frames; k += 8) {
+        const int16_t* first = in + 2 * (p >> 32);
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(first));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(first + 2));
+        const __m128i mid = _mm_add_epi16(_mm_and_si128(a, b), _mm_srai_epi16(_mm_xor_si128(a, b), 1));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * k), _mm_unpacklo_epi32(a, mid));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * k + 8), _mm_unpackhi_epi32(a, mid));
+        p += uint64_t(4) << 32;
+    }
+    pos = p;
+    return k;
+}
+#endif
+
+#if defined(SD_SOUND_AVX2)
+// The same for a rate below the output's, eight frames at a time: eight output frames then lie
+// within the nine input frames from the first one's on, so two loads and a lane permutation take
+// the place of a load a frame. The loads read up to eight frames past the first one's, so this
+// stops where that would pass the end of in (capacity frames).
+SD_TARGET_AVX2 int InterpolateUpAvx2(const int16_t* in, int capacity, uint64_t& pos, uint64_t step, int16_t* out,
+                                     int frames) {
+    // For the k-th frame of eight: the lower 32 bits of k steps, and its whole frames plus one.
+    alignas(32) uint32_t stepLow[8], stepFrames[8];
+    for (int k = 0; k < 8; ++k) {
+        stepLow[k] = uint32_t(uint64_t(k) * step);
+        stepFrames[k] = uint32_t((uint64_t(k) * step) >> 32) + 1;
+    }
+    const __m256i kLow = _mm256_load_si256(reinterpret_cast<const __m256i*>(stepLow));
+    const __m256i kFrames = _mm256_load_si256(reinterpret_cast<const __m256i*>(stepFrames));
+    uint64_t p = pos;
+    int k = 0;
+    for (; k + 8 <= frames && (p >> 32) + 9 <= uint64_t(capacity); k += 8) {
+        const int16_t* first = in + 2 * (p >> 32);
+        const __m256i low = _mm256_set1_epi32(int(uint32_t(p)));
+        const __m256i lowK = _mm256_add_epi32(low, kLow);
+        // Frames past the first one's: one more where the lower bits carried (lowK < low).
+        const __m256i noCarry = _mm256_cmpeq_epi32(_mm256_max_epu32(lowK, low), lowK);
+        const __m256i at = _mm256_add_epi32(kFrames, noCarry);
+        const __m256i a = _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(first)), at);
+        const __m256i b = _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(first + 2)),
+                                                      at);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * k),
+                         Lerp4(_mm256_castsi256_si128(a), _mm256_castsi256_si128(b), _mm256_castsi256_si128(lowK)));
+        _mm_storeu_si128(
+            reinterpret_cast<__m128i*>(out + 2 * k + 8),
+            Lerp4(_mm256_extracti128_si256(a, 1), _mm256_extracti128_si256(b, 1), _mm256_extracti128_si256(lowK, 1)));
+        p += 8 * step;
+    }
+    pos = p;
+    return k;
+}
+#endif
 
 // ---------------------------------------------------------------------------------------------
 // WAV
@@ -588,7 +712,18 @@ int SoundSource::Produce(int16_t* out, int frames) {
         const int16_t* in = m_in.data();
         uint64_t pos = m_pos;
         int16_t* o = out + 2 * made;
-        for (int k = 0; k < run; ++k) {
+        int k = 0;
+#if defined(__SSE2__)
+        if (m_step == (uint64_t(1) << 31)) k = InterpolateHalfRateSse2(in, pos, o, run);
+#endif
+#if defined(SD_SOUND_AVX2)
+        if (m_step < (uint64_t(1) << 32) && SoundHaveAvx2())
+            k += InterpolateUpAvx2(in, int(m_in.size() / 2), pos, m_step, o + 2 * k, run - k);
+#endif
+#if defined(__SSE2__)
+        k += InterpolateSse2(in, pos, m_step, o + 2 * k, run - k);
+#endif
+        for (; k < run; ++k) {
             const int16_t* a = in + 2 * (pos >> 32);
             const int64_t frac = int64_t((pos & 0xffffffffu) >> 16);  // 16-bit fraction
             o[2 * k] = int16_t(a[0] + (((int64_t(a[2]) - a[0]) * frac) >> 16));

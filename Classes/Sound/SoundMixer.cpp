@@ -4,9 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "Sound/SoundSimd.h"
 
 struct SoundMixer::Channel {
     // Shared with the mixer thread: read and written under the lock.
@@ -69,11 +67,52 @@ float Toward(float value, float target, float step) {
     if (value < target) return std::min(target, value + step);
     return std::max(target, value - step);
 }
+
+// Steady-gain frames with gains in 0..1: every product fits 16 bits, so the saturating pack keeps
+// exactly what the plain conversion gives. Returns the frames done (a multiple of the width); the
+// caller does the rest one by one.
+#if defined(SD_SOUND_AVX2)
+SD_TARGET_AVX2 int ScaleSteadyAvx2(const int16_t* in, int16_t* o, int frames, float sl, float sr) {
+    const __m256 gains = _mm256_setr_ps(sl, sr, sl, sr, sl, sr, sl, sr);
+    int i = 0;
+#pragma GCC unroll 2
+    for (; i + 8 <= frames; i += 8) {
+        const __m256i lo = _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 2 * i)));
+        const __m256i hi = _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 2 * i + 8)));
+        const __m256i ylo = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_cvtepi32_ps(lo), gains));
+        const __m256i yhi = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_cvtepi32_ps(hi), gains));
+        // The pack works within each 128-bit half: put the four quarters back in frame order.
+        const __m256i packed = _mm256_permute4x64_epi64(_mm256_packs_epi32(ylo, yhi), 0xD8);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(o + 2 * i), packed);
+    }
+    return i;
+}
+#endif
+
+int ScaleSteady([[maybe_unused]] const int16_t* in, [[maybe_unused]] int16_t* o, [[maybe_unused]] int frames,
+                [[maybe_unused]] float sl, [[maybe_unused]] float sr) {
+    int i = 0;
+#if defined(SD_SOUND_AVX2)
+    if (SoundHaveAvx2()) i = ScaleSteadyAvx2(in, o, frames, sl, sr);
+#endif
+#if defined(__SSE2__)
+    const __m128 gains = _mm_setr_ps(sl, sr, sl, sr);
+    for (; i + 4 <= frames; i += 4) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 2 * i));
+        const __m128i lo = _mm_srai_epi32(_mm_unpacklo_epi16(x, x), 16);
+        const __m128i hi = _mm_srai_epi32(_mm_unpackhi_epi16(x, x), 16);
+        const __m128i ylo = _mm_cvttps_epi32(_mm_mul_ps(_mm_cvtepi32_ps(lo), gains));
+        const __m128i yhi = _mm_cvttps_epi32(_mm_mul_ps(_mm_cvtepi32_ps(hi), gains));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 2 * i), _mm_packs_epi32(ylo, yhi));
+    }
+#endif
+    return i;
+}
 }  // namespace
 
 SoundMixer::SoundMixer(SoundLock* lock) : m_lock(lock), m_ch(SD_CHANNEL_COUNT) {
     for (auto& c : m_ch) c.queue.assign(size_t(SD_QUEUE_FRAMES) * 2, 0);
-    m_scratch.assign(size_t(SD_CHANNEL_COUNT) * SD_FILL_FRAMES * 2, 0);
+    m_scratch.assign(size_t(SD_PRIME_FRAMES) * 2, 0);
     m_blocks.assign(size_t(SD_CHANNEL_COUNT) * SD_TICK_FRAMES * 2, 0);
 }
 
@@ -215,6 +254,7 @@ unsigned char SoundMixer::Play(const SoundPlayRequest& request, int channel, uns
 void SoundMixer::Vsync() {
     ReleaseList release;
     int want[SD_CHANNEL_COUNT] = {};
+    int write[SD_CHANNEL_COUNT] = {};
     {
         Guard guard(m_lock);
         for (int ch = 0; ch < SD_CHANNEL_COUNT; ++ch)
@@ -222,20 +262,27 @@ void SoundMixer::Vsync() {
         UpdateHolds();
         for (int ch = 0; ch < SD_CHANNEL_COUNT; ++ch) {
             const Channel& c = m_ch[size_t(ch)];
-            if (Busy(ch) && c.source && !c.sourceDone) want[ch] = std::min(SD_FILL_FRAMES, SD_QUEUE_FRAMES - c.qCount);
+            if (!Busy(ch) || !c.source || c.sourceDone) continue;
+            want[ch] = std::min(SD_FILL_FRAMES, SD_QUEUE_FRAMES - c.qCount);
+            write[ch] = (c.qRead + c.qCount) % SD_QUEUE_FRAMES;
         }
     }
     release.clear();
 
-    // Decode without the lock: only this thread touches the sources, and the mixer thread only
-    // takes frames out of the queues, so the room counted above can only grow meanwhile.
+    // Decode without the lock, straight into the free part of each queue: only this thread
+    // touches the sources and frees or restarts channels, and the mixer thread only takes frames
+    // out of the queues, so the room counted above can only grow meanwhile and the mixer thread
+    // reads none of it until the frames are counted in below.
     int got[SD_CHANNEL_COUNT] = {};
     bool done[SD_CHANNEL_COUNT] = {};
     bool any = false;
     for (int ch = 0; ch < SD_CHANNEL_COUNT; ++ch) {
         if (want[ch] <= 0) continue;
-        SoundSource* src = m_ch[size_t(ch)].source.get();
-        got[ch] = src->Produce(m_scratch.data() + size_t(ch) * SD_FILL_FRAMES * 2, want[ch]);
+        Channel& c = m_ch[size_t(ch)];
+        SoundSource* src = c.source.get();
+        const int first = std::min(want[ch], SD_QUEUE_FRAMES - write[ch]);
+        got[ch] = src->Produce(c.queue.data() + size_t(write[ch]) * 2, first);
+        if (got[ch] == first && want[ch] > first) got[ch] += src->Produce(c.queue.data(), want[ch] - first);
         done[ch] = src->Finished();
         any = true;
     }
@@ -246,7 +293,7 @@ void SoundMixer::Vsync() {
         if (want[ch] <= 0) continue;
         Channel& c = m_ch[size_t(ch)];
         if (c.state == SD_STATE_FREE) continue;
-        c.Push(m_scratch.data() + size_t(ch) * SD_FILL_FRAMES * 2, got[ch]);
+        c.qCount += got[ch];
         if (done[ch]) c.sourceDone = true;
     }
 }
@@ -467,21 +514,7 @@ void SoundMixer::MixChannel(int ch, int16_t* out) {
             // for, so the loop goes several frames at a time.
             const float sl = l, sr = r;
             int i = 0;
-#if defined(__SSE2__)
-            // With gains in 0..1 every product fits 16 bits, so the saturating pack keeps exactly
-            // what the plain conversion gives.
-            if (sl >= 0.0f && sl <= 1.0f && sr >= 0.0f && sr <= 1.0f) {
-                const __m128 gains = _mm_setr_ps(sl, sr, sl, sr);
-                for (; i + 4 <= run; i += 4) {
-                    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 2 * i));
-                    const __m128i lo = _mm_srai_epi32(_mm_unpacklo_epi16(x, x), 16);
-                    const __m128i hi = _mm_srai_epi32(_mm_unpackhi_epi16(x, x), 16);
-                    const __m128i ylo = _mm_cvttps_epi32(_mm_mul_ps(_mm_cvtepi32_ps(lo), gains));
-                    const __m128i yhi = _mm_cvttps_epi32(_mm_mul_ps(_mm_cvtepi32_ps(hi), gains));
-                    _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 2 * i), _mm_packs_epi32(ylo, yhi));
-                }
-            }
-#endif
+            if (sl >= 0.0f && sl <= 1.0f && sr >= 0.0f && sr <= 1.0f) i = ScaleSteady(in, o, run, sl, sr);
             for (; i < run; ++i) {
                 o[2 * i] = int16_t(float(in[2 * i]) * sl);
                 o[2 * i + 1] = int16_t(float(in[2 * i + 1]) * sr);

@@ -169,7 +169,7 @@ private:
     uint64_t m_underruns = 0;
     uint64_t m_ticks = 0;
 
-    // Main-thread scratch for decoding outside the lock.
+    // Main-thread scratch for the first frames of a sound, decoded before the lock is taken.
     std::vector<int16_t> m_scratch;
     // Mixer-thread blocks, one per channel.
     std::vector<int16_t> m_blocks;

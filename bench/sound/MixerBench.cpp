@@ -182,6 +182,68 @@ int PeerSeek(void* source, ogg_int64_t offset, int whence) {
 
 long PeerTell(void* source) { return long(static_cast<PeerFile*>(source)->pos); }
 
+// The floor under the long-music tick: libvorbisfile alone decoding the same track (looping),
+// with no conversion, queue or mix, in reads of the argument's frames, side by side with the
+// long-music tick and its feed: blocks of 32 ticks and 32 ticks' worth of decoding alternate in
+// one run, so both see the same load. floor_us and tick_us are per tick; mixer_us is the
+// difference, what the mixer adds to the decoding.
+void BM_LongMusicTickBesideDecoder(benchmark::State& state) {
+    const int chunk = int(state.range(0));
+    PeerFile file{LongMusic().get()};
+    OggVorbis_File vf;
+    ov_callbacks cb{PeerRead, PeerSeek, nullptr, PeerTell};
+    if (ov_open_callbacks(&file, &vf, nullptr, 0, cb) < 0) {
+        state.SkipWithError("the long music does not open");
+        return;
+    }
+    SoundMixer mixer;
+    NullTracks out;
+    StartNine(mixer, true);
+    for (int i = 0; i < 4; ++i) mixer.Vsync();
+    constexpr int kBlock = 32;
+    using Clock = std::chrono::steady_clock;
+    Clock::duration tickTime{}, floorTime{};
+    double sum = 0;
+    int pending = 0;  // frames the decoder still owes the ticks so far
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        for (int i = 0; i < kBlock; ++i) {
+            mixer.MixTick(out);
+            mixer.Vsync();
+        }
+        const auto t1 = Clock::now();
+        pending += kBlock * SD_TICK_FRAMES;
+        while (pending > 0) {
+            float** pcm = nullptr;
+            int section = 0;
+            long rc = ov_read_float(&vf, &pcm, chunk, &section);
+            if (rc <= 0) {
+                ov_raw_seek(&vf, 0);
+                continue;
+            }
+            sum += pcm[0][0];
+            pending -= int(rc);
+        }
+        const auto t2 = Clock::now();
+        tickTime += t1 - t0;
+        floorTime += t2 - t1;
+    }
+    benchmark::DoNotOptimize(sum);
+    benchmark::DoNotOptimize(out.sum);
+    ov_clear(&vf);
+    const double ticks = double(state.iterations()) * kBlock;
+    const double tickUs = std::chrono::duration<double, std::micro>(tickTime).count() / ticks;
+    const double floorUs = std::chrono::duration<double, std::micro>(floorTime).count() / ticks;
+    state.counters["tick_us"] = tickUs;
+    state.counters["floor_us"] = floorUs;
+    state.counters["mixer_us"] = tickUs - floorUs;
+    state.counters["underruns"] = double(mixer.Underruns());
+    // The summary table lists the decoder alone against the tick's budget of 20 us, beside the
+    // tick's own row, with no target of its own.
+    if (chunk == SD_TICK_FRAMES) state.counters["ratio"] = floorUs / 20.0;
+}
+BENCHMARK(BM_LongMusicTickBesideDecoder)->Arg(SD_TICK_FRAMES)->Arg(SD_FILL_FRAMES)->Unit(benchmark::kMicrosecond);
+
 int64_t PeerDecode(const std::vector<uint8_t>& bytes, std::vector<int16_t>* keep) {
     PeerFile file{&bytes};
     OggVorbis_File vf;

@@ -237,6 +237,37 @@ TEST(SoundSource, ResamplesToTheOutputRate) {
     for (size_t i = 2; i < looped.size(); i += 2) ASSERT_LT(std::abs(looped[i] - looped[i - 2]), 1400) << i / 2;
 }
 
+// Every resampled frame is the straight line between its two input frames, a + ((b - a) * f >> 16)
+// with f the position's 16-bit fraction, for full-scale jumps and at rates above and below the
+// output's.
+TEST(SoundSource, ResampledFramesFollowTheLinearFormula) {
+    std::vector<int16_t> pcm;
+    uint32_t x = 12345;
+    for (int i = 0; i < 5000; ++i) {
+        x = x * 1103515245u + 12345u;
+        const int16_t noise = int16_t(x >> 16);
+        pcm.push_back(i % 3 == 0 ? int16_t(-32768) : i % 3 == 1 ? int16_t(32767) : noise);
+        pcm.push_back(i % 2 ? int16_t(-32768) : int16_t(-noise / 2));
+    }
+    for (int rate : {8000, 22050, 32000, 48000, 96000}) {
+        SoundSource s(OpenSoundDecoder(Bytes(MakeWav16(pcm, 2, rate))), false);
+        const auto out = ProduceAll(s, 1000000);
+        const uint64_t step = (uint64_t(rate) << 32) / 44100;
+        size_t expected = 0;
+        while (((expected * step) >> 32) + 1 < pcm.size() / 2) ++expected;
+        ASSERT_EQ(out.size() / 2, expected) << rate;
+        for (size_t j = 0; j < expected; ++j) {
+            const uint64_t pos = j * step;
+            const size_t i = size_t(pos >> 32);
+            const int64_t f = int64_t((pos & 0xffffffffu) >> 16);
+            for (size_t c = 0; c < 2; ++c) {
+                const int64_t a = pcm[2 * i + c], b = pcm[2 * i + 2 + c];
+                ASSERT_EQ(out[2 * j + c], int16_t(a + (((b - a) * f) >> 16))) << rate << " frame " << j;
+            }
+        }
+    }
+}
+
 // The next play of the same Ogg bytes takes the kept decoder back at its first frame: the same
 // frames as the first play, whether that one ran to its end or was stopped half way; other bytes
 // get a decoder of their own.

@@ -323,6 +323,34 @@ TEST_F(MixerFixture, LoopingMusicHasNoGapAndNoUnderrun) {
     EXPECT_EQ(mixer.CheckSoundState(0), 255);
 }
 
+// Steady gains scale every sample on its own, truncated toward zero, across the whole 16-bit
+// range, with left and right apart and across the queue's wrap.
+TEST_F(MixerFixture, SteadyGainsScaleEverySample) {
+    std::vector<int16_t> sweep;
+    for (int i = 0; i < 9973; ++i) sweep.push_back(int16_t(-32768 + i * 7)), sweep.push_back(int16_t(32767 - i * 5));
+    struct Row {
+        int volume;
+        float pan, left, right;
+    };
+    for (Row row : {Row{200, 0.0f, 1.0f, 1.0f}, Row{100, 0.5f, 0.25f, 0.5f}, Row{150, -0.75f, 0.75f, 0.1875f}}) {
+        SoundMixer m;
+        MemoryTracks tracks;
+        unsigned char h = m.Play(Req(Bytes(MakeWav16(sweep, 2, 44100)), row.volume), SD_CH_EFFECT, SD_LOOP);
+        m.SetPan(h, row.pan);
+        for (int i = 0; i < 60; ++i) {
+            m.MixTick(tracks);
+            m.Vsync();
+        }
+        const auto& t = tracks.track[h & 0xF];
+        ASSERT_EQ(t.size(), size_t(60 * SD_TICK_FRAMES * 2));
+        const size_t frames = sweep.size() / 2;
+        for (size_t f = 0; f < t.size() / 2; ++f) {
+            ASSERT_EQ(t[2 * f], int16_t(float(sweep[2 * (f % frames)]) * row.left)) << row.volume << " " << f;
+            ASSERT_EQ(t[2 * f + 1], int16_t(float(sweep[2 * (f % frames) + 1]) * row.right)) << row.volume << " " << f;
+        }
+    }
+}
+
 TEST_F(MixerFixture, StarvedChannelCountsAnUnderrun) {
     mixer.Play(Req(longLevel), 0, SD_LOOP);
     for (int i = 0; i < 10; ++i) mixer.MixTick(out);  // no Vsync: the primed frames run out
