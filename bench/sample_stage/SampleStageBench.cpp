@@ -5,6 +5,15 @@
 // per wall second. The package is a scratch copy of data/; the generated stage replaces the
 // stage's object table in the copy. The generated stage also runs at three and ten times its
 // content on a longer field, to show how the sub-step's cost grows with the actors.
+//
+// Why the grown stage sits on cell centres: on the lattice of whole cells every walker and site
+// stands on a cell line, and which of the two cells such a point falls in depends on rounding
+// that changes with the field's size. On the field ten times as long a third of the walkers then
+// start their legs from the neighbouring cell, walk into their neighbours and run their script
+// every other step, where on the short field one in twelve does: the stage is no longer the same
+// stage grown. One object table also holds at most 5001 rows, so ten times the content (5703
+// rows) loses 701 props, the clock and the soul templates; eight times (4563 rows) is the largest
+// that is whole.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -27,26 +36,28 @@ namespace {
 namespace fs = std::filesystem;
 
 // Place i of a lattice of 37 x (13 x scale) places three cells apart (walkers and their sites),
-// moved by (dx, dy) for the props and angels between them.
-std::string place(int i, int dx, int dy, int scale = 1) {
-    return std::to_string(-55 + (i % 37) * 3 + dx) + "," + std::to_string(-40 + (i / 37) % (13 * scale) * 3 + dy) +
-           ",0";
+// moved by (dx, dy) for the props and angels between them; on cell centres when `centre`, else
+// on the corners of the cells.
+std::string place(int i, int dx, int dy, int scale = 1, bool centre = false) {
+    const char* half = centre ? ".5" : "";
+    return std::to_string(-55 + (i % 37) * 3 + dx) + half + "," +
+           std::to_string(-40 + (i / 37) % (13 * scale) * 3 + dy) + half + ",0";
 }
 
 // The stage's object table with the walkers, angels and props, the clock generator and the soul
 // templates, on a lattice of the given scale.
-std::string generatedTable(int walkers, int angels, int props, int scale = 1) {
+std::string generatedTable(int walkers, int angels, int props, int scale = 1, bool centre = false) {
     std::vector<std::vector<std::string>> g{
         {"mutualObjID", "villType", "customBorn", "objType", "faceAngle", "locRf_start", "luaName"}, {"=0"}};
     for (int i = 0; i < walkers; ++i)
-        g.push_back({"=" + std::to_string(10000 + i), "=1", "=1", i % 2 ? "=802" : "=801", "=0", place(i, 0, 0, scale),
-                     "villager_walk"});
+        g.push_back({"=" + std::to_string(10000 + i), "=1", "=1", i % 2 ? "=802" : "=801", "=0",
+                     place(i, 0, 0, scale, centre), "villager_walk"});
     for (int i = 0; i < angels; ++i)
-        g.push_back(
-            {"=" + std::to_string(30000 + i), "=3", "=1", "=831", "=0", place(i * 7, 1, 1, scale), "angel_watch"});
+        g.push_back({"=" + std::to_string(30000 + i), "=3", "=1", "=831", "=0", place(i * 7, 1, 1, scale, centre),
+                     "angel_watch"});
     for (int i = 0; i < props; ++i)
-        g.push_back(
-            {"=" + std::to_string(20000 + i), "=0", "=0", "=811", "=0", place(i * 4, 1, 1, scale), "trap_rake"});
+        g.push_back({"=" + std::to_string(20000 + i), "=0", "=0", "=811", "=0", place(i * 4, 1, 1, scale, centre),
+                     "trap_rake"});
     g.push_back({"=4001", "=4", "=1", "=0", "=0", "", "clock_hours"});
     g.push_back({"=90000001", "=0", "=0", "=841", "=0", "", "soul"});
     g.push_back({"=90000002", "=0", "=0", "=842", "=0", "", "soul"});
@@ -56,8 +67,9 @@ std::string generatedTable(int walkers, int angels, int props, int scale = 1) {
 // The engine, the file layer and the script runner over a scratch copy of data/, and the stage.
 struct Bench : sample_stage::SampleStagePlay {
     // table: the stage's object table (the sample's when empty); wide: the map made 120 x 90 cells,
-    // or 90 x scale rows for a lattice of that scale.
-    explicit Bench(const std::string& table, bool wide = false, int scale = 1) : scale(scale) {
+    // or 90 x scale rows for a lattice of that scale, its sites on cell centres when `centre`.
+    explicit Bench(const std::string& table, bool wide = false, int scale = 1, bool centre = false)
+        : scale(scale), centre(centre) {
         eng.up("bench_sample_stage", "run");
         eng.record.reset();
         pkg = eng.scratch / "pkg";
@@ -96,13 +108,14 @@ struct Bench : sample_stage::SampleStagePlay {
             if (k % 37 != 0) links += std::to_string(20000 + k - 1);
             if (k % 37 != 36) links += (links.empty() ? "" : ",") + std::to_string(20000 + k + 1);
             sites.push_back({"=" + std::to_string(20000 + k), k % 37 == 0 ? "Act_hub" : "Act_move",
-                             place(k, 0, 0, scale), "=" + std::to_string(k / 37 + 1), links});
+                             place(k, 0, 0, scale, centre), "=" + std::to_string(k / 37 + 1), links});
         }
         std::ofstream(pkg / "game_field/config/mapSiteLink_meadow.slk") << sylk_text::fromGrid(sites);
         std::ofstream(pkg / "game_field/config/grids/grids_map8.bin", std::ios::binary)
             .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     }
     int scale = 1;
+    bool centre = false;
     test_support::SampleEngine eng;
     fs::path pkg;
     sample_stage::SampleFiles files;
@@ -143,10 +156,10 @@ void BM_StageSubStep(benchmark::State& state) {
 BENCHMARK(BM_StageSubStep)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The median sub-step (ms) of the generated stage at `scale` times the content of BM_StageSubStep
-// on a field `scale` times as long, over `steps` sub-steps after everyone is born; the actors in
-// `actors`. Negative when the stage does not set up.
-double medianSubStep(int scale, int steps, double* actors) {
-    Bench b(generatedTable(450 * scale, 20 * scale, 100 * scale, scale), true, scale);
+// on a field `scale` times as long (its lattice on cell centres when `centre`), over `steps`
+// sub-steps after everyone is born; the actors in `actors`. Negative when the stage does not set up.
+double medianSubStep(int scale, int steps, double* actors, bool centre) {
+    Bench b(generatedTable(450 * scale, 20 * scale, 100 * scale, scale, centre), true, scale, centre);
     if (!b.ok) return -1;
     b.steps(60);
     std::vector<double> ms;
@@ -159,28 +172,38 @@ double medianSubStep(int scale, int steps, double* actors) {
     return percentile(ms, 0.5);
 }
 
-// The same sub-step at one, three and ten times the content, in one run: "ratio" is the time per
-// actor at ten times over the time per actor at one time (1 when the step grows as the actors do).
+// The same sub-step as the stage grows, in one run: on cell centres at one, three and eight times
+// the content ("x1", "x3", "x8"), where "ratio" is the time per actor at eight times over the time
+// per actor at one time (1 when the step grows as the actors do); and as it was measured before, on
+// cell corners at one, three and ten times ("corner_x1", ...), whose ten times is short of 701
+// props, the clock and the souls, with that ratio in "corner_ratio".
 void BM_StageSubStepAsItGrows(benchmark::State& state) {
-    const int scales[] = {1, 3, 10};
-    double perActor[3] = {}, actors[3] = {}, median[3] = {};
+    struct Row {
+        const char* name;
+        int scale;
+        bool centre;
+        double actors = 0, median = 0, perActor = 0;
+    };
+    Row rows[] = {{"x1", 1, true},         {"x3", 3, true},         {"x8", 8, true},
+                  {"corner_x1", 1, false}, {"corner_x3", 3, false}, {"corner_x10", 10, false}};
     for (auto _ : state) {
-        for (int k = 0; k < 3; ++k) {
-            median[k] = medianSubStep(scales[k], 300, &actors[k]);
-            if (median[k] < 0 || actors[k] <= 0) {
+        for (Row& r : rows) {
+            r.median = medianSubStep(r.scale, 300, &r.actors, r.centre);
+            if (r.median < 0 || r.actors <= 0) {
                 state.SkipWithError("the generated stage does not set up");
                 return;
             }
-            perActor[k] = median[k] * 1000.0 / actors[k];
+            r.perActor = r.median * 1000.0 / r.actors;
         }
     }
-    for (int k = 0; k < 3; ++k) {
-        const std::string at = "x" + std::to_string(scales[k]);
-        state.counters[at + "_actors"] = actors[k];
-        state.counters[at + "_median_ms"] = median[k];
-        state.counters[at + "_us_per_actor"] = perActor[k];
+    for (const Row& r : rows) {
+        const std::string at = r.name;
+        state.counters[at + "_actors"] = r.actors;
+        state.counters[at + "_median_ms"] = r.median;
+        state.counters[at + "_us_per_actor"] = r.perActor;
     }
-    state.counters["ratio"] = perActor[2] / perActor[0];
+    state.counters["ratio"] = rows[2].perActor / rows[0].perActor;
+    state.counters["corner_ratio"] = rows[5].perActor / rows[3].perActor;
     state.counters["target"] = 1.2;
 }
 BENCHMARK(BM_StageSubStepAsItGrows)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -106,9 +106,19 @@ void ActionManager::dropAction(Element* e, size_t index) {
 void ActionManager::dropElement(Element* e) {
     for (size_t i = 0; i < e->actions.size(); ++i) dropAction(e, i);
     e->removed = true;
+    ++_removedElements;
     _byTarget.erase(e->target);
     _dirty = true;
     releaseLater(e->target);
+}
+
+// Outside a pass only the element touched has removed actions; the removed elements wait for the
+// next whole compaction (the end of an update, or once they are half the list), so one removal
+// costs what its own target holds rather than a walk over every target.
+void ActionManager::compactAfterRemoval(Element* e) {
+    if (_inUpdate) return;
+    if (!e->removed) e->actions.erase(std::remove(e->actions.begin(), e->actions.end(), nullptr), e->actions.end());
+    if (_removedElements * 2 > _elements.size()) compact();
 }
 
 void ActionManager::removeAllActions() {
@@ -121,7 +131,7 @@ void ActionManager::removeAllActionsFromTarget(Node* target) {
     Element* e = find(target);
     if (!e) return;
     dropElement(e);
-    if (!_inUpdate) compact();
+    compactAfterRemoval(e);
 }
 
 void ActionManager::removeAction(Action* action) {
@@ -135,7 +145,7 @@ void ActionManager::removeAction(Action* action) {
             break;
         }
     }
-    if (!_inUpdate) compact();
+    compactAfterRemoval(e);
 }
 
 void ActionManager::removeActionByTag(int tag, Node* target, bool finishFirst) {
@@ -156,7 +166,7 @@ void ActionManager::removeActionByTag(int tag, Node* target, bool finishFirst) {
             break;
         }
     }
-    if (!_inUpdate) compact();
+    compactAfterRemoval(e);
 }
 
 void ActionManager::removeAllActionsByTag(int tag, Node* target) {
@@ -164,7 +174,7 @@ void ActionManager::removeAllActionsByTag(int tag, Node* target) {
     if (!e || tag == Action::INVALID_TAG) return;
     for (size_t i = 0; i < e->actions.size(); ++i)
         if (e->actions[i] && e->actions[i]->getTag() == tag) dropAction(e, i);
-    if (!_inUpdate) compact();
+    compactAfterRemoval(e);
 }
 
 void ActionManager::removeActionsByFlags(unsigned flags, Node* target) {
@@ -172,7 +182,7 @@ void ActionManager::removeActionsByFlags(unsigned flags, Node* target) {
     if (!e || flags == 0) return;
     for (size_t i = 0; i < e->actions.size(); ++i)
         if (e->actions[i] && (e->actions[i]->getFlags() & flags)) dropAction(e, i);
-    if (!_inUpdate) compact();
+    compactAfterRemoval(e);
 }
 
 Action* ActionManager::getActionByTag(int tag, const Node* target) const {
@@ -267,6 +277,7 @@ void ActionManager::compact() {
         e->actions.erase(std::remove(e->actions.begin(), e->actions.end(), nullptr), e->actions.end());
     _elements.erase(std::remove_if(_elements.begin(), _elements.end(), [](auto& e) { return e->removed; }),
                     _elements.end());
+    _removedElements = 0;
 }
 
 }  // namespace engine

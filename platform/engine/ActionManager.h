@@ -61,12 +61,14 @@ private:
     void dropElement(Element* e);
     void releaseLater(Ref* r);
     void compact();
+    void compactAfterRemoval(Element* e);
 
     std::vector<std::unique_ptr<Element>> _elements;
     std::unordered_map<const Node*, Element*> _byTarget;
     std::vector<Ref*> _graveyard;
     bool _inUpdate = false;
     bool _dirty = false;
+    size_t _removedElements = 0;  // removed elements still in _elements
 };
 
 }  // namespace engine

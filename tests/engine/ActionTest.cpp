@@ -311,6 +311,46 @@ TEST_F(ActionTest, TagsAndCounts) {
     EXPECT_EQ(node->getPositionX(), 50.f);
 }
 
+// Targets stopped between passes: the others keep their actions and their order, a stopped
+// target that runs again steps after the rest, and the counts hold however many are stopped.
+TEST_F(ActionTest, TargetsStoppedBetweenPassesKeepTheRestInOrder) {
+    auto* mine = new ActionManager();
+    std::vector<int> order;
+    std::vector<Node*> nodes;
+    for (int i = 0; i < 8; ++i) {
+        Node* n = Node::create();
+        scene->addChild(n);
+        n->setActionManager(mine);
+        n->runAction(RepeatForever::create(
+            Sequence::create(CallFunc::create([&order, i] { order.push_back(i); }), DelayTime::create(kDt), nullptr)));
+        n->runAction(MoveBy::create(1.f, {8, 0}))->setTag(5);
+        nodes.push_back(n);
+    }
+    mine->update(kDt);
+    nodes[2]->stopAllActions();
+    nodes[5]->stopActionByTag(5);
+    EXPECT_EQ(mine->getNumberOfRunningActions(), 13u);
+    EXPECT_EQ(nodes[5]->getNumberOfRunningActions(), 1u);
+    nodes[2]->runAction(RepeatForever::create(
+        Sequence::create(CallFunc::create([&order] { order.push_back(2); }), DelayTime::create(kDt), nullptr)));
+    order.clear();
+    mine->update(kDt);
+    mine->update(kDt);
+    EXPECT_EQ(order, (std::vector<int>{0, 1, 3, 4, 5, 6, 7, 2, 0, 1, 3, 4, 5, 6, 7, 2}));
+    for (int i : {0, 1, 3, 4, 6}) nodes[i]->stopAllActions();
+    EXPECT_EQ(mine->getNumberOfRunningActions(), 4u);
+    order.clear();
+    mine->update(kDt);
+    EXPECT_EQ(order, (std::vector<int>{5, 7, 2}));
+    EXPECT_FLOAT_EQ(nodes[7]->getPositionX(), 3 * 8 * kDt);
+    for (Node* n : nodes) {
+        n->stopAllActions();
+        n->setActionManager(Director::getInstance()->getActionManager());
+    }
+    EXPECT_EQ(mine->getNumberOfRunningActions(), 0u);
+    mine->release();
+}
+
 TEST_F(ActionTest, OwnManagerSteppedBySubStepsAndRewind) {
     auto* mine = new ActionManager();
     node->setActionManager(mine);

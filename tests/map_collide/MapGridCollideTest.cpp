@@ -234,6 +234,40 @@ TEST_F(CollideFixture, InfectMarksRestoreWhatTheCellsHeld) {
     EXPECT_TRUE(grid.findLoc(0, 0) & 0x80);
 }
 
+// A site leg's end finds its walker by the walker's node as it is now: a node handed over after
+// registration, a node shared by two walkers, and a node whose walker left and another came.
+TEST_F(CollideFixture, SiteLegEndsFindTheWalkerOfTheirNode) {
+    make({"..........", "..........", "..........", ".........."});
+    alignas(16) static char nodeStandIns[3][16];
+    engine::Node* node[3];
+    for (int i = 0; i < 3; ++i) node[i] = reinterpret_cast<engine::Node*>(nodeStandIns[i]);
+    std::vector<std::unique_ptr<Walker>> w;
+    for (int i = 0; i < 4; ++i) w.push_back(walker(i + 1, 1 + 2 * i, 1));
+    w[0]->node = node[0];
+    w[1]->node = node[1];
+    w[2]->node = node[1];  // two walkers on one node
+    for (auto& one : w) ASSERT_TRUE(mgr.onMapObjStateInit_Move(one.get()));
+    w[3]->node = node[2];                                // given after registration
+    for (auto& one : w) one->rec.infectObstruct = true;  // as a refused step leaves it
+    mgr.onMoveComponentCallback(3, node[2], MapGridCollideMgr::kMoveIdSiteLeg);
+    EXPECT_FALSE(w[3]->rec.infectObstruct);
+    EXPECT_TRUE(w[0]->rec.infectObstruct);
+    mgr.onMoveComponentCallback(5, node[1], MapGridCollideMgr::kMoveIdSiteLeg);
+    EXPECT_NE(w[1]->rec.infectObstruct, w[2]->rec.infectObstruct);  // one of the two, once
+    mgr.onMoveComponentCallback(2, node[0], MapGridCollideMgr::kMoveIdSiteLeg);
+    EXPECT_FALSE(w[0]->rec.infectObstruct);
+    // The node's walker leaves; another registers with it and the node's next leg end is its.
+    mgr.onMapObjStateRemove_Move(w[0].get());
+    auto next = walker(9, 8, 3);
+    next->node = node[0];
+    ASSERT_TRUE(mgr.onMapObjStateInit_Move(next.get()));
+    next->rec.infectObstruct = true;
+    w[0]->rec.infectObstruct = true;
+    mgr.onMoveComponentCallback(2, node[0], MapGridCollideMgr::kMoveIdSiteLeg);
+    EXPECT_FALSE(next->rec.infectObstruct);
+    EXPECT_TRUE(w[0]->rec.infectObstruct);  // no longer registered: left alone
+}
+
 TEST_F(CollideFixture, RepeatGuardRaisesAgainOnlyAfterTwoMissingUpdates) {
     make({"..........", "..........", "..........", ".........."});
     auto trap = walker(1, 1, 1);

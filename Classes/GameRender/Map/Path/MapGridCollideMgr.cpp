@@ -21,6 +21,8 @@ void MapGridCollideMgr::init(Map45SpaceView* view, MapGridData* grid) {
     _buckets.clear();
     _infectCells.clear();
     _infect.clear();
+    _idByNode.clear();
+    _nodeOf.clear();
 }
 
 Loc MapGridCollideMgr::cellOf(const LocRf3& p) const {
@@ -181,6 +183,11 @@ bool MapGridCollideMgr::onMapObjStateInit_Move(MapGridCollideActor* actor) {
     Box b = boxOf(id, cell, rec->boxSize[0], rec->boxSize[1]);
     if (!boxIsFree(b, id)) return false;
     _actors.emplace(id, actor);
+    if (const engine::Node* node = actor->getCollideNode()) {
+        auto [byNode, fresh] = _idByNode.emplace(node, id);
+        if (!fresh) byNode->second = -1;  // shared: looked up the slow way from now on
+        _nodeOf.emplace(id, node);
+    }
     _boxes.emplace(id, b);
     indexInsert(b);
     addBitsRect(MapGridData::kBit_CollideCenter, MapGridData::kBit_CollideOther,
@@ -209,6 +216,11 @@ void MapGridCollideMgr::onMapObjStateRemove_Move(MapGridCollideActor* actor) {
         removeBitsRect(MapGridData::kBit_CollideCenter, MapGridData::kBit_CollideOther,
                        LocRect(rec->loc.x, rec->loc.y, rec->boxSize[0], rec->boxSize[1]));
         rec->loc = Loc(-1, -1);
+    }
+    if (auto n = _nodeOf.find(id); n != _nodeOf.end()) {
+        auto byNode = _idByNode.find(n->second);
+        if (byNode != _idByNode.end() && byNode->second == id) _idByNode.erase(byNode);
+        _nodeOf.erase(n);
     }
     _actors.erase(id);
     actor->setIsActiveCollide(false);
@@ -333,6 +345,15 @@ void MapGridCollideMgr::clearInfectObstruct(MapGridCollideActor* actor) {
 void MapGridCollideMgr::onMoveComponentCallback(int event, engine::Node* node, int moveId) {
     if (moveId != kMoveIdSiteLeg || !node) return;
     if (event != 2 && event != 3 && event != 5) return;
+    // The actor registered with the node, while it still has it; else (a node given later, or one
+    // that two actors were registered with) every registered actor is looked at.
+    if (auto byNode = _idByNode.find(node); byNode != _idByNode.end()) {
+        MapGridCollideActor* actor = findActor(byNode->second);
+        if (actor && actor->getCollideNode() == node) {
+            if (actor->getCollideData()) clearInfectObstruct(actor);
+            return;
+        }
+    }
     for (auto& [id, actor] : _actors)
         if (actor->getCollideNode() == node) {
             if (actor->getCollideData()) clearInfectObstruct(actor);

@@ -134,4 +134,8 @@ private:
     std::unordered_map<int64_t, std::vector<int32_t>> _buckets;
     std::map<int32_t, std::vector<int32_t>> _infectCells;  // actor -> cell indices it marked
     std::unordered_map<int32_t, InfectCell> _infect;       // cell index -> marks
+    // The node each actor had when it was registered, and the actor registered with a node (-1 when
+    // more than one was).
+    std::unordered_map<int32_t, const engine::Node*> _nodeOf;
+    std::unordered_map<const engine::Node*, int32_t> _idByNode;
 };
