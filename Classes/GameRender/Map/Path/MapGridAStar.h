@@ -174,41 +174,53 @@ template <class Walk, class Goal>
             break;
         }
         const uint32_t g = node.g;
+        // Opens a cell not yet taken.
         auto open = [&](int nx, int ny, int ni, uint32_t step, uint32_t dir) __attribute__((always_inline)) {
             Node& n = nodes[ni];
             const uint32_t ng = g + step;
-            if ((n.mark >> 4) == takenKey) return;
             if ((n.mark >> 5) != gen || ng < n.g) {
                 n.g = ng;
                 n.mark = (gen << 5) | dir;
                 _open.push(ng + hOf(nx, ny), uint32_t(ni));
             }
         };
-        // Straight neighbours (left, right, down, up): all walk checks first, then the openings
-        // (which call no condition), so the conditions are asked in the same order as ever.
+        auto taken = [&](int ni) __attribute__((always_inline)) { return (nodes[ni].mark >> 4) == takenKey; };
+        // Straight neighbours (left, right, down, up) and diagonals (left-down, left-up,
+        // right-down, right-up). For a side: 1 when it may be entered, 0 when not (or outside the
+        // bounds), -1 for the parent when the step from it was straight. The parent is
+        // taken and not opened again, so whether it may be entered is asked only when a diagonal
+        // beside it needs to know.
+        const uint32_t step = node.mark & 15u;
+        const int parentSide = step < 4 ? int(step ^ 1u) : -1;
         const int16_t cx = int16_t(x), cy = int16_t(y);
-        const bool pass[4] = {
-            x > minX && walk(Loc(int16_t(cx - 1), cy)),
-            x < maxX && walk(Loc(int16_t(cx + 1), cy)),
-            y > minY && walk(Loc(cx, int16_t(cy - 1))),
-            y < maxY && walk(Loc(cx, int16_t(cy + 1))),
-        };
-        if (pass[0]) open(x - 1, y, index - 1, kStepCost, 0u);
-        if (pass[1]) open(x + 1, y, index + 1, kStepCost, 1u);
-        if (pass[2]) open(x, y - 1, index - W, kStepCost, 2u);
-        if (pass[3]) open(x, y + 1, index + W, kStepCost, 3u);
+        const Loc left(int16_t(cx - 1), cy), right(int16_t(cx + 1), cy), down(cx, int16_t(cy - 1)),
+            up(cx, int16_t(cy + 1));
+        int passL = parentSide == 0 ? -1 : int(x > minX && walk(left));
+        int passR = parentSide == 1 ? -1 : int(x < maxX && walk(right));
+        int passD = parentSide == 2 ? -1 : int(y > minY && walk(down));
+        int passU = parentSide == 3 ? -1 : int(y < maxY && walk(up));
+        if (passL > 0 && !taken(index - 1)) open(x - 1, y, index - 1, kStepCost, 0u);
+        if (passR > 0 && !taken(index + 1)) open(x + 1, y, index + 1, kStepCost, 1u);
+        if (passD > 0 && !taken(index - W)) open(x, y - 1, index - W, kStepCost, 2u);
+        if (passU > 0 && !taken(index + W)) open(x, y + 1, index + W, kStepCost, 3u);
         if (diagonal) {
-            // left-down, left-up, right-down, right-up; a diagonal only between two open sides
-            auto tryDiagonal = [&](int dx, int dy, uint32_t dir) __attribute__((always_inline)) {
+            auto passes = [&](int& pass, const Loc& c) __attribute__((always_inline)) {
+                if (pass < 0) pass = int(walk(c));
+                return pass != 0;
+            };
+            // a diagonal only between two sides that may be entered
+            auto tryDiagonal = [&](int& passA, const Loc& a, int& passB, const Loc& b, int dx, int dy, uint32_t dir)
+                __attribute__((always_inline)) {
+                if (!passA || !passB) return;
                 const int ni = index + dy * W + dx;
-                if ((nodes[ni].mark >> 4) == takenKey) return;
+                if (taken(ni) || !passes(passA, a) || !passes(passB, b)) return;
                 if (!walk(Loc(int16_t(cx + dx), int16_t(cy + dy)))) return;
                 open(x + dx, y + dy, ni, kDiagonalCost, dir);
             };
-            if (pass[0] && pass[2]) tryDiagonal(-1, -1, 4u);
-            if (pass[0] && pass[3]) tryDiagonal(-1, 1, 5u);
-            if (pass[1] && pass[2]) tryDiagonal(1, -1, 6u);
-            if (pass[1] && pass[3]) tryDiagonal(1, 1, 7u);
+            tryDiagonal(passL, left, passD, down, -1, -1, 4u);
+            tryDiagonal(passL, left, passU, up, -1, 1, 5u);
+            tryDiagonal(passR, right, passD, down, 1, -1, 6u);
+            tryDiagonal(passR, right, passU, up, 1, 1, 7u);
         }
     }
     _lastExpansions = expansions;
