@@ -74,27 +74,30 @@ private:
             _cursor = f;
         }
         ++_count;
-        if (f < _base) {
-            _under.push_back(key(f, index));
-            std::push_heap(_under.begin(), _under.end(), std::greater<uint64_t>());
-        } else if (f - _base < kBuckets) {
+        if (f - _base < kBuckets) {
             addToBucket(f, index);
             if (f < _cursor) _cursor = f;
         } else {
-            _over.push_back(key(f, index));
-            std::push_heap(_over.begin(), _over.end(), std::greater<uint64_t>());
+            toHeap(f < _base ? _under : _over, key(f, index));
         }
+    }
+
+    [[gnu::noinline]] static void toHeap(std::vector<uint64_t>& heap, uint64_t k) {
+        heap.push_back(k);
+        std::push_heap(heap.begin(), heap.end(), std::greater<uint64_t>());
+    }
+
+    [[gnu::noinline]] static uint64_t fromHeap(std::vector<uint64_t>& heap) {
+        std::pop_heap(heap.begin(), heap.end(), std::greater<uint64_t>());
+        const uint64_t k = heap.back();
+        heap.pop_back();
+        return k;
     }
 
     // Takes the smallest entry of the buckets and heaps; they hold one.
     uint64_t take() {
         --_count;
-        if (!_under.empty()) {
-            std::pop_heap(_under.begin(), _under.end(), std::greater<uint64_t>());
-            uint64_t k = _under.back();
-            _under.pop_back();
-            return k;
-        }
+        if (!_under.empty()) return fromHeap(_under);
         if (_inWindow == 0) rebase();
         // Every entry of the window lies at or after the cursor and less than a window beyond it,
         // so the first occupied bucket from the cursor's on (round the end) holds the smallest f.
@@ -140,13 +143,11 @@ private:
     }
 
     // The window is empty: move it to the smallest f beyond it.
-    void rebase() {
+    [[gnu::noinline]] void rebase() {
         _base = uint32_t(_over.front() >> 32);
         _cursor = _base;
         while (!_over.empty() && uint32_t(_over.front() >> 32) - _base < kBuckets) {
-            std::pop_heap(_over.begin(), _over.end(), std::greater<uint64_t>());
-            uint64_t k = _over.back();
-            _over.pop_back();
+            const uint64_t k = fromHeap(_over);
             addToBucket(uint32_t(k >> 32), uint32_t(k));
         }
     }

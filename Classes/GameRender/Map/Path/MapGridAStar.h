@@ -91,7 +91,6 @@ private:
     };
     static constexpr uint32_t kTaken = 16;
     static constexpr uint32_t kNoParent = 8;
-    int parentOf(int index) const;
     // index / _width for any cell index, by a multiplication (exact below 2^24 with a side of at
     // most 4096).
     int rowOf(int index) const { return int((uint64_t(uint32_t(index)) * _rowMagic) >> kRowShift); }
@@ -104,7 +103,6 @@ private:
     uint64_t _rowMagic = 0;
     std::vector<Node> _nodes;
     GridOpenList _open;
-    mutable std::vector<int32_t> _scratch;
     uint32_t _generation = 0;
     uint64_t _lastExpansions = 0;
 };
@@ -137,7 +135,7 @@ template <class Walk, class Goal>
 
     const int W = _width;
     Node* const nodes = _nodes.data();
-    auto absDiff = [](int a, int b) { return a < b ? b - a : a - b; };
+    auto absDiff = [](int a, int b) { return a - b < 0 ? b - a : a - b; };
     auto hOf = [&](int x, int y) { return uint32_t(heuristic(absDiff(x, ex), absDiff(y, ey))); };
     const int startIndex = sy * W + sx;
     nodes[startIndex] = Node{0, (gen << 5) | kNoParent};
