@@ -191,34 +191,36 @@ template <class Walk, class Goal>
         const uint32_t step = node.mark & 15u;
         const int parentSide = step < 4 ? int(step ^ 1u) : -1;
         const int16_t cx = int16_t(x), cy = int16_t(y);
-        const Loc left(int16_t(cx - 1), cy), right(int16_t(cx + 1), cy), down(cx, int16_t(cy - 1)),
-            up(cx, int16_t(cy + 1));
-        int passL = parentSide == 0 ? -1 : int(x > minX && walk(left));
-        int passR = parentSide == 1 ? -1 : int(x < maxX && walk(right));
-        int passD = parentSide == 2 ? -1 : int(y > minY && walk(down));
-        int passU = parentSide == 3 ? -1 : int(y < maxY && walk(up));
+        auto at = [&](int dx, int dy) __attribute__((always_inline)) {
+            return Loc(int16_t(cx + dx), int16_t(cy + dy));
+        };
+        int passL = parentSide == 0 ? -1 : int(x > minX && walk(at(-1, 0)));
+        int passR = parentSide == 1 ? -1 : int(x < maxX && walk(at(1, 0)));
+        int passD = parentSide == 2 ? -1 : int(y > minY && walk(at(0, -1)));
+        int passU = parentSide == 3 ? -1 : int(y < maxY && walk(at(0, 1)));
         if (passL > 0 && !taken(index - 1)) open(x - 1, y, index - 1, kStepCost, 0u);
         if (passR > 0 && !taken(index + 1)) open(x + 1, y, index + 1, kStepCost, 1u);
         if (passD > 0 && !taken(index - W)) open(x, y - 1, index - W, kStepCost, 2u);
         if (passU > 0 && !taken(index + W)) open(x, y + 1, index + W, kStepCost, 3u);
         if (diagonal) {
-            auto passes = [&](int& pass, const Loc& c) __attribute__((always_inline)) {
-                if (pass < 0) pass = int(walk(c));
+            auto passes = [&](int& pass, int dx, int dy) __attribute__((always_inline)) {
+                if (pass < 0) pass = int(walk(at(dx, dy)));
                 return pass != 0;
             };
-            // a diagonal only between two sides that may be entered
-            auto tryDiagonal = [&](int& passA, const Loc& a, int& passB, const Loc& b, int dx, int dy, uint32_t dir)
+            // left-down, left-up, right-down, right-up: a diagonal only between two sides that may
+            // be entered
+            auto tryDiagonal = [&](int& passX, int& passY, int dx, int dy, uint32_t dir)
                 __attribute__((always_inline)) {
-                if (!passA || !passB) return;
+                if (!passX || !passY) return;
                 const int ni = index + dy * W + dx;
-                if (taken(ni) || !passes(passA, a) || !passes(passB, b)) return;
-                if (!walk(Loc(int16_t(cx + dx), int16_t(cy + dy)))) return;
+                if (taken(ni) || !passes(passX, dx, 0) || !passes(passY, 0, dy)) return;
+                if (!walk(at(dx, dy))) return;
                 open(x + dx, y + dy, ni, kDiagonalCost, dir);
             };
-            tryDiagonal(passL, left, passD, down, -1, -1, 4u);
-            tryDiagonal(passL, left, passU, up, -1, 1, 5u);
-            tryDiagonal(passR, right, passD, down, 1, -1, 6u);
-            tryDiagonal(passR, right, passU, up, 1, 1, 7u);
+            tryDiagonal(passL, passD, -1, -1, 4u);
+            tryDiagonal(passL, passU, -1, 1, 5u);
+            tryDiagonal(passR, passD, 1, -1, 6u);
+            tryDiagonal(passR, passU, 1, 1, 7u);
         }
     }
     _lastExpansions = expansions;
