@@ -183,11 +183,10 @@ template <class Walk, class Goal>
             }
         };
         auto taken = [&](int ni) __attribute__((always_inline)) { return (nodes[ni].mark >> 4) == takenKey; };
-        // Straight neighbours (left, right, down, up) and diagonals (left-down, left-up,
-        // right-down, right-up). For a side: 1 when it may be entered, 0 when not (or outside the
-        // bounds), -1 for the parent when the step from it was straight. The parent is
-        // taken and not opened again, so whether it may be entered is asked only when a diagonal
-        // beside it needs to know.
+        // Straight neighbours (left, right, down, up), then diagonals. A side is 1 when it may be
+        // entered, 0 when not (or outside the bounds), -1 for the parent when the step from it was
+        // straight: the parent is taken and not opened again, so whether it may be entered is
+        // asked only when a diagonal beside it needs to know.
         const uint32_t step = node.mark & 15u;
         const int parentSide = step < 4 ? int(step ^ 1u) : -1;
         const int16_t cx = int16_t(x), cy = int16_t(y);
