@@ -213,6 +213,38 @@ TEST(MapGridAStar, GoalConditionFallbackAndEndZone) {
     EXPECT_LE(a.getLastExpansions(), 20u);
 }
 
+// The walk condition may change while the search runs (as the end zone's does once entered). Each
+// cell taken steps by the condition as it then stands, its parent's side too: here the corner at
+// 0, 0 opens only with the zone, and the diagonal to it would pass the start, which by then is
+// outside the zone.
+TEST(MapGridAStar, StepsFollowTheWalkConditionAsItStands) {
+    MapGridData g = art(
+        "...\n"
+        "...\n");
+    MapGridAStar a = searchFor(g);
+    MapGridAStar::SearchParam p;
+    Loc goal;
+    fillRequest(p, g, Loc(0, 1), Loc(0, 0), &goal);
+    bool entered = false;
+    auto inZone = [](const Loc& c) { return c == Loc(1, 1) || c == Loc(1, 0) || c == Loc(0, 0); };
+    p.walkCondition = [&](const Loc& c) { return entered ? inZone(c) : !(c == Loc(0, 0)); };
+    p.goalCondition = [&](const Loc& c) -> const Loc* {
+        if (c == Loc(1, 1) && !entered) {
+            entered = true;
+            a.onEnter_LocEnd(c);
+        }
+        return entered && c == goal ? &goal : nullptr;
+    };
+    std::vector<Locf> path;
+    int cost = -1;
+    ASSERT_TRUE(a.find(p, path, cost));
+    EXPECT_EQ(cost, 30);
+    ASSERT_EQ(path.size(), 4u);
+    EXPECT_EQ(path[1], Locf(1.5f, 1.5f));
+    EXPECT_EQ(path[2], Locf(1.5f, 0.5f));
+    EXPECT_EQ(path[3], p.endPos);
+}
+
 TEST(MapGridAStar, HeuristicValues) {
     EXPECT_EQ(MapGridAStar::heuristic(0, 0), 0);
     EXPECT_EQ(MapGridAStar::heuristic(5, 0), 50);

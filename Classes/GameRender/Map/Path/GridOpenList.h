@@ -7,6 +7,11 @@
 // time) and a binary heap for entries beyond the window. Entries below the window (possible because
 // the heuristic is not consistent) go to a second small heap that is always taken first. A bit per
 // bucket says which hold entries, so taking finds the next one a word of 64 buckets at a time.
+//
+// The entry added last is held apart until the next add or take: a take that finds it at or below
+// every f in the list hands it back at once, which is the order the list itself would give (the
+// newest of the smallest f), so the common step of a search (open a cell, take it next) touches no
+// bucket.
 #include <algorithm>
 #include <bit>
 #include <cstdint>
@@ -17,8 +22,8 @@ class GridOpenList {
 public:
     GridOpenList() { std::fill(std::begin(_heads), std::end(_heads), kNone); }
 
-    bool empty() const { return _count == 0; }
-    size_t size() const { return _count; }
+    bool empty() const { return _count == 0 && _held == kNoHeld; }
+    size_t size() const { return _count + (_held != kNoHeld ? 1 : 0); }
 
     void clear() {
         for (uint32_t w = 0; w < kWords; ++w)
@@ -31,35 +36,68 @@ public:
         _under.clear();
         _inWindow = 0;
         _count = 0;
+        _held = kNoHeld;
     }
 
     void push(uint32_t f, uint32_t index) {
+        if (_held != kNoHeld) place(uint32_t(_held >> 32), uint32_t(_held));
+        _held = key(f, index);
+    }
+
+    // The entry with the smallest f: f in the high 32 bits, the index in the low. Not empty.
+    uint64_t pop() {
+        if (_held != kNoHeld) {
+            const uint64_t k = _held;
+            _held = kNoHeld;
+            const uint32_t f = uint32_t(k >> 32);
+            if (_count == 0) return k;
+            // Window entries lie at or after the cursor, entries beyond the window further on
+            // still; the held entry is newer than all of them.
+            if (_under.empty() && f <= _cursor) return k;
+            place(f, uint32_t(k));
+        }
+        return take();
+    }
+
+private:
+    static constexpr uint32_t kBuckets = 4096;
+    static constexpr uint32_t kMask = kBuckets - 1;
+
+    static constexpr uint32_t kWords = kBuckets / 64;
+
+    static uint64_t key(uint32_t f, uint32_t index) { return (uint64_t(f) << 32) | index; }
+
+    // Adds an entry to the buckets or heaps.
+    void place(uint32_t f, uint32_t index) {
         if (_count == 0) {
             _base = f;
             _cursor = f;
         }
         ++_count;
-        if (f < _base) {
-            _under.push_back(key(f, index));
-            std::push_heap(_under.begin(), _under.end(), std::greater<uint64_t>());
-        } else if (f - _base < kBuckets) {
+        if (f - _base < kBuckets) {
             addToBucket(f, index);
             if (f < _cursor) _cursor = f;
         } else {
-            _over.push_back(key(f, index));
-            std::push_heap(_over.begin(), _over.end(), std::greater<uint64_t>());
+            toHeap(f < _base ? _under : _over, key(f, index));
         }
     }
 
-    // The entry with the smallest f: f in the high 32 bits, the index in the low. Not empty.
-    uint64_t pop() {
+    [[gnu::noinline]] static void toHeap(std::vector<uint64_t>& heap, uint64_t k) {
+        heap.push_back(k);
+        std::push_heap(heap.begin(), heap.end(), std::greater<uint64_t>());
+    }
+
+    [[gnu::noinline]] static uint64_t fromHeap(std::vector<uint64_t>& heap) {
+        std::pop_heap(heap.begin(), heap.end(), std::greater<uint64_t>());
+        const uint64_t k = heap.back();
+        heap.pop_back();
+        return k;
+    }
+
+    // Takes the smallest entry of the buckets and heaps; they hold one.
+    uint64_t take() {
         --_count;
-        if (!_under.empty()) {
-            std::pop_heap(_under.begin(), _under.end(), std::greater<uint64_t>());
-            uint64_t k = _under.back();
-            _under.pop_back();
-            return k;
-        }
+        if (!_under.empty()) return fromHeap(_under);
         if (_inWindow == 0) rebase();
         // Every entry of the window lies at or after the cursor and less than a window beyond it,
         // so the first occupied bucket from the cursor's on (round the end) holds the smallest f.
@@ -76,14 +114,6 @@ public:
         --_inWindow;
         return key(_cursor, index);
     }
-
-private:
-    static constexpr uint32_t kBuckets = 4096;
-    static constexpr uint32_t kMask = kBuckets - 1;
-
-    static constexpr uint32_t kWords = kBuckets / 64;
-
-    static uint64_t key(uint32_t f, uint32_t index) { return (uint64_t(f) << 32) | index; }
 
     // The first occupied bucket at or after `slot`, going round past the last; one must be.
     uint32_t nextOccupied(uint32_t slot) const {
@@ -113,13 +143,11 @@ private:
     }
 
     // The window is empty: move it to the smallest f beyond it.
-    void rebase() {
+    [[gnu::noinline]] void rebase() {
         _base = uint32_t(_over.front() >> 32);
         _cursor = _base;
         while (!_over.empty() && uint32_t(_over.front() >> 32) - _base < kBuckets) {
-            std::pop_heap(_over.begin(), _over.end(), std::greater<uint64_t>());
-            uint64_t k = _over.back();
-            _over.pop_back();
+            const uint64_t k = fromHeap(_over);
             addToBucket(uint32_t(k >> 32), uint32_t(k));
         }
     }
@@ -130,6 +158,9 @@ private:
         uint32_t next;
     };
     static constexpr uint32_t kNone = ~uint32_t(0);
+    // No index reaches 2^32 - 1, so no entry has this key.
+    static constexpr uint64_t kNoHeld = ~uint64_t(0);
+    uint64_t _held = kNoHeld;
     uint32_t _heads[kBuckets];
     std::vector<Entry> _entries;
     uint32_t _free = kNone;

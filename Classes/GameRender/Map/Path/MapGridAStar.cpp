@@ -26,29 +26,27 @@ constexpr int kStepDx[8] = {-1, 1, 0, 0, -1, -1, 1, 1};
 constexpr int kStepDy[8] = {0, 0, -1, 1, -1, 1, -1, 1};
 }  // namespace
 
-int MapGridAStar::parentOf(int index) const {
-    const uint32_t dir = _nodes[size_t(index)].mark & 15u;
-    if (dir >= kNoParent) return -1;
-    return index - (kStepDy[dir] * _width + kStepDx[dir]);
-}
-
 void MapGridAStar::buildPath(int endIndex, const SearchParam& param, std::vector<Locf>& path) const {
-    // cells from the end back to (not including) the start
-    std::vector<int32_t>& chain = _scratch;
-    chain.clear();
+    // The cells from the end back to (not including) the start: counted first, then written from
+    // the back.
     const int startIndex = int(param.start.y) * _width + int(param.start.x);
-    for (int i = endIndex; i != startIndex && i >= 0; i = parentOf(i)) chain.push_back(i);
+    int back[8];
+    for (int d = 0; d < 8; ++d) back[d] = kStepDy[d] * _width + kStepDx[d];
+    const Node* const nodes = _nodes.data();
+    auto parent = [&](int i) {
+        const uint32_t dir = nodes[i].mark & 15u;
+        return dir < kNoParent ? i - back[dir] : -1;
+    };
+    size_t cells = 0;
+    for (int i = endIndex; i != startIndex && i >= 0; i = parent(i)) ++cells;
     path.push_back(param.startPos);
+    size_t at = path.size() + cells;
+    path.resize(at);
     const int goalIndex = int(param.end.y) * _width + int(param.end.x);
-    path.reserve(path.size() + chain.size());
-    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
-        const int i = *it;
-        if (i == goalIndex && i == endIndex) {
-            path.push_back(param.endPos);
-        } else {
-            const int y = rowOf(i);
-            path.emplace_back(float(i - y * _width) + 0.5f, float(y) + 0.5f);
-        }
+    for (int i = endIndex; i != startIndex && i >= 0; i = parent(i)) {
+        const int y = rowOf(i);
+        path[--at] = i == goalIndex && i == endIndex ? param.endPos
+                                                     : Locf(float(i - y * _width) + 0.5f, float(y) + 0.5f);
     }
 }
 

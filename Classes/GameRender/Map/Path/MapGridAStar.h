@@ -91,7 +91,6 @@ private:
     };
     static constexpr uint32_t kTaken = 16;
     static constexpr uint32_t kNoParent = 8;
-    int parentOf(int index) const;
     // index / _width for any cell index, by a multiplication (exact below 2^24 with a side of at
     // most 4096).
     int rowOf(int index) const { return int((uint64_t(uint32_t(index)) * _rowMagic) >> kRowShift); }
@@ -104,7 +103,6 @@ private:
     uint64_t _rowMagic = 0;
     std::vector<Node> _nodes;
     GridOpenList _open;
-    mutable std::vector<int32_t> _scratch;
     uint32_t _generation = 0;
     uint64_t _lastExpansions = 0;
 };
@@ -137,7 +135,7 @@ template <class Walk, class Goal>
 
     const int W = _width;
     Node* const nodes = _nodes.data();
-    auto absDiff = [](int a, int b) { return a < b ? b - a : a - b; };
+    auto absDiff = [](int a, int b) { return a - b < 0 ? b - a : a - b; };
     auto hOf = [&](int x, int y) { return uint32_t(heuristic(absDiff(x, ex), absDiff(y, ey))); };
     const int startIndex = sy * W + sx;
     nodes[startIndex] = Node{0, (gen << 5) | kNoParent};
@@ -174,41 +172,54 @@ template <class Walk, class Goal>
             break;
         }
         const uint32_t g = node.g;
+        // Opens a cell not yet taken.
         auto open = [&](int nx, int ny, int ni, uint32_t step, uint32_t dir) __attribute__((always_inline)) {
             Node& n = nodes[ni];
             const uint32_t ng = g + step;
-            if ((n.mark >> 4) == takenKey) return;
             if ((n.mark >> 5) != gen || ng < n.g) {
                 n.g = ng;
                 n.mark = (gen << 5) | dir;
                 _open.push(ng + hOf(nx, ny), uint32_t(ni));
             }
         };
-        // Straight neighbours (left, right, down, up): all walk checks first, then the openings
-        // (which call no condition), so the conditions are asked in the same order as ever.
+        auto taken = [&](int ni) __attribute__((always_inline)) { return (nodes[ni].mark >> 4) == takenKey; };
+        // Straight neighbours (left, right, down, up), then diagonals. A side is 1 when it may be
+        // entered, 0 when not (or outside the bounds), -1 for the parent when the step from it was
+        // straight: the parent is taken and not opened again, so whether it may be entered is
+        // asked only when a diagonal beside it needs to know.
+        const uint32_t step = node.mark & 15u;
+        const int parentSide = step < 4 ? int(step ^ 1u) : -1;
         const int16_t cx = int16_t(x), cy = int16_t(y);
-        const bool pass[4] = {
-            x > minX && walk(Loc(int16_t(cx - 1), cy)),
-            x < maxX && walk(Loc(int16_t(cx + 1), cy)),
-            y > minY && walk(Loc(cx, int16_t(cy - 1))),
-            y < maxY && walk(Loc(cx, int16_t(cy + 1))),
+        auto at = [&](int dx, int dy) __attribute__((always_inline)) {
+            return Loc(int16_t(cx + dx), int16_t(cy + dy));
         };
-        if (pass[0]) open(x - 1, y, index - 1, kStepCost, 0u);
-        if (pass[1]) open(x + 1, y, index + 1, kStepCost, 1u);
-        if (pass[2]) open(x, y - 1, index - W, kStepCost, 2u);
-        if (pass[3]) open(x, y + 1, index + W, kStepCost, 3u);
+        int passL = parentSide == 0 ? -1 : int(x > minX && walk(at(-1, 0)));
+        int passR = parentSide == 1 ? -1 : int(x < maxX && walk(at(1, 0)));
+        int passD = parentSide == 2 ? -1 : int(y > minY && walk(at(0, -1)));
+        int passU = parentSide == 3 ? -1 : int(y < maxY && walk(at(0, 1)));
+        if (passL > 0 && !taken(index - 1)) open(x - 1, y, index - 1, kStepCost, 0u);
+        if (passR > 0 && !taken(index + 1)) open(x + 1, y, index + 1, kStepCost, 1u);
+        if (passD > 0 && !taken(index - W)) open(x, y - 1, index - W, kStepCost, 2u);
+        if (passU > 0 && !taken(index + W)) open(x, y + 1, index + W, kStepCost, 3u);
         if (diagonal) {
-            // left-down, left-up, right-down, right-up; a diagonal only between two open sides
-            auto tryDiagonal = [&](int dx, int dy, uint32_t dir) __attribute__((always_inline)) {
+            auto passes = [&](int& pass, int dx, int dy) __attribute__((always_inline)) {
+                if (pass < 0) pass = int(walk(at(dx, dy)));
+                return pass != 0;
+            };
+            // left-down, left-up, right-down, right-up: a diagonal only between two sides that may
+            // be entered
+            auto tryDiagonal = [&](int& passX, int& passY, int dx, int dy, uint32_t dir)
+                __attribute__((always_inline)) {
+                if (!passX || !passY) return;
                 const int ni = index + dy * W + dx;
-                if ((nodes[ni].mark >> 4) == takenKey) return;
-                if (!walk(Loc(int16_t(cx + dx), int16_t(cy + dy)))) return;
+                if (taken(ni) || !passes(passX, dx, 0) || !passes(passY, 0, dy)) return;
+                if (!walk(at(dx, dy))) return;
                 open(x + dx, y + dy, ni, kDiagonalCost, dir);
             };
-            if (pass[0] && pass[2]) tryDiagonal(-1, -1, 4u);
-            if (pass[0] && pass[3]) tryDiagonal(-1, 1, 5u);
-            if (pass[1] && pass[2]) tryDiagonal(1, -1, 6u);
-            if (pass[1] && pass[3]) tryDiagonal(1, 1, 7u);
+            tryDiagonal(passL, passD, -1, -1, 4u);
+            tryDiagonal(passL, passU, -1, 1, 5u);
+            tryDiagonal(passR, passD, 1, -1, 6u);
+            tryDiagonal(passR, passU, 1, 1, 7u);
         }
     }
     _lastExpansions = expansions;
