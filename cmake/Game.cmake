@@ -102,12 +102,15 @@ function(game_library name)
   target_link_libraries(${name} PUBLIC ${A_DEPS} ${A_SYSTEM_DEPS} Threads::Threads)
 endfunction()
 
-# game_test(NAME [LIBS lib...] [THREADS])
+# game_test(NAME [LIBS lib...] [THREADS] [SHARDS n])
 # One GoogleTest binary from every .cpp in this folder, registered with ctest as NAME; started by
 # hand (from any folder) it finds the source and package folders itself (tests/support).
-# THREADS marks a suite that the ThreadSanitizer build runs too.
+# THREADS marks a suite that the ThreadSanitizer build runs too. SHARDS splits a long suite into n
+# ctest entries NAME_0 ... NAME_<n-1>, each running one GoogleTest shard (every test of the suite
+# runs in exactly one of them), so that a parallel ctest runs them side by side; set their
+# properties with game_test_properties.
 function(game_test name)
-  cmake_parse_arguments(A "THREADS" "" "LIBS;SOURCES" ${ARGN})
+  cmake_parse_arguments(A "THREADS" "SHARDS" "LIBS;SOURCES" ${ARGN})
   if(GAME_THREAD_TESTS_ONLY AND NOT A_THREADS)
     return()
   endif()
@@ -115,12 +118,49 @@ function(game_test name)
   add_executable(${name} ${srcs} ${A_SOURCES} ${CMAKE_SOURCE_DIR}/tests/support/TestEnvironment.cpp)
   target_compile_options(${name} PRIVATE ${GAME_WARNINGS})
   target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
-  add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
-  set_tests_properties(${name} PROPERTIES
-    ENVIRONMENT "TZ=UTC;GAME_SOURCE_DIR=${CMAKE_SOURCE_DIR};GAME_PACKAGE_DIR=${GAME_PACKAGE_DIR}"
-    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  set(env "TZ=UTC;GAME_SOURCE_DIR=${CMAKE_SOURCE_DIR};GAME_PACKAGE_DIR=${GAME_PACKAGE_DIR}")
+  set(entries)
+  if(A_SHARDS GREATER 1)
+    math(EXPR last "${A_SHARDS} - 1")
+    foreach(i RANGE ${last})
+      add_test(NAME ${name}_${i} COMMAND ${name} --gtest_brief=1)
+      set_tests_properties(${name}_${i} PROPERTIES
+        ENVIRONMENT "${env};GTEST_TOTAL_SHARDS=${A_SHARDS};GTEST_SHARD_INDEX=${i}")
+      list(APPEND entries ${name}_${i})
+    endforeach()
+  else()
+    add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}")
+    set(entries ${name})
+  endif()
+  set_property(GLOBAL PROPERTY GAME_TEST_ENTRIES_${name} ${entries})
+  set_tests_properties(${entries} PROPERTIES WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
   if(A_THREADS)
-    set_tests_properties(${name} PROPERTIES LABELS threads)
+    set_tests_properties(${entries} PROPERTIES LABELS threads)
+  endif()
+endfunction()
+
+# game_test_properties(NAME prop value ...): set_tests_properties on every ctest entry of the suite
+# NAME (one, or one per shard), a property and its value at a time; LABELS are added to the suite's
+# own.
+function(game_test_properties name)
+  get_property(entries GLOBAL PROPERTY GAME_TEST_ENTRIES_${name})
+  if(NOT entries)
+    message(FATAL_ERROR "game_test_properties: no suite ${name}")
+  endif()
+  set(args ${ARGN})
+  list(LENGTH args n)
+  while(n GREATER 1)
+    list(POP_FRONT args prop value)
+    if(prop STREQUAL "LABELS")
+      set_property(TEST ${entries} APPEND PROPERTY LABELS ${value})
+    else()
+      set_tests_properties(${entries} PROPERTIES ${prop} "${value}")
+    endif()
+    list(LENGTH args n)
+  endwhile()
+  if(n GREATER 0)
+    message(FATAL_ERROR "game_test_properties: ${args} has no value")
   endif()
 endfunction()
 

@@ -28,7 +28,16 @@ constexpr bool checkCountsOnUnpack() {
     else return true;
 }
 
+// An optimised build forces the engine's small steps into each record's body (packing is fast
+// for it); an unoptimised one (Debug, the sanitizer trees) keeps them as calls, since forced there
+// they make every record's body one huge function that takes minutes and gigabytes to compile.
+#ifdef __OPTIMIZE__
 #define TESSEL_INLINE inline __attribute__((always_inline))
+#define TESSEL_INLINE_STEP __attribute__((always_inline))
+#else
+#define TESSEL_INLINE inline
+#define TESSEL_INLINE_STEP
+#endif
 
 namespace detail {
 
@@ -633,7 +642,7 @@ TESSEL_INLINE RRes unpackFieldsP(R& r, const uint8_t* p, const uint8_t* end, uin
     bool pending = false;
     bool done = false;
     // First pass: the fields in declaration order, as the packer writes them.
-    auto step = [&](auto idx) __attribute__((always_inline)) {
+    auto step = [&](auto idx) TESSEL_INLINE_STEP {
         constexpr size_t K = decltype(idx)::value;
         using F = Nth<K, D...>;
         if (rc != 0 || done) return;

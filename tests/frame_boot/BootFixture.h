@@ -174,6 +174,9 @@ protected:
         o.outDir = (root / "obb").string();
         packer::Result r = packer::Pack(o);
         ASSERT_TRUE(r.ok) << r.error;
+        // An earlier test may have left the default instance (reading a picture makes one): it
+        // goes before the folder layer takes its place, as the host does.
+        engine::FileUtils::destroyInstance();
         engine::FileUtils::setDelegate(
             new engine::FileUtilsFolder((root / "outside").string(), (root / "files").string()));
         ASSERT_TRUE(CCFileUtilsPack::createInstance());

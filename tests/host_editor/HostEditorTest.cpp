@@ -82,8 +82,10 @@ struct Picture {
 class HostEditor : public ::testing::Test {
 protected:
     void SetUp() override {
-        out = test_support::scratchFolder("host_editor",
-                                          ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        // A view's test is named NAME/INDEX: one folder, not a folder in a folder.
+        std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::replace(name.begin(), name.end(), '/', '_');
+        out = test_support::scratchFolder("host_editor", name);
         fs::remove_all(out);
         fs::create_directories(out);
     }
@@ -288,8 +290,12 @@ TEST_F(HostEditor, EachEditorViewShowsItsPanelAndAnswersTheMouse) {
 
 // The keys and the mouse edit each view: what the pictures show at the key moments and what the
 // saves leave in the writable folder. The same script without the editor shows no panel and
-// writes no editor file: its keys reach no editor.
-TEST_F(HostEditor, TheKeysAndTheMouseEditEachView) {
+// writes no editor file: its keys reach no editor. One test per view (each plays its script with
+// and without the editor), so that the views run side by side.
+constexpr int kEditorViews = 6;
+class HostEditorView : public HostEditor, public ::testing::WithParamInterface<int> {};
+
+TEST_P(HostEditorView, TheKeysAndTheMouseEditEachView) {
     struct View {
         const char* name;
         const char* script;
@@ -433,7 +439,9 @@ TEST_F(HostEditor, TheKeysAndTheMouseEditEachView) {
           rect(1304, Yellow, {570, 355, 60, 55}, 100, 400)},  // the camera went to the rake
          {}},
     };
-    for (const View& v : views) {
+    ASSERT_EQ(views.size(), size_t(kEditorViews));
+    {
+        const View& v = views[size_t(GetParam())];
         SCOPED_TRACE(v.name);
         const std::string plainFolder = std::string("plain_") + v.name;
         ASSERT_EQ(run(v.script, {}, {}, plainFolder), 0);
@@ -470,6 +478,8 @@ TEST_F(HostEditor, TheKeysAndTheMouseEditEachView) {
             EXPECT_FALSE(fs::exists(out / plainFolder / "writable" / name)) << name;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(EachView, HostEditorView, ::testing::Range(0, kEditorViews));
 
 TEST_F(HostEditor, ASwitchFileThatCannotBeReadStopsTheRunBeforeTheLaunch) {
     struct Case {

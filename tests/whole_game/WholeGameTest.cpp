@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -316,9 +317,11 @@ TEST(WholeGame, APlayKilledInTheBackgroundIsRestoredByTheNextLaunchAndCleared) {
 
 TEST(WholeGame, TheChainTwiceInFreshFoldersGivesTheSameBytes) {
     Chain& a = First();
-    ASSERT_EQ(a.runAll(), 0);
     Chain b("chain_b");
-    ASSERT_EQ(b.runAll(), 0);
+    // Each launch is a host process on its chain's own folder: the two chains run side by side.
+    auto second = std::async(std::launch::async, [&b] { return b.runAll(); });
+    ASSERT_EQ(a.runAll(), 0);
+    ASSERT_EQ(second.get(), 0);
     const auto fa = Files(a.out()), fb = Files(b.out());
     std::vector<std::string> names, namesB;
     for (const auto& [n, bytes] : fa) names.push_back(n);
