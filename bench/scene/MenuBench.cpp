@@ -29,7 +29,7 @@ struct World {
     World() {
         platform::clock::useSimulated();
         _PlatTickInit();
-        const auto data = std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "data";
+        const auto data = std::filesystem::path(GAME_SOURCE_DIR) / "data";
         const auto scratch = std::filesystem::temp_directory_path() / ("bench_menu_" + std::to_string(::getpid()));
         std::filesystem::create_directories(scratch);
         engine::FileUtils::setDelegate(new engine::FileUtilsFolder(data.string(), scratch.string()));

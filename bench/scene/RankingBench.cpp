@@ -19,7 +19,7 @@ struct World {
     std::unique_ptr<CGameRecord> record;
     engine::Scene* scene = nullptr;
     World() {
-        const auto data = std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "data";
+        const auto data = std::filesystem::path(GAME_SOURCE_DIR) / "data";
         const auto scratch = std::filesystem::temp_directory_path() / ("bench_scene_" + std::to_string(::getpid()));
         std::filesystem::create_directories(scratch);
         engine::FileUtils::setDelegate(new engine::FileUtilsFolder(data.string(), scratch.string()));
@@ -52,7 +52,12 @@ void Measure(benchmark::State& state, Fill fill) {
         w.scene->addChild(p);
         state.ResumeTiming();
         fill(p);
-        benchmark::DoNotOptimize(p->dataOf(7)->window.rows().size());
+        rankData* list = p->dataOf(7);
+        if (!list) {
+            state.SkipWithError("the ranking panel has no list: its layout was not read");
+            break;
+        }
+        benchmark::DoNotOptimize(list->window.rows().size());
         state.PauseTiming();
         p->removeFromParent();
         state.ResumeTiming();
@@ -64,7 +69,9 @@ void OpenAtRank95(benchmark::State& state) {
 }
 
 void BuildAllHundred(benchmark::State& state) {
-    Measure(state, [](GameRankingList* p) { p->dataOf(7)->window.setRankScroll(1, 100, false); });
+    Measure(state, [](GameRankingList* p) {
+        if (rankData* list = p->dataOf(7)) list->window.setRankScroll(1, 100, false);
+    });
 }
 
 }  // namespace
