@@ -288,6 +288,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (VillagerBase* a = rig.play.city->findItemByID(id)) a->NextAction(false, -1, 0);
         if (VillagerBase* a = rig.play.city->findItemByID(id)) a->NextAction(true, interrupt % 20, interrupt % 4);
     }
-    rig.steps(20);
+    // A few hub steps show the stage steps on after the script. Each step can deliver up to the
+    // queue's cap of delayed interrupts (500), each a script run bounded by the run budget, so a
+    // script whose runs launch tips costs far more per step than the stage does; more steps
+    // would only make such an input slower, not reach more.
+    rig.steps(5);
     return 0;
 }
