@@ -5,9 +5,13 @@
 // stage hub holds one table for the stage.
 //
 // Main thread only.
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 
 class LuaBindNameTable {
 public:
@@ -32,6 +36,13 @@ public:
     size_t stemCount() const { return m_stems.size(); }
 
 private:
-    std::map<std::string, int16_t, std::less<>> m_names;
+    // Looks a name up without making a string of it.
+    struct NameHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    };
+    // Every binding access of a script looks its name up here, so the exact names are hashed;
+    // the stems need the byte order.
+    std::unordered_map<std::string, int16_t, NameHash, std::equal_to<>> m_names;
     std::map<std::string, int16_t, std::less<>> m_stems;
 };

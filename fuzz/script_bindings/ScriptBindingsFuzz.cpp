@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -105,6 +106,16 @@ std::string quoted(const std::string& s) {
     return out + "\"";
 }
 
+// The parts joined in order. The elements of a braced list are evaluated left to right, the
+// operands of + are not: a chain of + over calls that read the input would make a different
+// script from the same bytes under another compiler, and the plain replay build would not run
+// what the fuzz build found.
+std::string cat(std::initializer_list<std::string> parts) {
+    std::string out;
+    for (const std::string& p : parts) out += p;
+    return out;
+}
+
 class Generator {
 public:
     explicit Generator(Bytes b) : in(b) {}
@@ -127,12 +138,12 @@ private:
             return quoted(n);
         }
         switch (k % 5) {
-            case 0: return quoted(std::string(kNames[in.pick(kNameCount)]) + char(in.u8()));  // a near miss
+            case 0: return quoted(cat({kNames[in.pick(kNameCount)], std::string(1, char(in.u8()))}));  // a near miss
             case 1: return quoted(std::string(kNames[in.pick(kNameCount)]).substr(0, in.u8() % 8));
             case 2:
-                return "string.rep(" + quoted(kNames[in.pick(kNameCount)]) + ", " + std::to_string(in.u8() % 4 + 2) +
-                       ")";
-            case 3: return quoted(std::string(1, char(in.u8())) + char(in.u8()));
+                return cat(
+                    {"string.rep(", quoted(kNames[in.pick(kNameCount)]), ", ", std::to_string(in.u8() % 4 + 2), ")"});
+            case 3: return quoted(cat({std::string(1, char(in.u8())), std::string(1, char(in.u8()))}));
             default: return value();
         }
     }
@@ -141,14 +152,17 @@ private:
             case 0: return std::to_string(int(int8_t(in.u8())));
             case 1:
             case 2: return kInts[in.pick(kIntCount)];
-            case 3: return std::to_string(int(int16_t(in.u8() | in.u8() << 8))) + "/16";
+            case 3: {
+                const int low = in.u8();
+                return std::to_string(int(int16_t(low | in.u8() << 8))) + "/16";
+            }
             case 4: return kOdd[in.pick(kOddCount)];
             case 5: return quoted(kWords[in.pick(kWordCount)]);
             case 6: return "v[" + std::to_string(in.u8() % 8) + "]";
             default: {
                 static constexpr int kLengths[] = {29, 30, 31, 32, 49, 50, 63, 64, 255, 4096};
-                return "string.rep(" + quoted(std::string(1, char('a' + in.u8() % 26))) + ", " +
-                       std::to_string(kLengths[in.pick(10)]) + ")";
+                return cat({"string.rep(", quoted(std::string(1, char('a' + in.u8() % 26))), ", ",
+                            std::to_string(kLengths[in.pick(10)]), ")"});
             }
         }
     }
@@ -168,17 +182,17 @@ private:
     std::string statement(int& depth) {
         switch (in.pick(16)) {
             case 0:
-            case 1: return slot() + " = Z(\"g\", " + name() + ")\n";
+            case 1: return cat({slot(), " = Z(\"g\", ", name(), ")\n"});
             case 2:
-            case 3: return "Z(\"s\", " + name() + ", " + value() + ")\n";
-            case 4: return "Z(\"c\", " + value() + ", " + value() + ")\n";
+            case 3: return cat({"Z(\"s\", ", name(), ", ", value(), ")\n"});
+            case 4: return cat({"Z(\"c\", ", value(), ", ", value(), ")\n"});
             case 5:
             case 6:
-            case 7: return slot() + " = " + call(kSignatures[in.pick(kSignatureCount)]) + "\n";
+            case 7: return cat({slot(), " = ", call(kSignatures[in.pick(kSignatureCount)]), "\n"});
             case 8: {
                 std::string sig;
                 for (int n = in.u8() % 11; n > 0; --n) sig += "IFSX"[in.u8() % 4];
-                return slot() + " = " + call(sig.c_str()) + "\n";
+                return cat({slot(), " = ", call(sig.c_str()), "\n"});
             }
             case 9: {
                 if (depth >= 2) return "";
@@ -199,12 +213,12 @@ private:
                 // Past the budget once per input; a protected call cannot hold the run.
                 return "if not fuzz_spun then fuzz_spun = true pcall(function() while true do end end) end\n";
             case 13:
-                return slot() + " = select(2, pcall(" + (in.u8() & 1 ? "Z, " : "R, ") + value() + ", " + value() +
-                       ", " + value() + "))\n";
+                return cat({slot(), " = select(2, pcall(", in.u8() & 1 ? "Z, " : "R, ", value(), ", ", value(), ", ",
+                            value(), "))\n"});
             case 14:
-                return slot() + " = cppZanRand() + " +
-                       (in.u8() & 1 ? "0" : "(cppZanDebug(" + value() + ", " + value() + ") or 0)") + "\n";
-            default: return "if " + slot() + " then return " + value() + " end\n";
+                return cat({slot(), " = cppZanRand() + ",
+                            in.u8() & 1 ? "0" : cat({"(cppZanDebug(", value(), ", ", value(), ") or 0)"}), "\n"});
+            default: return cat({"if ", slot(), " then return ", value(), " end\n"});
         }
     }
 
@@ -274,6 +288,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (VillagerBase* a = rig.play.city->findItemByID(id)) a->NextAction(false, -1, 0);
         if (VillagerBase* a = rig.play.city->findItemByID(id)) a->NextAction(true, interrupt % 20, interrupt % 4);
     }
-    rig.steps(20);
+    // A few hub steps show the stage steps on after the script. Each step can deliver up to the
+    // queue's cap of delayed interrupts (500), each a script run bounded by the run budget, so a
+    // script whose runs launch tips costs far more per step than the stage does; more steps
+    // would only make such an input slower, not reach more.
+    rig.steps(5);
     return 0;
 }

@@ -20,7 +20,8 @@ TEST(BindNames, ExactNamesThenTheGreatestStemBeforeTheName) {
     t.insertStem("linkSkillVar", 47);
     t.insertStem("mVar", 120);
     const std::pair<const char*, int> cases[] = {
-        {"Action", 2},          {"linkSkillVar5", 47},
+        {"Action", 2},          {"Actio", 48},  // only whole names match
+        {"Actions", 48},        {"linkSkillVar5", 47},
         {"linkSkillVar13", 47},               // the table finds it; the binding refuses it
         {"linkSkillVar", 48},                 // a bare stem is matched against the next smaller stem only
         {"linkSkillVaz", 48},                 // sorts after the stem but does not contain it
