@@ -1,6 +1,7 @@
 #include "GameLogic/JetGeneratorMgr.h"
 
 #include <algorithm>
+#include <type_traits>
 
 #include "GameLogic/JetGenerator.h"
 #include "GameLogic/StageObjectTable.h"
@@ -73,11 +74,19 @@ void JetGeneratorMgr::ObjSingleInit(JetGenerator* generator) {
 
 // ---- the delayed-interrupt queue ----
 
+static_assert(JetGeneratorMgr::kSavedDelays ==
+                  std::extent_v<decltype(pelmobile::Villager_Mgr_Serialize_Infos::astVJetDelayInfo)>,
+              "the queue holds what a snapshot keeps");
+
 void JetGeneratorMgr::pushVillagerTrigger(int target, int source, int delay, int type, int extra) {
     // A script whose interrupt phase sends more delayed interrupts than it was sent grows the queue,
     // and the interrupt runs of one step, without end.
+    // One line when the refusals start and one when the queue has room again: a chain can be refused
+    // thousands of times a step.
     if (m_queue.size() >= kSavedDelays) {
-        engine::log("delayed interrupt %d to %d refused: the queue holds as many as a snapshot keeps", type, target);
+        if (m_iRefused++ == 0)
+            engine::log("delayed interrupt %d to %d refused: the queue holds as many as a snapshot keeps", type,
+                        target);
         return;
     }
     const int32_t due = int32_t(uint32_t(m_iIncCounter) + uint32_t(delay));
@@ -109,6 +118,10 @@ void JetGeneratorMgr::updateTrigger() {
     });
     due.assign(keep, m_queue.end());
     m_queue.erase(keep, m_queue.end());
+    if (m_iRefused > 0 && m_queue.size() < kSavedDelays) {
+        engine::log("%zu delayed interrupts refused while the queue was full", m_iRefused);
+        m_iRefused = 0;
+    }
     for (const DelayInfo& r : due) {
         VillagerBase* target = city ? city->findItemByID(r.target) : nullptr;
         if (!target) continue;

@@ -86,6 +86,7 @@ private:
     CityMgr* m_pCity = nullptr;
     std::map<int32_t, JetGenerator*> m_generators;
     std::vector<DelayInfo> m_queue;
+    size_t m_iRefused = 0;  // delayed interrupts refused since the queue was last below its limit
     int32_t m_iIncCounter = 1;
     float m_fMarginCounter = 0.f;
     JetGenerator* m_pDelayBuilder = nullptr;

@@ -141,6 +141,15 @@ TEST_F(GeneratorTest, DelayedInterruptsStopAtTheQueueASnapshotKeeps) {
     }
     EXPECT_EQ(a->m_linkSkillVar[3] - runs, int32_t(capacity));
     EXPECT_EQ(generators->getQueue().size(), capacity);
+    // The refusals are told once each time the queue fills, and counted when it has room again.
+    size_t refusedLines = 0, countLines = 0;
+    for (const std::string& l : logLines) {
+        refusedLines += l.find("refused: the queue holds as many as a snapshot keeps") != std::string::npos;
+        countLines += l.find("delayed interrupts refused while the queue was full") != std::string::npos;
+    }
+    EXPECT_GE(refusedLines, 1u);
+    EXPECT_LE(refusedLines, 8u);
+    EXPECT_LE(countLines, refusedLines);
     // Cancelling the alarms empties the queue and the chain ends.
     for (int alarm = 1; alarm <= 3; ++alarm) generators->eraseVillagerTrigger(alarm, 13);
     builderStep();
